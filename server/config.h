@@ -1,0 +1,65 @@
+// Server settings: built-in defaults, the configuration file read at every
+// Start, and the settings dump of the administrator console.
+#pragma once
+
+#include <string>
+
+struct ServerSettings {
+    std::string ConfigFile = "brennock.cnf";
+    std::string ServerLogDir = "./log";
+    int ServerPort = 5126;
+    // The console password is a setting like any other; it is only checked
+    // once the configuration file names one (AdminPasswdChk).
+    std::string AdminPasswd = "wendrask";
+    bool AdminPasswdChk = false;
+    int VAuraSize = 30;
+    int AAuraSize = 30; // never larger than VAuraSize
+    int MaxClientsInVAura = 8;
+    int LogRenameTime = 0; // hour of the daily log rotation, 0-24
+    int LogStoreNum = 10;  // old logs kept; 0 means no rotation
+    int MaxUserNum = 12;
+    std::string AuthInterfaceType;
+    std::string AuthSocketName;
+    int AuthTimeOut = 120;
+    bool AuthInterface = false;
+    int TcpRecBuffer = 51200;
+    int TcpSendBuffer = 51200;
+    int KrcpAcceptVerMaj = 1;
+    int KrcpAcceptVerMin = 1;
+    int KeepConnectionTime = 0; // minutes
+    int IdleWarnTime = 5;       // minutes; 0 means no warning
+    int IdleDiscTime = 10;      // minutes; 0 means no forced quit
+    int ClockTick = 120;        // seconds
+    bool KrapAccept = false;
+
+    // Run-time state shown in the dump beside the settings.
+    bool UseStdin = false;
+    bool DisplayMsg = false;
+    bool TimerExpire = false;
+    int UIsock = 0; // socket of the connected administrator console, 0 = none
+    int UIcon = 0;  // its connection index
+};
+
+// Sizes fixed at build time, shown in the dump.
+constexpr int KrcpRecBuffer = 10240;
+constexpr int KRSendBuffer = 1024;
+constexpr int KRSendQLen = 10;
+constexpr int MaxUserSlots = 12;
+
+// The one set of settings of the process.
+extern ServerSettings serverSettings;
+
+// Puts every setting back to its built-in value (program start only).
+void setDefaultSettings();
+
+// Reads the configuration file on top of the current settings. Bad values are
+// reported one by one on the error route and leave their setting unchanged.
+// Returns 0, or -1 when the file cannot be opened (Start then refuses to run).
+int readConfigFile(const std::string& path);
+
+// True when the console opening must carry the password.
+bool adminPasswordIsSet();
+
+// The settings dump of the console command "v". The password itself is never
+// shown, only whether one is set.
+void printSettings();
