@@ -1,0 +1,273 @@
+#include "base/diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "base/memory.h"
+#include "host/messages.h"
+
+namespace {
+
+constexpr KrFlag kInitialFlags[] = {
+    {"warning", KR_FLAG_WARNING, 1},
+    {"error", KR_FLAG_ERROR, 1},
+    {"message", KR_FLAG_MESSAGE, 1},
+    {"krdebug", KR_FLAG_KRDEBUG, 0},
+    {"rwdebug", KR_FLAG_RWDEBUG, 0},
+    {"qvdebug", KR_FLAG_QVDEBUG, 0},
+    {"tkdebug", KR_FLAG_TKDEBUG, 0},
+    {"authdebug", KR_FLAG_AUTHDEBUG, 0},
+    {"", 0, 0},
+};
+
+KrFlag flagTable[std::size(kInitialFlags)] = {
+    kInitialFlags[0], kInitialFlags[1], kInitialFlags[2], kInitialFlags[3], kInitialFlags[4],
+    kInitialFlags[5], kInitialFlags[6], kInitialFlags[7], kInitialFlags[8],
+};
+
+constexpr int kVerbosePreference = 7;
+
+KrFlag* findFlagById(int id) {
+    for (KrFlag* row = flagTable; row->id != 0; ++row) {
+        if (row->id == id)
+            return row;
+    }
+    return nullptr;
+}
+
+KrFlag* findFlagByName(const char* name) {
+    KrFlag* row = flagTable;
+    for (; row->id != 0; ++row) {
+        if (krStrcmp(row->name, name) == 0)
+            return row;
+    }
+    return row;
+}
+
+KrDiagnosticSink& currentSink() {
+    static KrDiagnosticSink sink;
+    return sink;
+}
+
+KrFatalHandler fatalHandler = nullptr;
+
+// One report text, cut to the report buffer like the fixed buffer it replaces.
+std::string formatText(const char* format, va_list arguments) {
+    char buffer[kKrReportBufferSize];
+    int length = std::vsnprintf(buffer, sizeof buffer, format ? format : "(null)", arguments);
+    if (length < 0)
+        return {};
+    return buffer;
+}
+
+std::string textOrNull(const char* text) {
+    return text ? text : "(null)";
+}
+
+void emitWithPrefix(const char* prefix, const std::string& text) {
+    std::string report;
+    report.reserve(text.size() + 16);
+    report.append(prefix).append(text).push_back('\n');
+    krEmitDiagnostic(report);
+}
+
+void emitWarning(const std::string& text) {
+    emitWithPrefix("KrWarning: ", text);
+}
+
+void emitErrorAndEnd(const std::string& text) {
+    emitWithPrefix("KrError: ", text);
+    krEndProcess(1);
+}
+
+} // namespace
+
+void krResetFlags() {
+    for (std::size_t i = 0; i < std::size(kInitialFlags); ++i)
+        flagTable[i] = kInitialFlags[i];
+}
+
+void krOnFlags(int id) {
+    if (KrFlag* row = findFlagById(id))
+        row->value = 1;
+}
+
+void krOffFlags(int id) {
+    if (KrFlag* row = findFlagById(id))
+        row->value = 0;
+}
+
+int krIsFlags(int id) {
+    const KrFlag* row = findFlagById(id);
+    return row ? row->value : 0;
+}
+
+int krIsORFlags(int id, ...) {
+    va_list ids;
+    va_start(ids, id);
+    int result = 0;
+    for (; id != 0; id = va_arg(ids, int)) {
+        if (krIsFlags(id)) {
+            result = 1;
+            break;
+        }
+    }
+    va_end(ids);
+    return result;
+}
+
+int krIsANDFlags(int id, ...) {
+    va_list ids;
+    va_start(ids, id);
+    int result = 1;
+    for (; id != 0; id = va_arg(ids, int)) {
+        if (!krIsFlags(id)) {
+            result = 0;
+            break;
+        }
+    }
+    va_end(ids);
+    return result;
+}
+
+KrFlag* krArgOnFlags(const char* name) {
+    if (!name)
+        return nullptr;
+    KrFlag* row = findFlagByName(name);
+    if (row->id != 0)
+        row->value = 1;
+    return row;
+}
+
+KrFlag* krArgOffFlags(const char* name) {
+    if (!name)
+        return nullptr;
+    KrFlag* row = findFlagByName(name);
+    if (row->id != 0)
+        row->value = 0;
+    return row;
+}
+
+KrDiagnosticSink krSetDiagnosticSink(KrDiagnosticSink sink) {
+    return std::exchange(currentSink(), std::move(sink));
+}
+
+void krEmitDiagnostic(std::string_view report) {
+    const KrDiagnosticSink& sink = currentSink();
+    if (sink) {
+        sink(report);
+        return;
+    }
+    std::fwrite(report.data(), 1, report.size(), stderr);
+}
+
+KrFatalHandler krSetFatalHandler(KrFatalHandler handler) {
+    return std::exchange(fatalHandler, handler);
+}
+
+void krEndProcess(int status) {
+    if (fatalHandler) {
+        fatalHandler(status);
+        return;
+    }
+    std::exit(status);
+}
+
+void krError(const char* format, ...) {
+    if (!krIsFlags(KR_FLAG_ERROR))
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+    emitErrorAndEnd(text);
+}
+
+void krErrorStr(const char* a, const char* b) {
+    emitErrorAndEnd(textOrNull(a) + " " + textOrNull(b));
+}
+
+void krErrorInt(const char* a, int n) {
+    emitErrorAndEnd(textOrNull(a) + " " + std::to_string(n));
+}
+
+void krWarning(const char* format, ...) {
+    if (!krIsFlags(KR_FLAG_WARNING))
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+    emitWarning(text);
+}
+
+void krWarningBox(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+    emitWarning(text);
+}
+
+void krNotice(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+    emitWarning(text);
+}
+
+void krWarningStr(const char* a, const char* b) {
+    emitWarning(textOrNull(a) + " " + textOrNull(b));
+}
+
+void krWarningInt(const char* a, int n) {
+    emitWarning(textOrNull(a) + " " + std::to_string(n));
+}
+
+void krVerboseWarning(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+
+    int verbose = 0;
+    if (krGetPref(kVerbosePreference, &verbose) == 0 && verbose == 1) {
+        emitWarning(text);
+        return;
+    }
+    if (krIsFlags(KR_FLAG_WARNING))
+        emitWarning(text);
+}
+
+void krMessage(const char* functionName, const char* format, ...) {
+    if (!krIsFlags(KR_FLAG_MESSAGE))
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+
+    std::string report = textOrNull(functionName);
+    report.append("(): ").append(text).push_back('\n');
+    krEmitDiagnostic(report);
+}
+
+void krDebugDumpMessage(const char* path, const char* text) {
+    if (!text)
+        return;
+    if (!path) {
+        krWarning("%s", text);
+        return;
+    }
+    std::FILE* file = std::fopen(path, "a");
+    if (!file) {
+        krWarning("krDebugDumpMessage : can not open '%s'.", path);
+        return;
+    }
+    std::fputs(text, file);
+    std::fclose(file);
+}

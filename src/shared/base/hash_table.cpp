@@ -1,0 +1,182 @@
+#include "base/hash_table.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/diagnostics.h"
+
+namespace {
+
+KrHashEntry** bucketOf(const KrHash* table, const void* key) {
+    auto hash = static_cast<std::uint32_t>(table->hashFunction(key));
+    return &table->buckets[hash % table->bucketCount];
+}
+
+bool keyMatches(const KrHashEntry* entry, const void* key, std::uint32_t keyLength) {
+    return entry->keyLength == keyLength &&
+           (keyLength == 0 || std::memcmp(entry->key, key, keyLength) == 0);
+}
+
+// The link that points at the first entry of key's bucket holding that key,
+// or the bucket's terminating null link.
+KrHashEntry** findLink(const KrHash* table, const void* key, std::uint32_t keyLength) {
+    KrHashEntry** link = bucketOf(table, key);
+    while (*link && !keyMatches(*link, key, keyLength))
+        link = &(*link)->next;
+    return link;
+}
+
+void freeEntry(KrHashEntry* entry) {
+    std::free(entry->key);
+    std::free(entry);
+}
+
+bool usable(const KrHash* table, const void* key, std::uint32_t keyLength) {
+    return table && table->buckets && (key || keyLength == 0);
+}
+
+} // namespace
+
+int krStringHash(const void* string) {
+    const auto* text = static_cast<const signed char*>(string);
+    std::uint32_t hash = 0;
+    for (std::uint32_t position = 1; *text; ++text, ++position) {
+        auto character = static_cast<std::uint32_t>(static_cast<std::int32_t>(*text));
+        hash += character * (position * position * position);
+    }
+    if (static_cast<std::int32_t>(hash) < 0)
+        hash = 0u - hash;
+    return static_cast<int>(hash);
+}
+
+int krNewHash(std::uint32_t bucketCount, KrHash** table, KrHashFunction hashFunction) {
+    // Without a bucket or a hash function no key could ever be placed.
+    if (!table || bucketCount == 0 || !hashFunction) {
+        krWarning("krNewHash: Invalid argument.");
+        return -1;
+    }
+    auto* created = static_cast<KrHash*>(std::calloc(1, sizeof(KrHash)));
+    auto** buckets = static_cast<KrHashEntry**>(std::calloc(bucketCount, sizeof(KrHashEntry*)));
+    if (!created || !buckets) {
+        std::free(created);
+        std::free(buckets);
+        krError("krNewHash: Memory Allocation Failed.");
+        return -5;
+    }
+    created->bucketCount = bucketCount;
+    created->buckets = buckets;
+    created->hashFunction = hashFunction;
+    *table = created;
+    return 0;
+}
+
+void krDeleteHash(KrHash* table) {
+    if (!table)
+        return;
+    for (std::uint32_t i = 0; i < table->bucketCount; ++i) {
+        KrHashEntry* entry = table->buckets[i];
+        while (entry) {
+            KrHashEntry* next = entry->next;
+            freeEntry(entry);
+            entry = next;
+        }
+    }
+    std::free(table->buckets);
+    std::free(table);
+}
+
+int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void* value) {
+    if (!usable(table, key, keyLength)) {
+        krWarning("krNewHashEntry: Invalid argument.");
+        return -1;
+    }
+    auto* entry = static_cast<KrHashEntry*>(std::calloc(1, sizeof(KrHashEntry)));
+    void* keyCopy = std::malloc(keyLength ? keyLength : 1);
+    if (!entry || !keyCopy) {
+        std::free(entry);
+        std::free(keyCopy);
+        krError("krNewHashEntry: Memory Allocation Failed.");
+        return -5;
+    }
+    if (keyLength)
+        std::memcpy(keyCopy, key, keyLength);
+    entry->key = keyCopy;
+    entry->keyLength = keyLength;
+    entry->value = value;
+
+    KrHashEntry** link = bucketOf(table, key);
+    while (*link)
+        link = &(*link)->next;
+    *link = entry;
+    return 0;
+}
+
+int krLookupHashEntry(const KrHash* table, const void* key, std::uint32_t keyLength, void** value) {
+    if (!usable(table, key, keyLength) || !value)
+        return -1;
+    KrHashEntry* entry = *findLink(table, key, keyLength);
+    if (!entry)
+        return -1;
+    *value = entry->value;
+    return 0;
+}
+
+void krDeleteHashEntry(KrHash* table, const void* key, std::uint32_t keyLength) {
+    if (!usable(table, key, keyLength))
+        return;
+    KrHashEntry** link = findLink(table, key, keyLength);
+    KrHashEntry* entry = *link;
+    if (!entry)
+        return;
+    *link = entry->next;
+    freeEntry(entry);
+}
+
+int krReverseLookupHashEntry(const KrHash* table, const void* value, void** key) {
+    if (!table || !table->buckets || !key)
+        return -1;
+    for (std::uint32_t i = 0; i < table->bucketCount; ++i) {
+        for (KrHashEntry* entry = table->buckets[i]; entry; entry = entry->next) {
+            if (entry->value == value) {
+                *key = entry->key;
+                return 0;
+            }
+        }
+    }
+    return -1;
+}
+
+int krIterateHash(const KrHash* table, KrHashVisit visit, void* argument) {
+    if (!table || !table->buckets || !visit)
+        return -1;
+    for (std::uint32_t i = 0; i < table->bucketCount; ++i) {
+        for (KrHashEntry* entry = table->buckets[i]; entry; entry = entry->next) {
+            if (visit(entry->value, argument) == 0)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+int krIterateAndDelete(KrHash* table, KrHashVisit visit, void* argument) {
+    enum : int { kRemoveAndGoOn = 0, kRemoveAndStop = 1, kKeepAndGoOn = 2 };
+    if (!table || !table->buckets || !visit)
+        return -1;
+    for (std::uint32_t i = 0; i < table->bucketCount; ++i) {
+        KrHashEntry** link = &table->buckets[i];
+        while (KrHashEntry* entry = *link) {
+            int decision = visit(entry->value, argument);
+            if (decision == kKeepAndGoOn) {
+                link = &entry->next;
+                continue;
+            }
+            if (decision != kRemoveAndGoOn && decision != kRemoveAndStop)
+                return -1;
+            *link = entry->next;
+            freeEntry(entry);
+            if (decision == kRemoveAndStop)
+                return -1;
+        }
+    }
+    return 0;
+}

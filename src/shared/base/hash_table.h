@@ -1,0 +1,39 @@
+#pragma once
+// Chained hash tables with byte-string keys. The table owns its entries and
+// their key copies; values belong to the caller.
+
+#include <cstdint>
+
+// Maps a key to an integer; the bucket is that integer, taken unsigned,
+// modulo the bucket count.
+using KrHashFunction = int (*)(const void* key);
+
+struct KrHashEntry {
+    KrHashEntry* next;
+    void* key;
+    std::uint32_t keyLength;
+    void* value;
+};
+
+struct KrHash {
+    std::uint32_t bucketCount;
+    KrHashEntry** buckets;
+    KrHashFunction hashFunction;
+};
+
+// The standard hash of a null-terminated string: the sum of c_i * i^3 over its
+// characters (signed 8-bit), wrapped to 32 bits, made non-negative.
+int krStringHash(const void* string);
+
+int krNewHash(std::uint32_t bucketCount, KrHash** table, KrHashFunction hashFunction);
+void krDeleteHash(KrHash* table);
+int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void* value);
+int krLookupHashEntry(const KrHash* table, const void* key, std::uint32_t keyLength, void** value);
+void krDeleteHashEntry(KrHash* table, const void* key, std::uint32_t keyLength);
+int krReverseLookupHashEntry(const KrHash* table, const void* value, void** key);
+
+using KrHashVisit = int (*)(void* value, void* argument);
+int krIterateHash(const KrHash* table, KrHashVisit visit, void* argument);
+// The visit's result decides: 0 remove and go on, 1 remove and stop,
+// 2 keep and go on, anything else keep and stop.
+int krIterateAndDelete(KrHash* table, KrHashVisit visit, void* argument);

@@ -1,0 +1,25 @@
+#pragma once
+// Singly linked lists of untyped cells. A list is the pointer to its first
+// cell; null is the empty list. The list owns its cells, never their data.
+
+struct tagSNode {
+    void* data;
+    tagSNode* next;
+};
+
+// Result of a traversal callback: 0 stops the walk, anything else goes on.
+using SListStatus = int;
+
+using SListCompare = int (*)(const void* key, const void* data);
+using SListRelease = void (*)(void* data);
+using SListVisit = SListStatus (*)(void* data);
+
+int slInitialize(tagSNode** head);
+int slIsEmpty(const tagSNode* head);
+tagSNode* slIterator(tagSNode* head, tagSNode* cell);
+int slInsert(tagSNode** head, void* data);
+int slAppend(tagSNode** head, void* data);
+int slFindNode(tagSNode* head, const void* key, SListCompare compare, tagSNode** found);
+int slDeleteNode(tagSNode** head, tagSNode** cell);
+void slDeleteList(tagSNode** head, SListRelease release);
+void slTraverse(tagSNode* head, SListVisit visit);
