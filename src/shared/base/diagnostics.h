@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 // One row of the process-wide flag table. The name field keeps the table's
 // fixed 12-byte layout; an id of 0 marks the end row.
@@ -80,3 +82,41 @@ KrFatalHandler krSetFatalHandler(KrFatalHandler handler);
 // Ends the process with the status through the fatal handler (other report
 // families that end the converter use this too).
 void krEndProcess(int status);
+
+// Collects every report made while it lives, for tests that check exact texts.
+class KrDiagnosticCapture {
+  public:
+    KrDiagnosticCapture()
+        : previous_(
+              krSetDiagnosticSink([this](std::string_view report) { text_.append(report); })) {}
+    ~KrDiagnosticCapture() { krSetDiagnosticSink(std::move(previous_)); }
+    KrDiagnosticCapture(const KrDiagnosticCapture&) = delete;
+    KrDiagnosticCapture& operator=(const KrDiagnosticCapture&) = delete;
+
+    const std::string& text() const { return text_; }
+    // Returns what was collected so far and starts afresh.
+    std::string take() { return std::exchange(text_, {}); }
+
+  private:
+    std::string text_;
+    KrDiagnosticSink previous_;
+};
+
+// Thrown instead of ending the process while a KrFatalTrap lives.
+struct KrFatalExit {
+    int status;
+};
+
+// Turns a report that would end the process into a KrFatalExit exception, so a
+// test or a fuzzer can go on with the next input.
+class KrFatalTrap {
+  public:
+    KrFatalTrap() : previous_(krSetFatalHandler(&throwFatalExit)) {}
+    ~KrFatalTrap() { krSetFatalHandler(previous_); }
+    KrFatalTrap(const KrFatalTrap&) = delete;
+    KrFatalTrap& operator=(const KrFatalTrap&) = delete;
+
+  private:
+    static void throwFatalExit(int status) { throw KrFatalExit{status}; }
+    KrFatalHandler previous_;
+};

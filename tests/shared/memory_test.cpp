@@ -1,0 +1,148 @@
+#include "base/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "base/diagnostics.h"
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { krResetFlags(); }
+    void TearDown() override { krResetFlags(); }
+    KrDiagnosticCapture capture;
+};
+
+bool allZero(const void* block, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(MemoryTest, AllocationsAreZeroFilledAndSizeZeroIsRefused) {
+    EXPECT_EQ(krMalloc(0), nullptr);
+    EXPECT_EQ(capture.take(), "KrWarning: krMalloc: arguemnt size is 0 value.\n");
+
+    void* one = krMalloc(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(allZero(one, 1));
+    krFree(one);
+
+    void* grown = krRealloc(nullptr, 8);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(allZero(grown, 8));
+    EXPECT_EQ(capture.text(), "");
+
+    std::memcpy(grown, "abcdefg", 8);
+    EXPECT_EQ(krRealloc(grown, 0), nullptr);
+    EXPECT_EQ(capture.take(), "KrWarning: krRealloc: argument size is 0 value.\n");
+    EXPECT_STREQ(static_cast<char*>(grown), "abcdefg");
+
+    grown = krRealloc(grown, 4096);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_STREQ(static_cast<char*>(grown), "abcdefg");
+    krFree(grown);
+
+    krFree(nullptr);
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(MemoryTest, StrdupCopiesIntoItsOwnBlock) {
+    const char* texts[] = {"", "a", "Separator"};
+    for (const char* text : texts) {
+        char* copy = krStrdup(text);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, text);
+        EXPECT_STREQ(copy, text);
+        krFree(copy);
+    }
+    EXPECT_EQ(capture.text(), "");
+}
+
+struct NullArgumentCase {
+    const char* name;
+    std::function<std::intptr_t()> call;
+    std::intptr_t result;
+};
+
+template <typename T> std::intptr_t asWord(T value) {
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<std::intptr_t>(value);
+    else
+        return static_cast<std::intptr_t>(value);
+}
+
+TEST_F(MemoryTest, NullArgumentsWarnWithTheFunctionNameAndTouchNothing) {
+    char buffer[8] = "keep";
+    const NullArgumentCase cases[] = {
+        {"krStrdup", [] { return asWord(krStrdup(nullptr)); }, 0},
+        {"krStrcmp", [] { return asWord(krStrcmp("a", nullptr)); }, -1},
+        {"krStrcmp", [] { return asWord(krStrcmp(nullptr, "a")); }, -1},
+        {"krStreq", [] { return asWord(krStreq(nullptr, "a")); }, 0},
+        {"krStrlen", [] { return asWord(krStrlen(nullptr)); }, 0},
+        {"krStrcpy", [&] { return asWord(krStrcpy(buffer, nullptr)); }, 0},
+        {"krStrcat", [&] { return asWord(krStrcat(buffer, nullptr)); }, 0},
+        {"krStrncmp", [] { return asWord(krStrncmp(nullptr, "a", 1)); }, -1},
+        {"krStrncpy", [&] { return asWord(krStrncpy(buffer, nullptr, 2)); }, 0},
+        {"krStrncat", [&] { return asWord(krStrncat(nullptr, buffer, 2)); }, 0},
+        {"krMemcmp", [] { return asWord(krMemcmp("a", nullptr, 1)); }, -1},
+        {"krMemeq", [] { return asWord(krMemeq(nullptr, nullptr, 1)); }, 0},
+        {"krMemeq", [] { return asWord(krMemeq("a", nullptr, 1)); }, 0},
+        {"krMemcpy", [&] { return asWord(krMemcpy(buffer, nullptr, 2)); }, 0},
+    };
+    for (const NullArgumentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        krResetFlags();
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(capture.take(), std::string("KrWarning: ") + c.name + ": Invalid argument.\n");
+
+        krOffFlags(KR_FLAG_WARNING);
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(capture.take(), "");
+    }
+    EXPECT_STREQ(buffer, "keep");
+}
+
+TEST_F(MemoryTest, GuardedFunctionsBehaveAsTheCFunctions) {
+    struct EqualityCase {
+        const char* a;
+        const char* b;
+        int equal;
+    };
+    const EqualityCase cases[] = {
+        {"", "", 1},      {"abc", "abc", 1}, {"abc", "abd", 0},
+        {"abc", "ab", 0}, {"", "a", 0},      {"b", "a", 0},
+    };
+    for (const EqualityCase& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(krStreq(c.a, c.b), c.equal);
+        EXPECT_EQ(krStrcmp(c.a, c.b) == 0, c.equal == 1);
+        EXPECT_EQ(krMemeq(c.a, c.b, std::min(std::strlen(c.a), std::strlen(c.b)) + 1), c.equal);
+    }
+    EXPECT_LT(krStrcmp("a", "b"), 0);
+    EXPECT_GT(krStrncmp("abd", "abc", 3), 0);
+    EXPECT_EQ(krStrncmp("abd", "abc", 2), 0);
+    EXPECT_EQ(krStrlen("four"), 4u);
+
+    char buffer[16] = {};
+    EXPECT_EQ(krStrcpy(buffer, "ab"), buffer);
+    EXPECT_EQ(krStrcat(buffer, "cd"), buffer);
+    EXPECT_EQ(krStrncat(buffer, "efgh", 2), buffer);
+    EXPECT_STREQ(buffer, "abcdef");
+    EXPECT_EQ(krStrncpy(buffer, "xy", 4), buffer);
+    EXPECT_EQ(std::memcmp(buffer, "xy\0\0ef", 7), 0);
+    EXPECT_EQ(krMemcpy(buffer, "12", 2), buffer);
+    EXPECT_EQ(krMemcmp(buffer, "12", 2), 0);
+    EXPECT_EQ(capture.text(), "");
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "base/slist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class ListTest : public ::testing::Test {
+  protected:
+    void TearDown() override { slDeleteList(&head, nullptr); }
+
+    // The data of every cell, walked the way callers walk a list.
+    std::vector<void*> contents() const {
+        std::vector<void*> seen;
+        for (tagSNode* cell = slIterator(head, nullptr); cell; cell = slIterator(head, cell))
+            seen.push_back(cell->data);
+        return seen;
+    }
+
+    tagSNode* cellAt(int index) const {
+        tagSNode* cell = head;
+        while (index-- > 0)
+            cell = cell->next;
+        return cell;
+    }
+
+    int values[4] = {10, 20, 30, 40};
+    tagSNode* head = nullptr;
+};
+
+TEST_F(ListTest, InsertGoesToTheFrontAndAppendToTheEnd) {
+    EXPECT_EQ(slIsEmpty(head), 1);
+    EXPECT_EQ(slAppend(&head, &values[1]), 1);
+    EXPECT_EQ(slInsert(&head, &values[0]), 1);
+    EXPECT_EQ(slAppend(&head, &values[2]), 1);
+    EXPECT_EQ(slIsEmpty(head), 0);
+    EXPECT_EQ(contents(), (std::vector<void*>{&values[0], &values[1], &values[2]}));
+
+    // Null data or a missing head pointer leaves the list as it was.
+    EXPECT_EQ(slInsert(&head, nullptr), 0);
+    EXPECT_EQ(slAppend(&head, nullptr), 0);
+    EXPECT_EQ(slInsert(nullptr, &values[3]), 0);
+    EXPECT_EQ(slAppend(nullptr, &values[3]), 0);
+    EXPECT_EQ(contents().size(), 3u);
+
+    EXPECT_EQ(slInitialize(nullptr), 0);
+}
+
+int compareText(const void* key, const void* data) {
+    return std::strcmp(static_cast<const char*>(key), static_cast<const char*>(data));
+}
+
+TEST_F(ListTest, FindMatchesByComparatorOrByPointer) {
+    char first[] = "Cube";
+    char second[] = "Cube";
+    slAppend(&head, first);
+    slAppend(&head, second);
+
+    tagSNode stale{};
+    tagSNode* found = &stale;
+    char lookalike[] = "Cube";
+    EXPECT_EQ(slFindNode(head, lookalike, nullptr, &found), 0);
+    EXPECT_EQ(found, nullptr);
+
+    EXPECT_EQ(slFindNode(head, second, nullptr, &found), 1);
+    EXPECT_EQ(found, cellAt(1));
+
+    EXPECT_EQ(slFindNode(head, lookalike, compareText, &found), 1);
+    EXPECT_EQ(found, cellAt(0));
+
+    tagSNode* untouched = cellAt(1);
+    EXPECT_EQ(slFindNode(nullptr, first, nullptr, &untouched), 0);
+    EXPECT_EQ(slFindNode(head, nullptr, nullptr, &untouched), 0);
+    EXPECT_EQ(untouched, cellAt(1));
+    EXPECT_EQ(slFindNode(head, first, nullptr, nullptr), 0);
+}
+
+TEST_F(ListTest, DeleteNodeUnlinksFirstMiddleAndLastCells) {
+    struct Case {
+        int index;
+        std::vector<int> remaining;
+    };
+    const Case cases[] = {{0, {1, 2}}, {1, {0, 2}}, {2, {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        slDeleteList(&head, nullptr);
+        for (int i = 0; i < 3; ++i)
+            slAppend(&head, &values[i]);
+
+        tagSNode* cell = cellAt(c.index);
+        EXPECT_EQ(slDeleteNode(&head, &cell), 1);
+        EXPECT_EQ(cell, nullptr);
+        std::vector<void*> expected;
+        for (int i : c.remaining)
+            expected.push_back(&values[i]);
+        EXPECT_EQ(contents(), expected);
+    }
+}
+
+TEST_F(ListTest, DeleteNodeRefusesCellsOfOtherLists) {
+    slAppend(&head, &values[0]);
+    tagSNode* other = nullptr;
+    slAppend(&other, &values[0]);
+
+    tagSNode* foreign = other;
+    EXPECT_EQ(slDeleteNode(&head, &foreign), 0);
+    EXPECT_EQ(foreign, other);
+    EXPECT_EQ(contents().size(), 1u);
+
+    tagSNode* noCell = nullptr;
+    EXPECT_EQ(slDeleteNode(&head, &noCell), 0);
+    tagSNode* empty = nullptr;
+    EXPECT_EQ(slDeleteNode(&empty, &foreign), 0);
+
+    slDeleteList(&other, nullptr);
+    EXPECT_EQ(other, nullptr);
+}
+
+std::vector<int> released;
+
+TEST_F(ListTest, DeleteListReleasesDataFromTheLastCellBack) {
+    for (int& value : values)
+        slAppend(&head, &value);
+    released.clear();
+    slDeleteList(&head, [](void* data) { released.push_back(*static_cast<int*>(data)); });
+    EXPECT_EQ(released, (std::vector<int>{40, 30, 20, 10}));
+    EXPECT_EQ(head, nullptr);
+}
+
+std::vector<int> visited;
+
+TEST_F(ListTest, TraverseStopsAfterTheFirstZero) {
+    for (int& value : values)
+        slAppend(&head, &value);
+    visited.clear();
+    slTraverse(head, [](void* data) -> SListStatus {
+        visited.push_back(*static_cast<int*>(data));
+        return visited.size() < 2;
+    });
+    EXPECT_EQ(visited, (std::vector<int>{10, 20}));
+
+    visited.clear();
+    slTraverse(head, [](void* data) -> SListStatus {
+        visited.push_back(*static_cast<int*>(data));
+        return 1;
+    });
+    EXPECT_EQ(visited.size(), 4u);
+    slTraverse(head, nullptr);
+}
+
+} // namespace
