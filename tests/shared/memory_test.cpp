@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -54,6 +55,36 @@ TEST_F(MemoryTest, AllocationsAreZeroFilledAndSizeZeroIsRefused) {
 
     krFree(nullptr);
     EXPECT_EQ(capture.text(), "");
+}
+
+int fatalStatus = 0;
+
+TEST_F(MemoryTest, ExhaustionIsTheLibraryErrorAndKeepsTheOldBlock) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer aborts on impossible sizes";
+#endif
+    const std::size_t impossible = std::numeric_limits<std::size_t>::max() - 64;
+    KrFatalHandler previous = krSetFatalHandler([](int status) { fatalStatus = status; });
+
+    EXPECT_EQ(krMalloc(impossible), nullptr);
+    EXPECT_EQ(fatalStatus, 1);
+    EXPECT_EQ(capture.take(), "KrError: Can not allocate memory.\n");
+
+    char* block = krStrdup("kept");
+    fatalStatus = 0;
+    EXPECT_EQ(krRealloc(block, impossible), nullptr);
+    EXPECT_EQ(fatalStatus, 1);
+    EXPECT_EQ(capture.take(), "KrError: Can not allocate memory.\n");
+    EXPECT_STREQ(block, "kept");
+    krFree(block);
+
+    // A host that switched the error flag off only sees the null result.
+    krOffFlags(KR_FLAG_ERROR);
+    fatalStatus = 0;
+    EXPECT_EQ(krMalloc(impossible), nullptr);
+    EXPECT_EQ(fatalStatus, 0);
+    EXPECT_EQ(capture.take(), "");
+    krSetFatalHandler(previous);
 }
 
 TEST_F(MemoryTest, StrdupCopiesIntoItsOwnBlock) {
