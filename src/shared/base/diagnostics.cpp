@@ -1,5 +1,6 @@
 #include "base/diagnostics.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr KrFlag kInitialFlags[] = {
+constexpr std::array<KrFlag, 9> kInitialFlags{{
     {"warning", KR_FLAG_WARNING, 1},
     {"error", KR_FLAG_ERROR, 1},
     {"message", KR_FLAG_MESSAGE, 1},
@@ -20,18 +21,15 @@ constexpr KrFlag kInitialFlags[] = {
     {"qvdebug", KR_FLAG_QVDEBUG, 0},
     {"tkdebug", KR_FLAG_TKDEBUG, 0},
     {"authdebug", KR_FLAG_AUTHDEBUG, 0},
-    {"", 0, 0},
-};
+    {"", 0, 0}, // end row
+}};
 
-KrFlag flagTable[std::size(kInitialFlags)] = {
-    kInitialFlags[0], kInitialFlags[1], kInitialFlags[2], kInitialFlags[3], kInitialFlags[4],
-    kInitialFlags[5], kInitialFlags[6], kInitialFlags[7], kInitialFlags[8],
-};
+std::array<KrFlag, 9> flagTable = kInitialFlags;
 
 constexpr int kVerbosePreference = 7;
 
 KrFlag* findFlagById(int id) {
-    for (KrFlag* row = flagTable; row->id != 0; ++row) {
+    for (KrFlag* row = flagTable.data(); row->id != 0; ++row) {
         if (row->id == id)
             return row;
     }
@@ -39,7 +37,7 @@ KrFlag* findFlagById(int id) {
 }
 
 KrFlag* findFlagByName(const char* name) {
-    KrFlag* row = flagTable;
+    KrFlag* row = flagTable.data();
     for (; row->id != 0; ++row) {
         if (krStrcmp(row->name, name) == 0)
             return row;
@@ -54,7 +52,7 @@ KrDiagnosticSink& currentSink() {
 
 KrFatalHandler fatalHandler = nullptr;
 
-// One report text, cut to the report buffer like the fixed buffer it replaces.
+// One report text; a text longer than the report buffer is cut at its end.
 std::string formatText(const char* format, va_list arguments) {
     char buffer[kKrReportBufferSize];
     int length = std::vsnprintf(buffer, sizeof buffer, format ? format : "(null)", arguments);
@@ -86,8 +84,7 @@ void emitErrorAndEnd(const std::string& text) {
 } // namespace
 
 void krResetFlags() {
-    for (std::size_t i = 0; i < std::size(kInitialFlags); ++i)
-        flagTable[i] = kInitialFlags[i];
+    flagTable = kInitialFlags;
 }
 
 void krOnFlags(int id) {
