@@ -1,0 +1,379 @@
+#include "output.h"
+
+#include "config.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// ---- Clock -----------------------------------------------------------------
+
+std::time_t systemClock() {
+    return std::time(nullptr);
+}
+
+std::atomic<ServerClock> currentClock{systemClock};
+
+std::tm localTime(std::time_t time) {
+    std::tm parts{};
+    localtime_r(&time, &parts);
+    return parts;
+}
+
+// ---- Writers ---------------------------------------------------------------
+
+// The console socket is non-blocking for the server, so whatever it does not
+// take at once is lost rather than stalling the thread that writes.
+void sendToSocket(int socket, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t sent = ::send(socket, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+void writeStandardError(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+std::atomic<ConsoleWriter> consoleWriter{sendToSocket};
+std::atomic<ErrorWriter> errorWriter{writeStandardError};
+std::atomic<bool> debugOutput{false};
+
+// ---- Log file --------------------------------------------------------------
+
+// Both server threads write through the routes, and rotation swaps the file
+// under them, so every use of the stream holds this lock.
+struct LogFile {
+    std::mutex lock;
+    std::FILE* stream = nullptr;
+};
+
+LogFile& logFile() {
+    static LogFile log;
+    return log;
+}
+
+std::string timeStamp() {
+    std::tm now = localTime(serverTime());
+    char text[64];
+    std::size_t length = std::strftime(text, sizeof text, "%m/%d/%y %H:%M:%S ", &now);
+    return std::string(text, length);
+}
+
+void writeLogLine(std::string_view text, bool stamped) {
+    LogFile& log = logFile();
+    std::lock_guard guard(log.lock);
+    if (!log.stream)
+        return;
+    if (stamped) {
+        std::string stamp = timeStamp();
+        std::fwrite(stamp.data(), 1, stamp.size(), log.stream);
+    }
+    std::fwrite(text.data(), 1, text.size(), log.stream);
+    std::fflush(log.stream);
+}
+
+int openLogAt(const std::string& path) {
+    std::FILE* stream = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    if (!stream) {
+        printError("[E] cannot open logfile\n");
+        return -1;
+    }
+    LogFile& log = logFile();
+    std::lock_guard guard(log.lock);
+    log.stream = stream;
+    return 0;
+}
+
+// ---- Formatting ------------------------------------------------------------
+
+std::string formatText(const char* format, std::va_list arguments) {
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+#define FORMAT_ARGUMENTS(text, format)                                                             \
+    std::va_list arguments;                                                                        \
+    va_start(arguments, format);                                                                   \
+    std::string text = formatText(format, arguments);                                              \
+    va_end(arguments)
+
+void writePlain(std::string_view text) {
+    int socket = serverSettings.UIsock;
+    if (socket == 0)
+        return;
+    consoleWriter.load()(socket, text);
+}
+
+void writeLogged(std::string_view text) {
+    writePlain(text);
+    writeLogLine(text, true);
+}
+
+// ---- Rotation --------------------------------------------------------------
+
+// The numbers below limit that name an existing log of this port, highest
+// first. Looking at the folder instead of trying every number keeps a huge
+// LogStoreNum from turning one rotation into billions of file checks.
+std::vector<int> existingLogNumbers(int limit) {
+    std::vector<int> numbers;
+    std::string prefix = "L" + std::to_string(serverSettings.ServerPort) + ".";
+    std::error_code error;
+    std::filesystem::directory_iterator folder(serverSettings.ServerLogDir, error);
+    for (; !error && folder != std::filesystem::directory_iterator(); folder.increment(error)) {
+        std::string name = folder->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        int number = 0;
+        auto [end, status] = std::from_chars(first, last, number);
+        if (status != std::errc() || end != last || number < 0 || number >= limit)
+            continue;
+        if (name != prefix + std::to_string(number)) // "L5126.01" is not log 1
+            continue;
+        numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    return numbers;
+}
+
+void rotateLogDaily(TimerTable& table) {
+    rename_log();
+    addTimer(table, nextLogRotationTime(serverTime(), serverSettings.LogRenameTime),
+             rotateLogDaily);
+}
+
+} // namespace
+
+// ---- Clock -----------------------------------------------------------------
+
+std::time_t serverTime() {
+    return currentClock.load()();
+}
+
+void setServerClock(ServerClock clock) {
+    currentClock = clock ? clock : systemClock;
+}
+
+void setConsoleWriter(ConsoleWriter writer) {
+    consoleWriter = writer ? writer : sendToSocket;
+}
+
+void setErrorWriter(ErrorWriter writer) {
+    errorWriter = writer ? writer : writeStandardError;
+}
+
+// ---- Routes ----------------------------------------------------------------
+
+void printPlain(const char* format, ...) {
+    FORMAT_ARGUMENTS(text, format);
+    writePlain(text);
+}
+
+void printLogged(const char* format, ...) {
+    FORMAT_ARGUMENTS(text, format);
+    writeLogged(text);
+}
+
+void printDebug(const char* format, ...) {
+    if (!debugOutput)
+        return;
+    FORMAT_ARGUMENTS(text, format);
+    writeLogged(text);
+}
+
+void printError(const char* format, ...) {
+    FORMAT_ARGUMENTS(text, format);
+    errorWriter.load()(text);
+    writeLogLine(text, true);
+}
+
+void printStatistics(const char* format, ...) {
+    FORMAT_ARGUMENTS(text, format);
+    writePlain(text);
+    writeLogLine(text, false);
+}
+
+// ---- Debug switch ----------------------------------------------------------
+
+void setDebugOutput(bool on) {
+    if (on) {
+        debugOutput = true;
+        printDebug("Debug ON\n");
+        return;
+    }
+    printDebug("Debug OFF\n");
+    debugOutput = false;
+}
+
+bool debugOutputIsOn() {
+    return debugOutput;
+}
+
+// ---- Log file --------------------------------------------------------------
+
+std::string logFileName(int number) {
+    return serverSettings.ServerLogDir + "/L" + std::to_string(serverSettings.ServerPort) + "." +
+           std::to_string(number);
+}
+
+int openLog() {
+    closeLog();
+    const std::string& folder = serverSettings.ServerLogDir;
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    std::string path;
+    if (error)
+        printError("[E] cannot create dir '%s'.\n", folder.c_str());
+    else if (serverSettings.ServerPort >= 0)
+        path = logFileName(0);
+    return openLogAt(path);
+}
+
+bool logIsOpen() {
+    LogFile& log = logFile();
+    std::lock_guard guard(log.lock);
+    return log.stream != nullptr;
+}
+
+void flush_log() {
+    printPlain("[M] Log flushing\n");
+    int result;
+    {
+        LogFile& log = logFile();
+        std::lock_guard guard(log.lock);
+        if (!log.stream)
+            result = 1;
+        else
+            result = std::fflush(log.stream) == 0 ? 0 : -1;
+    }
+    if (result > 0)
+        printLogged("[W] flush_log : logfile is not opened yet.\n");
+    else if (result < 0)
+        printLogged("[W] cannot flush log\n");
+}
+
+void closeLog() {
+    if (!logIsOpen())
+        return;
+    flush_log();
+    LogFile& log = logFile();
+    std::lock_guard guard(log.lock);
+    if (log.stream)
+        std::fclose(log.stream);
+    log.stream = nullptr;
+}
+
+void rename_log() {
+    if (!logIsOpen()) {
+        printLogged("[W] rename_log: logfile is not opened.\n");
+        return;
+    }
+    printLogged("logfile Rotation.\n");
+    int keep = serverSettings.LogStoreNum;
+    std::string oldest = logFileName(keep);
+    if (isFileExist(oldest))
+        printLogged("[W] old log file %s is overwritten.\n", oldest.c_str());
+    closeLog();
+    for (int number : existingLogNumbers(keep)) {
+        std::string name = logFileName(number);
+        printDebug("check isFileExist %s\n", name.c_str());
+        std::error_code error;
+        std::filesystem::rename(name, logFileName(number + 1), error);
+    }
+    openLogAt(logFileName(0));
+}
+
+bool isFileExist(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// ---- Timer table -----------------------------------------------------------
+
+int addTimer(TimerTable& table, std::time_t due, TimerCallback callback) {
+    for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {
+        TimerSlot& timer = table.slots[slot];
+        if (timer.number != -1)
+            continue;
+        timer = {static_cast<int>(slot), due, callback};
+        return timer.number;
+    }
+    return -1;
+}
+
+void cancelTimer(TimerTable& table, int slot) {
+    if (slot < 0 || slot >= static_cast<int>(table.slots.size()))
+        return;
+    table.slots[static_cast<std::size_t>(slot)] = TimerSlot{};
+}
+
+void runDueTimers(TimerTable& table) {
+    std::time_t now = serverTime();
+    for (TimerSlot& timer : table.slots) {
+        if (timer.number == -1 || timer.due >= now)
+            continue;
+        // Freed first, so the callback may take the slot again.
+        TimerCallback callback = timer.callback;
+        timer = TimerSlot{};
+        if (callback)
+            callback(table);
+    }
+}
+
+void listTimers(const TimerTable& table) {
+    for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {
+        const TimerSlot& timer = table.slots[slot];
+        if (timer.number == -1) {
+            printPlain("%zu:unused\n", slot);
+            continue;
+        }
+        std::tm due = localTime(timer.due);
+        char calendar[64];
+        if (!asctime_r(&due, calendar))
+            calendar[0] = '\0';
+        printPlain("%zu:%s", slot, calendar);
+    }
+}
+
+std::time_t nextLogRotationTime(std::time_t now, int hour) {
+    std::tm due = localTime(now);
+    if (due.tm_hour >= hour)
+        due.tm_mday += 1;
+    due.tm_hour = hour;
+    due.tm_min = 0;
+    due.tm_sec = 0;
+    due.tm_isdst = -1;
+    return std::mktime(&due);
+}
+
+int addLogRotationTimer(TimerTable& table) {
+    if (serverSettings.ClockTick <= 0 || serverSettings.LogStoreNum == 0)
+        return -1;
+    return addTimer(table, nextLogRotationTime(serverTime(), serverSettings.LogRenameTime),
+                    rotateLogDaily);
+}
