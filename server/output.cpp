@@ -115,12 +115,6 @@ std::string formatText(const char* format, std::va_list arguments) {
     return text;
 }
 
-#define FORMAT_ARGUMENTS(text, format)                                                             \
-    std::va_list arguments;                                                                        \
-    va_start(arguments, format);                                                                   \
-    std::string text = formatText(format, arguments);                                              \
-    va_end(arguments)
-
 void writePlain(std::string_view text) {
     int socket = serverSettings.UIsock;
     if (socket == 0)
@@ -128,9 +122,33 @@ void writePlain(std::string_view text) {
     consoleWriter.load()(socket, text);
 }
 
-void writeLogged(std::string_view text) {
-    writePlain(text);
-    writeLogLine(text, true);
+enum class Route { Plain, Logged, Debug, Error, Statistics };
+
+void writeRoute(Route route, std::string_view text) {
+    switch (route) {
+    case Route::Plain:
+        writePlain(text);
+        return;
+    case Route::Debug:
+    case Route::Logged:
+        writePlain(text);
+        writeLogLine(text, true);
+        return;
+    case Route::Error:
+        errorWriter.load()(text);
+        writeLogLine(text, true);
+        return;
+    case Route::Statistics:
+        writePlain(text);
+        writeLogLine(text, false);
+        return;
+    }
+}
+
+void printOnRoute(Route route, const char* format, std::va_list arguments) {
+    if (route == Route::Debug && !debugOutput)
+        return;
+    writeRoute(route, formatText(format, arguments));
 }
 
 // ---- Rotation --------------------------------------------------------------
@@ -190,32 +208,38 @@ void setErrorWriter(ErrorWriter writer) {
 // ---- Routes ----------------------------------------------------------------
 
 void printPlain(const char* format, ...) {
-    FORMAT_ARGUMENTS(text, format);
-    writePlain(text);
+    std::va_list arguments;
+    va_start(arguments, format);
+    printOnRoute(Route::Plain, format, arguments);
+    va_end(arguments);
 }
 
 void printLogged(const char* format, ...) {
-    FORMAT_ARGUMENTS(text, format);
-    writeLogged(text);
+    std::va_list arguments;
+    va_start(arguments, format);
+    printOnRoute(Route::Logged, format, arguments);
+    va_end(arguments);
 }
 
 void printDebug(const char* format, ...) {
-    if (!debugOutput)
-        return;
-    FORMAT_ARGUMENTS(text, format);
-    writeLogged(text);
+    std::va_list arguments;
+    va_start(arguments, format);
+    printOnRoute(Route::Debug, format, arguments);
+    va_end(arguments);
 }
 
 void printError(const char* format, ...) {
-    FORMAT_ARGUMENTS(text, format);
-    errorWriter.load()(text);
-    writeLogLine(text, true);
+    std::va_list arguments;
+    va_start(arguments, format);
+    printOnRoute(Route::Error, format, arguments);
+    va_end(arguments);
 }
 
 void printStatistics(const char* format, ...) {
-    FORMAT_ARGUMENTS(text, format);
-    writePlain(text);
-    writeLogLine(text, false);
+    std::va_list arguments;
+    va_start(arguments, format);
+    printOnRoute(Route::Statistics, format, arguments);
+    va_end(arguments);
 }
 
 // ---- Debug switch ----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -159,6 +160,22 @@ TEST_F(OutputTest, LongTextsAreNotCut) {
     std::string longText(5000, 'a');
     printPlain("%s|", longText.c_str());
     EXPECT_EQ(console, longText + "|");
+}
+
+TEST_F(OutputTest, PlainOutputGoesOnTheConsoleSocketWithoutEverBlocking) {
+    setConsoleWriter(nullptr);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    serverSettings.UIsock = ends[0];
+    printPlain("krs> ");
+    char received[16] = {};
+    EXPECT_EQ(::recv(ends[1], received, sizeof received, 0), 5);
+    EXPECT_STREQ(received, "krs> ");
+    // Nobody reads: what the socket cannot take is dropped.
+    std::string flood(8 << 20, 'x');
+    printPlain("%s", flood.c_str());
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST_F(OutputTest, DebugSwitchAnnouncesBothChanges) {
