@@ -10,3 +10,11 @@ int krGetPref(int id, void* value) {
     *static_cast<int*>(value) = 0;
     return 0;
 }
+
+// Message table: no table loaded yet, so every row reads as an empty text.
+int krGFgetResourceString(int id, char* buffer) {
+    (void)id;
+    if (buffer)
+        buffer[0] = '\0';
+    return -1;
+}

@@ -1,0 +1,77 @@
+// Keyword converters (enumeration values, bit masks, script types, both ways),
+// the reader's small string functions and its number converters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// --- Enumeration keywords ----------------------------------------------------
+// text -> code: 0 and the code, or -1 with a warning for an unknown word.
+// code -> text: the keyword, or "" for a code outside the table.
+
+int krPFstr2SFBool(const char* str, int* value);
+const char* krPFsfBool2Str(int value);
+int krPFstr2CullingType(const char* str, int* value);
+const char* krPFcullingType2Str(int value);
+int krPFstr2WrapType(const char* str, int* value);
+const char* krPFwrapType2Str(int value);
+// A null string is accepted: the code becomes 5 (INLINE) with a warning.
+int krPFstr2ScriptType(const char* str, int* value);
+const char* krPFscriptType2Str(int value);
+int krPFstr2JustificationType(const char* str, int* value);
+const char* krPFjustificationType2Str(int value);
+int krPFstr2JustificationTypeMW(const char* str, int* value);
+const char* krPFjustificationType2StrMW(int value);
+int krPFstr2FamilyType(const char* str, int* value);
+const char* krPFfamilyType2Str(int value);
+int krPFstr2BindingType(const char* str, int* value);
+const char* krPFbindingType2Str(int value);
+int krPFstr2VertexOrderingType(const char* str, int* value);
+const char* krPFvertexOrderingType2Str(int value);
+int krPFstr2ShapeType(const char* str, int* value);
+const char* krPFshapeType2Str(int value);
+int krPFstr2FaceType(const char* str, int* value);
+const char* krPFfaceType2Str(int value);
+int krPFstr2MapType(const char* str, int* value);
+const char* krPFmapType2Str(int value);
+
+// Names of parser-node record kinds and of field declaration kinds.
+const char* krPFnodeType2Str(int kind);
+const char* krPFfieldIdType2Str(int kind);
+
+// Node type name -> KrVRMLType code; an unknown name gives 0 and -12.
+int krPFstr2VRMLType(const char* name, int* type);
+
+// --- Bit masks -----------------------------------------------------------------
+// The texts live in one buffer per converter, valid until its next call.
+
+const char* krPFpartsType2Str(std::uint32_t mask);
+const char* krPFeventType2Str(std::uint32_t mask);
+const char* krPFpropagateMaskType2Str(std::uint32_t mask);
+// version 2 (VRML 1.0) lists the set styles; version 1 (VRML 2.0) names the
+// one style equal to the whole mask.
+const char* krPFstyleType2Str(std::uint32_t mask, int version);
+int krPFstr2StyleType(const char* str, std::uint32_t* mask);
+
+// --- Strings -------------------------------------------------------------------
+
+// Skips blanks, carriage returns and line feeds, counting each line feed on
+// the lexer's line counter.
+const char* krPFstrSkip(const char* str);
+// Copies the text before the first delimiter into `word` and returns the
+// position after that delimiter (the end of the string when there is none).
+const char* krPFstrTake(std::string& word, const char* str, const char* delimiters);
+// Own copy (krMalloc) of `length` bytes of text; 0, or -5.
+int krPFstrndup(char** copy, const char* text, std::size_t length);
+// Own copy (krMalloc) of a DEF name, "" for null; 0, or -5.
+int krPFstrdupDEF(char** copy, const char* name);
+
+// --- Numbers -------------------------------------------------------------------
+// Leading white space is skipped and characters after the number are ignored.
+// Integers wrap modulo 2^32; "0x" and "-0x" texts longer than two characters
+// are hexadecimal. No number: the value becomes 0, message 127, -1.
+
+int krPFatoiInt32(const char* str, std::int32_t* value);
+int krPFatoiULong(const char* str, std::uint32_t* value);
+int krPFatoiFloat(const char* str, double* value);
+int krPFatoiTime(const char* str, double* value);

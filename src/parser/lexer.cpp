@@ -1,0 +1,581 @@
+// Hand-written scanner. Every token that is not punctuation is a run of
+// identifier characters, so the longest match is always the whole run; the run
+// is then classified (keyword, integer, float, identifier), earlier rules
+// winning ties. Only "DEF" and the "#VRML" header lines look further ahead.
+#include "lexer.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/diagnostics.h"
+#include "parser_messages.h"
+
+namespace {
+
+constexpr std::size_t kReadChunk = 8192;
+constexpr std::size_t kFormatTextLimit = 255;
+constexpr int kEndOfInput = -1;
+
+// ---------------------------------------------------------------------------
+// Character classes
+
+enum CharClass : unsigned char {
+    kIdentifier = 1 << 0, // may stand in an identifier or a number
+    kDefName = 1 << 1,    // may stand in a name after DEF
+    kDefSpace = 1 << 2,   // white space between DEF and its name
+    kBlank = 1 << 3,      // separates the words of a header line
+    kDigit = 1 << 4,
+    kHexDigit = 1 << 5,
+};
+
+constexpr std::array<unsigned char, 256> makeCharClasses() {
+    std::array<unsigned char, 256> table{};
+    constexpr std::string_view punctuation = "!$%&+-./:;<=>?@_";
+    for (char c : punctuation)
+        table[static_cast<unsigned char>(c)] |= kIdentifier;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] |= kIdentifier | kDigit | kHexDigit;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] |= kIdentifier;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] |= kIdentifier;
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[c] |= kHexDigit;
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] |= kHexDigit;
+    // Bytes above 127 count as name characters, so that UTF-8 names of VRML 2.0
+    // files stay whole instead of falling apart into stray bytes.
+    for (int c = 128; c < 256; ++c)
+        table[c] |= kIdentifier;
+    for (int c = 0; c < 256; ++c)
+        if (table[c] & kIdentifier)
+            table[c] |= kDefName;
+    table[','] |= kDefName;
+    table['^'] |= kDefName;
+    table[' '] |= kDefSpace | kBlank;
+    table['\t'] |= kDefSpace | kBlank;
+    table['\r'] |= kDefSpace;
+    table['\n'] |= kDefSpace;
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> kCharClasses = makeCharClasses();
+
+bool hasClass(int c, CharClass charClass) {
+    return c >= 0 && (kCharClasses[static_cast<unsigned char>(c)] & charClass) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Input: a window over the open file that grows as far as a token needs, with
+// room in front for characters pushed back.
+
+struct Input {
+    std::FILE* file = nullptr;
+    std::string fileName;
+    std::string data;
+    std::size_t pos = 0;
+    bool exhausted = false;
+
+    void discardBuffer() {
+        data.clear();
+        pos = 0;
+        exhausted = false;
+    }
+
+    bool readChunk() {
+        if (file == nullptr || exhausted)
+            return false;
+        if (pos > 0 && pos == data.size()) {
+            data.clear();
+            pos = 0;
+        } else if (pos >= kReadChunk) {
+            data.erase(0, pos);
+            pos = 0;
+        }
+        char chunk[kReadChunk];
+        std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (got < sizeof chunk) {
+            if (std::ferror(file)) {
+                krEmitDiagnostic("KrError: cannot read VRML file '" + fileName + "'.\n");
+                krEndProcess(2);
+                exhausted = true;
+                return false;
+            }
+            exhausted = true;
+        }
+        data.append(chunk, got);
+        return got > 0;
+    }
+
+    // The byte `offset` places ahead, or kEndOfInput.
+    int peek(std::size_t offset = 0) {
+        while (pos + offset >= data.size())
+            if (!readChunk())
+                return kEndOfInput;
+        return static_cast<unsigned char>(data[pos + offset]);
+    }
+
+    int next() {
+        int c = peek();
+        if (c != kEndOfInput)
+            ++pos;
+        return c;
+    }
+
+    void pushBack(std::string_view text) {
+        if (text.size() <= pos) {
+            pos -= text.size();
+            data.replace(pos, text.size(), text);
+        } else {
+            data.replace(0, pos, text);
+            pos = 0;
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Module state
+
+struct LexState {
+    Input input;
+    unsigned long line = 1;
+    std::string token;
+    std::string formatText;
+    bool hasFormatText = false;
+    int version = krFileVersionNone;
+};
+
+LexState lex;
+
+void forgetFormatText() {
+    lex.formatText.clear();
+    lex.hasFormatText = false;
+}
+
+bool isStray(int c) {
+    if (c == kEndOfInput || hasClass(c, kIdentifier))
+        return false;
+    constexpr std::string_view accepted = "{}[]()\",# \t\r\n~\x1a";
+    return accepted.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// Characters that no rule accepts are reported, one report per run of them,
+// on standard error: standard output may carry the converted VRML.
+void skipStrayCharacters() {
+    std::string shown;
+    while (isStray(lex.input.peek())) {
+        int c = lex.input.next();
+        if (c >= 0x20 && c < 0x7f) {
+            shown.push_back(static_cast<char>(c));
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+            shown += escaped;
+        }
+    }
+    krPFwarning("krPFyyFread", "line %lu: unexpected character '%s' ignored.", lex.line,
+                shown.c_str());
+}
+
+// Moves `length` bytes of input into the token text.
+void takeToken(std::size_t length) {
+    lex.token.assign(lex.input.data, lex.input.pos, length);
+    lex.input.pos += length;
+}
+
+// ---------------------------------------------------------------------------
+// Words: keywords, numbers and identifiers
+
+struct Keyword {
+    std::string_view text;
+    int token;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"fields", krPElexXF1},  {"field", krPElexFLD},       {"exposedField", krPElexFLD},
+    {"eventIn", krPElexEVT}, {"eventOut", krPElexEVT},    {"USE", krPElexUSE},
+    {"PROTO", krPElexPRO},   {"EXTERNPROTO", krPElexEXT}, {"ROUTE", krPElexROU},
+    {"TO", krPElexTOX},      {"IS", krPElexISX},          {"NULL", krPElexNUL},
+};
+
+std::size_t skipDigits(std::string_view word, std::size_t i) {
+    while (i < word.size() && hasClass(word[i], kDigit))
+        ++i;
+    return i;
+}
+
+std::size_t skipSign(std::string_view word, std::size_t i) {
+    return i < word.size() && (word[i] == '+' || word[i] == '-') ? i + 1 : i;
+}
+
+// Position after an exponent starting at i, or 0 when there is none.
+std::size_t skipExponent(std::string_view word, std::size_t i) {
+    if (i >= word.size() || (word[i] != 'e' && word[i] != 'E'))
+        return 0;
+    std::size_t digits = skipSign(word, i + 1);
+    std::size_t end = skipDigits(word, digits);
+    return end > digits ? end : 0;
+}
+
+bool isDecimal(std::string_view word) {
+    std::size_t start = skipSign(word, 0);
+    std::size_t end = skipDigits(word, start);
+    return end > start && end == word.size();
+}
+
+bool isHexadecimal(std::string_view word) {
+    if (word.size() < 3 || word[0] != '0' || word[1] != 'x')
+        return false;
+    for (std::size_t i = 2; i < word.size(); ++i)
+        if (!hasClass(word[i], kHexDigit))
+            return false;
+    return true;
+}
+
+// digits? "." digits? exponent?  or  digits exponent, each with an optional sign.
+bool isFloat(std::string_view word) {
+    std::size_t start = skipSign(word, 0);
+    std::size_t i = skipDigits(word, start);
+    bool integerDigits = i > start;
+    if (i < word.size() && word[i] == '.') {
+        i = skipDigits(word, i + 1);
+        if (i == word.size())
+            return true;
+        return skipExponent(word, i) == word.size();
+    }
+    return integerDigits && skipExponent(word, i) == word.size();
+}
+
+int classifyWord(std::string_view word) {
+    for (const Keyword& keyword : kKeywords)
+        if (word == keyword.text)
+            return keyword.token;
+    if (isDecimal(word))
+        return krPElexDEC;
+    if (isHexadecimal(word))
+        return krPElexHEX;
+    if (isFloat(word))
+        return krPElexFLT;
+    return krPElexCHR;
+}
+
+// Length of the DEF token that starts here ("DEF" already seen, `length` being
+// 3), or 0 when "DEF" is followed by neither a name nor a quote.
+std::size_t measureDefinition(std::size_t length, int& token) {
+    std::size_t i = length;
+    while (hasClass(lex.input.peek(i), kDefSpace))
+        ++i;
+    if (i == length)
+        return 0;
+    if (lex.input.peek(i) == '"') {
+        token = krPElexDF2;
+        return i + 1;
+    }
+    std::size_t nameStart = i;
+    while (hasClass(lex.input.peek(i), kDefName))
+        ++i;
+    if (i == nameStart)
+        return 0;
+    token = krPElexDF1;
+    return i;
+}
+
+int scanWord() {
+    std::size_t length = 0;
+    while (hasClass(lex.input.peek(length), kIdentifier))
+        ++length;
+    // Measuring ahead may move the buffer, so look at the word only afterwards.
+    if (length == 3 && lex.input.data.compare(lex.input.pos, 3, "DEF") == 0) {
+        int token = krPElexNULL;
+        if (std::size_t whole = measureDefinition(length, token)) {
+            takeToken(whole);
+            return token;
+        }
+    }
+    takeToken(length);
+    return classifyWord(lex.token);
+}
+
+// ---------------------------------------------------------------------------
+// Header lines
+
+struct HeaderForm {
+    std::array<std::string_view, 4> words; // empty words end the form
+    int kind;
+};
+
+constexpr HeaderForm kHeaderForms[] = {
+    {{"V1.0", "ascii"}, krPElexV10},
+    {{"V2.0", "utf8"}, krPElexV20},
+    {{"Draft", "#1", "V2.0", "utf8"}, krPElexVD1},
+    {{"Draft", "#2", "V2.0", "utf8"}, krPElexVD2},
+    {{"Draft", "#3", "V2.0", "utf8"}, krPElexVD3},
+};
+
+// Matches `text` at offset i; returns the offset after it, or 0.
+std::size_t matchText(std::size_t i, std::string_view text) {
+    for (char c : text)
+        if (lex.input.peek(i++) != static_cast<unsigned char>(c))
+            return 0;
+    return i;
+}
+
+std::size_t skipBlanks(std::size_t i) {
+    std::size_t start = i;
+    while (hasClass(lex.input.peek(i), kBlank))
+        ++i;
+    return i > start ? i : 0;
+}
+
+// Length of the header line that starts here (up to, not including, the line
+// feed), with its kind; 0 when this "#" does not begin a header.
+std::size_t measureHeader(int& kind) {
+    std::size_t afterMagic = matchText(0, "#VRML");
+    if (afterMagic == 0)
+        return 0;
+    std::size_t formStart = skipBlanks(afterMagic);
+    if (formStart == 0)
+        return 0;
+    for (const HeaderForm& form : kHeaderForms) {
+        std::size_t i = formStart;
+        for (std::size_t w = 0; i != 0 && w < form.words.size() && !form.words[w].empty(); ++w) {
+            if (w > 0)
+                i = skipBlanks(i);
+            if (i != 0)
+                i = matchText(i, form.words[w]);
+        }
+        if (i == 0)
+            continue;
+        while (lex.input.peek(i) != kEndOfInput && lex.input.peek(i) != '\n')
+            ++i;
+        kind = form.kind;
+        return i;
+    }
+    return 0;
+}
+
+// "#": a header line, or a comment. Returns a token to hand out, or -1 to scan on.
+int scanHash() {
+    int kind = 0;
+    if (std::size_t length = measureHeader(kind)) {
+        takeToken(length);
+        if (krPFsetVRMLVersionType(kind, lex.token.c_str()) != 0)
+            return krPElexNULL;
+        return -1;
+    }
+    lex.input.next();
+    return krPFyySkipComment() != 0 ? krPElexEOF : -1;
+}
+
+int scanToken() {
+    for (;;) {
+        lex.token.clear();
+        int c = lex.input.peek();
+        switch (c) {
+        case kEndOfInput:
+            return krPElexEOF;
+        case '\n':
+            lex.input.next();
+            ++lex.line;
+            continue;
+        case ' ':
+        case '\t':
+        case '\r':
+        case 26: // Ctrl-Z, the end-of-file mark of old editors
+        case '~':
+            lex.input.next();
+            continue;
+        case '{':
+            takeToken(1);
+            return krPElexOB1;
+        case '}':
+            takeToken(1);
+            return krPElexCB1;
+        case '[':
+            takeToken(1);
+            return krPElexOB2;
+        case ']':
+            takeToken(1);
+            return krPElexCB2;
+        case '(':
+            takeToken(1);
+            return krPElexOB3;
+        case ')':
+            takeToken(1);
+            return krPElexCB3;
+        case '"':
+            takeToken(1);
+            return krPElexDQC;
+        case ',':
+            takeToken(1);
+            return krPElexCMA;
+        case '#': {
+            int token = scanHash();
+            if (token >= 0)
+                return token;
+            continue;
+        }
+        default:
+            if (hasClass(c, kIdentifier))
+                return scanWord();
+            skipStrayCharacters();
+            continue;
+        }
+    }
+}
+
+constexpr std::string_view kTokenNames[] = {
+    "krPElexNULL", "krPElexDEC", "krPElexHEX", "krPElexFLT", "krPElexCHR", "krPElexSTR",
+    "krPElexOB1",  "krPElexCB1", "krPElexOB2", "krPElexCB2", "krPElexOB3", "krPElexCB3",
+    "krPElexDQC",  "krPElexCMA", "krPElexFLD", "krPElexEVT", "krPElexUSE", "krPElexPRO",
+    "krPElexEXT",  "krPElexROU", "krPElexTOX", "krPElexISX", "krPElexNUL", "krPElexXF1",
+    "krPElexDF1",  "krPElexDF2", "krPElexV10", "krPElexV20", "krPElexVD1", "krPElexVD2",
+    "krPElexVD3",  "krPElexEOF",
+};
+
+} // namespace
+
+void krPFyyInit() {
+    lex.line = 1;
+    lex.input.discardBuffer();
+    lex.token.clear();
+}
+
+int krPFyyFopen(const char* fileName) {
+    forgetFormatText();
+    if (fileName == nullptr)
+        return -1;
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr)
+        return -1;
+    if (lex.input.file != nullptr)
+        std::fclose(lex.input.file);
+    lex.input.file = file;
+    lex.input.fileName = fileName;
+    lex.input.discardBuffer();
+    return 0;
+}
+
+void krPFyyFclose() {
+    if (lex.input.file != nullptr) {
+        std::fclose(lex.input.file);
+        lex.input.file = nullptr;
+        lex.input.discardBuffer();
+    }
+    forgetFormatText();
+}
+
+int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
+    int token = scanToken();
+    if (text != nullptr)
+        *text = lex.token.c_str();
+    if (length != nullptr)
+        *length = static_cast<unsigned int>(lex.token.size());
+    if (line != nullptr)
+        *line = lex.line;
+    return token;
+}
+
+int krPFyyInput() {
+    for (;;) {
+        int c = lex.input.next();
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            ++lex.line;
+        return c;
+    }
+}
+
+void krPFyyUnput(const char* text, unsigned int length) {
+    if (text == nullptr || length == 0)
+        return;
+    // The text may be the token buffer itself; copy before touching the input.
+    std::string copy(text, length);
+    lex.input.pushBack(copy);
+}
+
+int krPFyySkipComment() {
+    bool keep = !lex.hasFormatText;
+    std::string comment = keep ? "#" : "";
+    int c;
+    while ((c = krPFyyInput()) != kEndOfInput) {
+        if (keep && comment.size() < kFormatTextLimit)
+            comment.push_back(static_cast<char>(c));
+        if (c == '\n')
+            break;
+    }
+    if (keep) {
+        lex.formatText = std::move(comment);
+        lex.hasFormatText = true;
+    }
+    return c == kEndOfInput ? -1 : 0;
+}
+
+int krPFyySkipNode() {
+    int depth = 0;
+    for (;;) {
+        int c = krPFyyInput();
+        if (c == kEndOfInput)
+            return -1;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth <= 1)
+                return 0;
+            --depth;
+        }
+    }
+}
+
+void krPFyyLineno() {
+    ++lex.line;
+}
+
+unsigned long krPFyyGetLineno() {
+    return lex.line;
+}
+
+const char* krPFyyGetVrmlFileFormat() {
+    return lex.hasFormatText ? lex.formatText.c_str() : nullptr;
+}
+
+void krPFyyDebugMessage(const char* text, unsigned int length, int type, unsigned long line) {
+    // Standard error, not standard output: the converter may be writing VRML there.
+    char head[128];
+    std::snprintf(head, sizeof head, "lineno: %lu\nyytype: %s\nyyleng: %u\nyytext: ", line,
+                  krPFlexType2Str(type), length);
+    krEmitDiagnostic(std::string(head) + (text != nullptr ? text : "") + "\n\n");
+}
+
+int krPFsetVRMLVersionType(int headerKind, const char* headerText) {
+    switch (headerKind) {
+    case krPElexV10:
+        lex.version = krFileVersionVRML10;
+        return 0;
+    case krPElexV20:
+    case krPElexVD3:
+        lex.version = krFileVersionVRML20;
+        return 0;
+    default:
+        lex.version = krFileVersionNone;
+        krPFmessage(__LINE__, __FILE__, 0, 109, headerText != nullptr ? headerText : "");
+        return -1;
+    }
+}
+
+const char* krPFlexType2Str(int type) {
+    if (type < 0 || type >= static_cast<int>(std::size(kTokenNames)))
+        return kTokenNames[0].data();
+    return kTokenNames[type].data();
+}
+
+int krPFgetVRMLVersionType() {
+    return lex.version;
+}
+
+void krPFclearVRMLVersionType() {
+    lex.version = krFileVersionNone;
+}

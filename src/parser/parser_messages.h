@@ -1,0 +1,33 @@
+// Diagnostics of the VRML reader: print routes that compose a report, name the
+// VRML file being read and write it to standard error, and the stack of file
+// names that supplies that name.
+//
+// No route ends the process or changes the reader's state; the caller
+// decides what happens next.
+#pragma once
+
+#include "base/diagnostics.h"
+
+// The file-name stack: bottom entry is the main file, top the file being read.
+int krPFaddFileName(const char* name);
+int krPFpopFileName();
+void krPFdelFileName();
+const char* krPFgetFileName();
+const char* krPFgetMainFileName();
+
+// Routes with a caller-given format. Every report ends with "\nVRML file: " and
+// the current file name (krPFwarningBox: "\nFILE:\t").
+void krPFerror(const char* functionName, const char* format, ...) KR_PRINTF_LIKE(2, 3);
+void krPFnotice(const char* functionName, const char* format, ...) KR_PRINTF_LIKE(2, 3);
+void krPFwarning(const char* functionName, const char* format, ...) KR_PRINTF_LIKE(2, 3);
+void krPFwarningBox(const char* functionName, const char* format, ...) KR_PRINTF_LIKE(2, 3);
+void krPFverboseWarning(const char* functionName, const char* format, ...) KR_PRINTF_LIKE(2, 3);
+
+// Numbered routes: the template is the message-table row `messageId`. Rows
+// that begin "line %lu:" take the input line as an unsigned long.
+void krPFtelopMessage(const char* functionName, int messageId, ...);
+void krPFconsoleMessage(const char* functionName, int messageId, ...);
+void krPFconsoleMessageWhenVerboseOn(const char* functionName, int messageId, ...);
+int krPFpopupMessage(const char* functionName, int unused1, int unused2, int unused3, int messageId,
+                     ...);
+void krPFmessage(int sourceLine, const char* sourceFile, int level, int messageId, ...);

@@ -1,0 +1,383 @@
+#include "lexer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "parser_messages.h"
+
+namespace {
+
+struct Token {
+    int code;
+    std::string text;
+    bool operator==(const Token&) const = default;
+};
+
+void PrintTo(const Token& token, std::ostream* out) {
+    *out << krPFlexType2Str(token.code) << " '" << token.text << "'";
+}
+
+// Feeds a VRML text to the lexer through a real file and captures every report.
+class LexerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousSink = krSetDiagnosticSink([this](std::string_view text) { reports += text; });
+        krPFclearVRMLVersionType();
+        krPFyyInit();
+    }
+
+    void TearDown() override {
+        krPFyyFclose();
+        krPFdelFileName();
+        krSetDiagnosticSink(previousSink);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+
+    void open(const std::string& content) {
+        path = std::filesystem::temp_directory_path() /
+               ("lexer_test_" + std::to_string(::getpid()) + ".wrl");
+        std::ofstream(path, std::ios::binary) << content;
+        ASSERT_EQ(krPFyyFopen(path.c_str()), 0);
+        krPFaddFileName("in.wrl");
+    }
+
+    Token next(unsigned long* line = nullptr) {
+        const char* text = nullptr;
+        unsigned int length = 0;
+        int code = krPFyyFread(&text, &length, line);
+        return {code, std::string(text, length)};
+    }
+
+    // Every token up to and including the end of input (or a refused header).
+    std::vector<Token> scanAll(const std::string& content) {
+        open(content);
+        std::vector<Token> tokens;
+        for (int guard = 0; guard < 100000; ++guard) {
+            tokens.push_back(next());
+            if (tokens.back().code == krPElexEOF || tokens.back().code == krPElexNULL)
+                break;
+        }
+        return tokens;
+    }
+
+    std::filesystem::path path;
+    std::string reports;
+    KrDiagnosticSink previousSink;
+};
+
+struct TokenCase {
+    std::string input;
+    std::vector<Token> expected; // end of input is implied
+};
+
+class LexerTokenTest : public LexerTest, public ::testing::WithParamInterface<TokenCase> {};
+
+TEST_P(LexerTokenTest, ScansLongestMatch) {
+    std::vector<Token> expected = GetParam().expected;
+    expected.push_back({krPElexEOF, ""});
+    EXPECT_EQ(scanAll(GetParam().input), expected);
+    EXPECT_EQ(reports, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, LexerTokenTest,
+    ::testing::Values(
+        // Numbers followed by identifier characters are one identifier.
+        TokenCase{"1a", {{krPElexCHR, "1a"}}}, TokenCase{"0X1F", {{krPElexCHR, "0X1F"}}},
+        TokenCase{"-0x1", {{krPElexCHR, "-0x1"}}}, TokenCase{"0x1g", {{krPElexCHR, "0x1g"}}},
+        TokenCase{"1.2.3", {{krPElexCHR, "1.2.3"}}}, TokenCase{"1e5x", {{krPElexCHR, "1e5x"}}},
+        TokenCase{"e5", {{krPElexCHR, "e5"}}},
+        TokenCase{"+ -", {{krPElexCHR, "+"}, {krPElexCHR, "-"}}},
+        TokenCase{"0x1F 0xab", {{krPElexHEX, "0x1F"}, {krPElexHEX, "0xab"}}},
+        TokenCase{"-5 +7 0", {{krPElexDEC, "-5"}, {krPElexDEC, "+7"}, {krPElexDEC, "0"}}},
+        TokenCase{"1. . -. .e5 1e5 -2.5E-3",
+                  {{krPElexFLT, "1."},
+                   {krPElexFLT, "."},
+                   {krPElexFLT, "-."},
+                   {krPElexFLT, ".e5"},
+                   {krPElexFLT, "1e5"},
+                   {krPElexFLT, "-2.5E-3"}}},
+        // Keywords only when nothing follows them.
+        TokenCase{"TO TOO NULL NULLS IS",
+                  {{krPElexTOX, "TO"},
+                   {krPElexCHR, "TOO"},
+                   {krPElexNUL, "NULL"},
+                   {krPElexCHR, "NULLS"},
+                   {krPElexISX, "IS"}}},
+        TokenCase{"fields field exposedField fieldX",
+                  {{krPElexXF1, "fields"},
+                   {krPElexFLD, "field"},
+                   {krPElexFLD, "exposedField"},
+                   {krPElexCHR, "fieldX"}}},
+        TokenCase{"eventIn eventOut USE PROTO EXTERNPROTO ROUTE",
+                  {{krPElexEVT, "eventIn"},
+                   {krPElexEVT, "eventOut"},
+                   {krPElexUSE, "USE"},
+                   {krPElexPRO, "PROTO"},
+                   {krPElexEXT, "EXTERNPROTO"},
+                   {krPElexROU, "ROUTE"}}},
+        TokenCase{"{}[](),\"",
+                  {{krPElexOB1, "{"},
+                   {krPElexCB1, "}"},
+                   {krPElexOB2, "["},
+                   {krPElexCB2, "]"},
+                   {krPElexOB3, "("},
+                   {krPElexCB3, ")"},
+                   {krPElexCMA, ","},
+                   {krPElexDQC, "\""}}},
+        TokenCase{"Cube{width 2}",
+                  {{krPElexCHR, "Cube"},
+                   {krPElexOB1, "{"},
+                   {krPElexCHR, "width"},
+                   {krPElexDEC, "2"},
+                   {krPElexCB1, "}"}}},
+        // Ignored characters and comments separate tokens.
+        TokenCase{"a~b\x1a\tc", {{krPElexCHR, "a"}, {krPElexCHR, "b"}, {krPElexCHR, "c"}}},
+        TokenCase{"a#comment { x\nb", {{krPElexCHR, "a"}, {krPElexCHR, "b"}}},
+        // DEF takes its name (or the opening quote) into one token.
+        TokenCase{"DEF\nBox Cube", {{krPElexDF1, "DEF\nBox"}, {krPElexCHR, "Cube"}}},
+        TokenCase{"DEF a,b^c", {{krPElexDF1, "DEF a,b^c"}}},
+        TokenCase{"DEF \t\"", {{krPElexDF2, "DEF \t\""}}},
+        TokenCase{"DEF {", {{krPElexCHR, "DEF"}, {krPElexOB1, "{"}}},
+        TokenCase{"DEF", {{krPElexCHR, "DEF"}}},
+        TokenCase{"DEFX a", {{krPElexCHR, "DEFX"}, {krPElexCHR, "a"}}},
+        // Bytes above 127 stay inside names.
+        TokenCase{"caf\xc3\xa9 x", {{krPElexCHR, "caf\xc3\xa9"}, {krPElexCHR, "x"}}}));
+
+struct HeaderCase {
+    std::string input;
+    int version;
+    Token first;            // first token after the header
+    const char* formatText; // null: none
+};
+
+class LexerHeaderTest : public LexerTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(LexerHeaderTest, SetsVersionFromHeaderLine) {
+    const HeaderCase& c = GetParam();
+    open(c.input);
+    EXPECT_EQ(next(), c.first);
+    EXPECT_EQ(krPFgetVRMLVersionType(), c.version);
+    const char* format = krPFyyGetVrmlFileFormat();
+    if (c.formatText == nullptr)
+        EXPECT_EQ(format, nullptr);
+    else
+        EXPECT_STREQ(format, c.formatText);
+    EXPECT_EQ(reports, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, LexerHeaderTest,
+    ::testing::Values(
+        HeaderCase{"#VRML V1.0 ascii\nSeparator {",
+                   krFileVersionVRML10,
+                   {krPElexCHR, "Separator"},
+                   nullptr},
+        HeaderCase{"#VRML\tV1.0  ascii and more\r\nCube",
+                   krFileVersionVRML10,
+                   {krPElexCHR, "Cube"},
+                   nullptr},
+        HeaderCase{"# one\n# two\n# three\n# four\n#VRML V2.0 utf8\nShape",
+                   krFileVersionVRML20,
+                   {krPElexCHR, "Shape"},
+                   "# one\n"},
+        HeaderCase{"#VRML Draft #3 V2.0 utf8\n", krFileVersionVRML20, {krPElexEOF, ""}, nullptr},
+        // Lines that only resemble a header are comments and become the format text.
+        HeaderCase{"#VRML V1.1 ascii\nCube {}",
+                   krFileVersionNone,
+                   {krPElexCHR, "Cube"},
+                   "#VRML V1.1 ascii\n"},
+        HeaderCase{"#VRML V1.1 ascii\r\nCube {}",
+                   krFileVersionNone,
+                   {krPElexCHR, "Cube"},
+                   "#VRML V1.1 ascii\n"},
+        HeaderCase{"#vrml V1.0 ascii\nCube",
+                   krFileVersionNone,
+                   {krPElexCHR, "Cube"},
+                   "#vrml V1.0 ascii\n"},
+        HeaderCase{"#VRML V1.0\nCube", krFileVersionNone, {krPElexCHR, "Cube"}, "#VRML V1.0\n"},
+        HeaderCase{
+            "#VRML V1.0ascii\nCube", krFileVersionNone, {krPElexCHR, "Cube"}, "#VRML V1.0ascii\n"},
+        // A comment on the last line, without a line feed, ends the input.
+        HeaderCase{"# last", krFileVersionNone, {krPElexEOF, ""}, "# last"}));
+
+TEST_F(LexerTest, RefusedDraftHeaderGivesTokenZeroAndMessage) {
+    open("#VRML Draft #2 V2.0 utf8\nShape {}");
+    EXPECT_EQ(next(), (Token{krPElexNULL, "#VRML Draft #2 V2.0 utf8"}));
+    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionNone);
+    // The message text itself comes from the message table.
+    EXPECT_TRUE(reports.starts_with("KrMessage: ")) << reports;
+    EXPECT_TRUE(reports.ends_with("\nVRML file: in.wrl\n")) << reports;
+}
+
+TEST_F(LexerTest, LaterHeaderChangesVersion) {
+    open("#VRML V1.0 ascii\nA\n#VRML V2.0 utf8\nB");
+    EXPECT_EQ(next().text, "A");
+    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionVRML10);
+    EXPECT_EQ(next().text, "B");
+    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionVRML20);
+}
+
+TEST_F(LexerTest, FirstCommentStaysTheFormatText) {
+    open("# first\n# second\nx");
+    next();
+    EXPECT_STREQ(krPFyyGetVrmlFileFormat(), "# first\n");
+    krPFyyFclose();
+    EXPECT_EQ(krPFyyGetVrmlFileFormat(), nullptr);
+}
+
+TEST_F(LexerTest, FormatTextIsCutAt255Characters) {
+    open("#" + std::string(1000, 'c') + "\nx");
+    next();
+    EXPECT_EQ(std::string(krPFyyGetVrmlFileFormat()), "#" + std::string(254, 'c'));
+}
+
+class LexerLineTest : public LexerTest {
+  protected:
+    std::vector<std::pair<std::string, unsigned long>> tokenLines(const std::string& content) {
+        open(content);
+        std::vector<std::pair<std::string, unsigned long>> lines;
+        for (;;) {
+            unsigned long line = 0;
+            Token token = next(&line);
+            if (token.code == krPElexEOF)
+                break;
+            lines.emplace_back(token.text, line);
+        }
+        krPFyyFclose();
+        krPFdelFileName();
+        krPFyyInit();
+        return lines;
+    }
+};
+
+TEST_F(LexerLineTest, CountsLinesAlikeForLfAndCrLf) {
+    const std::string lf = "#VRML V1.0 ascii\n"
+                           "Separator {\n"
+                           "  Cube { width 2 }\n"
+                           "\n"
+                           "  # note\n"
+                           "  Sphere {}\n"
+                           "}\n";
+    std::string crlf;
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    auto expected = std::vector<std::pair<std::string, unsigned long>>{
+        {"Separator", 2}, {"{", 2},      {"Cube", 3}, {"{", 3}, {"width", 3}, {"2", 3},
+        {"}", 3},         {"Sphere", 6}, {"{", 6},    {"}", 6}, {"}", 7}};
+    EXPECT_EQ(tokenLines(lf), expected);
+    EXPECT_EQ(tokenLines(crlf), expected);
+}
+
+TEST_F(LexerTest, RawInputDropsCarriageReturnsAndCountsLineFeeds) {
+    open("a\r\nb");
+    EXPECT_EQ(krPFyyInput(), 'a');
+    EXPECT_EQ(krPFyyInput(), '\n');
+    EXPECT_EQ(krPFyyInput(), 'b');
+    EXPECT_EQ(krPFyyInput(), -1);
+    EXPECT_EQ(krPFyyInput(), -1);
+    EXPECT_EQ(krPFyyGetLineno(), 2u);
+}
+
+TEST_F(LexerTest, StrayCharactersGoToStandardErrorOnly) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scanAll("a * b\n\\^`|\x01 c"),
+              (std::vector<Token>{
+                  {krPElexCHR, "a"}, {krPElexCHR, "b"}, {krPElexCHR, "c"}, {krPElexEOF, ""}}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reports, "KrWarning: krPFyyFread: line 1: unexpected character '*' ignored.\n"
+                       "VRML file: in.wrl\n"
+                       "KrWarning: krPFyyFread: line 2: unexpected character '\\^`|\\x01' "
+                       "ignored.\nVRML file: in.wrl\n");
+}
+
+TEST_F(LexerTest, UnputTokensAreReadAgainInOrder) {
+    open("alpha beta gamma");
+    Token alpha = next();
+    Token beta = next();
+    krPFyyUnput(beta.text.c_str(), static_cast<unsigned>(beta.text.size()));
+    krPFyyUnput(" ", 1);
+    krPFyyUnput(alpha.text.c_str(), static_cast<unsigned>(alpha.text.size()));
+    EXPECT_EQ(next(), alpha);
+    EXPECT_EQ(next(), beta);
+    EXPECT_EQ(next().text, "gamma");
+}
+
+TEST_F(LexerTest, UnputOfTheCurrentTokenText) {
+    open("{ x");
+    const char* text = nullptr;
+    unsigned int length = 0;
+    ASSERT_EQ(krPFyyFread(&text, &length, nullptr), krPElexOB1);
+    krPFyyUnput(text, length);
+    EXPECT_EQ(next(), (Token{krPElexOB1, "{"}));
+}
+
+struct SkipCase {
+    std::string input; // starts at the skipped node's "{"
+    int result;
+    std::string after; // next token text after the skip
+    unsigned long line;
+};
+
+class LexerSkipNodeTest : public LexerTest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(LexerSkipNodeTest, SkipsBraceBalancedBody) {
+    const SkipCase& c = GetParam();
+    open(c.input);
+    EXPECT_EQ(krPFyySkipNode(), c.result);
+    EXPECT_EQ(next().text, c.after);
+    EXPECT_EQ(krPFyyGetLineno(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(SkipNode, LexerSkipNodeTest,
+                         ::testing::Values(SkipCase{"{ a 1 } Next", 0, "Next", 1},
+                                           SkipCase{"{ a { b\n{ } } c\n} Next", 0, "Next", 3},
+                                           SkipCase{"} Next", 0, "Next", 1},
+                                           // Braces inside strings count too.
+                                           SkipCase{"{ s \"{\" } } Next", 0, "Next", 1},
+                                           SkipCase{"{ {\n }", -1, "", 2}));
+
+// Tokens that do not fit the first read still come whole.
+TEST_F(LexerTest, TokensLongerThanOneReadStayWhole) {
+    const std::string longName(20000, 'n');
+    const std::string header = "#VRML V2.0 utf8 " + std::string(9000, 'x');
+    EXPECT_EQ(scanAll(std::string(8190, ' ') + "DEF " + longName + " " + header + "\n" + longName +
+                      " 1.5"),
+              (std::vector<Token>{{krPElexDF1, "DEF " + longName},
+                                  {krPElexCHR, longName},
+                                  {krPElexFLT, "1.5"},
+                                  {krPElexEOF, ""}}));
+    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionVRML20);
+}
+
+TEST_F(LexerTest, EveryByteValueEndsInEndOfInput) {
+    std::string all;
+    for (int round = 0; round < 2; ++round)
+        for (int c = 0; c < 256; ++c)
+            all.push_back(static_cast<char>(c));
+    std::vector<Token> tokens = scanAll(all + "\"{[");
+    EXPECT_EQ(tokens.back().code, krPElexEOF);
+    EXPECT_EQ(next().code, krPElexEOF);
+}
+
+TEST_F(LexerTest, MissingFileIsRefused) {
+    EXPECT_EQ(krPFyyFopen("/nonexistent/dir/x.wrl"), -1);
+    EXPECT_EQ(krPFyyFread(nullptr, nullptr, nullptr), krPElexEOF);
+}
+
+TEST(LexerNames, TokenNames) {
+    EXPECT_STREQ(krPFlexType2Str(krPElexDF1), "krPElexDF1");
+    EXPECT_STREQ(krPFlexType2Str(krPElexEOF), "krPElexEOF");
+    EXPECT_STREQ(krPFlexType2Str(32), "krPElexNULL");
+    EXPECT_STREQ(krPFlexType2Str(-1), "krPElexNULL");
+}
+
+} // namespace
