@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/node_types.h"
 #include "lexer.h"
 #include "parser_messages.h"
 
@@ -358,6 +359,14 @@ const char* krPFfieldIdType2Str(int kind) {
     return codeToKeyword(kDeclarationKind, kind);
 }
 
+int krPFstr2VRMLType(const char* name, int* type) {
+    assert(name != nullptr && type != nullptr);
+    if (name == nullptr || type == nullptr)
+        return -1;
+    *type = krStr2VRMLType(name);
+    return *type == krGEUnknownType ? -12 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Bit masks
 
@@ -378,9 +387,9 @@ const char* krPFpropagateMaskType2Str(std::uint32_t) {
 }
 
 const char* krPFstyleType2Str(std::uint32_t mask, int version) {
-    if (version == krFileVersionVRML10)
+    if (version == krGEversionVRML10)
         return styleType2Str10(mask);
-    if (version == krFileVersionVRML20)
+    if (version == krGEversionMovingWorlds)
         return styleType2Str20(mask);
     return "";
 }

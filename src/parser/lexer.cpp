@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,13 @@ bool hasClass(int c, CharClass charClass) {
     return c >= 0 && (kCharClasses[static_cast<unsigned char>(c)] & charClass) != 0;
 }
 
+// The input cannot go on without its buffer; a host whose fatal handler
+// returns sees the end of input.
+void inputFailed(const std::string& why) {
+    krEmitDiagnostic("KrError: " + why + "\n");
+    krEndProcess(2);
+}
+
 // ---------------------------------------------------------------------------
 // Input: a window over the open file that grows as far as a token needs, with
 // room in front for characters pushed back.
@@ -97,15 +105,19 @@ struct Input {
         char chunk[kReadChunk];
         std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
         if (got < sizeof chunk) {
+            exhausted = true;
             if (std::ferror(file)) {
-                krEmitDiagnostic("KrError: cannot read VRML file '" + fileName + "'.\n");
-                krEndProcess(2);
-                exhausted = true;
+                inputFailed("cannot read VRML file '" + fileName + "'.");
                 return false;
             }
-            exhausted = true;
         }
-        data.append(chunk, got);
+        try {
+            data.append(chunk, got);
+        } catch (const std::bad_alloc&) {
+            exhausted = true;
+            inputFailed("no memory left for the VRML input buffer.");
+            return false;
+        }
         return got > 0;
     }
 
@@ -144,7 +156,7 @@ struct LexState {
     std::string token;
     std::string formatText;
     bool hasFormatText = false;
-    int version = krFileVersionNone;
+    int version = krGEversionUnknown;
 };
 
 LexState lex;
@@ -553,14 +565,14 @@ void krPFyyDebugMessage(const char* text, unsigned int length, int type, unsigne
 int krPFsetVRMLVersionType(int headerKind, const char* headerText) {
     switch (headerKind) {
     case krPElexV10:
-        lex.version = krFileVersionVRML10;
+        lex.version = krGEversionVRML10;
         return 0;
     case krPElexV20:
     case krPElexVD3:
-        lex.version = krFileVersionVRML20;
+        lex.version = krGEversionMovingWorlds;
         return 0;
     default:
-        lex.version = krFileVersionNone;
+        lex.version = krGEversionUnknown;
         krPFmessage(__LINE__, __FILE__, 0, 109, headerText != nullptr ? headerText : "");
         return -1;
     }
@@ -577,5 +589,5 @@ int krPFgetVRMLVersionType() {
 }
 
 void krPFclearVRMLVersionType() {
-    lex.version = krFileVersionNone;
+    lex.version = krGEversionUnknown;
 }

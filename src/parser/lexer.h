@@ -5,6 +5,8 @@
 // bodies, raw bytes with krPFyyInput.
 #pragma once
 
+#include "base/node_types.h"
+
 // Token codes; krPFlexType2Str gives their names.
 enum KrLexToken : int {
     krPElexNULL = 0, // a refused header line
@@ -41,13 +43,6 @@ enum KrLexToken : int {
     krPElexEOF = 31,
 };
 
-// File version codes set by the header line.
-enum KrFileVersion : int {
-    krFileVersionNone = 0,
-    krFileVersionVRML20 = 1,
-    krFileVersionVRML10 = 2,
-};
-
 void krPFyyInit();
 int krPFyyFopen(const char* fileName);
 void krPFyyFclose();
@@ -66,7 +61,8 @@ void krPFyyDebugMessage(const char* text, unsigned int length, int type, unsigne
 int krPFsetVRMLVersionType(int headerKind, const char* headerText);
 const char* krPFlexType2Str(int type);
 
-// The file version in force (KrFileVersion); it outlives the file that set it.
+// The file version in force: krGEversionMovingWorlds (VRML 2.0), krGEversionVRML10
+// or krGEversionUnknown. It outlives the file that set it.
 int krPFgetVRMLVersionType();
 // Forgets the version, as at process start (a host starting over, tests).
 void krPFclearVRMLVersionType();

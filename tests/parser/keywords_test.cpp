@@ -103,6 +103,17 @@ TEST(KeywordNames, CodesOutsideTablesGiveEmptyText) {
     EXPECT_STREQ(krPFfieldIdType2Str(0), "");
 }
 
+TEST_F(KeywordsTest, NodeNamesGiveTypeCodes) {
+    int type = -1;
+    EXPECT_EQ(krPFstr2VRMLType("Cube", &type), 0);
+    EXPECT_EQ(type, krGECube);
+    EXPECT_EQ(krPFstr2VRMLType("WWWInline", &type), 0);
+    EXPECT_EQ(type, 79);
+    EXPECT_EQ(krPFstr2VRMLType("cube", &type), -12);
+    EXPECT_EQ(type, krGEUnknownType);
+    EXPECT_EQ(reports, "");
+}
+
 struct MaskCase {
     std::string (*convert)(std::uint32_t);
     std::uint32_t mask;
@@ -116,10 +127,10 @@ std::string events(std::uint32_t mask) {
     return krPFeventType2Str(mask);
 }
 std::string style10(std::uint32_t mask) {
-    return krPFstyleType2Str(mask, krFileVersionVRML10);
+    return krPFstyleType2Str(mask, krGEversionVRML10);
 }
 std::string style20(std::uint32_t mask) {
-    return krPFstyleType2Str(mask, krFileVersionVRML20);
+    return krPFstyleType2Str(mask, krGEversionMovingWorlds);
 }
 std::string propagate(std::uint32_t mask) {
     return krPFpropagateMaskType2Str(mask);

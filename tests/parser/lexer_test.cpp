@@ -176,42 +176,41 @@ TEST_P(LexerHeaderTest, SetsVersionFromHeaderLine) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, LexerHeaderTest,
     ::testing::Values(
-        HeaderCase{"#VRML V1.0 ascii\nSeparator {",
-                   krFileVersionVRML10,
-                   {krPElexCHR, "Separator"},
-                   nullptr},
+        HeaderCase{
+            "#VRML V1.0 ascii\nSeparator {", krGEversionVRML10, {krPElexCHR, "Separator"}, nullptr},
         HeaderCase{"#VRML\tV1.0  ascii and more\r\nCube",
-                   krFileVersionVRML10,
+                   krGEversionVRML10,
                    {krPElexCHR, "Cube"},
                    nullptr},
         HeaderCase{"# one\n# two\n# three\n# four\n#VRML V2.0 utf8\nShape",
-                   krFileVersionVRML20,
+                   krGEversionMovingWorlds,
                    {krPElexCHR, "Shape"},
                    "# one\n"},
-        HeaderCase{"#VRML Draft #3 V2.0 utf8\n", krFileVersionVRML20, {krPElexEOF, ""}, nullptr},
+        HeaderCase{
+            "#VRML Draft #3 V2.0 utf8\n", krGEversionMovingWorlds, {krPElexEOF, ""}, nullptr},
         // Lines that only resemble a header are comments and become the format text.
         HeaderCase{"#VRML V1.1 ascii\nCube {}",
-                   krFileVersionNone,
+                   krGEversionUnknown,
                    {krPElexCHR, "Cube"},
                    "#VRML V1.1 ascii\n"},
         HeaderCase{"#VRML V1.1 ascii\r\nCube {}",
-                   krFileVersionNone,
+                   krGEversionUnknown,
                    {krPElexCHR, "Cube"},
                    "#VRML V1.1 ascii\n"},
         HeaderCase{"#vrml V1.0 ascii\nCube",
-                   krFileVersionNone,
+                   krGEversionUnknown,
                    {krPElexCHR, "Cube"},
                    "#vrml V1.0 ascii\n"},
-        HeaderCase{"#VRML V1.0\nCube", krFileVersionNone, {krPElexCHR, "Cube"}, "#VRML V1.0\n"},
+        HeaderCase{"#VRML V1.0\nCube", krGEversionUnknown, {krPElexCHR, "Cube"}, "#VRML V1.0\n"},
         HeaderCase{
-            "#VRML V1.0ascii\nCube", krFileVersionNone, {krPElexCHR, "Cube"}, "#VRML V1.0ascii\n"},
+            "#VRML V1.0ascii\nCube", krGEversionUnknown, {krPElexCHR, "Cube"}, "#VRML V1.0ascii\n"},
         // A comment on the last line, without a line feed, ends the input.
-        HeaderCase{"# last", krFileVersionNone, {krPElexEOF, ""}, "# last"}));
+        HeaderCase{"# last", krGEversionUnknown, {krPElexEOF, ""}, "# last"}));
 
 TEST_F(LexerTest, RefusedDraftHeaderGivesTokenZeroAndMessage) {
     open("#VRML Draft #2 V2.0 utf8\nShape {}");
     EXPECT_EQ(next(), (Token{krPElexNULL, "#VRML Draft #2 V2.0 utf8"}));
-    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionNone);
+    EXPECT_EQ(krPFgetVRMLVersionType(), krGEversionUnknown);
     // The message text itself comes from the message table.
     EXPECT_TRUE(reports.starts_with("KrMessage: ")) << reports;
     EXPECT_TRUE(reports.ends_with("\nVRML file: in.wrl\n")) << reports;
@@ -220,9 +219,9 @@ TEST_F(LexerTest, RefusedDraftHeaderGivesTokenZeroAndMessage) {
 TEST_F(LexerTest, LaterHeaderChangesVersion) {
     open("#VRML V1.0 ascii\nA\n#VRML V2.0 utf8\nB");
     EXPECT_EQ(next().text, "A");
-    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionVRML10);
+    EXPECT_EQ(krPFgetVRMLVersionType(), krGEversionVRML10);
     EXPECT_EQ(next().text, "B");
-    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionVRML20);
+    EXPECT_EQ(krPFgetVRMLVersionType(), krGEversionMovingWorlds);
 }
 
 TEST_F(LexerTest, FirstCommentStaysTheFormatText) {
@@ -355,7 +354,7 @@ TEST_F(LexerTest, TokensLongerThanOneReadStayWhole) {
                                   {krPElexCHR, longName},
                                   {krPElexFLT, "1.5"},
                                   {krPElexEOF, ""}}));
-    EXPECT_EQ(krPFgetVRMLVersionType(), krFileVersionVRML20);
+    EXPECT_EQ(krPFgetVRMLVersionType(), krGEversionMovingWorlds);
 }
 
 TEST_F(LexerTest, EveryByteValueEndsInEndOfInput) {
