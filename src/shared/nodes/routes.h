@@ -1,6 +1,9 @@
 // Events and routes: the records that carry a ROUTE and one event in flight.
 #pragma once
 
+#include "base/mf_values.h"
+#include "base/sf_values.h"
+
 struct KrNode;
 struct KrDictionaryEntry;
 
@@ -43,3 +46,48 @@ int krGFshallowCopyKrMFRoute(KrMFRoute* dst, const KrMFRoute* src);
 KrMFRoute* krGFnewCopyKrMFRoute(const KrMFRoute* src);
 int krGFcopyAndAddRoute(KrMFRoute* list, const KrRoute* route);
 int krGFremoveAtKrRoute(KrMFRoute* list, int index);
+
+// One event in flight: one value slot per data type (codes 1 to 23, in code
+// order); only the slot of dataType is meaningful. The SFNode slot does not
+// own its node; the SFString slot owns its text.
+struct KrMwEvent {
+    KrNode* sender; // not owned
+    KrDictionaryEntry* eventName;
+    int fieldKind;
+    int dataType; // 0 when no value is held
+    KrSFBool sfBool;
+    KrMFBool mfBool;
+    KrSFColor sfColor;
+    KrMFColor mfColor;
+    KrSFFloat sfFloat;
+    KrMFFloat mfFloat;
+    KrSFInt32 sfInt32;
+    KrMFInt32 mfInt32;
+    KrSFNode sfNode;
+    KrMFNode mfNode;
+    KrSFRotation sfRotation;
+    KrMFRotation mfRotation;
+    char* sfString;
+    KrMFString mfString;
+    KrSFTime sfTime;
+    KrMFTime mfTime;
+    KrSFVec2f sfVec2f;
+    KrMFVec2f mfVec2f;
+    KrSFVec3f sfVec3f;
+    KrMFVec3f mfVec3f;
+    KrSFImage sfImage;
+    KrSFEnum sfEnum;
+    KrSFMatrix sfMatrix;
+};
+
+// Events
+KrMwEvent* krGFnewKrMwEvent();
+int krGFinitKrMwEvent(KrMwEvent* event);
+int krGFclearKrMwEvent(KrMwEvent* event);
+int krGFdeleteKrMwEvent(KrMwEvent* event);
+int clearEventValue(KrMwEvent* event);
+// Releases the value held, then keeps a copy of the new one (SFNode: the
+// pointer itself).
+int krGFsetEventValue(KrMwEvent* event, int dataType, void* value);
+// The slot of the held data type; for SFNode and SFString the stored pointer.
+void* krGFgetEventValue(KrMwEvent* event);
