@@ -93,8 +93,15 @@ int krPFaddFileName(const char* name) {
     assert(name != nullptr);
     if (name == nullptr)
         return -1;
+    std::string copy;
     try {
-        fileNames.emplace_back(name);
+        copy = name;
+    } catch (const std::bad_alloc&) {
+        krPFwarning("krPFaddFileName", "cannot allocate memory for filename.");
+        return -5;
+    }
+    try {
+        fileNames.push_back(std::move(copy));
     } catch (const std::bad_alloc&) {
         krPFwarning("krPFaddFileName", "cannot allocate memory for filename buffer.");
         return -5;

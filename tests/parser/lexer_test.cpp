@@ -77,6 +77,10 @@ struct TokenCase {
     std::vector<Token> expected; // end of input is implied
 };
 
+void PrintTo(const TokenCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.input);
+}
+
 class LexerTokenTest : public LexerTest, public ::testing::WithParamInterface<TokenCase> {};
 
 TEST_P(LexerTokenTest, ScansLongestMatch) {
@@ -157,6 +161,10 @@ struct HeaderCase {
     Token first;            // first token after the header
     const char* formatText; // null: none
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.input);
+}
 
 class LexerHeaderTest : public LexerTest, public ::testing::WithParamInterface<HeaderCase> {};
 
@@ -325,6 +333,10 @@ struct SkipCase {
     std::string after; // next token text after the skip
     unsigned long line;
 };
+
+void PrintTo(const SkipCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.input);
+}
 
 class LexerSkipNodeTest : public LexerTest, public ::testing::WithParamInterface<SkipCase> {};
 
