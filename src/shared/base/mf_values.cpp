@@ -104,6 +104,11 @@ template <typename List> int copyList(List* dst, const List* src) {
         krWarning("krGFcopy%s: source %s nothing.", typeName<List>(), typeName<List>());
         return 0;
     }
+    if (dst == src)
+        return 0;
+    // A record copied by value shares the source's array: give it its own.
+    if (dst->array == src->array)
+        *dst = {};
     if (!dst->array || dst->count < src->count) {
         auto* grown =
             static_cast<typename List::Element*>(krRealloc(dst->array, bytesFor<List>(src->count)));
@@ -113,7 +118,6 @@ template <typename List> int copyList(List* dst, const List* src) {
         }
         dst->array = grown;
     }
-    // The arrays may be one and the same after a record was copied by value.
     std::copy_n(src->array, src->count, dst->array);
     dst->count = src->count;
     return 0;
