@@ -1,14 +1,15 @@
 #include "base/field_types.h"
 
-#include "base/node_types.h"
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "base/diagnostics.h"
+#include "base/node_types.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace {
 void requireArguments(bool satisfied, const char* condition) {
     if (satisfied)
         return;
-    std::fprintf(stderr, "Assertion failed: %s\n", condition);
+    krEmitDiagnostic(std::string("Assertion failed: ") + condition + "\n");
     std::abort();
 }
 

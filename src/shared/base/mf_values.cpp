@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
@@ -16,7 +16,7 @@ namespace {
 void requireArguments(bool satisfied, const char* condition) {
     if (satisfied)
         return;
-    std::fprintf(stderr, "Assertion failed: %s\n", condition);
+    krEmitDiagnostic(std::string("Assertion failed: ") + condition + "\n");
     std::abort();
 }
 

@@ -1,12 +1,14 @@
 #include "base/node_types.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "base/diagnostics.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ namespace {
 void requireArguments(bool satisfied, const char* condition) {
     if (satisfied)
         return;
-    std::fprintf(stderr, "Assertion failed: %s\n", condition);
+    krEmitDiagnostic(std::string("Assertion failed: ") + condition + "\n");
     std::abort();
 }
 

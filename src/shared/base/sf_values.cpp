@@ -1,8 +1,8 @@
 #include "base/sf_values.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "base/dictionary.h"
@@ -15,7 +15,7 @@ namespace {
 void requireArguments(bool satisfied, const char* condition) {
     if (satisfied)
         return;
-    std::fprintf(stderr, "Assertion failed: %s\n", condition);
+    krEmitDiagnostic(std::string("Assertion failed: ") + condition + "\n");
     std::abort();
 }
 

@@ -95,6 +95,6 @@ void krGFinitSFMatrix(KrSFMatrix* value);
 
 // Frees the pixels and leaves an empty image; null is ignored.
 void krGFclearSFImage(KrSFImage* image);
-// dst must be empty: the pixels it held before are not freed. 0, or -1 when
-// the pixel array cannot be allocated.
+// Deep copy; sizes below 1 become 0. The pixels dst held are released unless
+// src shares them. 0, or -1 when the pixel array cannot be allocated.
 int krGFcopySFImage(KrSFImage* dst, const KrSFImage* src);
