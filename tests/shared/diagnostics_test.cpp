@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/messages.h"
+
 namespace {
 
 class DiagnosticsTest : public ::testing::Test {
@@ -58,6 +60,18 @@ TEST_F(DiagnosticsTest, ReportsPrintTheirTextOnlyWhileTheirFlagAllows) {
         c.report();
         EXPECT_EQ(capture.take(), c.printedWithFlagOff);
     }
+}
+
+TEST_F(DiagnosticsTest, VerboseWarningsIgnoreTheFlagWhileVerboseIsOn) {
+    const int on = 1;
+    krSetPref(kKrPrefVerbose, &on);
+    krOffFlags(KR_FLAG_WARNING);
+    krVerboseWarning("%s", "50%d");
+    krResetPrefs();
+    EXPECT_EQ(capture.take(), "KrWarning: 50%d\n");
+
+    krVerboseWarning("quiet");
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST_F(DiagnosticsTest, FlagQueries) {
