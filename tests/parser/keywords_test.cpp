@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
+#include "host/messages.h"
 #include "lexer.h"
 #include "parser_messages.h"
 
@@ -16,6 +17,7 @@ class KeywordsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         previousSink = krSetDiagnosticSink([this](std::string_view text) { reports += text; });
+        ASSERT_EQ(krGFinitMessageTable(), 0);
     }
     void TearDown() override { krSetDiagnosticSink(previousSink); }
 
@@ -244,10 +246,8 @@ TEST_P(KeywordIntegerTest, ConvertsModulo32Bits) {
     EXPECT_EQ(krPFatoiULong(c.text, &unsignedValue), c.result);
     EXPECT_EQ(signedValue, c.asInt32);
     EXPECT_EQ(unsignedValue, c.asUnsigned);
-    if (c.result != 0)
-        EXPECT_TRUE(reports.starts_with("KrMessage: ")) << reports;
-    else
-        EXPECT_EQ(reports, "");
+    const std::string refusal = "KrMessage: Can't convert strings to value!\nVRML file: \n";
+    EXPECT_EQ(reports, c.result != 0 ? refusal + refusal : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "host/messages.h"
 #include "parser_messages.h"
 
 namespace {
@@ -30,6 +31,7 @@ class LexerTest : public ::testing::Test {
         previousSink = krSetDiagnosticSink([this](std::string_view text) { reports += text; });
         krPFclearVRMLVersionType();
         krPFyyInit();
+        ASSERT_EQ(krGFinitMessageTable(), 0);
     }
 
     void TearDown() override {
@@ -219,9 +221,8 @@ TEST_F(LexerTest, RefusedDraftHeaderGivesTokenZeroAndMessage) {
     open("#VRML Draft #2 V2.0 utf8\nShape {}");
     EXPECT_EQ(next(), (Token{krPElexNULL, "#VRML Draft #2 V2.0 utf8"}));
     EXPECT_EQ(krPFgetVRMLVersionType(), krGEversionUnknown);
-    // The message text itself comes from the message table.
-    EXPECT_TRUE(reports.starts_with("KrMessage: ")) << reports;
-    EXPECT_TRUE(reports.ends_with("\nVRML file: in.wrl\n")) << reports;
+    EXPECT_EQ(reports, "KrMessage: LINE   1:Can't analyze for invalid or its old!!\n"
+                       "HEADER: #VRML Draft #2 V2.0 utf8\nVRML file: in.wrl\n");
 }
 
 TEST_F(LexerTest, LaterHeaderChangesVersion) {

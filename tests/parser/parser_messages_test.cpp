@@ -15,16 +15,11 @@ class ParserMessagesTest : public ::testing::Test {
     void SetUp() override {
         previousSink = krSetDiagnosticSink([this](std::string_view text) { reports += text; });
         krPFdelFileName();
+        ASSERT_EQ(krGFinitMessageTable(), 0);
     }
     void TearDown() override {
         krPFdelFileName();
         krSetDiagnosticSink(previousSink);
-    }
-
-    // Numbered reports need the message table's rows.
-    static bool haveMessageTable() {
-        char buffer[512];
-        return krGFgetResourceString(12, buffer) == 0;
     }
 
     std::string reports;
@@ -129,8 +124,6 @@ class ParserNumberedTest : public ParserMessagesTest,
                            public ::testing::WithParamInterface<NumberedCase> {};
 
 TEST_P(ParserNumberedTest, FillsMessageRow) {
-    if (!haveMessageTable())
-        GTEST_SKIP() << "message table not loaded";
     krPFaddFileName("a.wrl");
     GetParam().report();
     EXPECT_EQ(reports, GetParam().expected);
