@@ -72,6 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { krPFconsoleMessageWhenVerboseOn("f", 203, 1ul, "Foo"); }, ""}),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ParserMessagesTest, VerboseConsoleMessagePrintsWhileVerboseIsOn) {
+    krPFaddFileName("a.wrl");
+    int on = 1;
+    ASSERT_EQ(krSetPref(kKrPrefVerbose, &on), 0);
+    krPFconsoleMessageWhenVerboseOn("f", 204, 9ul, "KinJoint");
+    krResetPrefs();
+    krPFconsoleMessageWhenVerboseOn("f", 204, 9ul, "KinJoint");
+    EXPECT_EQ(reports, "KrConsoleMessageWhenVerboseOn: f: line 9:'KinJoint' node is unsupported, "
+                       "ignored.\nVRML file: a.wrl\n");
+}
+
 TEST_F(ParserMessagesTest, ReportWithoutFileEndsWithEmptyName) {
     krPFwarning("f", "x");
     EXPECT_EQ(reports, "KrWarning: f: x\nVRML file: \n");
