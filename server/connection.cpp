@@ -1,0 +1,592 @@
+#include "connection.h"
+
+#include "codec.h"
+#include "config.h"
+#include "console.h"
+#include "dispatch.h"
+#include "frame.h"
+#include "output.h"
+#include "statistics.h"
+#include "user_agent_manager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+using namespace win;
+
+namespace {
+
+constexpr int HelloOpeningSize = 7; // "hello", major, minor
+constexpr int HellaOpeningSize = 6; // "hella", 0
+constexpr int ShortestOpening = 6;
+
+std::string_view openingWord(const Connection& record) {
+    return {reinterpret_cast<const char*>(record.hellobuf.bytes.data()), 5};
+}
+
+// Compares two secrets in a time that does not depend on where they differ.
+bool sameSecret(std::string_view given, std::string_view expected) {
+    const std::size_t length = std::max(given.size(), expected.size());
+    unsigned difference = given.size() == expected.size() ? 0 : 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char a = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        const unsigned char b = i < expected.size() ? static_cast<unsigned char>(expected[i]) : 0;
+        difference |= a ^ b;
+    }
+    return difference == 0;
+}
+
+bool isLoopback(const std::string& address) {
+    in_addr parsed{};
+    return inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
+}
+
+std::string peerAddress(SOCKET s) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (win::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+        printLogged("[W] getsockname failed\n");
+        return {};
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    return text;
+}
+
+bool setOption(SOCKET s, int level, int name, const void* value, socklen_t length) {
+    return win::setsockopt(s, level, name, value, length) == 0;
+}
+
+const linger abortiveClose{1, 0};
+
+} // namespace
+
+int sendBytes(SOCKET s, const std::uint8_t* bytes, int n) {
+    int sent = 0;
+    while (sent < n) {
+        const int result = win::send(s, bytes + sent, n - sent, 0);
+        if (result > 0) {
+            sent += result;
+            continue;
+        }
+        if (result == 0 || WSAGetLastError() == WSAEWOULDBLOCK)
+            return sent;
+        return -1;
+    }
+    return sent;
+}
+
+int readWaitingBytes(SOCKET s, std::uint8_t* out, int room) {
+    u_long waiting = 0;
+    if (ioctlsocket(s, FIONREAD, &waiting) != 0)
+        return -1;
+    const int wanted = static_cast<int>(std::min<u_long>(waiting, u_long(std::max(room, 0))));
+    int got = 0;
+    while (got < wanted) {
+        const int result = win::recv(s, out + got, wanted - got, 0);
+        if (result == 0)
+            return -1; // the peer has closed
+        if (result < 0)
+            return WSAGetLastError() == WSAEWOULDBLOCK ? got : -1;
+        got += result;
+    }
+    return got;
+}
+
+// ---- Table -------------------------------------------------------------------
+
+ConnectionTable::ConnectionTable() {
+    uaidToConnection_.fill(-1);
+    for (Connection& record : records_)
+        ringSetUp(record.ring);
+}
+
+ConnectionTable::~ConnectionTable() {
+    for (Connection& record : records_) {
+        if (record.socket == INVALID_SOCKET)
+            continue;
+        if (serverSettings.UIsock == record.socket)
+            serverSettings.UIsock = 0;
+        closesocket(record.socket);
+    }
+}
+
+SOCKET ConnectionTable::openListener(int port, int backlog) {
+    const SOCKET s = win::socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET) {
+        printError("[E] socket failed. errno %d\n", errno);
+        return -1;
+    }
+    if (!setOption(s, SOL_SOCKET, SO_LINGER, &abortiveClose, sizeof abortiveClose))
+        printLogged("[W] setsockopt LINGER failed.\n");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (port < 0 || port > 65535 ||
+        win::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        printLogged("[E] cannot bind port %d. already used ?\n", port);
+        closesocket(s);
+        return -2;
+    }
+    if (win::listen(s, backlog) != 0) {
+        printLogged("[E] listen failed. errno %d\n", errno);
+        closesocket(s);
+        return -1;
+    }
+    return s;
+}
+
+int ConnectionTable::accept(SOCKET listener) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const SOCKET s = win::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (s == INVALID_SOCKET) {
+        printLogged("[W] accept : %s\n", std::strerror(errno));
+        return -1;
+    }
+    const int on = 1;
+    if (!setOption(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on))
+        printLogged("[W] setsockopt NODELAY failed\n");
+    setOption(s, SOL_SOCKET, SO_RCVBUF, &serverSettings.TcpRecBuffer, sizeof(int));
+    setOption(s, SOL_SOCKET, SO_SNDBUF, &serverSettings.TcpSendBuffer, sizeof(int));
+    if (!setOption(s, SOL_SOCKET, SO_LINGER, &abortiveClose, sizeof abortiveClose))
+        printLogged("[W] setsockopt LINGER failed\n");
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    printDebug("Connection from host %s port %u fd %d\n", text, unsigned(ntohs(peer.sin_port)), s);
+    printPlain("\a");
+
+    const auto free = std::find_if(records_.begin(), records_.end(),
+                                   [](const Connection& r) { return r.socket == INVALID_SOCKET; });
+    if (free == records_.end()) {
+        printLogged("[W] cannot get new connection ID\n");
+        closesocket(s);
+        return -1;
+    }
+    const int con = int(free - records_.begin());
+    Connection& record = *free;
+    record.ref = 0;
+    record.socket = s;
+    open_.append(con, -1);
+    record.objtype = ObjNew;
+    record.ipaddr = peerAddress(s);
+    record.time = serverTime();
+    record.close = 0;
+    record.hellobuf.length = 0;
+    record.Pending = 0;
+    ringSetUp(record.ring);
+    return con;
+}
+
+int ConnectionTable::findConnection(SOCKET s) {
+    if (s == INVALID_SOCKET)
+        return -1;
+    for (int con = 0; con < MaxConnections; ++con)
+        if (records_[std::size_t(con)].socket == s)
+            return con;
+    return -1;
+}
+
+Connection* ConnectionTable::record(int con) {
+    return con >= 0 && con < MaxConnections ? &records_[std::size_t(con)] : nullptr;
+}
+
+int ConnectionTable::objectType(int con) const {
+    return con >= 0 && con < MaxConnections ? records_[std::size_t(con)].objtype : -1;
+}
+
+SOCKET ConnectionTable::socketOf(int con) const {
+    return con >= 0 && con < MaxConnections ? records_[std::size_t(con)].socket : INVALID_SOCKET;
+}
+
+int ConnectionTable::uaidConnection(int uaid) const {
+    return uaid >= 0 && uaid < MaxUserAgents ? uaidToConnection_[std::size_t(uaid)] : -1;
+}
+
+bool ConnectionTable::pending(int con) const {
+    return con >= 0 && con < MaxConnections && records_[std::size_t(con)].Pending != 0;
+}
+
+// ---- Mapping and closing -----------------------------------------------------
+
+int ConnectionTable::map(int uaid, int con) {
+    Connection* target = record(con);
+    if (!target || target->socket == INVALID_SOCKET || uaid < 0 || uaid >= MaxUserAgents)
+        return 1;
+    open_.setValue(con, uaid);
+    target->ref += 1;
+    uaidToConnection_[std::size_t(uaid)] = con;
+    return 0;
+}
+
+int ConnectionTable::unmap(int uaid) {
+    const int con = uaidConnection(uaid);
+    if (con < 0)
+        return 1;
+    // The entry goes at once, also while other user agents keep the
+    // connection open, so a disconnect never finds a user agent twice.
+    uaidToConnection_[std::size_t(uaid)] = -1;
+    Connection& target = records_[std::size_t(con)];
+    if (target.ref == 0)
+        return 1;
+    target.ref -= 1;
+    if (target.ref > 0)
+        return 0;
+    printDebug("[M] connection %d socket %d is closed\n", con, target.socket);
+    releaseConnection(con);
+    return 0;
+}
+
+int ConnectionTable::close(int con) {
+    Connection* target = record(con);
+    if (!target || target->ref > 0 || target->socket == INVALID_SOCKET)
+        return 0;
+    releaseConnection(con);
+    return 0;
+}
+
+// Both ways of closing leave the record, its queue and its event state as a
+// new connection must find them: nothing of the old peer may reach the next.
+void ConnectionTable::releaseConnection(int con) {
+    Connection& target = records_[std::size_t(con)];
+    open_.remove(con);
+    if (target.objtype == ObjAuthentication)
+        authentication_.remove(con);
+    if (serverSettings.UIsock == target.socket)
+        serverSettings.UIsock = 0;
+    closesocket(target.socket);
+    target.socket = INVALID_SOCKET;
+    target.ref = 0;
+    target.hellobuf.length = 0;
+    ringSetUp(target.ring);
+    target.Pending = 0;
+    clearMsgQ(con);
+    eventMask[con] = 0;
+    writeArming[con] = WriteUnused;
+}
+
+void ConnectionTable::disconnect(int con) {
+    if (!record(con))
+        return;
+    bool mapped = false;
+    for (int uaid = 0; uaid < MaxUserAgents; ++uaid) {
+        if (uaidToConnection_[std::size_t(uaid)] != con)
+            continue;
+        mapped = true;
+        printLogged("[W] con %d error. disconnect client %d\n", con, uaid);
+        if (userAgentManager && userAgentManager->exists(uaid)) {
+            userAgentManager->Remove_UA(uaid);
+            continue;
+        }
+        // A hello whose user agent was never made gives its slot back.
+        if (userAgentManager)
+            userAgentManager->releaseReservation(uaid);
+        unmap(uaid);
+    }
+    if (!mapped) {
+        close(con);
+        printDebug("[M] Cancel connection %d\n", con);
+    }
+}
+
+// ---- Opening -----------------------------------------------------------------
+
+int ConnectionTable::sendOpeningReply(int con, const std::uint8_t* bytes, int n) {
+    const SOCKET s = socketOf(con);
+    if (s == INVALID_SOCKET) {
+        printLogged("[W] write to invalid socket\n");
+        return -1;
+    }
+    return sendBytes(s, bytes, n) == n ? n : -1;
+}
+
+void ConnectionTable::reject(int con, int reason) {
+    Packet reply;
+    writeReject(reply, std::uint8_t(reason));
+    sendOpeningReply(con, reply.bytes.data(), reply.length);
+    printLogged("Reject-> con %d reason %d ip %s\n", con, reason,
+                records_[std::size_t(con)].ipaddr.c_str());
+}
+
+void ConnectionTable::get_hello(int con) {
+    Connection& target = records_[std::size_t(con)];
+    const int room = OpeningBufferSize - target.hellobuf.length;
+    const int n = readWaitingBytes(target.socket,
+                                   target.hellobuf.bytes.data() + target.hellobuf.length, room);
+    if (n < 0) {
+        printLogged("[W] read error when reading hello. errno%d. con %d\n", errno, con);
+        close(con);
+        return;
+    }
+    target.hellobuf.length += n;
+    if (target.hellobuf.length < ShortestOpening) {
+        printDebug("[M] get_hello read %d bytes.\n", target.hellobuf.length);
+        return;
+    }
+    const std::string_view word = openingWord(target);
+    if (word == "hello") {
+        if (target.hellobuf.length >= HelloOpeningSize)
+            judgeHello(con);
+        return;
+    }
+    if (word == "hella")
+        return judgeHella(con);
+    if (word == "admin")
+        return judgeAdmin(con);
+    printLogged("[W] unknown connection request. con %d\n", con);
+    close(con);
+}
+
+// Bytes that came with the opening belong to the first packets.
+static void keepBytesAfterOpening(Connection& target, int openingSize) {
+    const int extra = target.hellobuf.length - openingSize;
+    if (extra > 0)
+        ringPut(target.ring, target.hellobuf.bytes.data() + openingSize, extra);
+    target.hellobuf.length = 0;
+}
+
+void ConnectionTable::judgeHello(int con) {
+    Connection& target = records_[std::size_t(con)];
+    const unsigned major = target.hellobuf.bytes[5];
+    const unsigned minor = target.hellobuf.bytes[6];
+    printDebug("<- hello KRCP %u.%u\n", major, minor);
+    if (major < (unsigned(serverSettings.KrcpAcceptVerMaj) & 0xFF) ||
+        minor < (unsigned(serverSettings.KrcpAcceptVerMin) & 0xFF)) {
+        reject(con, RejectRefused);
+        close(con);
+        return;
+    }
+    target.objtype = ObjClient;
+    const int uaid = userAgentManager ? userAgentManager->reserve() : -1;
+    if (uaid < 0) {
+        printLogged("[W] can't get new UAid\n");
+        reject(con, RejectNoUserAgent);
+        close(con);
+        return;
+    }
+    map(uaid, con);
+    Packet reply;
+    writeHelloReply(reply, uaid);
+    printDebug("hello 0 %d ->\n", uaid);
+    sendOpeningReply(con, reply.bytes.data(), reply.length);
+    keepBytesAfterOpening(target, HelloOpeningSize);
+    updatePending(con);
+}
+
+void ConnectionTable::judgeHella(int con) {
+    Connection& target = records_[std::size_t(con)];
+    const unsigned zero = target.hellobuf.bytes[5];
+    printDebug("<- hella %u\n", zero);
+    if (!serverSettings.KrapAccept || zero != 0) {
+        reject(con, RejectRefused);
+        close(con);
+        return;
+    }
+    target.objtype = ObjApplication;
+    Packet reply;
+    writeHellaReply(reply, con);
+    printDebug("hella %d ->\n", con);
+    if (sendOpeningReply(con, reply.bytes.data(), reply.length) < 0)
+        printLogged("[W] hella write failed. errno %d\n", errno);
+    keepBytesAfterOpening(target, HellaOpeningSize);
+    updatePending(con);
+}
+
+void ConnectionTable::openConsole(int con) {
+    Connection& target = records_[std::size_t(con)];
+    target.objtype = ObjAdmin;
+    Packet reply;
+    writeAdminReply(reply);
+    printDebug("admin ->\n");
+    if (sendOpeningReply(con, reply.bytes.data(), reply.length) < 0)
+        printLogged("[W] Hella write failed. errno %d\n", errno);
+    target.hellobuf.length = 0;
+    serverSettings.UIcon = con;
+    serverSettings.UIsock = target.socket;
+}
+
+void ConnectionTable::refuseConsole(int con) {
+    printLogged("[W] admin refused con %d ip %s\n", con, records_[std::size_t(con)].ipaddr.c_str());
+    close(con);
+}
+
+// The console is a login. With a password configured the whole password
+// must match; without one only a peer on this machine may open it.
+void ConnectionTable::judgeAdmin(int con) {
+    Connection& target = records_[std::size_t(con)];
+    if (!adminPasswordIsSet()) {
+        if (!isLoopback(target.ipaddr))
+            return refuseConsole(con);
+        return openConsole(con);
+    }
+    const int length = target.hellobuf.length;
+    if (target.hellobuf.bytes[std::size_t(length - 1)] != 0 && length < OpeningBufferSize)
+        return; // the password is still coming
+    const std::string_view opening(reinterpret_cast<const char*>(target.hellobuf.bytes.data()),
+                                   std::size_t(length));
+    const std::size_t separator = opening.find(';');
+    std::string_view given;
+    if (separator != std::string_view::npos) {
+        given = opening.substr(separator + 1);
+        given = given.substr(0, given.find('\0'));
+    }
+    if (separator == std::string_view::npos || !sameSecret(given, serverSettings.AdminPasswd)) {
+        printLogged("[W] admin passwd mismatch\n");
+        return refuseConsole(con);
+    }
+    printDebug("<- admin\n");
+    if (serverSettings.UIsock == 0)
+        return openConsole(con);
+    printLogged("[W] second admin\n");
+    const int console = serverSettings.UIsock;
+    serverSettings.UIsock = target.socket;
+    printLogged("[W] second admin\n");
+    serverSettings.UIsock = console;
+    close(con);
+}
+
+// ---- Reading and dispatching -------------------------------------------------
+
+void ConnectionTable::clientRead(int con) {
+    readIntoRing(con, false);
+}
+
+void ConnectionTable::applicationRead(int con) {
+    readIntoRing(con, true);
+}
+
+void ConnectionTable::readIntoRing(int con, bool application) {
+    Connection& target = records_[std::size_t(con)];
+    std::array<std::uint8_t, KrcpRecBuffer> bytes;
+    const int n = readWaitingBytes(target.socket, bytes.data(), ringRoom(target.ring));
+    if (n < 0) {
+        printLogged("[W] read return %d con %d errno %d\n", n, con, errno);
+        disconnect(con);
+        return;
+    }
+    if (n == 0)
+        return;
+    if (traceStatistics)
+        addReceivedBytes(*traceStatistics, target.socket, n,
+                         application ? ByteCountApplication : ByteCountClient);
+    ringPut(target.ring, bytes.data(), n);
+    const int result =
+        application ? krapDispatch(con, target.ring) : krcpDispatch(con, target.ring);
+    afterDispatch(con, result, application, false);
+}
+
+void ConnectionTable::dispatchPending(int con) {
+    Connection* target = record(con);
+    if (!target || target->socket == INVALID_SOCKET || ringPacketCheck(target->ring) == -4)
+        return;
+    const bool application = target->objtype == ObjApplication;
+    const int result =
+        application ? krapDispatch(con, target->ring) : krcpDispatch(con, target->ring);
+    afterDispatch(con, result, application, true);
+}
+
+void ConnectionTable::afterDispatch(int con, int result, bool application, bool redispatch) {
+    const char* protocol = redispatch ? "KRC/AP" : application ? "KRAP" : "KRCP";
+    if (result != 0)
+        printDebug("[W] %s dispatch err %d\n", protocol, result);
+    if (result == krcpErrClosed || result == krcpErrRingUnderflow)
+        return;
+    if (result == krcpErrTooLargePacket) {
+        printLogged("[W] %s dispatch : krcpErrTooLargePacket con %d\n", protocol, con);
+        disconnect(con);
+        return;
+    }
+    updatePending(con);
+}
+
+// A head that will never be a packet counts as pending too, so that the next
+// dispatch ends the connection without waiting for more bytes.
+void ConnectionTable::updatePending(int con) {
+    Connection& target = records_[std::size_t(con)];
+    const int check = ringPacketCheck(target.ring);
+    target.Pending = check > 0 || check == krcpErrUnknown || check == krcpErrTooLargePacket;
+}
+
+void ConnectionTable::flush(int con) {
+    Connection* target = record(con);
+    if (!target || target->socket == INVALID_SOCKET)
+        return;
+    const SOCKET s = target->socket;
+    while (!msgQIsEmpty(con)) {
+        win::fd_set writable;
+        FdSet(s, &writable);
+        const timeval now{};
+        if (win::select(0, nullptr, &writable, nullptr, &now) <= 0)
+            return;
+        std::array<std::uint8_t, KRSendBuffer> slot;
+        int length = int(slot.size());
+        if (removeFromMsgQ(con, slot.data(), &length) != 0)
+            return;
+        const int sent = sendBytes(s, slot.data(), length);
+        printDebug("Q flushed\n");
+        if (sent < 0) {
+            printLogged("[W] con %d socket %d write failed.\n", con, s);
+            disconnect(con);
+            return;
+        }
+    }
+}
+
+void ConnectionTable::closeIdleOpenings() {
+    for (int con = 0; con < MaxConnections; ++con) {
+        const Connection& target = records_[std::size_t(con)];
+        if (target.socket != INVALID_SOCKET && target.objtype == ObjNew && target.ref == 0)
+            close(con);
+    }
+}
+
+void ConnectionTable::closeConsoles() {
+    for (int con = 0; con < MaxConnections; ++con) {
+        const Connection& target = records_[std::size_t(con)];
+        if (target.socket != INVALID_SOCKET && target.objtype == ObjAdmin)
+            close(con);
+    }
+    serverSettings.UIsock = 0;
+}
+
+// ---- Printing ----------------------------------------------------------------
+
+void ConnectionTable::printConnectionList() {
+    int con;
+    int value;
+    printPlain("open connection : \n");
+    open_.rewind();
+    while (open_.next(&con, &value) == 1) {
+        const Connection& target = records_[std::size_t(con)];
+        printPlain("%d-%d[%d] ", con, target.socket, target.ref);
+    }
+    printPlain("\n");
+    printPlain("UAid-connnection : \n");
+    for (int uaid = 0; uaid < MaxUserAgents; ++uaid)
+        if (uaidToConnection_[std::size_t(uaid)] != -1)
+            printPlain("%d-%d ", uaid, uaidToConnection_[std::size_t(uaid)]);
+    printPlain("\n");
+    printPlain("auth-connection : \n");
+    authentication_.rewind();
+    while (authentication_.next(&con, &value) == 1) {
+        const Connection& target = records_[std::size_t(con)];
+        printPlain("%d-%d[%d] ", con, target.socket, target.ref);
+    }
+    printPlain("\n");
+}
+
+void ConnectionTable::printConnectionInfo(int con) {
+    const Connection* target = record(con);
+    if (!target)
+        return;
+    char when[32] = "\n";
+    ctime_r(&target->time, when);
+    printPlain("connection : %d  time %s", con, when);
+    printPlain("  socket %d, ref %d, objtype %d, Pending %d, close %d, ipaddr %s\n", target->socket,
+               target->ref, target->objtype, target->Pending, target->close,
+               target->ipaddr.c_str());
+    printPlain("  hellobuf len %d\n", target->hellobuf.length);
+}

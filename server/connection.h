@@ -1,0 +1,106 @@
+// The connection table: 22 connection records, the listening and accepted
+// sockets, the opening handshake that tells browsers ("hello"), applications
+// ("hella") and the administrator console ("admin") apart, the reads that
+// feed the receive rings, the mapping between user agents and connections,
+// and every way a connection is closed.
+#pragma once
+
+#include "linked_list.h"
+#include "platform/winsock.h"
+#include "ring.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+constexpr int MaxUserAgents = MaxUserSlots;
+
+enum ObjectType {
+    ObjClient = 0,
+    ObjApplication = 1,
+    ObjNew = 2, // opening not yet judged
+    ObjAdmin = 3,
+    ObjAuthentication = 4,
+};
+
+constexpr int OpeningBufferSize = 20;
+
+struct Connection {
+    win::SOCKET socket = win::INVALID_SOCKET; // -1 while the record is free
+    int ref = 0;                              // user agents mapped to it
+    struct {
+        int length = 0;
+        std::array<std::uint8_t, OpeningBufferSize> bytes{};
+    } hellobuf;
+    ReceiveRing ring;
+    int Pending = 0; // the ring holds a packet to dispatch
+    int objtype = ObjNew;
+    std::string ipaddr; // the peer's dotted address
+    std::time_t time = 0;
+    int close = 0;
+};
+
+// Result of a send loop: the bytes sent (fewer when the socket would block),
+// or -1 when sending failed.
+int sendBytes(win::SOCKET s, const std::uint8_t* bytes, int n);
+// Bytes read, 0 when nothing waits or there is no room, -1 on a failure or
+// when the peer has closed.
+int readWaitingBytes(win::SOCKET s, std::uint8_t* out, int room);
+
+class ConnectionTable {
+  public:
+    ConnectionTable();
+    // Closes the socket of every open connection.
+    ~ConnectionTable();
+    ConnectionTable(const ConnectionTable&) = delete;
+    ConnectionTable& operator=(const ConnectionTable&) = delete;
+
+    // The listening socket, -1 (socket or listen failed) or -2 (port in use).
+    static win::SOCKET openListener(int port, int backlog);
+    // Accepts on `listener`; the new connection index, or -1.
+    int accept(win::SOCKET listener);
+    int findConnection(win::SOCKET s);
+    int objectType(int con) const;
+    win::SOCKET socketOf(int con) const;
+    Connection* record(int con);
+    int uaidConnection(int uaid) const;
+
+    int map(int uaid, int con);
+    int unmap(int uaid);
+    int close(int con);
+    void disconnect(int con);
+
+    // Read handlers of the object types.
+    void get_hello(int con);
+    void clientRead(int con);
+    void applicationRead(int con);
+    void dispatchPending(int con);
+    // Sends what is queued while the socket takes it at once (after a Quit).
+    void flush(int con);
+
+    void closeIdleOpenings();
+    void closeConsoles();
+    void printConnectionList();
+    void printConnectionInfo(int con);
+
+    bool pending(int con) const;
+
+  private:
+    void judgeHello(int con);
+    void judgeHella(int con);
+    void judgeAdmin(int con);
+    void openConsole(int con);
+    void refuseConsole(int con);
+    void reject(int con, int reason);
+    int sendOpeningReply(int con, const std::uint8_t* bytes, int n);
+    void readIntoRing(int con, bool application);
+    void afterDispatch(int con, int result, bool application, bool redispatch);
+    void updatePending(int con);
+    void releaseConnection(int con);
+
+    LL open_;           // key: connection index, value: UAid or -1
+    LL authentication_; // authentication links
+    std::array<int, MaxUserAgents> uaidToConnection_;
+    std::array<Connection, MaxConnections> records_;
+};

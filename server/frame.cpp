@@ -1,0 +1,598 @@
+#include "frame.h"
+
+#include "config.h"
+#include "connection.h"
+#include "console.h"
+#include "output.h"
+#include "statistics.h"
+#include "user_agent.h"
+#include "user_agent_manager.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+using namespace win;
+
+HWND mainWindow = nullptr;
+DWORD workerThreadId = 0;
+UINT_PTR clockTimerId = 0;
+SOCKET listeningSocket = INVALID_SOCKET;
+bool serverRunning = false;
+int eventMask[MaxConnections];
+int writeArming[MaxConnections];
+
+std::unique_ptr<ConnectionTable> connectionTable;
+std::unique_ptr<AuraMatrix> auraMatrix;
+std::unique_ptr<UserAgentManager> userAgentManager;
+std::unique_ptr<TimerTable> timerTable;
+std::unique_ptr<TraceStatistics> traceStatistics;
+
+namespace {
+
+constexpr long ReadAndClose = FD_READ | FD_CLOSE;
+bool exitStatusFailure = false;
+
+} // namespace
+
+std::mutex& tablesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void armPendingWrites() {
+    if (!connectionTable)
+        return;
+    for (int con = 0; con < MaxConnections; ++con) {
+        if (writeArming[con] != WriteWanted)
+            continue;
+        const SOCKET s = connectionTable->socketOf(con);
+        const bool armed = s != INVALID_SOCKET && WSAAsyncSelect(s, mainWindow, WM_SOCKET_EVENT,
+                                                                 eventMask[con] | FD_WRITE) == 0;
+        writeArming[con] = armed ? WriteRegistered : WriteFailed;
+    }
+}
+
+void requestWriteRegistration(int con) {
+    if (con >= 0 && con < MaxConnections)
+        writeArming[con] = WriteWanted;
+}
+
+void postToWorker(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (workerThreadId != 0 && PostThreadMessageA(workerThreadId, message, wParam, lParam))
+        return;
+    PostMessageA(mainWindow, message, wParam, lParam);
+}
+
+// ---- Socket events -------------------------------------------------------------
+
+namespace {
+
+int registerSocket(SOCKET s, long mask) {
+    return WSAAsyncSelect(s, mainWindow, WM_SOCKET_EVENT, mask);
+}
+
+bool stillOpen(int con, SOCKET s) {
+    return con >= 0 && connectionTable && connectionTable->socketOf(con) == s;
+}
+
+// Registers the connection again with its mask, keeping FD_WRITE while its
+// queue waits; then arms FD_WRITE for every connection whose queue has just
+// become non-empty.
+void reregister(int con, SOCKET s) {
+    if (stillOpen(con, s) && eventMask[con] != 0) {
+        long mask = eventMask[con];
+        if (writeArming[con] == WriteRegistered)
+            mask |= FD_WRITE;
+        registerSocket(s, mask);
+    }
+    armPendingWrites();
+}
+
+void acceptConnection() {
+    const int con = connectionTable->accept(listeningSocket);
+    if (con >= 0) {
+        eventMask[con] = ReadAndClose;
+        writeArming[con] = WriteIdle;
+    }
+    if (registerSocket(listeningSocket, FD_ACCEPT) != 0)
+        return;
+    if (con >= 0)
+        registerSocket(connectionTable->socketOf(con), eventMask[con]);
+}
+
+void readConnection(int con) {
+    eventMask[con] = 0;
+    switch (connectionTable->objectType(con)) {
+    case ObjClient:
+        connectionTable->clientRead(con);
+        break;
+    case ObjApplication:
+        connectionTable->applicationRead(con);
+        break;
+    case ObjNew:
+        connectionTable->get_hello(con);
+        break;
+    case ObjAdmin:
+        consoleRead(con);
+        break;
+    default:
+        break;
+    }
+    // Further packets of the same read are handled one per message, and no
+    // read is wanted until they are.
+    if (connectionTable->pending(con)) {
+        postToWorker(WM_REDISPATCH, WPARAM(con), 0);
+        eventMask[con] |= FD_CLOSE;
+    } else {
+        eventMask[con] |= ReadAndClose;
+    }
+}
+
+int firstUaidOf(int con) {
+    for (int uaid = 0; uaid < MaxUserSlots; ++uaid)
+        if (connectionTable->uaidConnection(uaid) == con)
+            return uaid;
+    return -1;
+}
+
+void writeFailed(int con, SOCKET s) {
+    printLogged("[E] UAid%d socket%d write failed.\n", firstUaidOf(con), s);
+    connectionTable->disconnect(con);
+}
+
+void flushQueue(int con, SOCKET s) {
+    eventMask[con] = 0;
+    registerSocket(s, 0);
+    writeArming[con] = WriteIdle;
+    std::array<std::uint8_t, KRSendBuffer> slot;
+    for (;;) {
+        int length = int(slot.size());
+        if (removeFromMsgQ(con, slot.data(), &length) != 0)
+            break;
+        const int sent = sendBytes(s, slot.data(), length);
+        if (sent < 0)
+            return writeFailed(con, s);
+        if (sent == length)
+            continue;
+        if (addTopToMsgQ(con, slot.data() + sent, length - sent) < 0)
+            return writeFailed(con, s);
+        // Whatever else is queued, the rest waits for the next write event.
+        requestWriteRegistration(con);
+        return;
+    }
+    eventMask[con] = connectionTable->pending(con) ? FD_CLOSE : ReadAndClose;
+}
+
+void closeConnection(int con) {
+    if (connectionTable->objectType(con) == ObjAdmin)
+        connectionTable->closeConsoles();
+    else
+        connectionTable->disconnect(con);
+    eventMask[con] = 0;
+}
+
+void routeSocketEvent(SOCKET s, LPARAM word) {
+    const unsigned event = WSAGETSELECTEVENT(word);
+    // A close that reports an error is a close all the same.
+    if (WSAGETSELECTERROR(word) != 0 && event != FD_CLOSE)
+        return;
+    if (!connectionTable)
+        return;
+    if (event == FD_ACCEPT) {
+        if (s == listeningSocket)
+            acceptConnection();
+        return;
+    }
+    const int con = connectionTable->findConnection(s);
+    if (con >= 0) {
+        switch (event) {
+        case FD_READ:
+            readConnection(con);
+            break;
+        case FD_WRITE:
+            flushQueue(con, s);
+            break;
+        case FD_CLOSE:
+            closeConnection(con);
+            break;
+        default:
+            break;
+        }
+    }
+    reregister(con, s);
+}
+
+void redispatch(int con) {
+    if (!connectionTable || con < 0 || con >= MaxConnections)
+        return;
+    const SOCKET s = connectionTable->socketOf(con);
+    if (s == INVALID_SOCKET)
+        return;
+    eventMask[con] = 0;
+    if (connectionTable->pending(con))
+        connectionTable->dispatchPending(con);
+    if (stillOpen(con, s) && connectionTable->pending(con)) {
+        postToWorker(WM_REDISPATCH, WPARAM(con), 0);
+        eventMask[con] |= FD_CLOSE;
+    } else {
+        eventMask[con] |= ReadAndClose;
+    }
+    reregister(con, s);
+}
+
+bool isSocketEvent(LPARAM word) {
+    switch (WSAGETSELECTEVENT(word)) {
+    case FD_READ:
+    case FD_WRITE:
+    case FD_ACCEPT:
+    case FD_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs a worker message; true when it was one the worker handles.
+bool handleWorkerMessage(const MSG& message) {
+    switch (message.message) {
+    case WM_SOCKET_EVENT: {
+        std::lock_guard lock(tablesMutex());
+        routeSocketEvent(SOCKET(message.wParam), message.lParam);
+        return true;
+    }
+    case WM_REDISPATCH: {
+        std::lock_guard lock(tablesMutex());
+        redispatch(int(message.wParam));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+DWORD workerMain(void*) {
+    MSG message;
+    while (GetMessageA(&message)) {
+        if (message.message == WM_WORKER_EXIT)
+            break;
+        handleWorkerMessage(message);
+    }
+    return 0;
+}
+
+// ---- Clock -------------------------------------------------------------------
+
+void startClock() {
+    if (serverSettings.ClockTick <= 0) {
+        printError("[E] illeagal clock tick\n");
+        return;
+    }
+    const long long milliseconds = 1000LL * serverSettings.ClockTick;
+    clockTimerId = SetTimer(mainWindow, ClockTimerId,
+                            UINT(std::min<long long>(milliseconds, UINT_MAX)), nullptr);
+}
+
+void stopClock() {
+    if (clockTimerId != 0)
+        KillTimer(mainWindow, clockTimerId);
+    clockTimerId = 0;
+}
+
+void clockTick() {
+    {
+        std::lock_guard lock(tablesMutex());
+        if (!serverRunning)
+            return;
+        printDebug("[D] alarm clock\n");
+        if (timerTable)
+            runDueTimers(*timerTable);
+        if (userAgentManager)
+            userAgentManager->idleTick();
+        serverSettings.TimerExpire = true;
+    }
+    PostMessageA(mainWindow, WM_CLOCK_DONE, 0, 0);
+}
+
+void clockDone() {
+    std::lock_guard lock(tablesMutex());
+    if (userAgentManager)
+        userAgentManager->idleCheck();
+    // Idle warnings queued here leave at the next write event.
+    armPendingWrites();
+    serverSettings.TimerExpire = false;
+}
+
+// ---- Start and Stop ----------------------------------------------------------
+
+void buildTables() {
+    openLog();
+    connectionTable = std::make_unique<ConnectionTable>();
+    auraMatrix = std::make_unique<AuraMatrix>();
+    userAgentManager = std::make_unique<UserAgentManager>();
+    timerTable = std::make_unique<TimerTable>();
+    traceStatistics = newTraceStatistics();
+    for (int con = 0; con < MaxConnections; ++con) {
+        clearMsgQ(con);
+        eventMask[con] = 0;
+        writeArming[con] = WriteUnused;
+    }
+    addLogRotationTimer(*timerTable);
+}
+
+void tearDownTables() {
+    closeLog();
+    traceStatistics.reset();
+    timerTable.reset();
+    userAgentManager.reset();
+    auraMatrix.reset();
+    connectionTable.reset();
+}
+
+int chosenPort() {
+    return serverSettings.ServerPort;
+}
+
+int boundPort() {
+    if (listeningSocket == INVALID_SOCKET)
+        return 0;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (win::getsockname(listeningSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+void errorBox(const char* text) {
+    MessageBoxA(mainWindow, text, "Revuza Start", MB_OK | MB_ICONERROR);
+}
+
+bool configurationRead() {
+    if (readConfigFile(serverSettings.ConfigFile) == 0)
+        return true;
+    if (serverSettings.ConfigFile.empty()) {
+        errorBox("The Configuration file is not set.");
+        return false;
+    }
+    const std::string text =
+        "The Configuration file ( " + serverSettings.ConfigFile + " )\nis not found.";
+    errorBox(text.c_str());
+    return false;
+}
+
+} // namespace
+
+int startServer() {
+    std::lock_guard lock(tablesMutex());
+    if (!configurationRead())
+        return -1;
+    serverSettings.UseStdin = false;
+    serverSettings.DisplayMsg = false;
+    serverSettings.AuthInterface = false;
+    const int port = chosenPort();
+    if (serverRunning)
+        return 0;
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+        errorBox("The Initialize of WinSocket is failed.");
+        return -1;
+    }
+    buildTables();
+    const SOCKET s = ConnectionTable::openListener(port, 5);
+    if (s < 0) {
+        errorBox(s == -2 ? "This Port is already used." : "Liesten Socket Failed.");
+        tearDownTables();
+        return -1;
+    }
+    listeningSocket = s;
+    serverRunning = true;
+    startClock();
+    if (registerSocket(listeningSocket, FD_ACCEPT) != 0) {
+        tearDownTables();
+        closesocket(listeningSocket);
+        listeningSocket = INVALID_SOCKET;
+        stopClock();
+        serverRunning = false;
+        return -1;
+    }
+    printLogged("******* Revuza Start\n");
+    // Port 0 lets the system choose; the log names the port it chose.
+    printLogged("PORT %d MAXUSER %d\n", port == 0 ? boundPort() : port, serverSettings.MaxUserNum);
+    return 0;
+}
+
+void stopServer() {
+    std::lock_guard lock(tablesMutex());
+    if (!serverRunning)
+        return;
+    printLogged("******* Revuza Stop\n");
+    tearDownTables();
+    closesocket(listeningSocket);
+    listeningSocket = INVALID_SOCKET;
+    stopClock();
+    releaseWinsock();
+    serverRunning = false;
+}
+
+int listeningPort() {
+    std::lock_guard lock(tablesMutex());
+    return boundPort();
+}
+
+void releaseWinsock() {
+    for (int i = 0; i < 5; ++i)
+        if (WSACleanup() != 0 && WSAGetLastError() == WSANOTINITIALISED)
+            return;
+}
+
+// ---- Main window ---------------------------------------------------------------
+
+namespace {
+
+const char* const StopQuestion =
+    "All users will be disconnected\nfrom Revuza.\nAre you sure to STOP Revuza?\n";
+
+bool stopConfirmed() {
+    return MessageBoxA(mainWindow, StopQuestion, "Revuza Stop", MB_OKCANCEL) == IDOK;
+}
+
+void pressStart() {
+    const int port = chosenPort();
+    const std::string question = "Is that OK with port " + std::to_string(port) + " ? ";
+    if (!serverRunning && MessageBoxA(mainWindow, question.c_str(), "Revuza Start",
+                                      MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    startServer();
+}
+
+void shutDownWindow() {
+    {
+        std::lock_guard lock(tablesMutex());
+        printLogged("******* Revuza Down\n");
+        closeLog();
+        if (listeningSocket != INVALID_SOCKET)
+            closesocket(listeningSocket);
+        listeningSocket = INVALID_SOCKET;
+        tearDownTables();
+        serverRunning = false;
+    }
+    stopClock();
+    if (workerThreadId != 0)
+        PostThreadMessageA(workerThreadId, WM_WORKER_EXIT, 0, 0);
+    PostQuitMessage(0);
+}
+
+void runCommand(WPARAM command) {
+    switch (command & 0xFFFF) {
+    case CommandStart:
+        pressStart();
+        break;
+    case CommandStop:
+        if (serverRunning && stopConfirmed())
+            stopServer();
+        break;
+    case CommandExit:
+        if (!serverRunning || stopConfirmed())
+            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        mainWindow = window;
+        return 0;
+    case WM_DESTROY:
+        shutDownWindow();
+        return 0;
+    case WM_COMMAND:
+        runCommand(wParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam == ClockTimerId)
+            clockTick();
+        return 0;
+    case WM_CLOCK_DONE:
+        clockDone();
+        return 0;
+    case WM_SOCKET_EVENT:
+        if (!isSocketEvent(lParam))
+            return 0;
+        if (WSAGETSELECTERROR(lParam) != 0 && WSAGETSELECTEVENT(lParam) != unsigned(FD_CLOSE))
+            return 0;
+        if (workerThreadId != 0 && PostThreadMessageA(workerThreadId, message, wParam, lParam))
+            return 0;
+        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        return 0;
+    case WM_REDISPATCH:
+        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// A message of our own: Start at launch, ending the program when it fails.
+constexpr UINT WM_START_AT_LAUNCH = WM_USER + 400;
+
+LRESULT launchProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_START_AT_LAUNCH)
+        return mainWindowProcedure(window, message, wParam, lParam);
+    if (startServer() != 0) {
+        exitStatusFailure = true;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+    return 0;
+}
+
+struct CommandLine {
+    bool ok = true;
+    bool start = false;
+};
+
+CommandLine readCommandLine(int argc, char** argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--start") {
+            line.start = true;
+            continue;
+        }
+        if (word != "-c")
+            continue;
+        if (i + 1 >= argc) {
+            std::fputs("[E] -c need config_file name\n", stderr);
+            printError("*** Revuza aborted ***\n");
+            line.ok = false;
+            return line;
+        }
+        serverSettings.ConfigFile = argv[++i];
+    }
+    return line;
+}
+
+void resetFrame() {
+    workerThreadId = 0;
+    clockTimerId = 0;
+    listeningSocket = INVALID_SOCKET;
+    serverRunning = false;
+    exitStatusFailure = false;
+    for (int con = 0; con < MaxConnections; ++con) {
+        eventMask[con] = 0;
+        writeArming[con] = WriteUnused;
+    }
+}
+
+} // namespace
+
+int brennockMain(int argc, char** argv) {
+    setDefaultSettings();
+    resetFrame();
+    if (!CreateWindowA("Lumora Revuza for PC", launchProcedure))
+        return 0;
+    postOnTerminateSignal(mainWindow, WM_CLOSE);
+    workerThreadId = CreateThread(workerMain, nullptr);
+
+    const CommandLine line = readCommandLine(argc, argv);
+    if (!line.ok) {
+        DestroyWindow(mainWindow);
+    } else if (line.start) {
+        PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
+    }
+
+    MSG message;
+    int exitCode = 0;
+    while (GetMessageA(&message))
+        DispatchMessageA(&message);
+    exitCode = int(message.wParam);
+    stopClock();
+    releaseWinsock();
+    if (workerThreadId != 0)
+        WaitForThread(workerThreadId);
+    if (!line.ok || exitStatusFailure)
+        return 1;
+    return exitCode;
+}

@@ -1,0 +1,88 @@
+// The process frame of the server: the main window, the worker thread that
+// does all socket work, the private messages between the two, the event
+// masks and write-arming states of the connections, the clock timer, Start,
+// Stop and the orderly shutdown.
+//
+// Both threads use the server's tables; each takes tablesMutex() around
+// whatever it does with them (the worker per message, the main thread for
+// Start, Stop and the clock).
+#pragma once
+
+#include "platform/messages.h"
+#include "platform/winsock.h"
+#include "ring.h"
+
+#include <memory>
+#include <mutex>
+
+class ConnectionTable;
+struct AuraMatrix;
+class UserAgentManager;
+struct TimerTable;
+struct TraceStatistics;
+
+constexpr win::UINT WM_SOCKET_EVENT = win::WM_USER + 101;
+constexpr win::UINT WM_REDISPATCH = win::WM_USER + 102;
+constexpr win::UINT WM_WORKER_EXIT = win::WM_USER + 103;
+constexpr win::UINT WM_CLOCK_DONE = win::WM_USER + 104;
+constexpr win::UINT WM_STATUS_REFRESH = win::WM_USER + 300;
+
+// Menu and window commands.
+enum FrameCommand {
+    CommandExit = 109,
+    CommandStart = 40001,
+    CommandStop = 40002,
+    CommandAbout = 40004,
+    CommandPort = 40005,
+    CommandStatus = 40006,
+    CommandConfig = 40007,
+};
+
+constexpr win::UINT_PTR ClockTimerId = 10;
+
+enum WriteArming {
+    WriteIdle = 0,       // sockWrite may send directly
+    WriteWanted = 1,     // the queue became non-empty; FD_WRITE is to be registered
+    WriteRegistered = 2, // FD_WRITE registered
+    WriteFailed = 3,     // registering FD_WRITE failed; sockWrite refuses to send
+    WriteUnused = 4,     // slot not in use since Start
+};
+
+extern win::HWND mainWindow;
+extern win::DWORD workerThreadId; // 0 when everything runs on the main thread
+extern win::UINT_PTR clockTimerId;
+extern win::SOCKET listeningSocket;
+extern bool serverRunning;
+extern int eventMask[MaxConnections];
+extern int writeArming[MaxConnections];
+
+// The server's tables; null while it is stopped.
+extern std::unique_ptr<ConnectionTable> connectionTable;
+extern std::unique_ptr<AuraMatrix> auraMatrix;
+extern std::unique_ptr<UserAgentManager> userAgentManager;
+extern std::unique_ptr<TimerTable> timerTable;
+extern std::unique_ptr<TraceStatistics> traceStatistics;
+
+std::mutex& tablesMutex();
+
+// The next re-registration adds FD_WRITE for this connection.
+void requestWriteRegistration(int con);
+// Registers FD_WRITE for every connection whose queue has just become
+// non-empty; the worker does it after each event, anyone who sends outside an
+// event does it afterwards.
+void armPendingWrites();
+// Posts to the worker thread, or to the main window when there is none.
+void postToWorker(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+// Builds the run-time state and opens the listening socket (the control
+// panel's Start, without the question); 0, or -1 with an error box.
+int startServer();
+// Closes every connection and tears the run-time state down.
+void stopServer();
+// The port the listening socket is bound to, 0 while stopped.
+int listeningPort();
+// Releases every WinSock start not yet matched.
+void releaseWinsock();
+
+// The program: `brennock [-c FILE] [--start]`. Returns the exit status.
+int brennockMain(int argc, char** argv);

@@ -1,0 +1,5 @@
+#include "frame.h"
+
+int main(int argc, char** argv) {
+    return brennockMain(argc, argv);
+}
