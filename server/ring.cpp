@@ -28,6 +28,8 @@ template <int Capacity>
 int ringPut(BasicReceiveRing<Capacity>& ring, const std::uint8_t* bytes, int n) {
     if (n < 0 || n > ringRoom(ring))
         return -2;
+    if (n == 0)
+        return 0;
     if (ring.read == ring.write)
         ring.read = ring.write = 0;
     const int first = std::min(n, Capacity - ring.write);

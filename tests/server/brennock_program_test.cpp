@@ -1,0 +1,146 @@
+// The brennock program itself: started from the command line, spoken to over
+// loopback, ended by a signal.
+
+#include "loopback_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class BrennockProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("brennock_program_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        fs::remove_all(folder_);
+    }
+
+    fs::path writeConfig(const std::string& text) {
+        const fs::path path = folder_ / "test.cnf";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    void run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KR_BINARY_DIR "/server/brennock");
+        const std::string errors = (folder_ / "stderr").string();
+        child_ = ::fork();
+        if (child_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& word : arguments)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            if (!std::freopen(errors.c_str(), "w", stderr))
+                ::_exit(127);
+            if (::chdir(folder_.c_str()) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
+    // The exit status, or -1 when the program has not ended in time.
+    int exitStatus() {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(child_, &status, WNOHANG) == child_) {
+                child_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+
+    std::string errors() const { return readFile(folder_ / "stderr"); }
+
+    fs::path folder_;
+    pid_t child_ = -1;
+};
+
+TEST_F(BrennockProgram, StartsAtLaunchServesAndEndsOnSigterm) {
+    const fs::path config =
+        writeConfig("ServerPort 0\nServerLogDir " + (folder_ / "log").string() + "\n");
+    run({"-c", config.string(), "--start"});
+    const std::regex portLine("PORT (\\d+) MAXUSER 12\n");
+    std::smatch match;
+    std::string log;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::regex_search(log = readFile(folder_ / "log" / "L0.0"), match, portLine) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(match.empty()) << "no PORT line in the log: " << log << errors();
+    const std::string portText = match[1];
+
+    LoopbackPeer peer(std::stoi(portText));
+    peer.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(bytesText(peer.receive(14)), std::string("hello\0\0\0\0\0\0\0\0\0", 14));
+
+    ::kill(child_, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_TRUE(peer.closedByServer());
+    log = readFile(folder_ / "log" / "L0.0");
+    EXPECT_NE(log.find("******* Revuza Start\n"), std::string::npos);
+    EXPECT_NE(log.find("******* Revuza Down\n"), std::string::npos) << log;
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> messages;
+};
+
+class RefusedLaunches : public BrennockProgram,
+                        public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedLaunches, EndWithStatusOne) {
+    run(GetParam().arguments);
+    EXPECT_EQ(exitStatus(), 1);
+    const std::string text = errors();
+    for (const std::string& message : GetParam().messages)
+        EXPECT_NE(text.find(message), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedLaunches,
+    ::testing::Values(RefusedCase{"ConfigNameMissing",
+                                  {"-c"},
+                                  {"[E] -c need config_file name\n", "*** Revuza aborted ***\n"}},
+                      RefusedCase{"ConfigFileMissing",
+                                  {"-c", "absent.cnf", "--start"},
+                                  {"The Configuration file ( absent.cnf )\nis not found."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,101 @@
+// A scripted peer for loopback tests: speaks wire bytes to a server on this
+// machine, with every wait bounded in time.
+#pragma once
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+class LoopbackPeer {
+  public:
+    // receiveBuffer > 0 shrinks the socket's receive buffer before connecting.
+    explicit LoopbackPeer(int port, int receiveBuffer = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~LoopbackPeer() { closeNow(); }
+    LoopbackPeer(const LoopbackPeer&) = delete;
+    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+
+    bool connected() const { return connected_; }
+
+    void send(std::string_view bytes) const {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += std::size_t(n);
+        }
+    }
+    void send(const std::vector<std::uint8_t>& bytes) const {
+        send(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+
+    // Up to n bytes, fewer when the time runs out or the server closes.
+    std::vector<std::uint8_t> receive(std::size_t n, int milliseconds = 5000) const {
+        std::vector<std::uint8_t> bytes;
+        const auto deadline = now() + std::chrono::milliseconds(milliseconds);
+        while (bytes.size() < n) {
+            const int left = remaining(deadline);
+            pollfd probe{fd_, POLLIN, 0};
+            if (left <= 0 || ::poll(&probe, 1, left) <= 0)
+                break;
+            std::uint8_t chunk[4096];
+            const std::size_t want = std::min(sizeof chunk, n - bytes.size());
+            const ssize_t got = ::recv(fd_, chunk, want, 0);
+            if (got <= 0)
+                break;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return bytes;
+    }
+
+    // True when the server ends the connection within the time.
+    bool closedByServer(int milliseconds = 5000) const {
+        const auto deadline = now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const int left = remaining(deadline);
+            pollfd probe{fd_, POLLIN, 0};
+            if (left <= 0 || ::poll(&probe, 1, left) <= 0)
+                return false;
+            std::uint8_t chunk[256];
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                return true;
+        }
+    }
+
+    void closeNow() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    static std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
+    static int remaining(std::chrono::steady_clock::time_point deadline) {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now()).count());
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+inline std::string bytesText(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}

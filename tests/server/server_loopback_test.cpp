@@ -1,0 +1,301 @@
+// The server in this process, on a port the system chooses, driven by
+// scripted peers over loopback.
+
+#include "codec.h"
+#include "config.h"
+#include "connection.h"
+#include "frame.h"
+#include "loopback_peer.h"
+#include "output.h"
+#include "ring.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string packetText(const Packet& packet) {
+    return {packet.bytes.begin(), packet.bytes.begin() + packet.length};
+}
+
+std::string findPacket(std::string_view name) {
+    Packet packet;
+    writeFind(packet, 0, 0, name, "person.wrl");
+    return packetText(packet);
+}
+
+// A method packet with a body of `length` bytes (any value in the header).
+std::string packetWithBody(std::int32_t length, std::size_t bodyBytes, std::uint8_t type = 0) {
+    std::string bytes(PacketHeaderSize + bodyBytes, 'x');
+    bytes[0] = char(type);
+    putI32(reinterpret_cast<std::uint8_t*>(&bytes[9]), MethodEcho);
+    putI32(reinterpret_cast<std::uint8_t*>(&bytes[13]), length);
+    return bytes;
+}
+
+std::string reject(std::uint8_t reason) {
+    Packet packet;
+    writeReject(packet, reason);
+    return packetText(packet);
+}
+
+std::string helloReply(int uaid) {
+    Packet packet;
+    writeHelloReply(packet, uaid);
+    return packetText(packet);
+}
+
+class LoopbackServer : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (server_.joinable()) {
+            win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
+            server_.join();
+        }
+        fs::remove_all(folder_);
+    }
+
+    // Starts the server with these configuration lines, debug output on.
+    void start(const std::string& settings = "") {
+        folder_ = fs::temp_directory_path() /
+                  ("brennock_loopback_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const fs::path config = folder_ / "test.cnf";
+        std::ofstream(config) << "ServerPort 0\nServerLogDir " << (folder_ / "log").string()
+                              << "\nClockTick 1\n"
+                              << settings;
+        configPath_ = config.string();
+        server_ = std::thread([this] {
+            std::string program = "brennock";
+            std::string option = "-c";
+            std::string start = "--start";
+            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
+                            nullptr};
+            brennockMain(4, argv);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((port_ = listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_NE(port_, 0) << "the server did not start";
+        std::lock_guard lock(tablesMutex());
+        setDebugOutput(true);
+    }
+
+    std::string log() const {
+        std::ifstream file(folder_ / "log" / "L0.0");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Waits until the log holds `text`, or the time is up.
+    bool logShows(const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (log().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // A browser whose hello has been answered.
+    std::unique_ptr<LoopbackPeer> browser(int expectedUaid = 0, int receiveBuffer = 0) {
+        auto peer = std::make_unique<LoopbackPeer>(port_, receiveBuffer);
+        peer->send(std::string("hello\x01\x01", 7));
+        EXPECT_EQ(bytesText(peer->receive(14)), helloReply(expectedUaid));
+        return peer;
+    }
+
+    int port_ = 0;
+    fs::path folder_;
+    std::string configPath_;
+    std::thread server_;
+};
+
+TEST_F(LoopbackServer, HelloIsAnsweredWithTheUaid) {
+    start();
+    auto first = browser(0);
+    auto second = browser(1);
+    EXPECT_TRUE(logShows("hello 0 1 ->\n"));
+}
+
+struct OpeningCase {
+    const char* name;
+    const char* settings;
+    std::string opening;
+    std::string reply;
+    bool closed;
+    const char* logLine;
+};
+
+class Openings : public LoopbackServer, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(Openings, AreJudged) {
+    const OpeningCase& c = GetParam();
+    start(c.settings);
+    LoopbackPeer peer(port_);
+    peer.send(c.opening);
+    EXPECT_EQ(bytesText(peer.receive(c.reply.size())), c.reply);
+    if (c.closed)
+        EXPECT_TRUE(peer.closedByServer());
+    else
+        EXPECT_FALSE(peer.closedByServer(100));
+    EXPECT_TRUE(logShows(c.logLine)) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Openings,
+    ::testing::Values(
+        // Each version byte is compared on its own: 2.0 fails the minor check.
+        OpeningCase{"NewerMajorOlderMinor", "", std::string("hello\x02\x00", 7), reject(1), true,
+                    "Reject-> con 0 reason 1 ip 127.0.0.1\n"},
+        OpeningCase{"OldMajor", "", std::string("hello\x00\x05", 7), reject(1), true,
+                    "Reject-> con 0 reason 1 ip 127.0.0.1\n"},
+        OpeningCase{"RaisedMinimum", "KrcpAcceptVerMin 2\n", std::string("hello\x01\x01", 7),
+                    reject(1), true, "Reject-> con 0 reason 1"},
+        OpeningCase{"ApplicationsRefused", "", std::string("hella\x00", 6), reject(1), true,
+                    "Reject-> con 0 reason 1"},
+        OpeningCase{"ApplicationAccepted", "KrapAccept True\n", std::string("hella\x00", 6),
+                    std::string("hella\0\0\0\0\0", 10), false, "hella 0 ->\n"},
+        OpeningCase{"ApplicationNonZeroByte", "KrapAccept True\n", std::string("hella\x01", 6),
+                    reject(1), true, "Reject-> con 0 reason 1"},
+        OpeningCase{"ConsoleFromLoopback", "", "admin\n", std::string("admin\n\0", 7), false,
+                    "admin ->\n"},
+        OpeningCase{"ConsolePassword", "AdminPasswd s3cret\n", std::string("admin;s3cret\0", 13),
+                    std::string("admin\n\0", 7), false, "<- admin\n"},
+        // The whole password counts, not its first eight characters.
+        OpeningCase{"ConsolePasswordLonger", "AdminPasswd wendrask\n",
+                    std::string("admin;wendraskX\0", 16), "", true, "[W] admin passwd mismatch\n"},
+        OpeningCase{"ConsolePasswordShorter", "AdminPasswd s3cret\n",
+                    std::string("admin;s3cre\0", 12), "", true, "[W] admin passwd mismatch\n"},
+        OpeningCase{"ConsoleWithoutPassword", "AdminPasswd s3cret\n", std::string("admin\n\0", 7),
+                    "", true, "[W] admin refused con 0 ip 127.0.0.1\n"},
+        OpeningCase{"Unknown", "", "howdy!", "", true, "[W] unknown connection request. con 0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoopbackServer, AThirdBrowserIsRejectedWhenTheSlotsAreTaken) {
+    start("MaxUserNum 2\n");
+    auto first = browser(0);
+    auto second = browser(1);
+    LoopbackPeer third(port_);
+    third.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(bytesText(third.receive(14)), reject(0));
+    EXPECT_TRUE(third.closedByServer());
+}
+
+TEST_F(LoopbackServer, AHelloWhoseConnectionClosesGivesItsSlotBack) {
+    start("MaxUserNum 1\n");
+    auto first = browser(0);
+    first->closeNow();
+    EXPECT_TRUE(logShows("[W] con 0 error. disconnect client 0\n"));
+    auto again = browser(0);
+}
+
+TEST_F(LoopbackServer, PacketsOfOneSegmentAreEachHandled) {
+    start();
+    auto peer = browser(0);
+    peer->send(findPacket("first") + findPacket("second") + findPacket("third"));
+    ASSERT_TRUE(logShows("name 'third'")) << log();
+    const std::string text = log();
+    EXPECT_LT(text.find("name 'first'"), text.find("name 'second'"));
+    EXPECT_LT(text.find("name 'second'"), text.find("name 'third'"));
+    EXPECT_FALSE(peer->closedByServer(100));
+}
+
+TEST_F(LoopbackServer, BytesSentWithTheHelloAreNotLost) {
+    start();
+    LoopbackPeer peer(port_);
+    peer.send(std::string("hello\x01\x01", 7) + findPacket("eager"));
+    EXPECT_EQ(bytesText(peer.receive(14)), helloReply(0));
+    EXPECT_TRUE(logShows("name 'eager'")) << log();
+}
+
+struct BadPacketCase {
+    const char* name;
+    std::string packet;
+};
+
+class BadPackets : public LoopbackServer, public ::testing::WithParamInterface<BadPacketCase> {};
+
+TEST_P(BadPackets, EndTheConnection) {
+    start();
+    auto peer = browser(0);
+    peer->send(GetParam().packet);
+    EXPECT_TRUE(peer->closedByServer());
+    EXPECT_TRUE(logShows("[W] KRCP dispatch : krcpErrTooLargePacket con 0\n")) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPackets,
+    ::testing::Values(BadPacketCase{"Over200Bytes", packetWithBody(184, 184)},
+                      // Judged on the header: the rest of the body never has to come.
+                      BadPacketCase{"HugeLength", packetWithBody(0x7FFFFFF0, 10)},
+                      BadPacketCase{"NegativeLength", packetWithBody(-17, 0)},
+                      BadPacketCase{"UnknownType", packetWithBody(0, 0, 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoopbackServer, A200BytePacketIsHandled) {
+    start();
+    auto peer = browser(0);
+    peer->send(packetWithBody(183, 183) + findPacket("after"));
+    EXPECT_TRUE(logShows("name 'after'")) << log();
+    EXPECT_FALSE(peer->closedByServer(100));
+}
+
+// The server writes more than a slow reader takes; what the socket refuses
+// waits in the queue and leaves in order as the reader catches up.
+TEST_F(LoopbackServer, ASlowReadersQueueLeavesInOrder) {
+    start("TcpSendBuffer 4096\n");
+    auto peer = browser(0, 4096);
+    constexpr int PacketSize = 100;
+    int accepted = 0;
+    bool queued = false;
+    {
+        std::lock_guard lock(tablesMutex());
+        const int con = connectionTable->uaidConnection(0);
+        for (int i = 0; i < 400; ++i) {
+            Packet packet;
+            std::vector<std::uint8_t> data(PacketSize - PacketHeaderSize - 1, 0);
+            putI32(data.data(), i);
+            writeEcho(packet, 0, 0, 0, data);
+            if (sockWrite(con, packet.bytes.data(), packet.length) != packet.length)
+                break;
+            ++accepted;
+            queued = queued || !msgQIsEmpty(con);
+        }
+        armPendingWrites();
+    }
+    ASSERT_TRUE(queued) << "the socket took everything; nothing was queued";
+    ASSERT_GT(accepted, 100);
+    std::vector<std::uint8_t> received;
+    while (received.size() < std::size_t(accepted * PacketSize)) {
+        const std::size_t left = std::size_t(accepted * PacketSize) - received.size();
+        const auto chunk = peer->receive(std::min<std::size_t>(700, left), 2000);
+        if (chunk.empty())
+            break;
+        received.insert(received.end(), chunk.begin(), chunk.end());
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(received.size(), std::size_t(accepted * PacketSize));
+    for (int i = 0; i < accepted; ++i) {
+        const std::span<const std::uint8_t> packet(&received[std::size_t(i * PacketSize)],
+                                                   PacketSize);
+        ASSERT_EQ(readHeader(packet).method, MethodEcho) << "packet " << i;
+        ASSERT_EQ(getI32(readEcho(packet).data.data()), i);
+    }
+}
+
+} // namespace
