@@ -1,0 +1,152 @@
+#include "dispatch.h"
+
+#include <array>
+#include <cassert>
+#include <cstring>
+#include <string_view>
+
+#include "base/field_types.h"
+#include "base/node_types.h"
+#include "node_list.h"
+#include "parser_messages.h"
+
+namespace {
+
+// The built-in rows, indexed by KrVRMLType code. A node reader file exports
+// its row (`const VpNodeReader krPF<Type>Reader`) and the row's entry here
+// points to it; an entry left null is a type without a reader, which the
+// statement reader skips with message 204. Codes 24 (KinJoint), 39 and 86
+// stay empty for good.
+constexpr std::array<const VpNodeReader*, krPEdispatchRows> kBuiltInRows = {};
+
+std::array<const VpNodeReader*, krPEdispatchRows> rows = kBuiltInRows;
+
+bool inTable(int type) {
+    return type >= 0 && type < krPEdispatchRows;
+}
+
+const char* typeName(int type) {
+    const char* name = krVRMLType2Str(type);
+    if (name != nullptr)
+        return name;
+    return type == 0 ? "PROTO instance" : "unknown";
+}
+
+void reportUnsupported(const char* functionName, int type) {
+    krPFwarning(functionName, "'%s' is unsupported yet.", typeName(type));
+}
+
+// Index of the first row named `name`, or -1.
+const VpFieldInfo* findRow(const VpFieldInfo* table, std::string_view name) {
+    for (const VpFieldInfo* row = table; row->type != 0; ++row)
+        if (name == row->name)
+            return row;
+    return nullptr;
+}
+
+} // namespace
+
+const VpNodeReader* krPFnodeReader(int type) {
+    return inTable(type) ? rows[type] : nullptr;
+}
+
+const VpNodeReader* krPFreplaceNodeReader(int type, const VpNodeReader* reader) {
+    if (!inTable(type))
+        return nullptr;
+    const VpNodeReader* previous = rows[type];
+    rows[type] = reader != nullptr ? reader : kBuiltInRows[type];
+    return previous;
+}
+
+int krPFsearchFieldInfo(const VpFieldInfo* table, VpFieldList* field) {
+    assert(field != nullptr);
+    if (table == nullptr || field == nullptr || field->name == nullptr)
+        return -1;
+    std::string_view name = field->name;
+    const VpFieldInfo* row = findRow(table, name);
+    if (row == nullptr && name.find('_') != std::string_view::npos) {
+        if (name.starts_with("set_"))
+            row = findRow(table, name.substr(4));
+        else if (name.substr(name.find('_')).starts_with("_changed"))
+            row = findRow(table, name.substr(0, name.find('_')));
+    }
+    if (row == nullptr)
+        return -1;
+    field->fieldId = row->id;
+    field->type = row->type;
+    return 0;
+}
+
+int krPFchkNode(int type) {
+    const VpNodeReader* row = krPFnodeReader(type);
+    return row != nullptr && row->create != nullptr ? 1 : 0;
+}
+
+int krPFnewNode(VpNodeList* record) {
+    assert(record != nullptr);
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (row == nullptr || row->create == nullptr) {
+        reportUnsupported("krPFnewNode", record->type);
+        return -1;
+    }
+    record->nodeData = row->create();
+    return record->nodeData != nullptr ? 0 : -5;
+}
+
+void krPFdelNode(VpNodeList* record) {
+    if (record == nullptr)
+        return;
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (row == nullptr || row->destroy == nullptr)
+        return;
+    row->destroy(record->nodeData);
+    record->nodeData = nullptr;
+}
+
+int krPFsetNode(VpNodeList* record, VpFieldList* field, void* value) {
+    assert(record != nullptr && field != nullptr && value != nullptr);
+    field->value = value;
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (row == nullptr || row->set == nullptr)
+        return 0;
+    return row->set(record, field, value);
+}
+
+int krPFsrhNode(VpNodeList* record, VpFieldList* field) {
+    assert(record != nullptr && field != nullptr);
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (row == nullptr || row->search == nullptr) {
+        reportUnsupported("krPFsrhNode", record->type);
+        return -1;
+    }
+    return row->search(field);
+}
+
+int krPFnewKrLeaf(VpNodeList* record) {
+    assert(record != nullptr && record->nodeData != nullptr);
+    record->leaves = nullptr;
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (row == nullptr || row->newLeaf == nullptr) {
+        reportUnsupported("krPFnewLeaf", record->type);
+        return 0;
+    }
+    return row->newLeaf(record);
+}
+
+void krPFsetRTInKrObj(VpNodeList* record) {
+    assert(record != nullptr);
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (row != nullptr && row->setRT != nullptr)
+        row->setRT(record);
+}
+
+const VpFieldInfo* krPFgetFieldInfo(int type, int) {
+    if (type == krGEPerspectiveCamera)
+        type = krGEViewpoint;
+    const VpNodeReader* row = krPFnodeReader(type);
+    if (row == nullptr || row->getFieldInfo == nullptr) {
+        reportUnsupported("krPFgetFieldInfo", type);
+        return nullptr;
+    }
+    return row->getFieldInfo();
+}

@@ -1,0 +1,77 @@
+// The parser-node list: one record per node, USE, PROTO, EXTERNPROTO and
+// ROUTE statement of the file being read, doubly linked in file order. The
+// nesting lives in the indent level and the subtree links; the list also
+// carries the reader's current record and current indent, and resolves USE
+// names to their DEF records.
+#pragma once
+
+#include <cstdint>
+
+struct KrLeaf;
+struct KrNode;
+struct KrObj;
+struct VpMFIS;
+
+// Kinds of parser-node records.
+enum VpNodeKind : int {
+    krPEnodeNULL = 0, // a plain node
+    krPEnodeDEF = 1,
+    krPEnodeUSE = 2,
+    krPEnodePROTO = 3,
+    krPEnodeEXTERNPROTO = 4,
+    krPEnodeROUTE = 5,
+};
+
+struct VpNodeList {
+    VpNodeList* prev;
+    VpNodeList* next;
+    // The record after this record's whole subtree; written by the traversal,
+    // null ends the walk.
+    VpNodeList* nextAfterSubtree;
+    // Last record of a PROTO body or of a node-valued field; null otherwise.
+    VpNodeList* lastOfSubtree;
+    VpNodeList* lastUse;   // on a DEF record: the latest USE naming it
+    VpNodeList* defRecord; // on a USE record: the record it refers to
+    // The record whose SFNode or MFNode field holds this one; krPFdefaultParent
+    // for a default SFNode value; null at top level and for VRML 1.0 children.
+    VpNodeList* parent;
+    VpNodeList* protoDeclaration; // on a PROTO instance: its PROTO record
+    char* defName;                // owned: DEF name, or the name a USE refers to
+    char* protoName;              // owned: PROTO/EXTERNPROTO name, or a PROTO instance's type name
+    void* nodeData;               // owned: made by the type's new slot
+    KrNode* mwNode;               // VRML 2.0 attribute node built during traversal
+    KrObj* obj;                   // scene object built during traversal
+    KrLeaf* leaves;               // made by newLeaf until added to the object
+    VpMFIS* isList;               // inside nodeData
+    int32_t type;    // KrVRMLType; 0 PROTO instance, 80 PROTO, 81 EXTERNPROTO, 83 ROUTE
+    int32_t kind;    // VpNodeKind
+    int32_t version; // file version code when the record was made
+    unsigned long line;
+    int32_t indent; // nesting level, 1 at top level
+};
+
+// The parent word of a record made as a default SFNode value.
+VpNodeList* krPFdefaultParent();
+
+int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsigned long line);
+int krPFuseVpNodeList(char* name, unsigned long line);
+int krPFallocVpNodeList(VpNodeList** record);
+void krPFclearVpNodeList(VpNodeList* record);
+void krPFjointVpNodeList(VpNodeList** head, VpNodeList** tail, VpNodeList* record);
+int krPFcpyVpNodeList(VpNodeList* destination, const VpNodeList* source);
+void krPFdelVpNodeListFromTail(VpNodeList* tail);
+VpNodeList* krPFdelVpNodeListFromHead(VpNodeList* record);
+void krPFclrVpNodeList();
+
+VpNodeList* krPFgetHeadVpNodeList();
+VpNodeList* krPFgetTailVpNodeList();
+VpNodeList* krPFgetCurrVpNodeList();
+void krPFsetCurrVpNodeList(VpNodeList* record);
+
+int krPFgetIndent();
+void krPFincIndent();
+int krPFdecIndent();
+
+int krPFgetVersionInVpNodeList(const VpNodeList* record);
+int krPFisUseVpNodeList(const VpNodeList* record);
+int krPFgetNumTopObjs(const VpNodeList* record);
