@@ -32,6 +32,7 @@ class LoopbackPeer {
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
     bool connected() const { return connected_; }
+    int descriptor() const { return fd_; }
 
     void send(std::string_view bytes) const {
         std::size_t sent = 0;

@@ -73,8 +73,7 @@ class LoopbackServer : public ::testing::Test {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         const fs::path config = folder_ / "test.cnf";
-        std::ofstream(config) << "ServerPort 0\nServerLogDir " << (folder_ / "log").string()
-                              << "\nClockTick 1\n"
+        std::ofstream(config) << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n"
                               << settings;
         configPath_ = config.string();
         server_ = std::thread([this] {
@@ -196,12 +195,65 @@ TEST_F(LoopbackServer, AThirdBrowserIsRejectedWhenTheSlotsAreTaken) {
     EXPECT_TRUE(third.closedByServer());
 }
 
-TEST_F(LoopbackServer, AHelloWhoseConnectionClosesGivesItsSlotBack) {
+// Whether the peer closes or resets the connection, a hello whose user agent
+// was never made gives its slot back.
+TEST_F(LoopbackServer, AClosedHelloGivesItsSlotBack) {
     start("MaxUserNum 1\n");
-    auto first = browser(0);
-    first->closeNow();
-    EXPECT_TRUE(logShows("[W] con 0 error. disconnect client 0\n"));
-    auto again = browser(0);
+    for (const bool reset : {false, true}) {
+        auto first = browser(0);
+        if (reset) {
+            const linger abort{1, 0};
+            setsockopt(first->descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        first->closeNow();
+        auto again = browser(0);
+        again->closeNow();
+    }
+}
+
+TEST_F(LoopbackServer, TheTwentyThirdConnectionIsClosedAtOnce) {
+    start();
+    const auto accepted = [this] {
+        const std::string text = log();
+        int count = 0;
+        for (std::size_t at = 0; (at = text.find("Connection from host", at)) != std::string::npos;
+             ++at)
+            ++count;
+        return count;
+    };
+    // One at a time, so the listening backlog never overflows.
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (int(peers.size()) < MaxConnections && std::chrono::steady_clock::now() < deadline) {
+        if (accepted() == int(peers.size()))
+            peers.push_back(std::make_unique<LoopbackPeer>(port_));
+        std::this_thread::sleep_for(1ms);
+    }
+    while (accepted() < MaxConnections && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(accepted(), MaxConnections);
+    LoopbackPeer extra(port_);
+    EXPECT_TRUE(extra.closedByServer());
+    EXPECT_TRUE(logShows("[W] cannot get new connection ID\n"));
+    EXPECT_FALSE(peers.front()->closedByServer(50));
+}
+
+TEST_F(LoopbackServer, ASecondConsoleIsToldAndClosed) {
+    start("AdminPasswd s3cret\n");
+    const std::string opening("admin;s3cret\0", 13);
+    LoopbackPeer first(port_);
+    first.send(opening);
+    ASSERT_EQ(bytesText(first.receive(7)), std::string("admin\n\0", 7));
+    LoopbackPeer second(port_);
+    second.send(opening);
+    EXPECT_NE(bytesText(second.receive(200, 500)).find("[W] second admin\n"), std::string::npos);
+    EXPECT_TRUE(second.closedByServer());
+    EXPECT_NE(bytesText(first.receive(200, 500)).find("[W] second admin\n"), std::string::npos);
+}
+
+TEST_F(LoopbackServer, TheClockTicks) {
+    start("ClockTick 1\n");
+    EXPECT_TRUE(logShows("[D] alarm clock\n"));
 }
 
 TEST_F(LoopbackServer, PacketsOfOneSegmentAreEachHandled) {

@@ -1,0 +1,230 @@
+// The platform layer: posted messages between threads, and socket events in
+// the manner of asynchronous select with their re-enabling rules.
+
+#include "frame.h"
+#include "platform/messages.h"
+#include "platform/winsock.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace win;
+
+constexpr UINT WM_TEST_SOCKET = WM_USER + 7;
+constexpr UINT_PTR WatchdogTimer = 99;
+constexpr UINT_PTR QuietTimer = 98;
+
+std::deque<MSG> received;
+
+LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_CREATE && message != WM_DESTROY)
+        received.push_back(MSG{window, message, wParam, lParam});
+    return 0;
+}
+
+TEST(PostedMessages, ReachAThreadInOrder) {
+    struct Seen {
+        std::vector<WPARAM> values;
+    } seen;
+    const DWORD thread = CreateThread(
+        [](void* argument) -> DWORD {
+            auto* out = static_cast<Seen*>(argument);
+            MSG message;
+            while (GetMessageA(&message) && message.message != WM_USER + 1)
+                out->values.push_back(message.wParam);
+            return 0;
+        },
+        &seen);
+    ASSERT_NE(thread, 0u);
+    for (WPARAM i = 0; i < 5; ++i)
+        EXPECT_TRUE(PostThreadMessageA(thread, WM_USER, i, 0));
+    PostThreadMessageA(thread, WM_USER + 1, 0, 0);
+    WaitForThread(thread);
+    EXPECT_EQ(seen.values, (std::vector<WPARAM>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(PostThreadMessageA(0, WM_USER, 0, 0)) << "no thread has id 0";
+}
+
+TEST(PostedMessages, WorkerMessagesFallBackToTheMainWindow) {
+    received.clear();
+    mainWindow = CreateWindowA("test", recordingProcedure);
+    workerThreadId = 0;
+    postToWorker(WM_REDISPATCH, 3, 0);
+    MSG message;
+    ASSERT_TRUE(GetMessageA(&message));
+    DispatchMessageA(&message);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, WM_REDISPATCH);
+    EXPECT_EQ(received[0].wParam, 3u);
+    DestroyWindow(mainWindow);
+}
+
+// A window on the test thread receiving the events of real loopback sockets.
+class SocketEvents : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        received.clear();
+        window_ = CreateWindowA("test", recordingProcedure);
+        SetTimer(window_, WatchdogTimer, 3000, nullptr);
+        listener_ = win::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(win::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(win::listen(listener_, 5), 0);
+        socklen_t length = sizeof address;
+        win::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    void TearDown() override {
+        for (int fd : clients_)
+            ::close(fd);
+        for (SOCKET s : accepted_)
+            closesocket(s);
+        closesocket(listener_);
+        KillTimer(window_, WatchdogTimer);
+        DestroyWindow(window_);
+    }
+
+    int connectClient() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        clients_.push_back(fd);
+        return fd;
+    }
+
+    SOCKET acceptOne() {
+        SOCKET s = INVALID_SOCKET;
+        for (int tries = 0; tries < 200 && s == INVALID_SOCKET; ++tries) {
+            s = win::accept(listener_, nullptr, nullptr);
+            if (s == INVALID_SOCKET)
+                usleep(5000);
+        }
+        accepted_.push_back(s);
+        return s;
+    }
+
+    // The next message for the window; a watchdog timer bounds the wait.
+    MSG next() {
+        MSG message;
+        while (received.empty() && GetMessageA(&message))
+            DispatchMessageA(&message);
+        MSG front = received.front();
+        received.pop_front();
+        return front;
+    }
+
+    // The next socket event, or a zero event word when the window stays
+    // quiet for a tenth of a second.
+    LPARAM nextEventOrQuiet() {
+        SetTimer(window_, QuietTimer, 100, nullptr);
+        const MSG message = next();
+        KillTimer(window_, QuietTimer);
+        if (message.message == WM_TIMER) {
+            EXPECT_EQ(message.wParam, QuietTimer) << "the watchdog fired";
+            return 0;
+        }
+        EXPECT_EQ(message.message, WM_TEST_SOCKET);
+        return message.lParam;
+    }
+
+    HWND window_ = nullptr;
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+    std::vector<int> clients_;
+    std::vector<SOCKET> accepted_;
+};
+
+TEST_F(SocketEvents, AcceptIsPostedAgainOnlyAfterAccept) {
+    ASSERT_EQ(WSAAsyncSelect(listener_, window_, WM_TEST_SOCKET, FD_ACCEPT), 0);
+    connectClient();
+    connectClient();
+    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_ACCEPT, 0));
+    EXPECT_EQ(nextEventOrQuiet(), 0) << "a second connection waits for the accept";
+    acceptOne();
+    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_ACCEPT, 0));
+}
+
+TEST_F(SocketEvents, ReadIsPostedAgainOnlyAfterRecv) {
+    const int client = connectClient();
+    const SOCKET s = acceptOne();
+    ASSERT_EQ(WSAAsyncSelect(s, window_, WM_TEST_SOCKET, FD_READ | FD_CLOSE), 0);
+    ASSERT_EQ(::write(client, "0123456789", 10), 10);
+    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_READ, 0));
+    ASSERT_EQ(::write(client, "abc", 3), 3);
+    EXPECT_EQ(nextEventOrQuiet(), 0);
+    char bytes[5];
+    ASSERT_EQ(win::recv(s, bytes, 5, 0), 5);
+    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_READ, 0)) << "8 bytes still wait";
+    u_long waiting = 0;
+    ASSERT_EQ(ioctlsocket(s, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 8u);
+}
+
+TEST_F(SocketEvents, WriteIsPostedAgainOnlyAfterASendThatWouldBlock) {
+    const int client = connectClient();
+    const SOCKET s = acceptOne();
+    ASSERT_EQ(WSAAsyncSelect(s, window_, WM_TEST_SOCKET, FD_WRITE), 0);
+    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_WRITE, 0));
+    const char byte = 'x';
+    ASSERT_EQ(win::send(s, &byte, 1, 0), 1);
+    EXPECT_EQ(nextEventOrQuiet(), 0) << "a send that went through re-enables nothing";
+    std::vector<char> block(65536, 'y');
+    while (win::send(s, block.data(), int(block.size()), 0) > 0) {
+    }
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    std::vector<char> sink(1 << 20);
+    ::fcntl(client, F_SETFL, O_NONBLOCK);
+    for (int i = 0; i < 100; ++i) {
+        while (::read(client, sink.data(), sink.size()) > 0) {
+        }
+        usleep(1000);
+    }
+    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_WRITE, 0));
+}
+
+TEST_F(SocketEvents, CloseCarriesTheResetError) {
+    const int graceful = connectClient();
+    const SOCKET first = acceptOne();
+    const int aborted = connectClient();
+    const SOCKET second = acceptOne();
+    ASSERT_EQ(WSAAsyncSelect(first, window_, WM_TEST_SOCKET, FD_READ | FD_CLOSE), 0);
+    ASSERT_EQ(WSAAsyncSelect(second, window_, WM_TEST_SOCKET, FD_READ | FD_CLOSE), 0);
+    ::shutdown(graceful, SHUT_WR);
+    const MSG closed = next();
+    EXPECT_EQ(closed.wParam, WPARAM(first));
+    EXPECT_EQ(closed.lParam, WSAMAKESELECTREPLY(FD_CLOSE, 0));
+    const linger reset{1, 0};
+    ::setsockopt(aborted, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(aborted);
+    clients_.pop_back();
+    const MSG broken = next();
+    EXPECT_EQ(broken.wParam, WPARAM(second));
+    EXPECT_EQ(broken.lParam, WSAMAKESELECTREPLY(FD_CLOSE, WSAECONNRESET));
+}
+
+TEST_F(SocketEvents, ClosingASocketDropsItsQueuedEvents) {
+    const int client = connectClient();
+    const SOCKET s = acceptOne();
+    ASSERT_EQ(WSAAsyncSelect(s, window_, WM_TEST_SOCKET, FD_READ), 0);
+    ASSERT_EQ(::write(client, "x", 1), 1);
+    // Take the event and queue it again, as a forwarding window does.
+    const MSG event = next();
+    ASSERT_EQ(event.lParam, WSAMAKESELECTREPLY(FD_READ, 0));
+    PostMessageA(window_, event.message, event.wParam, event.lParam);
+    closesocket(s);
+    accepted_.clear();
+    // A socket made now may get the same number; the old event must not reach it.
+    EXPECT_EQ(nextEventOrQuiet(), 0);
+}
+
+} // namespace
