@@ -99,3 +99,133 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 int krGFclearFieldSettingQueue(KrWorld*) {
     return 0;
 }
+
+// --- Called by worlds and scene objects -------------------------------------
+// Each body does what the converter needs of its module until that module
+// lands: nothing, or the plain default of the record.
+
+#include "base/node_types.h"
+#include "host/hooks.h"
+#include "host/startup.h"
+#include "host/url_cache.h"
+#include "nodes/appearance.h"
+#include "nodes/bindables.h"
+#include "nodes/camera.h"
+#include "nodes/event_handler.h"
+#include "nodes/geometry_props.h"
+#include "nodes/interpolator.h"
+#include "nodes/proto.h"
+#include "nodes/script.h"
+#include "nodes/shape.h"
+#include "nodes/sound.h"
+#include "nodes/texture.h"
+#include "nodes/time_sensor.h"
+#include "nodes/timeout.h"
+#include "nodes/touch_sensor.h"
+#include "scene/bounding_cube.h"
+#include "scene/extension.h"
+#include "scene/leaf.h"
+#include "scene/names.h"
+#include "scene/object.h"
+
+// Viewer and script hooks: the converter has neither.
+int krDestroyPartInViewer(KrObj*) { return 0; }
+int krDeleteObjFromTransferList(KrObj*) { return 0; }
+int krScriptInit(KrWorld*, int) { return 0; }
+int krScriptExit(KrWorld*, int) { return 0; }
+
+// World exit functions.
+void krInitWorldExitFunction(KrWorld* world) { world->exitFunctionCount = 0; }
+int krAddWorldExitFunction(KrWorld* world, KrWorldExitFunction function) {
+    if (world->exitFunctionCount >= kKrWorldExitFunctionSlots)
+        return -1;
+    world->exitFunctions[world->exitFunctionCount++] = function;
+    return 0;
+}
+void krExecWorldExitFunctions(KrWorld* world) {
+    for (int i = world->exitFunctionCount - 1; i >= 0; --i)
+        world->exitFunctions[i](world);
+}
+
+// URL cache: no table yet.
+int krNewUrlHashTable(int, KrUrlHashTable** out) {
+    *out = nullptr;
+    return 0;
+}
+void krDeleteUrlFileHashTable(KrWorld*) {}
+
+// Environment records: their defaults.
+int krGFinitKrBackground(KrBackground* background) {
+    *background = KrBackground{};
+    background->head.head.vrmlType = krGEBackground;
+    return 0;
+}
+int krGFclearKrBackground(KrBackground* background) { return krGFinitKrBackground(background); }
+int krGFdeleteKrBackground(KrBackground*) { return 0; }
+int krGFinitKrNavigationInfo(KrNavigationInfo* info) {
+    *info = KrNavigationInfo{};
+    info->head.vrmlType = krGENavigationInfo;
+    info->state = -1;
+    return 0;
+}
+int krGFclearKrNavigationInfo(KrNavigationInfo* info) { return krGFinitKrNavigationInfo(info); }
+int krGFdeleteKrNavigationInfo(KrNavigationInfo*) { return 0; }
+int krGFinitKrTouchSensorInfo(KrTouchSensorInfo* info) {
+    *info = KrTouchSensorInfo{};
+    return 0;
+}
+int krGFclearKrTouchSensorInfo(KrTouchSensorInfo* info) { return krGFinitKrTouchSensorInfo(info); }
+
+// Node records: none can be made yet, so there is none to delete or detach.
+int krSetCameraTableToWorld(KrWorld*) { return 0; }
+int krGFdeleteKrCameraTable(KrCameraTable*) { return 0; }
+int krGFdeleteKrProto(KrProto*) { return 0; }
+int krGFdeleteKrMwScript(KrMwScript*) { return 0; }
+int krGFdeleteKrMwInterpolator(KrMwInterpolator*) { return 0; }
+int krGFdeleteKrTimeSensor(KrTimeSensor*) { return 0; }
+int krGFdeleteKrMwAudioClip(KrMwAudioClip*) { return 0; }
+int krGFdeleteKrMwSound(KrMwSound*) { return 0; }
+int krSoundSetWorld(KrWorld*) { return 0; }
+int krGFdeleteKrMwShape(KrMwShape*) { return 0; }
+int krGFdetachShapeFromOwner(KrObj*, KrMwShape*) { return 0; }
+int krGFdeleteKrMwAppearance(KrMwAppearance*) { return 0; }
+int krGFdetachAppearanceFromShape(KrObj*, KrMwAppearance*) { return 0; }
+int krGFdeleteKrMwMaterial(KrMwMaterial*) { return 0; }
+int krGFdetachMaterialFromShape(KrObj*, KrMwMaterial*) { return 0; }
+int krGFdeleteKrMwColor(KrMwColor*) { return 0; }
+int krGFdetachColorFromShape(KrObj*, KrMwColor*) { return 0; }
+int krGFdeleteKrMwCoordinate(KrMwCoordinate*) { return 0; }
+int krGFdetachCoordinateFromShape(KrObj*, KrMwCoordinate*) { return 0; }
+int krGFdeleteKrMwNormal(KrMwNormal*) { return 0; }
+int krGFdetachNormalFromShape(KrObj*, KrMwNormal*) { return 0; }
+int krGFdeleteKrMwTextureCoordinate(KrMwTextureCoordinate*) { return 0; }
+int krGFdetachTextureCoordinateFromShape(KrObj*, KrMwTextureCoordinate*) { return 0; }
+int krGFdeleteKrMwImageTexture(KrMwImageTexture*) { return 0; }
+int krGFdetachImageTextureFromShape(KrObj*, KrMwImageTexture*) { return 0; }
+int krGFdeleteKrMwTextureTransform(KrMwTextureTransform*) { return 0; }
+int krGFdetachTextureTransformFromShape(KrObj*, KrMwTextureTransform*) { return 0; }
+int krGFdetachMovieTextureFromShape(KrObj*, KrMwMovieTexture*) { return 0; }
+int krPauseTextureMovie(KrObj*) { return -1; }
+int krSetupTextureMovie(KrObj*) { return 0; }
+
+// Leaves, extensions, handlers, time-outs: objects carry none yet.
+void krAddLeaf(KrObj*, int, KrLeaf*) {}
+void krDeleteAllLeaf(KrLeaf*) {}
+KrLeaf* krGFnewCopyKrLeafDescendant(KrLeaf*) { return nullptr; }
+int krGFdeleteKrLeafDescendant(KrLeaf*) { return 0; }
+int krDeleteObjExtensionAndNode(KrObj*) { return 0; }
+int krAllocAndCopyKrObjExtensions(KrObj*, KrObj*) { return 0; }
+int krRemoveAllEventHandlers(KrObj*) { return 0; }
+int krDeleteTimeOutHandlerList(KrTimeOutHandlerList*) { return 0; }
+void krDeleteTimeOutHandlerByObj(KrObj*) {}
+void appendLeafDump(std::string&, const KrLeaf*) {}
+void appendExtensionDump(std::string&, const KrObj*) {}
+void appendEventHandlerDump(std::string&, const KrObj*) {}
+void appendTimeOutDump(std::string&, const KrObj*) {}
+
+// DEF names: no name tables yet.
+int krGFregisterNodeName(KrNode*) { return 0; }
+int krGFunregisterNodeName(KrNode*) { return 0; }
+
+// Bounding cubes: no object has one yet.
+boundingCube* krGetBoundingCube(KrObj*) { return nullptr; }

@@ -1,0 +1,701 @@
+#include "scene/object.h"
+
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "host/hooks.h"
+#include "nodes/appearance.h"
+#include "nodes/attr_node.h"
+#include "nodes/event_handler.h"
+#include "nodes/geometry_props.h"
+#include "nodes/shape.h"
+#include "nodes/texture.h"
+#include "nodes/timeout.h"
+#include "scene/extension.h"
+#include "scene/leaf.h"
+#include "scene/names.h"
+#include "scene/world.h"
+
+namespace {
+
+constexpr int kTypeLOD = krGELOD;
+constexpr int kTypeTouchSensor = krGETouchSensor;
+constexpr int kFirstShapeLeafType = 1;
+constexpr int kLastShapeLeafType = 13;
+
+// Bits 0x40, 0x20 and 0x10 of both flag bytes never pass to a copy: the cache
+// marks of the first byte, the TouchSensor-child and sprite marks of the second.
+constexpr uint32_t kBitsDroppedByCopy = 0x70u | (0x70u << 8);
+
+KrObj* lastTouchSensor = nullptr;
+
+// --- Id index ----------------------------------------------------------------
+
+int enterIdIndex(KrWorld* world, KrId id, KrObj* obj) {
+    return krNewHashEntry(world->idIndex, &id, sizeof id, obj);
+}
+
+KrObj* lookUpIdIndex(KrWorld* world, KrId id) {
+    if (!world || !world->idIndex || !krIdisValid(id)) {
+        return nullptr;
+    }
+    void* holder = nullptr;
+    if (krLookupHashEntry(world->idIndex, &id, sizeof id, &holder) != 0) {
+        return nullptr;
+    }
+    return static_cast<KrObj*>(holder);
+}
+
+// The entry leaves the index only when it maps to this very object: a copy or
+// a stale holder of the same id must not take another object's entry away.
+void dropOwnId(KrObj* obj) {
+    if (!krIdisValid(obj->id)) {
+        return;
+    }
+    KrWorld* world = obj->head.world;
+    if (lookUpIdIndex(world, obj->id) == obj) {
+        krDeleteHashEntry(world->idIndex, &obj->id, sizeof obj->id);
+    }
+    obj->id = krInvalidId;
+}
+
+// --- Lists and links ------------------------------------------------------------
+
+bool removeChildCell(KrObj* parent, KrObj* child) {
+    KrChildList* previous = nullptr;
+    for (KrChildList* cell = parent->firstChild; cell; previous = cell, cell = cell->next) {
+        if (cell->obj != child) {
+            continue;
+        }
+        (previous ? previous->next : parent->firstChild) = cell->next;
+        if (parent->lastChild == cell) {
+            parent->lastChild = previous;
+        }
+        --parent->childCount;
+        krFree(cell);
+        return true;
+    }
+    return false;
+}
+
+void removeTopObjCell(KrObj* obj) {
+    KrWorld* world = obj->head.world;
+    if (!world) {
+        return;
+    }
+    krTopObjList* previous = nullptr;
+    for (krTopObjList* cell = world->topObjects; cell; previous = cell, cell = cell->next) {
+        if (cell->obj != obj) {
+            continue;
+        }
+        (previous ? previous->next : world->topObjects) = cell->next;
+        if (world->lastTopObject == cell) {
+            world->lastTopObject = previous;
+        }
+        krFree(cell->fileName);
+        krFree(cell);
+        return;
+    }
+}
+
+// Takes the object out of its parent's children or the world's top objects.
+int unlinkFromTree(KrObj* obj) {
+    if (!obj->parent) {
+        removeTopObjCell(obj);
+        return 0;
+    }
+    if (!removeChildCell(obj->parent, obj)) {
+        krError("krDeleteKrObj: inconsistent object hierarchy.\n");
+        return -1;
+    }
+    return 0;
+}
+
+void removeFromListQuietly(KrMFObj* list, KrObj* obj) {
+    if (list->count > 0) {
+        krRemoveKrObjFromKrMFObj(list, obj);
+    }
+}
+
+// Nothing that outlives the object may keep pointing at it.
+void forgetObject(KrObj* obj) {
+    if (lastTouchSensor == obj) {
+        lastTouchSensor = nullptr;
+    }
+    KrWorld* world = obj->head.world;
+    if (!world) {
+        return;
+    }
+    if (world->person == obj) {
+        world->person = nullptr;
+    }
+    KrTouchSensorInfo& touch = world->touchSensorInfo;
+    for (KrObj** held : {&touch.sensor, &touch.nodeUnderCursor, &touch.pRefHitNode}) {
+        if (*held == obj) {
+            *held = nullptr;
+        }
+    }
+    removeFromListQuietly(&world->soundObjects, obj);
+    for (KrMFObj& cache : world->eventHandlerCaches) {
+        removeFromListQuietly(&cache, obj);
+    }
+    removeFromListQuietly(&world->lodObjects, obj);
+    tagSNode* cell = nullptr;
+    while (slFindNode(world->proximitySensors, obj, nullptr, &cell) == 1) {
+        slDeleteNode(&world->proximitySensors, &cell);
+    }
+}
+
+void leaveLodList(KrObj* obj) {
+    if (obj->head.vrmlType == kTypeLOD && obj->head.world) {
+        removeFromListQuietly(&obj->head.world->lodObjects, obj);
+    }
+}
+
+// --- Attached VRML 2.0 nodes -----------------------------------------------------
+
+bool isOwner(const void* node, const KrObj* obj) {
+    tagSNode* found = nullptr;
+    auto* head = static_cast<const KrMwAttrNode*>(node);
+    return slFindNode(head->owners, obj, nullptr, &found) == 1;
+}
+
+template <typename Node> void detachSlot(KrObj* obj, Node*& slot, int (*detach)(KrObj*, Node*)) {
+    if (slot && isOwner(slot, obj)) {
+        detach(obj, slot);
+    }
+    slot = nullptr;
+}
+
+// A copy shares its source's nodes without being one of their owners, so only
+// nodes that list the object are told; every slot ends up empty.
+void detachAttachedNodes(KrObj* obj) {
+    detachSlot(obj, obj->pShape, krGFdetachShapeFromOwner);
+    detachSlot(obj, obj->pAppearance, krGFdetachAppearanceFromShape);
+    detachSlot(obj, obj->pColor, krGFdetachColorFromShape);
+    detachSlot(obj, obj->pCoordinate, krGFdetachCoordinateFromShape);
+    detachSlot(obj, obj->pImageTexture, krGFdetachImageTextureFromShape);
+    detachSlot(obj, obj->pMaterial, krGFdetachMaterialFromShape);
+    detachSlot(obj, obj->pMovieTexture, krGFdetachMovieTextureFromShape);
+    detachSlot(obj, obj->pNormal, krGFdetachNormalFromShape);
+    detachSlot(obj, obj->pTextureCoordinate, krGFdetachTextureCoordinateFromShape);
+    detachSlot(obj, obj->pTextureTransform, krGFdetachTextureTransformFromShape);
+    obj->pFontStyle = nullptr;
+    obj->pPixelTexture = nullptr;
+}
+
+int dropFromTransferList(KrObj* obj) {
+    KrWorld* world = obj->head.world;
+    if (!world || !world->transferFlag) {
+        return 0;
+    }
+    return krDeleteObjFromTransferList(obj) != 0 ? -1 : 0;
+}
+
+// --- Clearing and freeing ---------------------------------------------------------
+
+int clearContents(KrObj* obj) {
+    dropOwnId(obj);
+    krDeleteTimeOutHandlerByObj(obj);
+    leaveLodList(obj);
+    krRemoveAllEventHandlers(obj);
+    for (char*& comment : obj->head.comment) {
+        krFree(comment);
+        comment = nullptr;
+    }
+    if (obj->firstLeaf) {
+        krDeleteAllLeaf(obj->firstLeaf);
+    }
+    obj->firstLeaf = obj->lastLeaf = nullptr;
+    if (obj->extensions && krDeleteObjExtensionAndNode(obj) != 0) {
+        return -1;
+    }
+    detachAttachedNodes(obj);
+    return dropFromTransferList(obj);
+}
+
+int freeOneObject(KrObj* obj) {
+    obj->lastChild = nullptr;
+    obj->childCount = 0;
+    krGFunregisterNodeName(&obj->head);
+    if (clearContents(obj) != 0) {
+        return -1;
+    }
+    forgetObject(obj);
+    krFree(obj);
+    return 0;
+}
+
+// Children go first, depth first. The walk keeps its own stack, so a deep tree
+// read from a file cannot exhaust the call stack; a child that cannot be
+// freed does not stop its parent.
+int freeWithSubtree(KrObj* top) {
+    std::vector<KrObj*> path{top};
+    for (;;) {
+        KrObj* obj = path.back();
+        if (KrChildList* cell = obj->firstChild) {
+            obj->firstChild = cell->next;
+            if (cell->obj) {
+                path.push_back(cell->obj);
+            }
+            krFree(cell);
+            continue;
+        }
+        path.pop_back();
+        const int result = freeOneObject(obj);
+        if (path.empty()) {
+            return result;
+        }
+    }
+}
+
+bool holdsShapeLeaf(const KrObj* obj) {
+    const KrLeaf* leaf = obj->firstLeaf;
+    return leaf && leaf->leafType >= kFirstShapeLeafType && leaf->leafType <= kLastShapeLeafType;
+}
+
+void pauseMovie(KrObj* obj) {
+    if (holdsShapeLeaf(obj)) {
+        krPauseTextureMovie(obj);
+    }
+}
+
+void resumeMovie(KrObj* obj) {
+    if (holdsShapeLeaf(obj)) {
+        krSetupTextureMovie(obj);
+    }
+}
+
+int failRecursiveCopy(KrObj* partial) {
+    krWarning("%s : fail to copy a KrObj recursively.", "krGFnewCopyKrObjWithChildrenAndLeaves");
+    if (partial) {
+        krGFdeleteKrObjWithChildrenAndLeaves(partial);
+    }
+    return -1;
+}
+
+} // namespace
+
+// --- Creation and lookup ---------------------------------------------------------------
+
+int krNewKrObj(KrWorld* world, KrObj** out, int request) {
+    assert(world && out);
+    *out = nullptr;
+    auto* obj = static_cast<KrObj*>(krMalloc(sizeof(KrObj)));
+    if (!obj) {
+        krError("krNewKrObj: krMalloc failed");
+        return -5;
+    }
+    KrId id = krInvalidId;
+    if (krNewId(&id, request) == -6) {
+        krFree(obj);
+        return -6;
+    }
+    // A world whose index could not be made hands out objects without ids.
+    if (krIdisValid(id) && world->idIndex) {
+        if (enterIdIndex(world, id, obj) != 0) {
+            krFree(obj);
+            krError("krNewKrObj: krNewHashEntry failed");
+            return -5;
+        }
+        obj->id = id;
+    }
+    obj->head.world = world;
+    ++world->objectCount;
+    krGFinitKrObjCommonData(obj);
+    *out = obj;
+    return 0;
+}
+
+KrObj* krGetObj(KrWorld* world, KrId id) {
+    return lookUpIdIndex(world, id);
+}
+
+KrObj* krGetParent(KrObj* obj) {
+    return obj ? obj->parent : nullptr;
+}
+
+KrObj* krGFgetLastTouchSensor() {
+    return lastTouchSensor;
+}
+
+int krIsObjMobile(KrObj* obj) {
+    return obj && (obj->obj_flags & KR_OBJ_MOBILE) ? 1 : 0;
+}
+
+KrObj* krGFnewKrObj(int type, const char* typeName) {
+    auto* obj = static_cast<KrObj*>(krMalloc(sizeof(KrObj)));
+    if (!obj) {
+        krWarning("%s : can not allocate memory.", "krGFnewKrObj");
+        return nullptr;
+    }
+    if (krGFinitKrObj(obj, type, typeName) != 0) {
+        krFree(obj);
+        return nullptr;
+    }
+    return obj;
+}
+
+int krGFinitKrObj(KrObj* obj, int type, const char* typeName) {
+    assert(obj);
+    if (krGFinitKrNode(&obj->head, type, typeName) != 0) {
+        return -1;
+    }
+    obj->id = krInvalidId;
+    return krGFinitKrObjCommonData(obj);
+}
+
+int krGFinitKrObjCommonData(KrObj* obj) {
+    const KrNode head = obj->head;
+    const KrId id = obj->id;
+    *obj = KrObj{};
+    obj->head = head;
+    obj->id = id;
+    obj->rotation[2] = 1.0;
+    obj->scaleOrientation[2] = 1.0;
+    for (double& factor : obj->scale) {
+        factor = 1.0;
+    }
+    krRTIdentity(obj->worldTransform);
+    krRTIdentity(obj->localTransform);
+    obj->obj_flags = kKrObjInitialFlags;
+    return 0;
+}
+
+// --- Tree ----------------------------------------------------------------------------------
+
+int krAddChild(KrObj* parent, KrObj* child) {
+    assert(parent && child);
+    auto* cell = static_cast<KrChildList*>(krMalloc(sizeof(KrChildList)));
+    if (!cell) {
+        krError("krAddChild: krMalloc failed\n");
+        return -5;
+    }
+    cell->obj = child;
+    if (child->head.vrmlType == kTypeTouchSensor) {
+        // A TouchSensor goes first, so that the latest one added is found first.
+        cell->next = parent->firstChild;
+        parent->firstChild = cell;
+        if (!parent->lastChild) {
+            parent->lastChild = cell;
+        }
+        lastTouchSensor = child;
+        parent->obj_flags |= KR_OBJ_HAS_TOUCH_SENSOR_CHILD;
+    } else {
+        cell->next = nullptr;
+        (parent->lastChild ? parent->lastChild->next : parent->firstChild) = cell;
+        parent->lastChild = cell;
+    }
+    child->parent = parent;
+    ++parent->childCount;
+    return 0;
+}
+
+KrObj* krTraverseKrObj(KrChildList** cursor) {
+    if (!cursor || !*cursor) {
+        return nullptr;
+    }
+    KrObj* obj = (*cursor)->obj;
+    *cursor = (*cursor)->next;
+    return obj;
+}
+
+// --- Deletion and detaching ----------------------------------------------------------------
+
+int krDeleteKrObj(KrObj* obj) {
+    if (!obj) {
+        return 0;
+    }
+    if (krDestroyPartInViewer(obj) != 0) {
+        krWarning("krDeleteKrObj: fail to delete RW structure.");
+        return -1;
+    }
+    if (unlinkFromTree(obj) != 0) {
+        return -1;
+    }
+    return freeWithSubtree(obj);
+}
+
+int krCutKrObj(KrObj* obj) {
+    assert(obj);
+    if (krDestroyPartInViewer(obj) != 0) {
+        krWarning("krCutKrObj: fail to delete RW structure.");
+        return -1;
+    }
+    return unlinkFromTree(obj);
+}
+
+int krCutOnlyKrObj(KrObj* obj) {
+    assert(obj);
+    return unlinkFromTree(obj);
+}
+
+int krDetachKrObj(KrObj* obj) {
+    assert(obj);
+    return unlinkFromTree(obj);
+}
+
+int krClearKrObjContents(KrObj* obj) {
+    assert(obj);
+    if (krDestroyPartInViewer(obj) != 0) {
+        krWarning("krClearKrObjContents: fail to delete RW structure.");
+        return -1;
+    }
+    return clearContents(obj);
+}
+
+int krObjAssignId(KrObj* obj, KrId id) {
+    assert(obj);
+    KrWorld* world = obj->head.world;
+    if (!world || !world->idIndex) {
+        krError("krObjAssignId: world or object structure is wrong.");
+        return -1;
+    }
+    KrObj* holder = lookUpIdIndex(world, id);
+    if (holder && holder != obj) {
+        dropOwnId(holder);
+    }
+    dropOwnId(obj);
+    if (!krIdisValid(id)) {
+        return 0;
+    }
+    if (enterIdIndex(world, id, obj) != 0) {
+        krError("krObjAssignId: krNewHashEntry failed.");
+        return -1;
+    }
+    obj->id = id;
+    return 0;
+}
+
+// --- Object lists ----------------------------------------------------------------------
+
+int krAddKrObjToKrMFObj(KrMFObj* list, KrObj* obj) {
+    assert(list);
+    const int count = list->count;
+    void* grown = nullptr;
+    if (count < INT16_MAX) {
+        grown = krRealloc(list->obj, sizeof(KrObj*) * (count + 1));
+    }
+    if (!grown) {
+        krWarning("krAddKrObjToKrMFObj: can not allocate memory for sound node");
+        return -1;
+    }
+    list->obj = static_cast<KrObj**>(grown);
+    list->obj[count] = obj;
+    list->count = static_cast<int16_t>(count + 1);
+    return 0;
+}
+
+int krRemoveKrObjFromKrMFObj(KrMFObj* list, KrObj* obj) {
+    assert(list);
+    if (list->count <= 0) {
+        krWarning("krRemoveObjToKrMFObj: try to remove obj from empty krMFobj");
+        return -1;
+    }
+    const int count = list->count;
+    int found = 0;
+    while (found < count && list->obj[found] != obj) {
+        ++found;
+    }
+    if (found == count) {
+        return 0;
+    }
+    if (count == 1) {
+        krFree(list->obj);
+        list->obj = nullptr;
+        list->count = 0;
+        return 0;
+    }
+    auto* rest = static_cast<KrObj**>(krMalloc(sizeof(KrObj*) * (count - 1)));
+    if (!rest) {
+        krWarning("krAddSoundLeaf: can not allocate memory for sound node");
+        return -1;
+    }
+    std::memcpy(rest, list->obj, sizeof(KrObj*) * found);
+    std::memcpy(rest + found, list->obj + found + 1, sizeof(KrObj*) * (count - found - 1));
+    krFree(list->obj);
+    list->obj = rest;
+    list->count = static_cast<int16_t>(count - 1);
+    return 0;
+}
+
+// --- Free-standing objects ------------------------------------------------------------------
+
+int krGFdeleteKrObj(KrObj* obj) {
+    if (!obj) {
+        return 0;
+    }
+    forgetObject(obj);
+    const int result = krGFclearKrObj(obj);
+    krFree(obj);
+    return result;
+}
+
+int krGFclearKrObj(KrObj* obj) {
+    assert(obj);
+    int result = 0;
+    dropOwnId(obj);
+    obj->parent = nullptr;
+    obj->firstChild = obj->lastChild = nullptr;
+    krRTIdentity(obj->worldTransform);
+    krRTIdentity(obj->localTransform);
+    for (double& factor : obj->scale) {
+        factor = 1.0;
+    }
+    obj->firstLeaf = obj->lastLeaf = nullptr;
+    obj->boundingCube = ::boundingCube{};
+    if (obj->extensions && krDeleteObjExtensionAndNode(obj) != 0) {
+        result = -1;
+    }
+    detachAttachedNodes(obj);
+    obj->obj_flags = 0;
+    krRemoveAllEventHandlers(obj);
+    obj->eventMask = 0;
+    krDeleteTimeOutHandlerByObj(obj);
+    leaveLodList(obj);
+    if (dropFromTransferList(obj) != 0) {
+        result = -1;
+    }
+    if (krGFclearKrNode(&obj->head) != 0) {
+        result = -1;
+    }
+    return result;
+}
+
+int krGFcopyKrObj(KrObj* dst, KrObj* src) {
+    assert(dst && src);
+    pauseMovie(src);
+    pauseMovie(dst);
+    if (krGFcopyKrNode(&dst->head, &src->head) != 0) {
+        return -1;
+    }
+    // The id stays the destination's own: two objects under one id would let
+    // clearing either of them take the other out of the world's index.
+    std::memcpy(dst->translation, src->translation, sizeof dst->translation);
+    std::memcpy(dst->rotation, src->rotation, sizeof dst->rotation);
+    std::memcpy(dst->scale, src->scale, sizeof dst->scale);
+    std::memcpy(dst->scaleOrientation, src->scaleOrientation, sizeof dst->scaleOrientation);
+    std::memcpy(dst->center, src->center, sizeof dst->center);
+    dst->worldTransform = src->worldTransform;
+    dst->localTransform = src->localTransform;
+    dst->boundingCube = src->boundingCube;
+    if (src->extensions) {
+        krAllocAndCopyKrObjExtensions(dst, src);
+    }
+    dst->pShape = src->pShape;
+    dst->pAppearance = src->pAppearance;
+    dst->pColor = src->pColor;
+    dst->pCoordinate = src->pCoordinate;
+    dst->pFontStyle = src->pFontStyle;
+    dst->pImageTexture = src->pImageTexture;
+    dst->pMaterial = src->pMaterial;
+    dst->pMovieTexture = src->pMovieTexture;
+    dst->pNormal = src->pNormal;
+    dst->pPixelTexture = src->pPixelTexture;
+    dst->pTextureCoordinate = src->pTextureCoordinate;
+    dst->pTextureTransform = src->pTextureTransform;
+    dst->eventMask = src->eventMask;
+    if (src->eventHandlers) {
+        krWarning("krGFcopyKrObj : krEventHandlerList is NOT NULL?");
+    }
+    dst->obj_flags = src->obj_flags & ~kBitsDroppedByCopy;
+    dst->rendering = nullptr;
+    resumeMovie(src);
+    resumeMovie(dst);
+    return 0;
+}
+
+KrObj* krGFnewCopyKrObj(KrObj* src) {
+    assert(src);
+    KrObj* copy = krGFnewKrObj(src->head.vrmlType, src->head.typeName);
+    if (!copy) {
+        return nullptr;
+    }
+    if (krGFcopyKrObj(copy, src) != 0) {
+        krGFdeleteKrObj(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+int krGFshallowCopyKrObj(KrObj* dst, KrObj* src) {
+    assert(dst && src);
+    return krGFshallowCopyKrNode(&dst->head, &src->head) != 0 ? -1 : 0;
+}
+
+KrObj* krGFnewCopyKrObjWithChildrenAndLeaves(KrObj* src) {
+    assert(src);
+    KrObj* copy = krGFnewCopyKrObj(src);
+    if (!copy) {
+        failRecursiveCopy(nullptr);
+        return nullptr;
+    }
+    for (KrChildList* cell = src->firstChild; cell; cell = cell->next) {
+        KrObj* child = cell->obj ? krGFnewCopyKrObjWithChildrenAndLeaves(cell->obj) : nullptr;
+        if (!child) {
+            failRecursiveCopy(copy);
+            return nullptr;
+        }
+        if (krAddChild(copy, child) != 0) {
+            krGFdeleteKrObjWithChildrenAndLeaves(child);
+            failRecursiveCopy(copy);
+            return nullptr;
+        }
+    }
+    for (KrLeaf* leaf = src->firstLeaf; leaf; leaf = leaf->next) {
+        KrLeaf* leafCopy = krGFnewCopyKrLeafDescendant(leaf);
+        if (!leafCopy) {
+            failRecursiveCopy(copy);
+            return nullptr;
+        }
+        leafCopy->next = nullptr;
+        krAddLeaf(copy, 0, leafCopy);
+    }
+    return copy;
+}
+
+int krGFdeleteKrObjWithChildrenAndLeaves(KrObj* obj) {
+    assert(obj);
+    while (KrChildList* cell = obj->firstChild) {
+        if (!cell->obj || krGFdeleteKrObjWithChildrenAndLeaves(cell->obj) != 0) {
+            return -1;
+        }
+        obj->firstChild = cell->next;
+        krFree(cell);
+    }
+    obj->lastChild = nullptr;
+    while (KrLeaf* leaf = obj->firstLeaf) {
+        KrLeaf* next = leaf->next;
+        if (krGFdeleteKrLeafDescendant(leaf) != 0) {
+            return -1;
+        }
+        obj->firstLeaf = next;
+    }
+    obj->lastLeaf = nullptr;
+    return krGFdeleteKrObj(obj);
+}
+
+int krGFaddKrObjToWorld(KrObj* obj, KrWorld* world) {
+    assert(obj && world);
+    dropOwnId(obj);
+    obj->head.world = world;
+    const char* name = obj->head.comment[1];
+    const int registered = krGFregisterNodeName(&obj->head);
+    if (registered == -1) {
+        krWarning("%s : the DEF name '%s' is already in use.", "krGFaddKrObjToWorld", name);
+    } else if (registered != 0) {
+        krWarning("%s : fail to register the DEF name '%s'.", "krGFaddKrObjToWorld", name);
+    }
+    int result = 0;
+    for (KrChildList* cell = obj->firstChild; cell; cell = cell->next) {
+        const int childResult = cell->obj ? krGFaddKrObjToWorld(cell->obj, world) : 0;
+        if (result == 0) {
+            result = childResult;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,136 @@
+// Scene objects: the nodes of a world's scene tree, with their transform,
+// ordered children, chain of leaves, extensions and attached VRML 2.0 nodes.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rotate_trans.h"
+#include "nodes/node_head.h"
+#include "scene/bounding_cube.h"
+#include "scene/object_ids.h"
+
+struct KrWorld;
+struct KrObj;
+struct KrLeaf;
+struct KrObjExtension;
+struct KrEventHandler;
+struct KrMwShape;
+struct KrMwAppearance;
+struct KrMwColor;
+struct KrMwCoordinate;
+struct KrMwFontStyle;
+struct KrMwImageTexture;
+struct KrMwMaterial;
+struct KrMwMovieTexture;
+struct KrMwNormal;
+struct KrMwPixelTexture;
+struct KrMwTextureCoordinate;
+struct KrMwTextureTransform;
+
+// A cell of an object's child list.
+struct KrChildList {
+    KrChildList* next;
+    KrObj* obj;
+};
+
+// A list of objects, each entered at most once.
+struct KrMFObj {
+    int16_t count;
+    KrObj** obj; // owned array
+};
+
+// Bits of KrObj::obj_flags. The word holds two flag bytes, the first and the
+// second byte in memory order (the low and the next byte on our targets).
+enum KrObjFlag : uint32_t {
+    KR_OBJ_HAS_BOUNDING_CUBE = 0x80,
+    KR_OBJ_LOCAL_CUBE_VALID = 0x40,
+    KR_OBJ_PARENT_CUBE_VALID = 0x20,
+    KR_OBJ_WORLD_TRANSFORM_VALID = 0x10,
+    KR_OBJ_VISIBLE = 0x08,
+    KR_OBJ_GRASP = 0x04,
+    KR_OBJ_SOLID = 0x02,
+    KR_OBJ_COLLISION = 0x01,
+    KR_OBJ_MOBILE = 0x80u << 8,
+    KR_OBJ_HAS_TOUCH_SENSOR_CHILD = 0x20u << 8,
+    KR_OBJ_SPRITE = 0x10u << 8,
+    KR_OBJ_UNIFORM_SCALE = 0x08u << 8,
+};
+
+inline constexpr uint32_t kKrObjInitialFlags =
+    KR_OBJ_VISIBLE | KR_OBJ_GRASP | KR_OBJ_SOLID | KR_OBJ_COLLISION | KR_OBJ_UNIFORM_SCALE;
+
+struct KrObj {
+    KrNode head;
+    KrId id;
+    KrObj* parent;
+    KrChildList* firstChild;
+    KrChildList* lastChild;
+    int32_t childCount;
+    double translation[3];
+    double rotation[4]; // axis x, y, z and angle
+    double scale[3];
+    double scaleOrientation[4];
+    double center[3];
+    KrRotateTrans worldTransform; // valid while KR_OBJ_WORLD_TRANSFORM_VALID is set
+    KrRotateTrans localTransform;
+    uint32_t eventMask; // OR of the VRML 1.0 event types its handlers take
+    KrEventHandler* eventHandlers;
+    KrLeaf* firstLeaf;
+    KrLeaf* lastLeaf;
+    ::boundingCube boundingCube;
+    KrObjExtension* extensions;
+
+    // VRML 2.0 node records attached to the object: shared, not owned.
+    KrMwShape* pShape;
+    KrMwAppearance* pAppearance;
+    KrMwColor* pColor;
+    KrMwCoordinate* pCoordinate;
+    KrMwFontStyle* pFontStyle;
+    KrMwImageTexture* pImageTexture;
+    KrMwMaterial* pMaterial;
+    KrMwMovieTexture* pMovieTexture;
+    KrMwNormal* pNormal;
+    KrMwPixelTexture* pPixelTexture;
+    KrMwTextureCoordinate* pTextureCoordinate;
+    KrMwTextureTransform* pTextureTransform;
+
+    void* boundSharedNode; // the record a Kavo_BindSharedNode object stands for
+    uint32_t obj_flags;
+    void* rendering; // the viewer's handle; null in the converter
+};
+
+// Creation and lookup
+int krNewKrObj(KrWorld* world, KrObj** out, int request);
+KrObj* krGetObj(KrWorld* world, KrId id);
+KrObj* krGetParent(KrObj* obj);
+KrObj* krGFgetLastTouchSensor();
+int krIsObjMobile(KrObj* obj);
+KrObj* krGFnewKrObj(int type, const char* typeName);
+int krGFinitKrObj(KrObj* obj, int type, const char* typeName);
+int krGFinitKrObjCommonData(KrObj* obj);
+
+// Tree
+int krAddChild(KrObj* parent, KrObj* child);
+KrObj* krTraverseKrObj(KrChildList** cursor);
+
+// Deletion and detaching
+int krDeleteKrObj(KrObj* obj);
+int krCutKrObj(KrObj* obj);
+int krCutOnlyKrObj(KrObj* obj);
+int krDetachKrObj(KrObj* obj);
+int krClearKrObjContents(KrObj* obj);
+int krObjAssignId(KrObj* obj, KrId id);
+
+// Object lists
+int krAddKrObjToKrMFObj(KrMFObj* list, KrObj* obj);
+int krRemoveKrObjFromKrMFObj(KrMFObj* list, KrObj* obj);
+
+// Free-standing objects
+int krGFdeleteKrObj(KrObj* obj);
+int krGFclearKrObj(KrObj* obj);
+int krGFcopyKrObj(KrObj* dst, KrObj* src);
+KrObj* krGFnewCopyKrObj(KrObj* src);
+int krGFshallowCopyKrObj(KrObj* dst, KrObj* src);
+KrObj* krGFnewCopyKrObjWithChildrenAndLeaves(KrObj* src);
+int krGFdeleteKrObjWithChildrenAndLeaves(KrObj* obj);
+int krGFaddKrObjToWorld(KrObj* obj, KrWorld* world);

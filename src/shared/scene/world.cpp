@@ -1,0 +1,343 @@
+#include "scene/world.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "host/hooks.h"
+#include "host/startup.h"
+#include "host/url_cache.h"
+#include "nodes/appearance.h"
+#include "nodes/camera.h"
+#include "nodes/geometry_props.h"
+#include "nodes/interpolator.h"
+#include "nodes/proto.h"
+#include "nodes/script.h"
+#include "nodes/shape.h"
+#include "nodes/sound.h"
+#include "nodes/texture.h"
+#include "nodes/time_sensor.h"
+#include "nodes/timeout.h"
+#include "scene/object_ids.h"
+
+namespace {
+
+KrWorld* currentWorld = nullptr;
+int useJava = 0;
+
+constexpr int kScriptEngineJava = 2;
+constexpr double kInitialViewDistance = 10.0;
+
+// (v * v) remainder 499 in wrapping 32-bit arithmetic; the table takes the
+// (possibly negative) result modulo its bucket count as an unsigned number.
+int hashObjectId(const void* key) {
+    KrId id;
+    std::memcpy(&id, key, sizeof id);
+    const auto square = static_cast<int32_t>(static_cast<uint32_t>(id) * static_cast<uint32_t>(id));
+    return square % static_cast<int32_t>(kKrIdIndexBuckets);
+}
+
+template <typename Record, int (*deleteRecord)(Record*)> void deleteListed(void* record) {
+    deleteRecord(static_cast<Record*>(record));
+}
+
+void emptyObjectList(KrMFObj& list) {
+    krFree(list.obj);
+    list = KrMFObj{};
+}
+
+void deleteTopObjects(KrWorld* world, int& result) {
+    while (krTopObjList* cell = world->topObjects) {
+        KrObj* obj = cell->obj;
+        if (krDeleteKrObj(obj) != 0) {
+            result = -1;
+            return;
+        }
+        // An object that was not linked as this world's top object leaves its
+        // cell behind; drop it so the walk always moves on.
+        if (world->topObjects == cell && cell->obj == obj) {
+            world->topObjects = cell->next;
+            krFree(cell->fileName);
+            krFree(cell);
+        }
+    }
+    world->lastTopObject = nullptr;
+}
+
+void deleteNodeRecords(KrWorld* world) {
+    slDeleteList(&world->scriptNodes, deleteListed<KrMwScript, krGFdeleteKrMwScript>);
+    slDeleteList(&world->timeSensorNodes, deleteListed<KrTimeSensor, krGFdeleteKrTimeSensor>);
+    krGFclearKrTouchSensorInfo(&world->touchSensorInfo);
+    slDeleteList(&world->interpolatorNodes,
+                 deleteListed<KrMwInterpolator, krGFdeleteKrMwInterpolator>);
+    slDeleteList(&world->protoWorlds, deleteListed<KrWorld, krDeleteWorld>);
+    krGFdeleteKrProto(world->m_pProto);
+    world->m_pProto = nullptr;
+    slDeleteList(&world->soundNodes, deleteListed<KrMwSound, krGFdeleteKrMwSound>);
+    slDeleteList(&world->appearanceNodes, deleteListed<KrMwAppearance, krGFdeleteKrMwAppearance>);
+    slDeleteList(&world->audioClipNodes, deleteListed<KrMwAudioClip, krGFdeleteKrMwAudioClip>);
+    slDeleteList(&world->coordinateNodes, deleteListed<KrMwCoordinate, krGFdeleteKrMwCoordinate>);
+    slDeleteList(&world->imageTextureNodes,
+                 deleteListed<KrMwImageTexture, krGFdeleteKrMwImageTexture>);
+    // Movie textures stay alive with their texture records, which own them.
+    slDeleteList(&world->movieTextureNodes, nullptr);
+    slDeleteList(&world->normalNodes, deleteListed<KrMwNormal, krGFdeleteKrMwNormal>);
+    slDeleteList(&world->shapeNodes, deleteListed<KrMwShape, krGFdeleteKrMwShape>);
+    slDeleteList(&world->textureCoordinateNodes,
+                 deleteListed<KrMwTextureCoordinate, krGFdeleteKrMwTextureCoordinate>);
+    slDeleteList(&world->textureTransformNodes,
+                 deleteListed<KrMwTextureTransform, krGFdeleteKrMwTextureTransform>);
+    slDeleteList(&world->backgroundNodes, deleteListed<KrBackground, krGFdeleteKrBackground>);
+    slDeleteList(&world->navigationInfoNodes,
+                 deleteListed<KrNavigationInfo, krGFdeleteKrNavigationInfo>);
+    slDeleteList(&world->materialNodes, deleteListed<KrMwMaterial, krGFdeleteKrMwMaterial>);
+    slDeleteList(&world->colorNodes, deleteListed<KrMwColor, krGFdeleteKrMwColor>);
+}
+
+int clearWorld(KrWorld* world) {
+    world->person = nullptr;
+    int result = 0;
+    deleteTopObjects(world, result);
+    if (result != 0) {
+        return result;
+    }
+    for (char** text : {&world->title, &world->server, &world->url}) {
+        krFree(*text);
+        *text = nullptr;
+    }
+    krFree(world->navigationState);
+    world->navigationState = nullptr;
+    krSoundSetWorld(nullptr);
+
+    emptyObjectList(world->soundObjects);
+    for (KrMFObj& cache : world->eventHandlerCaches) {
+        emptyObjectList(cache);
+    }
+    emptyObjectList(world->lodObjects);
+
+    if (world->krCamera && krGFdeleteKrCameraTable(world->krCamera) != 0) {
+        return -1;
+    }
+    world->krCamera = nullptr;
+    krDeleteTimeOutHandlerList(world->timeOuts);
+    world->timeOuts = nullptr;
+    krDeleteHash(world->idIndex);
+    world->idIndex = nullptr;
+
+    world->transferFlag = 0;
+    if (world->scriptFlag) {
+        result = krScriptExit(world, kScriptEngineJava);
+        world->scriptFlag = 0;
+        if (result != 0) {
+            return result;
+        }
+    }
+
+    world->armLengthSquared = -1;
+    krGFclearMFString(&world->archive);
+    krFree(world->worldLocationServer);
+    world->worldLocationServer = nullptr;
+
+    krGFclearKrBackground(&world->background);
+    krGFclearKrNavigationInfo(&world->navigationInfo);
+    deleteNodeRecords(world);
+    // The objects these cells named are gone with the top objects.
+    slDeleteList(&world->proximitySensors, nullptr);
+    krGFclearFieldSettingQueue(world);
+    return 0;
+}
+
+void uniteCube(double min[3], double max[3], const boundingCube& cube) {
+    for (int axis = 0; axis < 3; ++axis) {
+        min[axis] = std::fmin(min[axis], cube.p_local_min[axis]);
+        max[axis] = std::fmax(max[axis], cube.p_local_max[axis]);
+    }
+}
+
+KrObj* rootOf(KrObj* obj) {
+    while (obj && obj->parent) {
+        obj = obj->parent;
+    }
+    return obj;
+}
+
+} // namespace
+
+KrWorld* krNewWorld(const char* url) {
+    auto* world = static_cast<KrWorld*>(krMalloc(sizeof(KrWorld)));
+    if (!world) {
+        krError("krNewWorld() : can not allocate memory for KrWorld.");
+        return nullptr;
+    }
+    krInitWorld(world, kKrIdIndexBuckets, url);
+    krInitKrId();
+    return world;
+}
+
+int krInitWorld(KrWorld* world, std::uint32_t idIndexBuckets, const char* url) {
+    assert(world);
+    *world = KrWorld{};
+    krInitWorldExitFunction(world);
+    if (url) {
+        world->url = krStrdup(url);
+        if (!world->url) {
+            krWarning("krInitWorld : fail to copy URL.");
+        }
+    }
+    krNewUrlHashTable(kKrUrlCacheBuckets, &world->urlCache);
+    krAddWorldExitFunction(world, krDeleteUrlFileHashTable);
+    krRTIdentity(world->viewTransform);
+    world->viewTransform.t.z = kInitialViewDistance;
+    if (krNewHash(idIndexBuckets, &world->idIndex, hashObjectId) != 0) {
+        krWarning("krInitWorld: krNewHash for ID failed.");
+        world->idIndex = nullptr;
+    }
+    krSetCameraTableToWorld(world);
+    if (useJava) {
+        if (krScriptInit(world, kScriptEngineJava) != 0) {
+            krWarning("krInitWorld: krScriptInit java failed");
+        } else {
+            world->scriptFlag = 1;
+        }
+    }
+    world->armLengthSquared = -1;
+    krGFinitKrBackground(&world->background);
+    world->background.head.head.world = world;
+    krAddWorldExitFunction(world, krClearKrBackground);
+    krGFinitKrNavigationInfo(&world->navigationInfo);
+    world->navigationInfo.head.world = world;
+    krAddWorldExitFunction(world, krClearKrNavigationInfo);
+    krGFinitKrTouchSensorInfo(&world->touchSensorInfo);
+    return 0;
+}
+
+int krDeleteWorld(KrWorld* world) {
+    if (!world) {
+        return 0;
+    }
+    if (clearWorld(world) != 0) {
+        krWarning("krDeleteWorld : fail to delete contents.");
+        return -1;
+    }
+    // Once the world is freed nobody can run its exit functions any more, and
+    // what they release (the URL cache above all) would be lost for good.
+    krExecWorldExitFunctions(world);
+    if (currentWorld == world) {
+        currentWorld = nullptr;
+    }
+    krFree(world);
+    return 0;
+}
+
+int krClearWorldContents(KrWorld* world) {
+    if (!world) {
+        return 0;
+    }
+    if (clearWorld(world) != 0) {
+        krWarning("krClearWorld : fail to delete contents.");
+        return -1;
+    }
+    // Setting the world up again replaces its URL cache; release the old one
+    // first instead of losing it.
+    krExecWorldExitFunctions(world);
+    krInitWorld(world, kKrIdIndexBuckets, "foo");
+    krInitKrId();
+    return 0;
+}
+
+void krSetCurrentWorld(KrWorld* world) {
+    currentWorld = world;
+}
+
+KrWorld* krGetCurrentWorld() {
+    return currentWorld;
+}
+
+int krMakeItTopObj(KrObj* obj, const char* fileName) {
+    assert(obj && obj->head.world);
+    KrWorld* world = obj->head.world;
+    obj->parent = nullptr;
+    auto* cell = static_cast<krTopObjList*>(krMalloc(sizeof(krTopObjList)));
+    if (!cell) {
+        krError("krAddTopObject: can't allocate krTopObjList");
+        return -5;
+    }
+    cell->fileName = fileName ? krStrdup(fileName) : nullptr;
+    if (!cell->fileName) {
+        krFree(cell);
+        krError("krAddTopObject: can't allocate file name");
+        return -5;
+    }
+    cell->obj = obj;
+    cell->next = nullptr;
+    (world->lastTopObject ? world->lastTopObject->next : world->topObjects) = cell;
+    world->lastTopObject = cell;
+    return 0;
+}
+
+KrObj* krTraverseTopObj(krTopObjList** cursor) {
+    if (!cursor || !*cursor) {
+        return nullptr;
+    }
+    KrObj* obj = (*cursor)->obj;
+    *cursor = (*cursor)->next;
+    return obj;
+}
+
+void krSetWorldBoundingCube(KrWorld* world) {
+    if (!world || !world->topObjects) {
+        return;
+    }
+    KrObj* personRoot = rootOf(world->person);
+    bool found = false;
+    for (krTopObjList* cell = world->topObjects; cell; cell = cell->next) {
+        if (!cell->obj || cell->obj == personRoot) {
+            continue;
+        }
+        const boundingCube* cube = krGetBoundingCube(cell->obj);
+        if (!cube) {
+            continue;
+        }
+        if (!found) {
+            std::memcpy(world->boundingMin, cube->p_local_min, sizeof world->boundingMin);
+            std::memcpy(world->boundingMax, cube->p_local_max, sizeof world->boundingMax);
+            found = true;
+        } else {
+            uniteCube(world->boundingMin, world->boundingMax, *cube);
+        }
+    }
+    if (!found) {
+        std::memset(world->boundingMin, 0, sizeof world->boundingMin);
+        std::memset(world->boundingMax, 0, sizeof world->boundingMax);
+    }
+}
+
+void krSetWorldBSphereCenterAndRadius(KrWorld* world, double center[3], double* radius) {
+    assert(world && center && radius);
+    krSetWorldBoundingCube(world);
+    double squared = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        center[axis] = (world->boundingMin[axis] + world->boundingMax[axis]) / 2.0;
+        const double half = world->boundingMax[axis] - center[axis];
+        squared += half * half;
+    }
+    *radius = std::sqrt(squared);
+}
+
+void krClearKrBackground(KrWorld* world) {
+    krGFclearKrBackground(&world->background);
+}
+
+void krClearKrNavigationInfo(KrWorld* world) {
+    krGFclearKrNavigationInfo(&world->navigationInfo);
+}
+
+void krGFuseJava(int flag) {
+    useJava = flag;
+}
+
+KrNodeNameTable* krGFgetRootNodeNameTable(KrObj* obj) {
+    return obj && obj->head.world ? obj->head.world->rootNameTable : nullptr;
+}

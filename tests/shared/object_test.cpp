@@ -1,0 +1,372 @@
+#include "scene/object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "scene/object_dump.h"
+#include "scene/world.h"
+
+namespace {
+
+class ObjectTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        krResetFlags();
+        world = krNewWorld("file:///scene.wrl");
+        ASSERT_NE(world, nullptr);
+        ASSERT_EQ(krSetupIdCounter(-10000, -1, 0), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(krDeleteWorld(world), 0);
+        krResetFlags();
+    }
+
+    KrObj* make(int type = 0, const char* defName = nullptr) {
+        KrObj* obj = nullptr;
+        EXPECT_EQ(krNewKrObj(world, &obj, 0), 0);
+        obj->head.vrmlType = type;
+        if (defName) {
+            obj->head.comment[1] = krStrdup(defName);
+        }
+        return obj;
+    }
+    KrObj* makeTop(int type = 0, const char* defName = nullptr) {
+        KrObj* obj = make(type, defName);
+        EXPECT_EQ(krMakeItTopObj(obj, "scene.wrl"), 0);
+        return obj;
+    }
+    KrObj* makeChild(KrObj* parent, int type = 0, const char* defName = nullptr) {
+        KrObj* obj = make(type, defName);
+        EXPECT_EQ(krAddChild(parent, obj), 0);
+        return obj;
+    }
+
+    KrWorld* world = nullptr;
+    KrDiagnosticCapture capture;
+};
+
+std::vector<KrObj*> childrenOf(KrObj* parent) {
+    std::vector<KrObj*> children;
+    KrChildList* cursor = parent->firstChild;
+    while (KrObj* child = krTraverseKrObj(&cursor)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+TEST_F(ObjectTest, ANewObjectHasItsCreationValues) {
+    KrObj* obj = makeTop();
+    EXPECT_EQ(obj->id, -10000);
+    EXPECT_EQ(obj->head.world, world);
+    EXPECT_EQ(world->objectCount, 1);
+    EXPECT_EQ(obj->obj_flags, kKrObjInitialFlags);
+    EXPECT_EQ(obj->rotation[2], 1.0);
+    EXPECT_EQ(obj->scaleOrientation[2], 1.0);
+    EXPECT_EQ(obj->scale[0] * obj->scale[1] * obj->scale[2], 1.0);
+    EXPECT_EQ(obj->localTransform.m[1][1], 1.0);
+    EXPECT_EQ(obj->worldTransform.m[2][2], 1.0);
+    EXPECT_EQ(krGetObj(world, -10000), obj);
+}
+
+TEST_F(ObjectTest, TouchSensorsGoFirstAndTheLatestIsRemembered) {
+    KrObj* parent = makeTop();
+    KrObj* a = makeChild(parent);
+    KrObj* t1 = makeChild(parent, krGETouchSensor);
+    KrObj* b = makeChild(parent);
+    KrObj* t2 = makeChild(parent, krGETouchSensor);
+    EXPECT_EQ(childrenOf(parent), (std::vector<KrObj*>{t2, t1, a, b}));
+    EXPECT_EQ(parent->childCount, 4);
+    EXPECT_EQ(parent->lastChild->obj, b);
+    EXPECT_EQ(krGFgetLastTouchSensor(), t2);
+    EXPECT_TRUE(parent->obj_flags & KR_OBJ_HAS_TOUCH_SENSOR_CHILD);
+    EXPECT_EQ(krGetParent(t1), parent);
+
+    ASSERT_EQ(krDeleteKrObj(t2), 0);
+    EXPECT_EQ(krGFgetLastTouchSensor(), nullptr) << "must not point at a deleted object";
+    EXPECT_EQ(childrenOf(parent), (std::vector<KrObj*>{t1, a, b}));
+}
+
+TEST_F(ObjectTest, CreationFollowsTheIdCounter) {
+    struct Case {
+        const char* name;
+        KrId first;
+        KrId last;
+        int expectedResult;
+        bool expectObject;
+    };
+    const Case cases[] = {
+        {"range ending at -1 used up: an object without id", -1, -1, 0, true},
+        {"other range used up: no object", -20000, -20000, -6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(krSetupIdCounter(c.first, c.last, 0), 0);
+        KrObj* first = makeTop();
+        EXPECT_EQ(first->id, c.first);
+        KrObj sentinel{};
+        KrObj* second = &sentinel;
+        EXPECT_EQ(krNewKrObj(world, &second, 0), c.expectedResult);
+        ASSERT_EQ(second != nullptr, c.expectObject);
+        if (second) {
+            EXPECT_EQ(second->id, krInvalidId);
+            EXPECT_EQ(krMakeItTopObj(second, "scene.wrl"), 0);
+        }
+    }
+}
+
+TEST_F(ObjectTest, AssigningAHeldIdMovesIt) {
+    KrObj* holder = makeTop();
+    KrObj* other = makeTop();
+    const KrId id = holder->id;
+    ASSERT_EQ(krObjAssignId(other, id), 0);
+    EXPECT_EQ(krGetObj(world, id), other);
+    EXPECT_EQ(holder->id, krInvalidId);
+    EXPECT_EQ(other->id, id);
+    EXPECT_EQ(krGetObj(world, -9999), nullptr) << "the new holder's own id left the index";
+
+    ASSERT_EQ(krObjAssignId(holder, 77), 0);
+    EXPECT_EQ(krGetObj(world, 77), holder);
+}
+
+TEST_F(ObjectTest, DeletingASubtreeTakesItsIdsAndItsCellAway) {
+    KrObj* root = makeTop();
+    KrObj* keep = makeChild(root);
+    KrObj* middle = makeChild(root);
+    KrObj* leaf = makeChild(middle, 0, "LEAF");
+    const KrId middleId = middle->id;
+    const KrId leafId = leaf->id;
+
+    ASSERT_EQ(krDeleteKrObj(middle), 0);
+    EXPECT_EQ(childrenOf(root), (std::vector<KrObj*>{keep}));
+    EXPECT_EQ(root->childCount, 1);
+    EXPECT_EQ(root->lastChild->obj, keep);
+    EXPECT_EQ(krGetObj(world, middleId), nullptr);
+    EXPECT_EQ(krGetObj(world, leafId), nullptr);
+
+    ASSERT_EQ(krDeleteKrObj(root), 0);
+    EXPECT_EQ(world->topObjects, nullptr);
+    EXPECT_EQ(world->lastTopObject, nullptr);
+    EXPECT_EQ(krDeleteKrObj(nullptr), 0);
+}
+
+TEST_F(ObjectTest, AVeryDeepTreeIsDeletedWithoutExhaustingTheStack) {
+    ASSERT_EQ(krSetupIdCounter(1, 1, 1), 0);
+    KrObj* root = makeTop();
+    KrObj* tip = root;
+    int failures = 0;
+    for (int depth = 0; depth < 100000; ++depth) {
+        KrObj* child = nullptr;
+        failures += krNewKrObj(world, &child, 0) != 0 || krAddChild(tip, child) != 0;
+        tip = child;
+    }
+    ASSERT_EQ(failures, 0);
+    EXPECT_EQ(krDeleteKrObj(root), 0);
+    EXPECT_EQ(world->topObjects, nullptr);
+}
+
+TEST_F(ObjectTest, DeletingTheUsersPersonForgetsIt) {
+    KrObj* root = makeTop();
+    world->person = makeChild(root);
+    ASSERT_EQ(krDeleteKrObj(root), 0);
+    EXPECT_EQ(world->person, nullptr);
+}
+
+TEST_F(ObjectTest, AChildItsParentDoesNotListIsAnInconsistentHierarchy) {
+    KrObj* parent = makeTop();
+    KrObj* stray = make();
+    stray->parent = parent;
+    {
+        KrFatalTrap trap;
+        EXPECT_THROW(krDeleteKrObj(stray), KrFatalExit);
+    }
+    EXPECT_EQ(capture.take(), "KrError: krDeleteKrObj: inconsistent object hierarchy.\n\n");
+
+    krOffFlags(KR_FLAG_ERROR);
+    EXPECT_EQ(krDeleteKrObj(stray), -1);
+    EXPECT_EQ(krGetObj(world, stray->id), stray) << "nothing was freed";
+    EXPECT_EQ(krAddChild(parent, stray), 0);
+}
+
+TEST_F(ObjectTest, ACutObjectCanBeLinkedElsewhere) {
+    KrObj* first = makeTop();
+    KrObj* second = makeTop();
+    KrObj* moved = makeChild(first);
+    ASSERT_EQ(krCutKrObj(moved), 0);
+    EXPECT_EQ(first->childCount, 0);
+    ASSERT_EQ(krAddChild(second, moved), 0);
+    EXPECT_EQ(childrenOf(second), (std::vector<KrObj*>{moved}));
+
+    ASSERT_EQ(krDetachKrObj(second), 0);
+    KrObj* walked[2] = {};
+    krTopObjList* cursor = world->topObjects;
+    walked[0] = krTraverseTopObj(&cursor);
+    walked[1] = krTraverseTopObj(&cursor);
+    EXPECT_EQ(walked[0], first);
+    EXPECT_EQ(walked[1], nullptr);
+    ASSERT_EQ(krMakeItTopObj(second, "other.wrl"), 0);
+}
+
+TEST_F(ObjectTest, ObjectListsKeepOrderAndRefuseRemovingFromEmpty) {
+    KrObj* a = make();
+    KrObj* b = make();
+    KrObj* c = make();
+    KrMFObj list{};
+    EXPECT_EQ(krRemoveKrObjFromKrMFObj(&list, a), -1);
+    EXPECT_EQ(capture.take(),
+              "KrWarning: krRemoveObjToKrMFObj: try to remove obj from empty krMFobj\n");
+    for (KrObj* obj : {a, b, c}) {
+        ASSERT_EQ(krAddKrObjToKrMFObj(&list, obj), 0);
+    }
+    KrObj* stranger = make();
+    EXPECT_EQ(krRemoveKrObjFromKrMFObj(&list, stranger), 0);
+    EXPECT_EQ(list.count, 3);
+    ASSERT_EQ(krRemoveKrObjFromKrMFObj(&list, b), 0);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(list.obj[0], a);
+    EXPECT_EQ(list.obj[1], c);
+    ASSERT_EQ(krRemoveKrObjFromKrMFObj(&list, a), 0);
+    ASSERT_EQ(krRemoveKrObjFromKrMFObj(&list, c), 0);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.obj, nullptr);
+    EXPECT_EQ(capture.text(), "");
+    for (KrObj* obj : {a, b, c, stranger}) {
+        EXPECT_EQ(krMakeItTopObj(obj, "scene.wrl"), 0);
+    }
+}
+
+TEST_F(ObjectTest, ACopyKeepsTheAttributeFlagsButNotTheCachesOrTheId) {
+    KrObj* source = makeTop(krGESeparator, "SOURCE");
+    source->obj_flags = 0xffffffffu;
+    source->translation[0] = 4.0;
+    source->rotation[3] = 0.5;
+    source->rendering = source;
+
+    KrObj* copy = krGFnewCopyKrObj(source);
+    ASSERT_NE(copy, nullptr);
+    for (uint32_t kept : {KR_OBJ_HAS_BOUNDING_CUBE, KR_OBJ_VISIBLE, KR_OBJ_GRASP, KR_OBJ_SOLID,
+                          KR_OBJ_COLLISION, KR_OBJ_MOBILE, KR_OBJ_UNIFORM_SCALE}) {
+        EXPECT_TRUE(copy->obj_flags & kept) << std::hex << kept;
+    }
+    for (uint32_t dropped :
+         {KR_OBJ_LOCAL_CUBE_VALID, KR_OBJ_PARENT_CUBE_VALID, KR_OBJ_WORLD_TRANSFORM_VALID,
+          KR_OBJ_SPRITE, KR_OBJ_HAS_TOUCH_SENSOR_CHILD}) {
+        EXPECT_FALSE(copy->obj_flags & dropped) << std::hex << dropped;
+    }
+    EXPECT_EQ(krIsObjMobile(copy), 1);
+    EXPECT_EQ(copy->translation[0], 4.0);
+    EXPECT_EQ(copy->rotation[3], 0.5);
+    EXPECT_EQ(copy->rendering, nullptr);
+    EXPECT_EQ(copy->head.vrmlType, krGESeparator);
+    EXPECT_STREQ(copy->head.comment[1], "SOURCE");
+    EXPECT_EQ(copy->head.world, nullptr);
+    EXPECT_EQ(copy->id, krInvalidId);
+
+    // Even a copy that came to hold the source's id must leave the source's
+    // index entry alone when it goes.
+    ASSERT_EQ(krGFaddKrObjToWorld(copy, world), 0);
+    copy->id = source->id;
+    EXPECT_EQ(krGFdeleteKrObj(copy), 0);
+    EXPECT_EQ(krGetObj(world, source->id), source);
+}
+
+TEST_F(ObjectTest, ADeepCopyRepeatsTheTreeAndIsDeletedOnItsOwn) {
+    KrObj* root = makeTop(krGESeparator, "ROOT");
+    KrObj* a = makeChild(root, krGETransform, "A");
+    makeChild(a, krGEGroup, "A1");
+    makeChild(root, krGETouchSensor, "T");
+    makeChild(root, krGEGroup, "B");
+
+    KrObj* copy = krGFnewCopyKrObjWithChildrenAndLeaves(root);
+    ASSERT_NE(copy, nullptr);
+    std::vector<std::string> names;
+    std::vector<KrObj*> pending{copy};
+    while (!pending.empty()) {
+        KrObj* obj = pending.back();
+        pending.pop_back();
+        names.push_back(obj->head.comment[1]);
+        EXPECT_EQ(obj->id, krInvalidId);
+        std::vector<KrObj*> children = childrenOf(obj);
+        EXPECT_EQ(obj->childCount, static_cast<int>(children.size()));
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ROOT", "T", "A", "A1", "B"}));
+
+    ASSERT_EQ(krGFaddKrObjToWorld(copy, world), 0);
+    EXPECT_EQ(copy->firstChild->obj->head.world, world);
+    EXPECT_EQ(krGFdeleteKrObjWithChildrenAndLeaves(copy), 0);
+    EXPECT_EQ(krGetObj(world, root->id), root);
+    EXPECT_EQ(root->childCount, 3);
+    EXPECT_EQ(krGFgetLastTouchSensor(), nullptr) << "the copy's TouchSensor was the last one";
+}
+
+TEST_F(ObjectTest, ClearingKeepsThePlaceInTheTree) {
+    KrObj* root = makeTop(0, "ROOT");
+    KrObj* child = makeChild(root);
+    const KrId id = root->id;
+    ASSERT_EQ(krClearKrObjContents(root), 0);
+    EXPECT_EQ(root->head.comment[1], nullptr);
+    EXPECT_EQ(root->id, krInvalidId);
+    EXPECT_EQ(krGetObj(world, id), nullptr);
+    EXPECT_EQ(childrenOf(root), (std::vector<KrObj*>{child}));
+}
+
+TEST_F(ObjectTest, AFreeStandingObjectHasNoWorldAndNoId) {
+    KrObj* obj = krGFnewKrObj(krGEShape, "Shape");
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->head.world, nullptr);
+    EXPECT_EQ(obj->id, krInvalidId);
+    EXPECT_STREQ(obj->head.typeName, "Shape");
+    EXPECT_EQ(obj->obj_flags, kKrObjInitialFlags);
+    EXPECT_EQ(krGFdeleteKrObj(obj), 0);
+    EXPECT_EQ(krGFdeleteKrObj(nullptr), 0);
+}
+
+std::string pointerText(const void* pointer) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%p", pointer);
+    return text;
+}
+
+TEST_F(ObjectTest, ADumpOfABareObjectPrintsEveryHeading) {
+    KrObj* root = makeTop();
+    KrObj* obj = makeChild(root, 0, "NAME");
+    obj->boundingCube.local_max[1] = 2.5;
+    const std::string expected =
+        "<pKrObj = " + pointerText(obj) + ">\n" + "id = -9999\n" + "world = " + pointerText(world) +
+        "\n" + "parent = " + pointerText(root) + "\n" + "child = " + pointerText(nullptr) + "\n" +
+        "event handlers:\n" + "comment[0] = null\n" + "comment[1] = 'NAME'\n" +
+        "comment[2] = null\n" + "comment[3] = null\n" +
+        "boundingCube.local_min = (0.000000, 0.000000, 0.000000)\n" +
+        "boundingCube.local_max = (0.000000, 2.500000, 0.000000)\n" +
+        "boundingCube.p_local_min = (0.000000, 0.000000, 0.000000)\n" +
+        "boundingCube.p_local_max = (0.000000, 0.000000, 0.000000)\n" + "extensions:\n" +
+        "obj_flags = 80f\n" + "rendering = " + pointerText(nullptr) + "\n" + "timeout handlers:\n";
+    EXPECT_EQ(krFormatKrObjDump(obj), expected);
+
+    krDebugDumpKrObj(nullptr, obj);
+    EXPECT_EQ(capture.take(), "KrWarning: " + expected + "\n");
+
+    const std::string path = testing::TempDir() + "object_dump.txt";
+    std::remove(path.c_str());
+    krDebugDumpKrObj(path.c_str(), obj);
+    krDebugDumpKrObj(path.c_str(), obj);
+    std::ifstream file(path);
+    std::stringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), expected + expected);
+    std::remove(path.c_str());
+
+    krDebugDumpKrObj("/nonexistent-folder/dump.txt", obj);
+    EXPECT_EQ(capture.take(),
+              "KrWarning: krDebugDumpKrObj : can not open '/nonexistent-folder/dump.txt'.\n");
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "scene/world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/node_types.h"
+
+namespace {
+
+class WorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override { krResetFlags(); }
+    void TearDown() override {
+        krSetCurrentWorld(nullptr);
+        krResetFlags();
+    }
+    KrDiagnosticCapture capture;
+};
+
+std::vector<KrObj*> topObjectsOf(KrWorld* world) {
+    std::vector<KrObj*> objects;
+    krTopObjList* cursor = world->topObjects;
+    while (KrObj* obj = krTraverseTopObj(&cursor)) {
+        objects.push_back(obj);
+    }
+    return objects;
+}
+
+KrObj* newObject(KrWorld* world) {
+    KrObj* obj = nullptr;
+    EXPECT_EQ(krNewKrObj(world, &obj, 0), 0);
+    return obj;
+}
+
+TEST_F(WorldTest, ANewWorldHasItsDefaultSettings) {
+    KrWorld* world = krNewWorld("file:///a.wrl");
+    ASSERT_NE(world, nullptr);
+    EXPECT_STREQ(world->url, "file:///a.wrl");
+    EXPECT_EQ(world->armLengthSquared, -1);
+    EXPECT_EQ(world->gravity, 0);
+    EXPECT_EQ(world->archive.count, 0);
+    EXPECT_EQ(world->viewTransform.t.x, 0.0);
+    EXPECT_EQ(world->viewTransform.t.y, 0.0);
+    EXPECT_EQ(world->viewTransform.t.z, 10.0);
+    EXPECT_EQ(world->viewTransform.m[0][0] * world->viewTransform.m[1][1], 1.0);
+    EXPECT_EQ(world->viewTransform.m[0][1], 0.0);
+    EXPECT_EQ(world->background.head.head.vrmlType, krGEBackground);
+    EXPECT_EQ(world->background.head.head.world, world);
+    EXPECT_EQ(world->navigationInfo.head.vrmlType, krGENavigationInfo);
+    EXPECT_EQ(world->navigationInfo.head.world, world);
+    EXPECT_EQ(world->navigationInfo.state, -1);
+    EXPECT_NE(world->idIndex, nullptr);
+    EXPECT_EQ(krGetCurrentWorld(), nullptr) << "a new world is not made current";
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(krDeleteWorld(world), 0);
+}
+
+TEST_F(WorldTest, CreatingAWorldResetsTheIdCounters) {
+    KrWorld* first = krNewWorld(nullptr);
+    ASSERT_EQ(krSetupIdCounter(-10000, -1, 0), 0);
+    KrWorld* second = krNewWorld(nullptr);
+    KrObj* obj = newObject(second);
+    EXPECT_EQ(obj->id, krInvalidId);
+    ASSERT_EQ(krMakeItTopObj(obj, "b.wrl"), 0);
+    EXPECT_EQ(krDeleteWorld(second), 0);
+    EXPECT_EQ(krDeleteWorld(first), 0);
+}
+
+TEST_F(WorldTest, TopObjectsKeepTheOrderTheyWereAddedIn) {
+    KrWorld* world = krNewWorld(nullptr);
+    std::vector<KrObj*> added;
+    for (const char* file : {"a.wrl", "b.wrl", "c.wrl"}) {
+        added.push_back(newObject(world));
+        ASSERT_EQ(krMakeItTopObj(added.back(), file), 0);
+    }
+    EXPECT_EQ(topObjectsOf(world), added);
+    EXPECT_STREQ(world->topObjects->next->fileName, "b.wrl");
+    EXPECT_EQ(krTraverseTopObj(nullptr), nullptr);
+
+    ASSERT_EQ(krDeleteKrObj(added[2]), 0);
+    KrObj* late = newObject(world);
+    ASSERT_EQ(krMakeItTopObj(late, "d.wrl"), 0);
+    EXPECT_EQ(topObjectsOf(world), (std::vector<KrObj*>{added[0], added[1], late}));
+    EXPECT_EQ(krDeleteWorld(world), 0);
+}
+
+TEST_F(WorldTest, ATopObjectWithoutFileNameIsRefused) {
+    KrWorld* world = krNewWorld(nullptr);
+    KrObj* obj = newObject(world);
+    {
+        KrFatalTrap trap;
+        EXPECT_THROW(krMakeItTopObj(obj, nullptr), KrFatalExit);
+    }
+    EXPECT_EQ(capture.take(), "KrError: krAddTopObject: can't allocate file name\n");
+    krOffFlags(KR_FLAG_ERROR);
+    EXPECT_EQ(krMakeItTopObj(obj, nullptr), -5);
+    EXPECT_EQ(world->topObjects, nullptr);
+    EXPECT_EQ(krMakeItTopObj(obj, "a.wrl"), 0);
+    EXPECT_EQ(krDeleteWorld(world), 0);
+}
+
+TEST_F(WorldTest, ObjectsAreFoundByIdAcrossTheWholeRange) {
+    KrWorld* world = krNewWorld(nullptr);
+    ASSERT_EQ(krSetupIdCounter(-10000, -1, 0), 0);
+    KrObj* root = newObject(world);
+    ASSERT_EQ(krMakeItTopObj(root, "a.wrl"), 0);
+    std::vector<KrObj*> objects{root};
+    for (int i = 1; i < 10000; ++i) {
+        objects.push_back(newObject(world));
+        ASSERT_EQ(krAddChild(objects[i / 4], objects.back()), 0);
+    }
+    for (KrObj* obj : objects) {
+        ASSERT_EQ(krGetObj(world, obj->id), obj);
+    }
+    EXPECT_EQ(objects.back()->id, -1);
+    EXPECT_EQ(krGetObj(world, 5), nullptr);
+    EXPECT_EQ(krGetObj(world, krInvalidId), nullptr);
+    EXPECT_EQ(krGetObj(nullptr, -1), nullptr);
+    EXPECT_EQ(world->objectCount, 10000);
+    EXPECT_EQ(krDeleteWorld(world), 0);
+}
+
+TEST_F(WorldTest, DeletingTheCurrentWorldLeavesNoCurrentWorld) {
+    KrWorld* kept = krNewWorld(nullptr);
+    KrWorld* deleted = krNewWorld(nullptr);
+    krSetCurrentWorld(kept);
+    EXPECT_EQ(krDeleteWorld(deleted), 0);
+    EXPECT_EQ(krGetCurrentWorld(), kept);
+    EXPECT_EQ(krDeleteWorld(kept), 0);
+    EXPECT_EQ(krGetCurrentWorld(), nullptr);
+    EXPECT_EQ(krDeleteWorld(nullptr), 0);
+}
+
+TEST_F(WorldTest, ClearingLeavesAnEmptyUsableWorld) {
+    KrWorld* world = krNewWorld("file:///a.wrl");
+    ASSERT_EQ(krSetupIdCounter(1, 100, 0), 0);
+    KrObj* obj = newObject(world);
+    ASSERT_EQ(krMakeItTopObj(obj, "a.wrl"), 0);
+    world->title = krStrdup("Title");
+    world->armLengthSquared = 4;
+
+    ASSERT_EQ(krClearWorldContents(world), 0);
+    EXPECT_EQ(world->topObjects, nullptr);
+    EXPECT_EQ(world->title, nullptr);
+    EXPECT_STREQ(world->url, "foo");
+    EXPECT_EQ(world->armLengthSquared, -1);
+    EXPECT_EQ(krGetObj(world, 1), nullptr);
+
+    ASSERT_EQ(krSetupIdCounter(1, 100, 0), 0);
+    KrObj* again = newObject(world);
+    EXPECT_EQ(krGetObj(world, 1), again);
+    ASSERT_EQ(krMakeItTopObj(again, "a.wrl"), 0);
+    EXPECT_EQ(krClearWorldContents(nullptr), 0);
+    EXPECT_EQ(krDeleteWorld(world), 0);
+}
+
+} // namespace
