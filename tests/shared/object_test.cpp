@@ -325,6 +325,12 @@ TEST_F(ObjectTest, AFreeStandingObjectHasNoWorldAndNoId) {
     EXPECT_EQ(obj->id, krInvalidId);
     EXPECT_STREQ(obj->head.typeName, "Shape");
     EXPECT_EQ(obj->obj_flags, kKrObjInitialFlags);
+
+    KrObj* copy = krGFnewCopyKrObj(obj);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->head.typeName, "Shape");
+    EXPECT_NE(copy->head.typeName, obj->head.typeName);
+    EXPECT_EQ(krGFdeleteKrObj(copy), 0);
     EXPECT_EQ(krGFdeleteKrObj(obj), 0);
     EXPECT_EQ(krGFdeleteKrObj(nullptr), 0);
 }

@@ -611,7 +611,9 @@ int krGFcopyKrObj(KrObj* dst, KrObj* src) {
 
 KrObj* krGFnewCopyKrObj(KrObj* src) {
     assert(src);
-    KrObj* copy = krGFnewKrObj(src->head.vrmlType, src->head.typeName);
+    // The head copy brings the type name; a name given here as well would be
+    // overwritten and lost.
+    KrObj* copy = krGFnewKrObj(src->head.vrmlType, nullptr);
     if (!copy) {
         return nullptr;
     }
