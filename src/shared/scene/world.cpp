@@ -51,16 +51,16 @@ void emptyObjectList(KrMFObj& list) {
 void deleteTopObjects(KrWorld* world, int& result) {
     while (krTopObjList* cell = world->topObjects) {
         KrObj* obj = cell->obj;
-        if (krDeleteKrObj(obj) != 0) {
-            result = -1;
-            return;
-        }
-        // An object that was not linked as this world's top object leaves its
-        // cell behind; drop it so the walk always moves on.
-        if (world->topObjects == cell && cell->obj == obj) {
+        // Deleting a top object of this world takes its cell away; any other
+        // cell is dropped here, so the walk always moves on.
+        if (!obj || obj->parent || obj->head.world != world) {
             world->topObjects = cell->next;
             krFree(cell->fileName);
             krFree(cell);
+        }
+        if (krDeleteKrObj(obj) != 0) {
+            result = -1;
+            return;
         }
     }
     world->lastTopObject = nullptr;
