@@ -242,6 +242,18 @@ TEST_F(ObjectTest, ObjectListsKeepOrderAndRefuseRemovingFromEmpty) {
     }
 }
 
+TEST_F(ObjectTest, AnObjectListStopsGrowingAtItsSixteenBitCount) {
+    KrObj* obj = makeTop();
+    KrMFObj list{INT16_MAX - 1, static_cast<KrObj**>(krMalloc(sizeof(KrObj*) * (INT16_MAX - 1)))};
+    ASSERT_EQ(krAddKrObjToKrMFObj(&list, obj), 0);
+    EXPECT_EQ(krAddKrObjToKrMFObj(&list, obj), -1);
+    EXPECT_EQ(capture.take(),
+              "KrWarning: krAddKrObjToKrMFObj: can not allocate memory for sound node\n");
+    EXPECT_EQ(list.count, INT16_MAX);
+    EXPECT_EQ(list.obj[INT16_MAX - 1], obj);
+    krFree(list.obj);
+}
+
 TEST_F(ObjectTest, ACopyKeepsTheAttributeFlagsButNotTheCachesOrTheId) {
     KrObj* source = makeTop(krGESeparator, "SOURCE");
     source->obj_flags = 0xffffffffu;
