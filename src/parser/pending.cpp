@@ -2,12 +2,17 @@
 // here when its module lands; keep them small.
 #include <string>
 
+#include "bindable_readers.h"
 #include "declarations.h"
 #include "dispatch.h"
+#include "element_stack.h"
+#include "info_readers.h"
+#include "inline_nodes.h"
 #include "lexer.h"
 #include "node_list.h"
 #include "route_statements.h"
 #include "statements.h"
+#include "traversal.h"
 #include "value_readers.h"
 #include "writer_notices.h"
 
@@ -209,3 +214,99 @@ int krPF1to2dumpSetMainDir() {
 }
 
 void krPF1to2dumpSetLive3D(int) {}
+
+// --- VRML 1.0 element stack: counts levels, holds nothing ---------------------
+
+namespace {
+int elementLevels = 0;
+}
+
+int krPFaddStackVpElement(int) {
+    ++elementLevels;
+    return 0;
+}
+
+int krPFpopStackVpElement() {
+    if (elementLevels > 0)
+        --elementLevels;
+    return 0;
+}
+
+// --- Traversal: the rule for a type without trv slot for every record ---------
+
+namespace {
+KrWorld* parserWorld = nullptr;
+KrWorld* mainWorld = nullptr;
+} // namespace
+
+int krPFtrvNode(VpNodeList* record) {
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (record->kind != krPEnodeUSE && row != nullptr && row->traverse != nullptr)
+        return row->traverse(record);
+    record->nextAfterSubtree = record->next;
+    return 0;
+}
+
+void krPFsetKrWorld(KrWorld* world) {
+    parserWorld = world;
+}
+
+KrWorld* krPFgetKrWorld() {
+    return parserWorld;
+}
+
+void krPFsetMainKrWorld(KrWorld* world) {
+    mainWorld = world;
+}
+
+KrWorld* krPFgetMainKrWorld() {
+    return mainWorld;
+}
+
+void krPFclrKrWorld() {
+    parserWorld = nullptr;
+}
+
+int krPFsetKrAuthInfoInKrNode(KrNode*, int, unsigned long, KrUrlHash*) {
+    return 0;
+}
+
+// --- Inline nodes: nothing is ever queued --------------------------------------
+
+void krPFclrWWWInline() {}
+
+VpNodeList* krPFgetHeadVpNodeListWWWInline() {
+    return nullptr;
+}
+
+VpNodeList* krPFgetTailVpNodeListWWWInline() {
+    return nullptr;
+}
+
+void krPFclrVpNodeListWWWInline() {}
+
+void krPFdeleteVpNodeListWWWInline(VpNodeList* tail) {
+    krPFdelVpNodeListFromTail(tail);
+}
+
+int krPFparserWWWInline(VpNodeList*) {
+    return 0;
+}
+
+// --- Info nodes: the Kinemation switch is never thrown ------------------------
+
+void krPFclrKinInfo() {}
+
+char* krPFgetKinFile() {
+    return nullptr;
+}
+
+// --- Background and NavigationInfo defaults -----------------------------------
+
+int krPFsetDefaultBackground(KrWorld*) {
+    return 0;
+}
+
+int krPFsetDefaultNavigationInfo(KrWorld*) {
+    return 0;
+}

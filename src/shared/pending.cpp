@@ -127,6 +127,12 @@ int krGFclearFieldSettingQueue(KrWorld*) {
 #include "scene/leaf.h"
 #include "scene/names.h"
 #include "scene/object.h"
+#include "scene/transform.h"
+
+#include <cstdio>
+
+#include "host/links.h"
+#include "nodes/kinemation.h"
 
 // Viewer and script hooks: the converter has neither.
 int krDestroyPartInViewer(KrObj*) { return 0; }
@@ -226,6 +232,31 @@ void appendTimeOutDump(std::string&, const KrObj*) {}
 // DEF names: no name tables yet.
 int krGFregisterNodeName(KrNode*) { return 0; }
 int krGFunregisterNodeName(KrNode*) { return 0; }
+int krGFpushNodeNameTable() { return 0; }
+KrNodeNameTable* krGFgetCurrentNodeNameTable() { return nullptr; }
 
 // Bounding cubes: no object has one yet.
 boundingCube* krGetBoundingCube(KrObj*) { return nullptr; }
+int krSetBoundingCube(KrObj*) { return 0; }
+
+// Object transforms: nothing caches a world transform yet.
+int invalidateChildWRT(KrObj*) { return 0; }
+
+// Kinemation figures: none can be built yet.
+int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
+
+// Links: no URL cache to make entries in yet.
+KrUrlHash* krWwwLoadFile(const char*, KrUrlHash*) { return nullptr; }
+
+// URL cache: an entry's local file is its local name, or its url, when the
+// file can be opened.
+const char* krGetLocalFile(KrUrlHash* entry) {
+    if (entry == nullptr)
+        return nullptr;
+    const char* name = entry->local_filename != nullptr ? entry->local_filename : entry->url;
+    std::FILE* file = name != nullptr ? std::fopen(name, "rb") : nullptr;
+    if (file == nullptr)
+        return nullptr;
+    std::fclose(file);
+    return name;
+}

@@ -14,3 +14,5 @@ struct KrObj;
 
 // The object's cube brought up to date, or null when it has none.
 boundingCube* krGetBoundingCube(KrObj* obj);
+// Computes and caches the object's cubes; 0 or negative.
+int krSetBoundingCube(KrObj* obj);

@@ -6,3 +6,7 @@ struct KrNodeNameTable;
 
 int krGFregisterNodeName(KrNode* node);
 int krGFunregisterNodeName(KrNode* node);
+
+// The innermost DEF-name table, or null; a push makes a new one current.
+int krGFpushNodeNameTable();
+KrNodeNameTable* krGFgetCurrentNodeNameTable();

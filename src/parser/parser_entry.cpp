@@ -1,0 +1,520 @@
+#include "parser_entry.h"
+
+#include <cassert>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "bindable_readers.h"
+#include "declarations.h"
+#include "element_stack.h"
+#include "host/links.h"
+#include "host/url_cache.h"
+#include "info_readers.h"
+#include "inline_nodes.h"
+#include "lexer.h"
+#include "node_list.h"
+#include "nodes/kinemation.h"
+#include "parser_messages.h"
+#include "scene/bounding_cube.h"
+#include "scene/names.h"
+#include "scene/object.h"
+#include "scene/transform.h"
+#include "scene/world.h"
+#include "statements.h"
+#include "traversal.h"
+#include "writer_notices.h"
+
+namespace {
+
+constexpr int kKinemationSwitch = -11;
+
+struct UrlEntryStack {
+    std::vector<KrUrlHash*> entries;
+    bool frozen = false;
+};
+
+UrlEntryStack urlEntries;
+
+// The last list read, until a caller takes it.
+VpNodeList* savedHead = nullptr;
+VpNodeList* savedTail = nullptr;
+
+// How many readings hold their per-file state; lets every entry point
+// release the state of its own reading exactly once, however the reading
+// ended.
+int heldReadings = 0;
+
+// The reading set up last, so that the fallback reading after a failed
+// Kinemation load can set its state up again.
+KrUrlHash* lastEntry = nullptr;
+
+// The root of the figure built by the last Kinemation re-read.
+KrObj* kinemationObject = nullptr;
+
+void releaseSince(int heldBefore, VpNodeList* tail) {
+    if (heldReadings > heldBefore)
+        krPFfinishVRML(tail);
+}
+
+// Undoes the first `pushed` steps of krPFinitVRML.
+void undoInit(int pushed) {
+    if (pushed >= 3)
+        krPFpopStackVpElement();
+    if (pushed >= 2)
+        krPFpopFileName();
+    if (pushed >= 1)
+        krPFpopKrUrlHash();
+}
+
+// Walks the list along the next-after-subtree words and hands each object
+// made to `place`.
+template <typename Place> int traverseList(VpNodeList* head, Place place) {
+    for (VpNodeList* record = head; record != nullptr; record = record->nextAfterSubtree) {
+        if (int result = krPFtrvNode(record); result != 0)
+            return result;
+        if (record->obj != nullptr)
+            if (int result = place(record->obj); result != 0)
+                return result;
+    }
+    return 0;
+}
+
+int trvWorldVRML(VpNodeList* head, const char* fileName) {
+    return traverseList(head, [fileName](KrObj* object) {
+        int result = krMakeItTopObj(object, fileName);
+        if (result != 0)
+            krPFwarning("trvWorldVRML", "krMakeItTopObj( ) failed.");
+        return result;
+    });
+}
+
+int trvKrObjVRML(VpNodeList* head, KrObj* parent) {
+    return traverseList(head, [parent](KrObj* object) {
+        int result = krAddChild(parent, object);
+        if (result != 0)
+            krPFwarning("trvKrObjVRML", "krAddChild( ) failed.");
+        return result;
+    });
+}
+
+int parseKinVRML(const char* fileName, KrWorld* world) {
+    assert(fileName != nullptr && world != nullptr);
+    kinemationObject = nullptr;
+    const char* modelUrl = nullptr;
+    if (krPFabs2UrlFileName(&modelUrl, fileName) != 0) {
+        krWarning("%s:krPFabs2UrlFileName( ) failed.", "parseKinVRML");
+        return -1;
+    }
+    char* model = krStrdup(modelUrl);
+    if (model == nullptr) {
+        krPFwarning("parseKinVRML", "cannot allocate memory for filename.");
+        return -5;
+    }
+    char* motion = krPFgetKinFile();
+    KrObj* root = nullptr;
+    int result = krKinNew(world, motion, model, &root);
+    krFree(motion);
+    krFree(model);
+    if (result != 0) {
+        krWarning("%s:krKinNew( ) failed.", "parseKinVRML");
+        return result;
+    }
+    kinemationObject = root;
+    return 0;
+}
+
+// Depth first: the object, then each child's subtree in child order.
+KrObj* findCamera(KrObj* object) {
+    if (object == nullptr)
+        return nullptr;
+    int type = object->head.vrmlType;
+    if (type == krGESwitch || type == krGEOrthographicCamera || type == krGEPerspectiveCamera)
+        return object;
+    for (KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
+        if (KrObj* found = findCamera(cell->obj))
+            return found;
+    return nullptr;
+}
+
+// The first top-object cell after `before` (the list's first when null).
+krTopObjList* firstNewCell(KrWorld* world, krTopObjList* before) {
+    return before != nullptr ? before->next : world->topObjects;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+int krPFinWorldVRML(KrUrlHash* entry, KrWorld* world, int traverse) {
+    assert(entry != nullptr && world != nullptr);
+    krPFclrWWWInline();
+    krPFclrKinInfo();
+    krPFdumpInitUseList();
+    if (krGFgetCurrentNodeNameTable() == nullptr) {
+        if (int result = krGFpushNodeNameTable(); result != 0) {
+            krWarning("krPFinWorldVRML: krGFpushNodeNameTable( ) failed.");
+            return result;
+        }
+        world->rootNameTable = krGFgetCurrentNodeNameTable();
+    }
+    const char* localFile = krGetLocalFile(entry);
+    if (localFile == nullptr)
+        return -1;
+    std::string fileName = localFile;
+
+    const int heldBefore = heldReadings;
+    if (int result = krPFinitVRML(entry, world); result != 0)
+        return result;
+    int result = krPFparseVRML(fileName.c_str(), world);
+    if (result == 0 && traverse == 1)
+        result = krPFinitTraverseVRML(world);
+    VpNodeList* head = krPFgetHeadVpNodeListVRML();
+    VpNodeList* tail = krPFgetTailVpNodeListVRML();
+
+    if (result == kKinemationSwitch) {
+        result = krPFmakeItTopObjForKinVRML(fileName.c_str());
+    } else if (result == 0) {
+        int traversal = trvWorldVRML(head, fileName.c_str());
+        if (traversal == 0 && traverse == 1)
+            krPFfinishTraverseVRML(world);
+        krPF1to2dumpSetMainDir();
+        krPFfinishVRML(tail);
+        // A world that could not be built whole must not pass for a good one.
+        if (traversal != 0)
+            return traversal;
+        int more = 0;
+        do {
+            result = krPFWWWInlineVRML(&more);
+        } while (result == 0 && more != 0);
+    }
+    releaseSince(heldBefore, tail);
+    return result;
+}
+
+int krPFinKrObjVRML(KrUrlHash* entry, KrObj* parent) {
+    assert(entry != nullptr && parent != nullptr);
+    const char* localFile = krGetLocalFile(entry);
+    if (localFile == nullptr)
+        return -1;
+    std::string fileName = localFile;
+    KrWorld* world = parent->head.world;
+
+    const int heldBefore = heldReadings;
+    if (int result = krPFinitVRML(entry, world); result != 0)
+        return result;
+    int result = krPFparseVRML(fileName.c_str(), world);
+    VpNodeList* head = krPFgetHeadVpNodeListVRML();
+    VpNodeList* tail = krPFgetTailVpNodeListVRML();
+
+    if (result == kKinemationSwitch) {
+        result = krPFaddChildForKinVRML(parent);
+        releaseSince(heldBefore, tail);
+        return result;
+    }
+    if (result != 0) {
+        releaseSince(heldBefore, tail);
+        return result;
+    }
+    int traversal = trvKrObjVRML(head, parent);
+    releaseSince(heldBefore, tail);
+    if (traversal != 0)
+        return traversal;
+    result = invalidateChildWRT(parent);
+    if (result != 0)
+        krPFwarning("krPFinKrObjVRML", "invalidateChildWRT( ) failed.");
+    return result;
+}
+
+krTopObjList* krPFinCameraVRML(KrWorld* world, KrUrlHash* entry, KrObj** camera) {
+    assert(world != nullptr && entry != nullptr && camera != nullptr);
+    *camera = nullptr;
+    krTopObjList* before = world->lastTopObject;
+    if (krPFinWorldVRML(entry, world, 0) != 0)
+        return nullptr;
+    krTopObjList* first = firstNewCell(world, before);
+    if (first == nullptr) {
+        krPFwarning("krPFinCameraVRML", "The next pointer to pTopObjList is null.");
+        return nullptr;
+    }
+    for (krTopObjList* cell = first; cell != nullptr && *camera == nullptr; cell = cell->next)
+        *camera = findCamera(cell->obj);
+    return first;
+}
+
+int krPFaddToWorldVRML(KrUrlHash* entry, KrObj** object) {
+    assert(entry != nullptr && object != nullptr);
+    *object = nullptr;
+    KrWorld* world = krGetCurrentWorld();
+    if (world == nullptr) {
+        krWarning("%s:krGetCurrentWorld( ) failed.", "krPFaddToWorldVRML");
+        return -1;
+    }
+    krTopObjList* before = world->lastTopObject;
+    int result = krPFinWorldVRML(entry, world, 0);
+    if (result != 0)
+        return result;
+    krTopObjList* first = firstNewCell(world, before);
+    if (first == nullptr) {
+        krPFwarning("krPFaddToWorldVRML", "The next pointer to pTopObjList is null.");
+        return -1;
+    }
+    *object = first->obj;
+    return 0;
+}
+
+int krPFaddToKrObjVRML(KrUrlHash* entry, KrObj* parent, KrObj** object) {
+    assert(entry != nullptr && parent != nullptr && object != nullptr);
+    *object = nullptr;
+    if (parent->head.world == nullptr) {
+        krWarning("%s:KrWorld pointer of the parent is null.", "krPFaddToKrObjVRML");
+        return -1;
+    }
+    KrChildList* before = parent->lastChild;
+    int result = krPFinKrObjVRML(entry, parent);
+    if (result != 0)
+        return result;
+    KrChildList* first = before != nullptr ? before->next : parent->firstChild;
+    if (first != nullptr)
+        *object = first->obj;
+    return 0;
+}
+
+int krPFtraverseVRML(VpNodeList** record, const char* fileName) {
+    if (record == nullptr || fileName == nullptr) {
+        krPFwarning("krPFtraverseVRML", "Invalid argument.");
+        return 0;
+    }
+    for (VpNodeList* current = *record; current != nullptr; current = current->nextAfterSubtree) {
+        *record = current;
+        if (int result = krPFtrvNode(current); result != 0)
+            return result;
+        if (current->obj != nullptr) {
+            int result = krMakeItTopObj(current->obj, fileName);
+            if (result != 0)
+                krPFwarning("krPFtraverseVRML", "krMakeItTopObj( ) failed.");
+            return result;
+        }
+    }
+    return 0;
+}
+
+krTopObjList* krPFsrhKrTopObjList(krTopObjList* cell, KrObj* object) {
+    for (; cell != nullptr; cell = cell->next)
+        if (cell->obj == object)
+            return cell;
+    krPFwarning("krPFsrhKrTopObjList", "cannot found '%p' pointer to KrObj from KrWorld.",
+                static_cast<void*>(object));
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+int krPFinitVRML(KrUrlHash* entry, KrWorld* world) {
+    assert(entry != nullptr && world != nullptr);
+    if (int result = krPFaddKrUrlHash(entry); result != 0)
+        return result;
+    const char* localFile = krGetLocalFile(entry);
+    if (localFile == nullptr) {
+        undoInit(1);
+        return -1;
+    }
+    if (int result = krPFaddFileName(localFile); result != 0) {
+        undoInit(1);
+        return result;
+    }
+    if (int result = krPFaddStackVpElement(1); result != 0) {
+        undoInit(2);
+        return result;
+    }
+    krPFsetKrWorld(world);
+    krPFsetMainKrWorld(world);
+    krPFyyInit();
+    lastEntry = entry;
+    ++heldReadings;
+    return 0;
+}
+
+void krPFfinishVRML(VpNodeList* tail) {
+    krPFdelVpNodeListFromTail(tail);
+    krPFclearFields();
+    if (krPFpopStackVpElement() != 0)
+        krPFwarning("krPFfinishVRML", "krPFpopStackVpElement( ) failed.");
+    if (krPFpopFileName() != 0)
+        krPFwarning("krPFfinishVRML", "krPFpopFileName( ) failed.");
+    if (krPFpopKrUrlHash() != 0)
+        krPFwarning("krPFfinishVRML", "krPFpopKrUrlHash( ) failed.");
+    savedHead = nullptr;
+    savedTail = nullptr;
+    if (heldReadings > 0)
+        --heldReadings;
+}
+
+int krPFparseVRML(const char* fileName, KrWorld* world) {
+    assert(fileName != nullptr && world != nullptr);
+    if (krPFyyFopen(fileName) != 0) {
+        krPFmessage(__LINE__, __FILE__, 0, 12, fileName);
+        return -1;
+    }
+    krPFclrVpNodeList();
+    int result = krPFreadNode(krPEreadFile);
+    krPFyyFclose();
+    savedHead = krPFgetHeadVpNodeList();
+    savedTail = krPFgetTailVpNodeList();
+    krPFclrVpNodeList();
+
+    if (result == kKinemationSwitch) {
+        KrUrlHash* entry = lastEntry;
+        krPFfinishVRML(savedTail);
+        if (parseKinVRML(fileName, world) == 0) {
+            result = kKinemationSwitch;
+        } else {
+            // The figure cannot be built: read the file as an ordinary world,
+            // with its per-file state set up again for the traversal.
+            krPFclrWWWInline();
+            result = entry != nullptr ? krPFinitVRML(entry, world) : -1;
+            if (result == 0)
+                result = krPFparseVRML(fileName, world);
+        }
+    } else if (result != 0) {
+        krPFfinishVRML(savedTail);
+    }
+    krPFclrKinInfo();
+    return result;
+}
+
+int krPFinitTraverseVRML(KrWorld* world) {
+    return krPFsetDefaultBackground(world);
+}
+
+int krPFfinishTraverseVRML(KrWorld* world) {
+    return krPFsetDefaultNavigationInfo(world);
+}
+
+int krPFWWWInlineVRML(int* more) {
+    assert(more != nullptr);
+    VpNodeList* head = krPFgetHeadVpNodeListWWWInline();
+    VpNodeList* tail = krPFgetTailVpNodeListWWWInline();
+    if (head == nullptr) {
+        *more = 0;
+        return 0;
+    }
+    *more = 1;
+    krPFclrVpNodeListWWWInline();
+    int result = 0;
+    for (VpNodeList* record = head; record != nullptr && result == 0; record = record->next) {
+        result = krPFparserWWWInline(record);
+        if (record == tail)
+            break;
+    }
+    krPFdeleteVpNodeListWWWInline(tail);
+    return result;
+}
+
+VpNodeList* krPFgetHeadVpNodeListVRML() {
+    VpNodeList* head = savedHead;
+    savedHead = nullptr;
+    return head;
+}
+
+VpNodeList* krPFgetTailVpNodeListVRML() {
+    VpNodeList* tail = savedTail;
+    savedTail = nullptr;
+    return tail;
+}
+
+int krPFmakeItTopObjForKinVRML(const char* fileName) {
+    assert(kinemationObject != nullptr && fileName != nullptr);
+    KrObj* object = kinemationObject;
+    kinemationObject = nullptr;
+    int result = krMakeItTopObj(object, fileName);
+    if (result != 0) {
+        krPFwarning("krPFmakeItTopObjForKinVRML", "krMakeItTopObj( ) failed.");
+        krDeleteKrObj(object);
+    }
+    return result;
+}
+
+int krPFaddChildForKinVRML(KrObj* parent) {
+    assert(kinemationObject != nullptr && parent != nullptr);
+    KrObj* object = kinemationObject;
+    kinemationObject = nullptr;
+    int result = krAddChild(parent, object);
+    if (result != 0) {
+        krPFwarning("krPFaddChildForKinVRML", "krAddChild( ) failed.");
+        krDeleteKrObj(object);
+        return result;
+    }
+    result = invalidateChildWRT(parent);
+    if (result != 0)
+        krPFwarning("krPFaddChildForKinVRML", "invalidateChildWRT( ) failed.");
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// URL-cache entries of the files being read
+
+int krPFaddKrUrlHash(KrUrlHash* entry) {
+    if (urlEntries.frozen)
+        return 0;
+    if (entry == nullptr)
+        return -1;
+    try {
+        urlEntries.entries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        krPFwarning("krPFaddKrUrlHash", "cannot allocate memory for KrUrlHash list.");
+        return -5;
+    }
+    return 0;
+}
+
+int krPFpopKrUrlHash() {
+    if (urlEntries.frozen || urlEntries.entries.empty())
+        return 0;
+    urlEntries.entries.pop_back();
+    if (urlEntries.entries.empty())
+        urlEntries.entries.shrink_to_fit();
+    return 0;
+}
+
+KrUrlHash* krPFgetKrUrlHash() {
+    return urlEntries.entries.empty() ? nullptr : urlEntries.entries.back();
+}
+
+void krPFdelKrUrlHash() {
+    urlEntries.entries.clear();
+    urlEntries.entries.shrink_to_fit();
+}
+
+int krPFcontrolKrUrlHash(KrUrlHash* entry) {
+    if (entry != nullptr) {
+        int result = krPFaddKrUrlHash(entry);
+        urlEntries.frozen = true;
+        return result;
+    }
+    urlEntries.frozen = false;
+    return krPFpopKrUrlHash();
+}
+
+KrUrlHash* krPFwwwLoadFile(const char* url) {
+    KrUrlHash* entry = krWwwLoadFile(url != nullptr ? url : "", krPFgetKrUrlHash());
+    if (entry == nullptr)
+        krPFwarning("krPFwwwLoadFile", "krWwwLoadFile( ) failed.");
+    return entry;
+}
+
+int krPFabs2UrlFileName(const char** url, const char* fileName) {
+    assert(url != nullptr && fileName != nullptr);
+    *url = fileName;
+    return 0;
+}
+
+void krPFsetBoundingCube(VpNodeList* record) {
+    if (record != nullptr && record->obj != nullptr)
+        krSetBoundingCube(record->obj);
+}
