@@ -419,6 +419,13 @@ int listeningPort() {
     return boundPort();
 }
 
+void printVersionBanner() {
+    printPlain("\n");
+    printPlain("   %s %s %s\n", "1.0", "0.4.11", "Date : 09/17/96 13:31:41");
+    printPlain("   Multi-user world server; all rights reserved by its authors.\n");
+    printPlain("\n");
+}
+
 void releaseWinsock() {
     for (int i = 0; i < 5; ++i)
         if (WSACleanup() != 0 && WSAGetLastError() == WSANOTINITIALISED)
@@ -470,6 +477,10 @@ void runCommand(WPARAM command) {
     case CommandStop:
         if (serverRunning && stopConfirmed())
             stopServer();
+        break;
+    case CommandAbout:
+        MessageBoxA(mainWindow, "   \nMulti-user world server, version 1.0 (0.4.11)",
+                    "About Lumora Revuza for PC", MB_OK);
         break;
     case CommandExit:
         if (!serverRunning || stopConfirmed())

@@ -81,6 +81,8 @@ int startServer();
 void stopServer();
 // The port the listening socket is bound to, 0 while stopped.
 int listeningPort();
+// The console's version lines, on the plain route.
+void printVersionBanner();
 // Releases every WinSock start not yet matched.
 void releaseWinsock();
 

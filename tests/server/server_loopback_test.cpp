@@ -308,42 +308,47 @@ TEST_F(LoopbackServer, A200BytePacketIsHandled) {
 }
 
 // The server writes more than a slow reader takes; what the socket refuses
-// waits in the queue and leaves in order as the reader catches up.
+// waits in the queue and leaves in order as the reader catches up, also when
+// the reader sends something in between.
 TEST_F(LoopbackServer, ASlowReadersQueueLeavesInOrder) {
-    start("TcpSendBuffer 4096\n");
-    auto peer = browser(0, 4096);
-    constexpr int PacketSize = 100;
+    start("TcpSendBuffer 1\n"); // the system's smallest buffers
+    auto peer = browser(0, 1);
+    constexpr int PacketSize = 1000;
     int accepted = 0;
-    bool queued = false;
+    int con = -1;
     {
         std::lock_guard lock(tablesMutex());
-        const int con = connectionTable->uaidConnection(0);
-        for (int i = 0; i < 400; ++i) {
+        con = connectionTable->uaidConnection(0);
+        for (;; ++accepted) {
             Packet packet;
             std::vector<std::uint8_t> data(PacketSize - PacketHeaderSize - 1, 0);
-            putI32(data.data(), i);
+            putI32(data.data(), accepted);
             writeEcho(packet, 0, 0, 0, data);
             if (sockWrite(con, packet.bytes.data(), packet.length) != packet.length)
                 break;
-            ++accepted;
-            queued = queued || !msgQIsEmpty(con);
         }
         armPendingWrites();
     }
-    ASSERT_TRUE(queued) << "the socket took everything; nothing was queued";
-    ASSERT_GT(accepted, 100);
+    ASSERT_GT(accepted, KRSendQLen);
+    // A read while bytes wait must not cost the connection its write event.
+    peer->send(findPacket("meanwhile"));
+    ASSERT_TRUE(logShows("name 'meanwhile'"));
+    {
+        std::lock_guard lock(tablesMutex());
+        ASSERT_FALSE(msgQIsEmpty(con)) << "the reader's socket took everything";
+    }
     std::vector<std::uint8_t> received;
-    while (received.size() < std::size_t(accepted * PacketSize)) {
-        const std::size_t left = std::size_t(accepted * PacketSize) - received.size();
-        const auto chunk = peer->receive(std::min<std::size_t>(700, left), 2000);
+    const std::size_t expected = std::size_t(accepted) * PacketSize;
+    while (received.size() < expected) {
+        const auto chunk =
+            peer->receive(std::min<std::size_t>(700, expected - received.size()), 2000);
         if (chunk.empty())
             break;
         received.insert(received.end(), chunk.begin(), chunk.end());
-        std::this_thread::sleep_for(1ms);
     }
-    ASSERT_EQ(received.size(), std::size_t(accepted * PacketSize));
+    ASSERT_EQ(received.size(), expected);
     for (int i = 0; i < accepted; ++i) {
-        const std::span<const std::uint8_t> packet(&received[std::size_t(i * PacketSize)],
+        const std::span<const std::uint8_t> packet(&received[std::size_t(i) * PacketSize],
                                                    PacketSize);
         ASSERT_EQ(readHeader(packet).method, MethodEcho) << "packet " << i;
         ASSERT_EQ(getI32(readEcho(packet).data.data()), i);
