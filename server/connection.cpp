@@ -61,6 +61,14 @@ bool setOption(SOCKET s, int level, int name, const void* value, socklen_t lengt
 
 const linger abortiveClose{1, 0};
 
+// Bytes that came with the opening belong to the first packets.
+void keepBytesAfterOpening(Connection& target, int openingSize) {
+    const int extra = target.hellobuf.length - openingSize;
+    if (extra > 0)
+        ringPut(target.ring, target.hellobuf.bytes.data() + openingSize, extra);
+    target.hellobuf.length = 0;
+}
+
 } // namespace
 
 int sendBytes(SOCKET s, const std::uint8_t* bytes, int n) {
@@ -338,14 +346,6 @@ void ConnectionTable::get_hello(int con) {
         return judgeAdmin(con);
     printLogged("[W] unknown connection request. con %d\n", con);
     close(con);
-}
-
-// Bytes that came with the opening belong to the first packets.
-static void keepBytesAfterOpening(Connection& target, int openingSize) {
-    const int extra = target.hellobuf.length - openingSize;
-    if (extra > 0)
-        ringPut(target.ring, target.hellobuf.bytes.data() + openingSize, extra);
-    target.hellobuf.length = 0;
 }
 
 void ConnectionTable::judgeHello(int con) {
