@@ -95,11 +95,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
     return nullptr;
 }
 
-// Queued field settings: none can be queued before worlds land.
-int krGFclearFieldSettingQueue(KrWorld*) {
-    return 0;
-}
-
 // --- Called by worlds and scene objects -------------------------------------
 // Each body does what the converter needs of its module until that module
 // lands: nothing, or the plain default of the record.

@@ -14,6 +14,7 @@
 #include "base/mf_values.h"
 #include "base/node_types.h"
 #include "base/slist.h"
+#include "scene/world.h"
 
 namespace {
 
@@ -411,6 +412,100 @@ TEST_F(FieldTableTest, OwnedValuesAreCopiedAndReplaced) {
     ASSERT_EQ(krGFsetNodeFieldNamedWithString(&shape.head, "image", krGEsfImage, &image), 0);
     EXPECT_NE(shape.image.pixels, pixels);
     EXPECT_EQ(shape.image.pixels[1], 2u);
+}
+
+// --- Deferred settings --------------------------------------------------------
+
+// Records each applied setting; the first one queues another.
+int applyAndQueueOnce(KrNode* node, int fieldKind, int dataType, void* value) {
+    seen.kinds.push_back(fieldKind);
+    if (dataType == krGEsfVec3f)
+        seen.log += std::to_string(static_cast<int>(static_cast<KrSFVec3f*>(value)->x));
+    if (dataType == krGEsfString)
+        seen.log += static_cast<char*>(value);
+    if (seen.kinds.size() == 1) {
+        KrSFVec3f scale{5, 5, 5};
+        krGFqueueSettingNodeFieldNamedWithString(node, "scale", krGEsfVec3f, &scale);
+    }
+    return 0;
+}
+
+TEST_F(NodeHeadTest, QueuedSettingsApplyInOrderAndEmptyTheQueue) {
+    standIn(krGETransform, {applyAndQueueOnce, nullptr});
+    KrWorld world{};
+    KrNode& target = node("T");
+    target.world = &world;
+
+    KrSFVec3f translation{1, 2, 3};
+    KrSFFloat speed = 1;
+    KrMFFloat keys{};
+    krGFinitMFFloat(&keys, 2);
+    std::string title = "name";
+    const struct {
+        const char* field;
+        int dataType;
+        void* value;
+    } settings[] = {
+        {"translation", krGEsfVec3f, &translation},
+        {"sped", krGEsfFloat, &speed},
+        {"key", krGEmfFloat, &keys},
+        {"title", krGEsfString, title.data()},
+    };
+    for (const auto& setting : settings)
+        EXPECT_EQ(krGFqueueSettingNodeFieldNamedWithString(&target, setting.field, setting.dataType,
+                                                           setting.value),
+                  0);
+    // The queue holds copies: what the caller changes afterwards is not applied.
+    translation.x = 9;
+    title[0] = 'g';
+    krGFclearMFFloat(&keys);
+
+    EXPECT_EQ(krGFprocessSettingNodeFieldNamedWithString(&world), -1);
+    EXPECT_EQ(seen.kinds, (std::vector<int>{138, 70, 132, 109}));
+    EXPECT_EQ(seen.log, "1name5");
+    EXPECT_EQ(capture.text(),
+              "KrWarning: krGFsetNodeFieldNamedWithString : undefined field 'sped'.\n");
+    EXPECT_EQ(world.fieldSettingQueue, nullptr);
+}
+
+// --- Enumeration ----------------------------------------------------------------
+
+TEST_F(NodeHeadTest, EnumerationWalksOneKindAndStartsAgainAfterTheEnd) {
+    KrWorld world{};
+    KrNode& first = node("1", krGETimeSensor);
+    KrNode& second = node("2", krGETimeSensor);
+    slAppend(&world.timeSensorNodes, &first);
+    slAppend(&world.timeSensorNodes, &second);
+
+    EXPECT_EQ(krGFenumerateNode(&world, krGETimeSensor), &first);
+    // Other kinds, and empty lists, leave the enumeration where it was.
+    EXPECT_EQ(krGFenumerateNode(&world, krGETransform), nullptr);
+    EXPECT_EQ(krGFenumerateNode(&world, krGEScript), nullptr);
+    EXPECT_EQ(krGFenumerateNode(&world, krGETimeSensor), &second);
+    EXPECT_EQ(krGFenumerateNode(&world, krGETimeSensor), nullptr);
+    EXPECT_EQ(krGFenumerateNode(&world, krGETimeSensor), &first);
+    slDeleteList(&world.timeSensorNodes, nullptr);
+}
+
+TEST_F(NodeHeadTest, EnumerationForgetsWhatIsDeleted) {
+    KrWorld world{};
+    KrNode& first = node("1", krGEBackground);
+    KrNode& second = node("2", krGEBackground);
+    slAppend(&world.backgroundNodes, &first);
+    slAppend(&world.backgroundNodes, &second);
+    EXPECT_EQ(krGFenumerateNode(&world, krGEBackground), &first);
+
+    // The world is cleared and filled again: the enumeration starts afresh
+    // instead of following a node that is gone.
+    krGFclearFieldSettingQueue(&world);
+    slDeleteList(&world.backgroundNodes, nullptr);
+    slAppend(&world.backgroundNodes, &second);
+    EXPECT_EQ(krGFenumerateNode(&world, krGEBackground), &second);
+
+    krGFclearKrNode(&second);
+    slAppend(&world.backgroundNodes, &first);
+    EXPECT_EQ(krGFenumerateNode(&world, krGEBackground), &second);
+    slDeleteList(&world.backgroundNodes, nullptr);
 }
 
 // --- Node head ----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "nodes/texture.h"
 #include "nodes/time_sensor.h"
 #include "nodes/touch_sensor.h"
+#include "scene/world.h"
 
 #include <array>
 #include <cstdlib>
@@ -486,6 +487,50 @@ int deleteKrQueuedSettingInfo(KrQueuedSettingInfo* record) {
     return result;
 }
 
+int krGFqueueSettingNodeFieldNamedWithString(KrNode* node, const char* fieldName, int dataType,
+                                             void* value) {
+    REQUIRE(node != nullptr && fieldName != nullptr && node->world != nullptr);
+    KrQueuedSettingInfo* record = newKrQueuedSettingInfo(node, fieldName, dataType, value);
+    if (record == nullptr)
+        return -1;
+    if (slAppend(&node->world->fieldSettingQueue, record) == 0) {
+        deleteKrQueuedSettingInfo(record);
+        return -1;
+    }
+    return 0;
+}
+
+int krGFprocessSettingNodeFieldNamedWithString(KrWorld* world) {
+    REQUIRE(world != nullptr);
+    int result = 0;
+    // The head is read again at every step: a setting may queue another one,
+    // which is applied in this same pass.
+    for (tagSNode* cell = slIterator(world->fieldSettingQueue, nullptr); cell != nullptr;
+         cell = slIterator(world->fieldSettingQueue, cell)) {
+        auto* record = static_cast<KrQueuedSettingInfo*>(cell->data);
+        if (krGFsetNodeFieldNamedWithString(record->node, record->fieldName, record->dataType,
+                                            record->value) != 0)
+            result = -1;
+    }
+    krGFclearFieldSettingQueue(world);
+    return result;
+}
+
+namespace {
+void releaseQueuedSetting(void* record) {
+    deleteKrQueuedSettingInfo(static_cast<KrQueuedSettingInfo*>(record));
+}
+} // namespace
+
+int krGFclearFieldSettingQueue(KrWorld* world) {
+    REQUIRE(world != nullptr);
+    slDeleteList(&world->fieldSettingQueue, releaseQueuedSetting);
+    // A world's clear ends here: an enumeration of its lists must not outlive it.
+    if (enumeration.world == world)
+        enumeration = NodeEnumeration{};
+    return 0;
+}
+
 // --- Events -------------------------------------------------------------------------
 
 namespace {
@@ -615,4 +660,49 @@ int krGFcreateAndRouteEvents(KrNode* sender, KrEventCreator create) {
     }
     krGFclearKrMwEvent(&event);
     return result;
+}
+
+// --- Enumeration ----------------------------------------------------------------------
+
+namespace {
+
+tagSNode** enumerableList(KrWorld* world, int vrmlType) {
+    switch (vrmlType) {
+    case krGEBackground:
+        return &world->backgroundNodes;
+    case krGENavigationInfo:
+        return &world->navigationInfoNodes;
+    case krGEScript:
+        return &world->scriptNodes;
+    case krGETimeSensor:
+        return &world->timeSensorNodes;
+    default:
+        return nullptr;
+    }
+}
+
+tagSNode* cellAfter(tagSNode* list, const KrNode* node) {
+    for (tagSNode* cell = list; cell != nullptr; cell = cell->next)
+        if (cell->data == node)
+            return cell->next;
+    return nullptr; // the node left the list: the enumeration is over
+}
+
+} // namespace
+
+KrNode* krGFenumerateNode(KrWorld* world, int vrmlType) {
+    if (world == nullptr)
+        return nullptr;
+    tagSNode** list = enumerableList(world, vrmlType);
+    if (list == nullptr || *list == nullptr)
+        return nullptr;
+    const bool continuing = enumeration.world == world && enumeration.vrmlType == vrmlType &&
+                            enumeration.last != nullptr;
+    tagSNode* cell = continuing ? cellAfter(*list, enumeration.last) : *list;
+    if (cell == nullptr) {
+        enumeration = NodeEnumeration{};
+        return nullptr;
+    }
+    enumeration = NodeEnumeration{world, vrmlType, static_cast<KrNode*>(cell->data)};
+    return enumeration.last;
 }
