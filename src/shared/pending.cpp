@@ -102,6 +102,7 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 #include "base/node_types.h"
 #include "host/hooks.h"
 #include "host/startup.h"
+#include "host/browser_link.h"
 #include "host/url_cache.h"
 #include "nodes/appearance.h"
 #include "nodes/bindables.h"
@@ -147,13 +148,6 @@ void krExecWorldExitFunctions(KrWorld* world) {
     for (int i = world->exitFunctionCount - 1; i >= 0; --i)
         world->exitFunctions[i](world);
 }
-
-// URL cache: no table yet.
-int krNewUrlHashTable(int, KrUrlHashTable** out) {
-    *out = nullptr;
-    return 0;
-}
-void krDeleteUrlFileHashTable(KrWorld*) {}
 
 // Environment records: their defaults.
 int krGFinitKrBackground(KrBackground* background) {
@@ -240,18 +234,10 @@ int invalidateChildWRT(KrObj*) { return 0; }
 // Kinemation figures: none can be built yet.
 int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
 
-// Links: no URL cache to make entries in yet.
-KrUrlHash* krWwwLoadFile(const char*, KrUrlHash*) { return nullptr; }
+// Browser link: no build loads files through a browser.
+const char* krWwwDoLoadFile(KrUrlHash*) { return nullptr; }
 
-// URL cache: an entry's local file is its local name, or its url, when the
-// file can be opened.
-const char* krGetLocalFile(KrUrlHash* entry) {
-    if (entry == nullptr)
-        return nullptr;
-    const char* name = entry->local_filename != nullptr ? entry->local_filename : entry->url;
-    std::FILE* file = name != nullptr ? std::fopen(name, "rb") : nullptr;
-    if (file == nullptr)
-        return nullptr;
-    std::fclose(file);
-    return name;
-}
+// Object extensions: objects carry none yet, so a link cannot be attached.
+int krRegisterObjExtension(KrObj*, KrObjExtensionID, void*) { return -1; }
+void* krGetObjExtension(KrObj*, KrObjExtensionID) { return nullptr; }
+int krDeleteObjExtension(KrObj*, KrObjExtensionID) { return -1; }
