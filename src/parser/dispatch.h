@@ -20,7 +20,10 @@ struct VpFieldInfo {
 };
 
 // The nine slots of a node reader, in table order. An empty slot means the
-// type has no such operation.
+// type has no such operation. The set slot receives the value a value reader
+// read, the interface name for field id 177 (IS), and the integer 1 for a
+// declaration that carries no value: an eventIn or eventOut, and a field or
+// exposedField of an EXTERNPROTO.
 struct VpNodeReader {
     void* (*create)();           // new
     void (*destroy)(void* data); // del

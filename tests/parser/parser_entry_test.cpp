@@ -53,6 +53,18 @@ int traverseFails(VpNodeList* record) {
     return -1;
 }
 
+// An Info node that names a motion file on its first reading only.
+int infoReadings = 0;
+int setInfo(VpNodeList*, VpFieldList*, void*) {
+    return ++infoReadings == 1 ? -11 : 0;
+}
+constexpr VpFieldInfo kInfoFields[] = {{2, krGEsfString, krGEfieldString, "string"}, {0, 0, 0, ""}};
+int searchInfo(VpFieldList* field) {
+    return krPFsearchFieldInfo(kInfoFields, field);
+}
+constexpr VpNodeReader kKinemationInfoReader = {
+    createData, destroyData, setInfo, searchInfo, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 constexpr VpNodeReader kObjectReader = {
     createData, destroyData, setNothing, searchNothing, traverseIntoObject,
     nullptr,    nullptr,     nullptr,    nullptr};
@@ -204,6 +216,21 @@ TEST_F(ParserEntryTest, ReadingUnderObjectAddsChildren) {
     EXPECT_EQ(first->head.vrmlType, krGESeparator);
     EXPECT_EQ(parent->childCount, 2);
     EXPECT_EQ(topTypes().size(), 1u);
+}
+
+TEST_F(ParserEntryTest, FailedKinemationLoadReadsFileAsOrdinaryWorld) {
+    krPFreplaceNodeReader(krGEInfo, &kKinemationInfoReader);
+    infoReadings = 0;
+    krPFaddFileName("main.wrl");
+    KrUrlHash* entry = entryFor("#VRML V1.0 ascii\nDEF Kinemation Info { string \"m.txt\" }\n"
+                                "Cube { }\n");
+    EXPECT_EQ(krPFinWorldVRML(entry, world, 1), 0) << capture.text();
+    krPFreplaceNodeReader(krGEInfo, nullptr);
+    EXPECT_EQ(infoReadings, 2);
+    EXPECT_EQ(topTypes(), std::vector<int>{krGECube});
+    EXPECT_EQ(std::string(krPFgetFileName()), "main.wrl");
+    EXPECT_EQ(krPFgetKrUrlHash(), nullptr);
+    EXPECT_EQ(capture.text(), "KrWarning: parseKinVRML:krKinNew( ) failed.\n");
 }
 
 TEST_F(ParserEntryTest, FrozenUrlStackIgnoresPushAndPop) {
