@@ -566,6 +566,7 @@ CommandLine readCommandLine(int argc, char** argv) {
 }
 
 void resetFrame() {
+    std::lock_guard lock(tablesMutex());
     workerThreadId = 0;
     clockTimerId = 0;
     listeningSocket = INVALID_SOCKET;

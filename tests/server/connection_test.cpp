@@ -64,4 +64,17 @@ TEST_F(ConnectionRecords, ClosingForgetsWhatWasQueuedForThePeer) {
     EXPECT_EQ(writeArming[Con], WriteUnused);
 }
 
+TEST_F(ConnectionRecords, FlushSendsWhatIsQueuedAtOnce) {
+    const std::uint8_t first[] = {'a', 'b'};
+    const std::uint8_t second[KRSendBuffer] = {'c'};
+    ASSERT_EQ(addToMsgQ(Con, first, 2), 2);
+    ASSERT_EQ(addToMsgQ(Con, second, KRSendBuffer), KRSendBuffer);
+    connectionTable->flush(Con);
+    EXPECT_TRUE(msgQIsEmpty(Con));
+    std::uint8_t bytes[2 * KRSendBuffer];
+    ASSERT_EQ(::read(pair_[1], bytes, sizeof bytes), 2 + KRSendBuffer);
+    EXPECT_EQ(bytes[0], 'a');
+    EXPECT_EQ(bytes[2], 'c');
+}
+
 } // namespace
