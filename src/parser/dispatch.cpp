@@ -8,7 +8,13 @@
 #include "base/field_types.h"
 #include "base/node_types.h"
 #include "node_list.h"
+#include "parser_entry.h"
 #include "parser_messages.h"
+#include "proto_instances.h"
+#include "scene/extension.h"
+#include "scene/leaf.h"
+#include "scene/object.h"
+#include "traversal.h"
 
 namespace {
 
@@ -133,11 +139,56 @@ int krPFnewKrLeaf(VpNodeList* record) {
     return row->newLeaf(record);
 }
 
+int krPFaddKrLeaf(VpNodeList* record) {
+    assert(record != nullptr);
+    if (record->obj == nullptr || record->leaves == nullptr) {
+        krPFwarning("krPFaddKrLeaf", "KrObj or KrLeaf pointer is NULL.");
+        return 0;
+    }
+    krAddLeaf(record->obj, 0, record->leaves);
+    record->leaves = nullptr;
+    return 0;
+}
+
 void krPFsetRTInKrObj(VpNodeList* record) {
     assert(record != nullptr);
     const VpNodeReader* row = krPFnodeReader(record->type);
     if (row != nullptr && row->setRT != nullptr)
         row->setRT(record);
+}
+
+namespace {
+
+constexpr int kAuthoringFromArguments = 33;
+
+int traverseRestSlot(VpNodeList* record) {
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    return row != nullptr && row->traverseRest != nullptr ? row->traverseRest(record) : 0;
+}
+
+} // namespace
+
+int krPFtrvRest10(VpNodeList* record) {
+    assert(record != nullptr);
+    int result = krSetKrAuthInfoInKrObjExtension(record->obj, record->line, krPFgetKrUrlHash());
+    if (result != 0)
+        return result;
+    return traverseRestSlot(record);
+}
+
+int krPFtrvRestMW(VpNodeList* record) {
+    assert(record != nullptr);
+    KrNode* head = record->obj != nullptr ? &record->obj->head : nullptr;
+    krPFsetKrAuthInfoInKrNode(head, kAuthoringFromArguments, record->line, krPFgetKrUrlHash());
+    int result = krSetKrAuthInfoInKrObjExtension(record->obj, record->line, krPFgetKrUrlHash());
+    if (result == 0)
+        result = traverseRestSlot(record);
+    if (result == 0 && record->version == krGEversionMovingWorlds && record->obj != nullptr) {
+        result = krPFaddMappingForProto(head, record);
+        if (result != 0)
+            krPFwarning("krPFtrvRestMW", "krPFaddMappingForProto( ) failed.");
+    }
+    return result;
 }
 
 const VpFieldInfo* krPFgetFieldInfo(int type, int) {

@@ -10,6 +10,7 @@
 #include "inline_nodes.h"
 #include "lexer.h"
 #include "node_list.h"
+#include "proto_instances.h"
 #include "route_statements.h"
 #include "statements.h"
 #include "traversal.h"
@@ -308,5 +309,11 @@ int krPFsetDefaultBackground(KrWorld*) {
 }
 
 int krPFsetDefaultNavigationInfo(KrWorld*) {
+    return 0;
+}
+
+// --- PROTO instances: no instance is ever traversed ---------------------------
+
+int krPFaddMappingForProto(KrNode*, VpNodeList*) {
     return 0;
 }

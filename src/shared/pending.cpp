@@ -210,6 +210,7 @@ KrLeaf* krGFnewCopyKrLeafDescendant(KrLeaf*) { return nullptr; }
 int krGFdeleteKrLeafDescendant(KrLeaf*) { return 0; }
 int krDeleteObjExtensionAndNode(KrObj*) { return 0; }
 int krAllocAndCopyKrObjExtensions(KrObj*, KrObj*) { return 0; }
+int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }
 int krRemoveAllEventHandlers(KrObj*) { return 0; }
 int krDeleteTimeOutHandlerList(KrTimeOutHandlerList*) { return 0; }
 void krDeleteTimeOutHandlerByObj(KrObj*) {}

@@ -39,3 +39,9 @@ int krAllocAndCopyKrObjExtensions(KrObj* dst, KrObj* src);
 
 // Appends the object's extension lines of a debug dump, one per cell.
 void appendExtensionDump(std::string& text, const KrObj* obj);
+
+struct KrUrlHash;
+
+// Registers the authoring record {source line, URL-cache entry} as
+// extension 5 of the object; 0 or negative.
+int krSetKrAuthInfoInKrObjExtension(KrObj* obj, unsigned long line, KrUrlHash* entry);
