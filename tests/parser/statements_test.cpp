@@ -329,3 +329,43 @@ TEST_F(ReaderTest, ModerateNestingIsRead) {
 
 } // namespace
 } // namespace reader_test
+
+namespace reader_test {
+namespace {
+
+// Input cut off anywhere ends the reading without reading past the end.
+struct CutCase {
+    const char* name;
+    std::string input;
+    int result;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CutInputTest : public ReaderTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutInputTest, EndsReadingCleanly) {
+    EXPECT_EQ(read(GetParam().input), GetParam().result) << reports;
+    expectEveryReportNamesFile(reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CutInputTest,
+    ::testing::Values(CutCase{"InsideString", std::string(kV1) + "DEF \"abc", -1},
+                      CutCase{"AfterDef", std::string(kV1) + "DEF A", -1},
+                      CutCase{"AfterUse", std::string(kV1) + "USE", -1},
+                      CutCase{"AfterTypeName", std::string(kV1) + "Cube", -1},
+                      CutCase{"InsideSkippedNode", std::string(kV1) + "Foo { { ", -1},
+                      CutCase{"InsideValue", std::string(kV1) + "Cube { width", -1},
+                      CutCase{"InsideFieldsDeclaration", std::string(kV1) + "fields [ SFFloat", -1},
+                      CutCase{"InsideProtoInterface", std::string(kV2) + "PROTO P [ field", -1},
+                      CutCase{"InsideNodeList", std::string(kV2) + "Group { children [ Sphere {",
+                              -1},
+                      CutCase{"AfterExternProto", std::string(kV2) + "EXTERNPROTO E [ ]", -1},
+                      CutCase{"BodyWithoutRecord", std::string(kV1) + "{ Cube { } }", -1},
+                      CutCase{"LoneBracket", std::string(kV1) + "] ) ( [ Cube { }", 0}));
+
+} // namespace
+} // namespace reader_test
