@@ -280,12 +280,12 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, void*) {
         entry.inEpoll = true;
         p.entries[fd] = entry;
     }
-    const long period = milliseconds == 0 ? 1 : static_cast<long>(milliseconds);
-    itimerspec spec{};
-    spec.it_interval.tv_sec = period / 1000;
-    spec.it_interval.tv_nsec = period % 1000 * 1000000;
-    spec.it_value = spec.it_interval;
-    timerfd_settime(fd, 0, &spec, nullptr);
+    const long every = milliseconds == 0 ? 1 : static_cast<long>(milliseconds);
+    itimerspec period{};
+    period.it_interval.tv_sec = every / 1000;
+    period.it_interval.tv_nsec = every % 1000 * 1000000;
+    period.it_value = period.it_interval;
+    timerfd_settime(fd, 0, &period, nullptr);
     return id;
 }
 
