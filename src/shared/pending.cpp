@@ -100,8 +100,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 // lands: nothing, or the plain default of the record.
 
 #include "base/node_types.h"
-#include "host/hooks.h"
-#include "host/startup.h"
 #include "host/browser_link.h"
 #include "host/url_cache.h"
 #include "nodes/appearance.h"
@@ -129,25 +127,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 
 #include "host/links.h"
 #include "nodes/kinemation.h"
-
-// Viewer and script hooks: the converter has neither.
-int krDestroyPartInViewer(KrObj*) { return 0; }
-int krDeleteObjFromTransferList(KrObj*) { return 0; }
-int krScriptInit(KrWorld*, int) { return 0; }
-int krScriptExit(KrWorld*, int) { return 0; }
-
-// World exit functions.
-void krInitWorldExitFunction(KrWorld* world) { world->exitFunctionCount = 0; }
-int krAddWorldExitFunction(KrWorld* world, KrWorldExitFunction function) {
-    if (world->exitFunctionCount >= kKrWorldExitFunctionSlots)
-        return -1;
-    world->exitFunctions[world->exitFunctionCount++] = function;
-    return 0;
-}
-void krExecWorldExitFunctions(KrWorld* world) {
-    for (int i = world->exitFunctionCount - 1; i >= 0; --i)
-        world->exitFunctions[i](world);
-}
 
 // Environment records: their defaults.
 int krGFinitKrBackground(KrBackground* background) {
@@ -231,6 +210,7 @@ int krSetBoundingCube(KrObj*) { return 0; }
 
 // Object transforms: nothing caches a world transform yet.
 int invalidateChildWRT(KrObj*) { return 0; }
+int krObjectRotate(KrObj*, const double[3][3], int, int) { return 0; }
 
 // Kinemation figures: none can be built yet.
 int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
