@@ -182,43 +182,26 @@ int krGFdetachMovieTextureFromShape(KrObj*, KrMwMovieTexture*) { return 0; }
 int krPauseTextureMovie(KrObj*) { return -1; }
 int krSetupTextureMovie(KrObj*) { return 0; }
 
-// Leaves, extensions, handlers, time-outs: objects carry none yet.
+// Leaves, handlers, time-outs: objects carry none yet.
 void krAddLeaf(KrObj*, int, KrLeaf*) {}
 void krDeleteAllLeaf(KrLeaf*) {}
 KrLeaf* krGFnewCopyKrLeafDescendant(KrLeaf*) { return nullptr; }
 int krGFdeleteKrLeafDescendant(KrLeaf*) { return 0; }
-int krDeleteObjExtensionAndNode(KrObj*) { return 0; }
-int krAllocAndCopyKrObjExtensions(KrObj*, KrObj*) { return 0; }
 int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }
 int krRemoveAllEventHandlers(KrObj*) { return 0; }
 int krDeleteTimeOutHandlerList(KrTimeOutHandlerList*) { return 0; }
 void krDeleteTimeOutHandlerByObj(KrObj*) {}
 void appendLeafDump(std::string&, const KrLeaf*) {}
-void appendExtensionDump(std::string&, const KrObj*) {}
 void appendEventHandlerDump(std::string&, const KrObj*) {}
 void appendTimeOutDump(std::string&, const KrObj*) {}
-
-// DEF names: no name tables yet.
-int krGFregisterNodeName(KrNode*) { return 0; }
-int krGFunregisterNodeName(KrNode*) { return 0; }
-int krGFpushNodeNameTable() { return 0; }
-KrNodeNameTable* krGFgetCurrentNodeNameTable() { return nullptr; }
 
 // Bounding cubes: no object has one yet.
 boundingCube* krGetBoundingCube(KrObj*) { return nullptr; }
 int krSetBoundingCube(KrObj*) { return 0; }
-
-// Object transforms: nothing caches a world transform yet.
-int invalidateChildWRT(KrObj*) { return 0; }
-int krObjectRotate(KrObj*, const double[3][3], int, int) { return 0; }
+void krInvalidateBoundingCubeOnMove(KrObj*) {}
 
 // Kinemation figures: none can be built yet.
 int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
 
 // Browser link: no build loads files through a browser.
 const char* krWwwDoLoadFile(KrUrlHash*) { return nullptr; }
-
-// Object extensions: objects carry none yet, so a link cannot be attached.
-int krRegisterObjExtension(KrObj*, KrObjExtensionID, void*) { return -1; }
-void* krGetObjExtension(KrObj*, KrObjExtensionID) { return nullptr; }
-int krDeleteObjExtension(KrObj*, KrObjExtensionID) { return -1; }

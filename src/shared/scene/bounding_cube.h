@@ -16,3 +16,6 @@ struct KrObj;
 boundingCube* krGetBoundingCube(KrObj* obj);
 // Computes and caches the object's cubes; 0 or negative.
 int krSetBoundingCube(KrObj* obj);
+
+// After the object moved: its parent-space cube is stale, and so is its parent's.
+void krInvalidateBoundingCubeOnMove(KrObj* obj);
