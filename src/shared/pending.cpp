@@ -57,8 +57,6 @@ PENDING_FIELD_ACCESS(krGFsetColorField, krGFgetColorField)
 PENDING_FIELD_ACCESS(krGFsetCoordinateField, krGFgetCoordinateField)
 PENDING_FIELD_ACCESS(krGFsetNormalField, krGFgetNormalField)
 PENDING_FIELD_ACCESS(krGFsetTextureCoordinateField, krGFgetTextureCoordinateField)
-PENDING_FIELD_ACCESS(krGFsetImageTextureField, krGFgetImageTextureField)
-PENDING_FIELD_ACCESS(krGFsetTextureTransformField, krGFgetTextureTransformField)
 PENDING_FIELD_ACCESS(krSFsetMovieTextureField, krSFgetMovieTextureField)
 PENDING_FIELD_ACCESS(krGFsetMaterialField, krGFgetMaterialField)
 PENDING_FIELD_ACCESS(krSFsetAudioClipField, krSFgetAudioClipField)
@@ -174,17 +172,17 @@ int krGFdeleteKrMwNormal(KrMwNormal*) { return 0; }
 int krGFdetachNormalFromShape(KrObj*, KrMwNormal*) { return 0; }
 int krGFdeleteKrMwTextureCoordinate(KrMwTextureCoordinate*) { return 0; }
 int krGFdetachTextureCoordinateFromShape(KrObj*, KrMwTextureCoordinate*) { return 0; }
-int krGFdeleteKrMwImageTexture(KrMwImageTexture*) { return 0; }
-int krGFdetachImageTextureFromShape(KrObj*, KrMwImageTexture*) { return 0; }
-int krGFdeleteKrMwTextureTransform(KrMwTextureTransform*) { return 0; }
-int krGFdetachTextureTransformFromShape(KrObj*, KrMwTextureTransform*) { return 0; }
 int krGFdetachMovieTextureFromShape(KrObj*, KrMwMovieTexture*) { return 0; }
 int krPauseTextureMovie(KrObj*) { return -1; }
 int krSetupTextureMovie(KrObj*) { return 0; }
+// No movie record can be made yet, so none reaches a texture's clear.
+void krDeleteTextureMovie(KrTextureMovie*) {}
 
 // Leaves, handlers, time-outs: objects carry none yet.
 void krAddLeaf(KrObj*, int, KrLeaf*) {}
 void krDeleteAllLeaf(KrLeaf*) {}
+int krIsShapeLeaf(const KrLeaf* leaf) { return leaf != nullptr && leaf->leafType >= 1 && leaf->leafType <= 13; }
+int krIsShapeObj(const KrObj* obj) { return obj != nullptr && krIsShapeLeaf(obj->firstLeaf); }
 KrLeaf* krGFnewCopyKrLeafDescendant(KrLeaf*) { return nullptr; }
 int krGFdeleteKrLeafDescendant(KrLeaf*) { return 0; }
 int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }

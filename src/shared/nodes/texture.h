@@ -1,26 +1,114 @@
-// ImageTexture, TextureTransform and MovieTexture nodes and texture movies.
+// The texture record every shape leaf carries, the ImageTexture and
+// TextureTransform node records that pass their fields on to the textures of
+// their owners' leaves, and the MovieTexture entry points the scene calls.
 #pragma once
 
+#include <cstdint>
+
+#include "base/mf_values.h"
+#include "base/rotate_trans.h"
+#include "base/sf_values.h"
+#include "host/url_cache.h"
+#include "nodes/attr_node.h"
+
 struct KrObj;
-struct KrMwImageTexture;
-struct KrMwTextureTransform;
+struct KrWorld;
+struct KrNode;
+struct KrTextureMovie;
 struct KrMwMovieTexture;
 
+// The texture of a shape leaf. The image and mask entries belong to the URL
+// cache; the texture owns its coordinates and its movie.
+struct KrTexture {
+    KrUrlHash* image; // the image (or movie) file, or null
+    KrUrlHash* mask;  // a TransparentTexture2's mask file, or null
+    KrRotateTrans2D matrix;
+    KrMFVec2f texCoord;
+    int32_t repeatS;
+    int32_t repeatT;
+    KrTextureMovie* movie;
+    // An image given inline (SFImage) and the values of a VRML 1.0
+    // Texture2Transform: the parser sets them, the writer reads them, and the
+    // record operations leave them alone.
+    int32_t imageWidth;
+    int32_t imageHeight;
+    int32_t imageComponents;
+    uint32_t* pixels; // imageWidth x imageHeight words, or null
+    KrSFVec2f translation;
+    double rotation;
+    KrSFVec2f scaleFactor;
+    KrSFVec2f center;
+};
+
+struct KrMwImageTexture {
+    KrMwAttrNode head;
+    KrMFUrlHash url;
+    int32_t repeatS;
+    int32_t repeatT;
+    KrUrlHash* declaringEntry; // the file that declared the node; its urls resolve against it
+};
+
+struct KrMwTextureTransform {
+    KrMwAttrNode head;
+    KrSFVec2f center;
+    double rotation;
+    KrSFVec2f scale;
+    KrSFVec2f translation;
+};
+
+// The two node kinds as the record family sees them.
+extern const AttrNodeKind<KrMwImageTexture> kImageTextureKind;
+extern const AttrNodeKind<KrMwTextureTransform> kTextureTransformKind;
+
+// --- Texture record -----------------------------------------------------------
+KrTexture* krGFnewKrTexture();
+int krGFinitKrTexture(KrTexture* texture);
+int krGFclearKrTexture(KrTexture* texture);
+int krGFdeleteKrTexture(KrTexture* texture);
+int krGFcopyKrTexture(KrTexture* dst, const KrTexture* src);
+KrTexture* krGFnewCopyKrTexture(const KrTexture* src);
+int krGFshallowCopyKrTexture(KrTexture* dst, const KrTexture* src);
+
+// --- ImageTexture ---------------------------------------------------------------
+KrMwImageTexture* krGFnewKrMwImageTexture();
+int krGFinitKrMwImageTexture(KrMwImageTexture* texture);
+int krGFclearKrMwImageTexture(KrMwImageTexture* texture);
 int krGFdeleteKrMwImageTexture(KrMwImageTexture* texture);
+int krGFcopyKrMwImageTexture(KrMwImageTexture* dst, const KrMwImageTexture* src);
+KrMwImageTexture* krGFnewCopyKrMwImageTexture(const KrMwImageTexture* src);
+int krGFshallowCopyKrMwImageTexture(KrMwImageTexture* dst, const KrMwImageTexture* src);
+int krGFattachImageTextureToShape(KrObj* obj, KrMwImageTexture* texture);
 int krGFdetachImageTextureFromShape(KrObj* obj, KrMwImageTexture* texture);
+int krGFaddImageTextureToWorld(KrWorld* world, KrMwImageTexture* texture);
+int krGFremoveImageTextureFromWorld(KrMwImageTexture* texture);
+// value is a KrMFString: each url is taken from the node's current list when
+// it is there, else loaded; 0, -5 without memory, -1 when a url cannot be
+// loaded (the node then keeps its old list).
+int krGFsetImageTextureUrl(KrMwImageTexture* texture, int dataType, void* value);
+
+// --- TextureTransform -------------------------------------------------------------
+KrMwTextureTransform* krGFnewKrMwTextureTransform();
+int krGFinitKrMwTextureTransform(KrMwTextureTransform* transform);
+int krGFclearKrMwTextureTransform(KrMwTextureTransform* transform);
 int krGFdeleteKrMwTextureTransform(KrMwTextureTransform* transform);
+int krGFcopyKrMwTextureTransform(KrMwTextureTransform* dst, const KrMwTextureTransform* src);
+KrMwTextureTransform* krGFnewCopyKrMwTextureTransform(const KrMwTextureTransform* src);
+int krGFshallowCopyKrMwTextureTransform(KrMwTextureTransform* dst, const KrMwTextureTransform* src);
+int krGFattachTextureTransformToShape(KrObj* obj, KrMwTextureTransform* transform);
 int krGFdetachTextureTransformFromShape(KrObj* obj, KrMwTextureTransform* transform);
-int krGFdetachMovieTextureFromShape(KrObj* obj, KrMwMovieTexture* movie);
+int krGFaddTextureTransformToWorld(KrWorld* world, KrMwTextureTransform* transform);
+int krGFremoveTextureTransformFromWorld(KrMwTextureTransform* transform);
 
-int krPauseTextureMovie(KrObj* obj);
-int krSetupTextureMovie(KrObj* obj);
-
-struct KrNode;
-
+// --- Field access by kind ---------------------------------------------------------
 int krGFsetImageTextureField(KrNode* node, int fieldKind, int dataType, void* value);
 int krGFgetImageTextureField(KrNode* node, int fieldKind, int* pDataType, void** ppValue);
 int krGFsetTextureTransformField(KrNode* node, int fieldKind, int dataType, void* value);
 int krGFgetTextureTransformField(KrNode* node, int fieldKind, int* pDataType, void** ppValue);
 
+// --- MovieTexture and texture movies ----------------------------------------------
+int krGFdetachMovieTextureFromShape(KrObj* obj, KrMwMovieTexture* movie);
+int krPauseTextureMovie(KrObj* obj);
+int krSetupTextureMovie(KrObj* obj);
+void krDeleteTextureMovie(KrTextureMovie* movie);
 int krSFsetMovieTextureField(KrNode* node, int fieldKind, int dataType, void* value);
 int krSFgetMovieTextureField(KrNode* node, int fieldKind, int* pDataType, void** ppValue);

@@ -15,6 +15,11 @@ struct KrLeaf {
 };
 
 void krAddLeaf(KrObj* obj, int slot, KrLeaf* chain);
+
+// 1 for a shape leaf (types 1 to 13), else 0 (null included); the object
+// forms test its first leaf.
+int krIsShapeLeaf(const KrLeaf* leaf);
+int krIsShapeObj(const KrObj* obj);
 void krDeleteAllLeaf(KrLeaf* first);
 
 // Appends the debug-dump block of every leaf of the chain, first to last.

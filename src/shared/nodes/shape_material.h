@@ -1,0 +1,124 @@
+// The material record every shape leaf carries, the small colour-list
+// functions, and the accessors with which a host sets or reads one material
+// attribute of a leaf, an object or an object hierarchy.
+#pragma once
+
+#include <cstdint>
+
+#include "base/mf_values.h"
+
+struct KrLeaf;
+struct KrObj;
+
+// The material values of a shape leaf, one entry per material index; a list of
+// one entry applies to every index. The record owns the arrays of its lists
+// and the DEF-name copy.
+struct KrMaterial {
+    int32_t entryCount; // the largest count among the seven lists, set by the parser
+    KrMFColor ambientColor;
+    KrMFColor diffuseColor;
+    KrMFColor specularColor;
+    KrMFColor emissiveColor;
+    KrMFFloat shininess;
+    KrMFFloat transparency;
+    KrMFFloat specularPower;
+    double ambientIntensity;
+    int32_t givenAs; // 0, 1 or 2: how the parser found the Material node given
+    char* defName;   // DEF name of the Material node the values came from, or null
+};
+
+// Numbers of the material attributes the accessors take.
+enum KrMaterialAttribute : int {
+    KR_MATERIAL_AMBIENT = 1,
+    KR_MATERIAL_DIFFUSE = 2,
+    KR_MATERIAL_SPECULAR = 3,
+    KR_MATERIAL_EMISSIVE = 4,
+    KR_MATERIAL_SHININESS = 5,
+    KR_MATERIAL_TRANSPARENCY = 6,
+};
+
+// --- Record family ----------------------------------------------------------
+// clear and copy leave the parser's word and the DEF name alone; delete (and
+// krDeleteMaterial, which ends a leaf's record) release the DEF name.
+KrMaterial* krGFnewKrMaterial();
+int krGFinitKrMaterial(KrMaterial* material);
+int krGFclearKrMaterial(KrMaterial* material);
+int krGFdeleteKrMaterial(KrMaterial* material);
+int krGFcopyKrMaterial(KrMaterial* dst, const KrMaterial* src);
+KrMaterial* krGFnewCopyKrMaterial(const KrMaterial* src);
+int krGFshallowCopyKrMaterial(KrMaterial* dst, const KrMaterial* src);
+
+// The pair the leaf builders use on the record inside a leaf.
+void krInitMaterial(KrMaterial* material);
+void krDeleteMaterial(KrMaterial* material);
+
+// --- Colour lists -----------------------------------------------------------
+// krNewKrMFColor(0) is an empty list of its own (count 0, no array).
+KrSFColor* krNewKrColor(int n);
+KrMFColor* krNewKrMFColor(int n);
+void krDeleteKrMFColor(KrMFColor* list);
+// 0, or -1 with a warning when the index lies outside the list.
+int krSetKrMFColor(KrMFColor* list, int index, double red, double green, double blue);
+int krGetKrMFColor(const KrMFColor* list, int index, double* red, double* green, double* blue);
+
+// --- Attribute accessors ----------------------------------------------------
+// list is a KrMFColor for attributes 1 to 4 and a KrMFFloat for 5 and 6. The
+// leaf setters give the viewer hook's result (0 in the converter) or -1.
+int krSetLeafMaterial(KrLeaf* leaf, void* list, int attribute);
+int krSetLeafMaterialColor(KrLeaf* leaf, const KrMFColor* list, int attribute);
+int krSetLeafMaterialFloat(KrLeaf* leaf, const KrMFFloat* list, int attribute);
+// On a non-shape object: each child, whatever its result, then 0. On a shape
+// object: each leaf, -1 at the first failure; its children are not visited.
+int krSetObjMaterial(KrObj* obj, void* list, int attribute);
+// The object, then every child subtree; -1 at the first failure.
+int krSetObjAllMaterial(KrObj* obj, void* list, int attribute);
+// A pointer to the leaf's own list (not a copy), or null.
+void* krGetLeafMaterial(KrLeaf* leaf, int attribute);
+void* krGetObjMaterial(KrObj* obj, int attribute);
+void* krGetObjAllMaterial(KrObj* obj, int attribute);
+
+int krSetAllMaterial(KrLeaf* leaf);
+int krSetAllMaterialToObj(KrObj* obj);
+int krSetAllMaterialToAllObjInHierarchy(KrObj* obj);
+
+int krSetLeafAmbient(KrLeaf* leaf, KrMFColor* list);
+int krSetLeafDiffuse(KrLeaf* leaf, KrMFColor* list);
+int krSetLeafSpecular(KrLeaf* leaf, KrMFColor* list);
+int krSetLeafEmissive(KrLeaf* leaf, KrMFColor* list);
+int krSetLeafShininess(KrLeaf* leaf, KrMFFloat* list);
+int krSetLeafTransparency(KrLeaf* leaf, KrMFFloat* list);
+
+int krSetObjAmbient(KrObj* obj, KrMFColor* list);
+int krSetObjDiffuse(KrObj* obj, KrMFColor* list);
+int krSetObjSpecular(KrObj* obj, KrMFColor* list);
+int krSetObjEmissive(KrObj* obj, KrMFColor* list);
+int krSetObjShininess(KrObj* obj, KrMFFloat* list);
+int krSetObjTransparency(KrObj* obj, KrMFFloat* list);
+
+int krSetObjAllAmbient(KrObj* obj, KrMFColor* list);
+int krSetObjAllDiffuse(KrObj* obj, KrMFColor* list);
+int krSetObjAllSpecular(KrObj* obj, KrMFColor* list);
+int krSetObjAllEmissive(KrObj* obj, KrMFColor* list);
+int krSetObjAllShininess(KrObj* obj, KrMFFloat* list);
+int krSetObjAllTransparency(KrObj* obj, KrMFFloat* list);
+
+KrMFColor* krGetLeafAmbient(KrLeaf* leaf);
+KrMFColor* krGetLeafDiffuse(KrLeaf* leaf);
+KrMFColor* krGetLeafSpecular(KrLeaf* leaf);
+KrMFColor* krGetLeafEmissive(KrLeaf* leaf);
+KrMFFloat* krGetLeafShininess(KrLeaf* leaf);
+KrMFFloat* krGetLeafTransparency(KrLeaf* leaf);
+
+KrMFColor* krGetObjAmbient(KrObj* obj);
+KrMFColor* krGetObjDiffuse(KrObj* obj);
+KrMFColor* krGetObjSpecular(KrObj* obj);
+KrMFColor* krGetObjEmissive(KrObj* obj);
+KrMFFloat* krGetObjShininess(KrObj* obj);
+KrMFFloat* krGetObjTransparency(KrObj* obj);
+
+KrMFColor* krGetObjAllAmbient(KrObj* obj);
+KrMFColor* krGetObjAllDiffuse(KrObj* obj);
+KrMFColor* krGetObjAllSpecular(KrObj* obj);
+KrMFColor* krGetObjAllEmissive(KrObj* obj);
+KrMFFloat* krGetObjAllShininess(KrObj* obj);
+KrMFFloat* krGetObjAllTransparency(KrObj* obj);
