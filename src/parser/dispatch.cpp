@@ -8,6 +8,7 @@
 #include "base/field_types.h"
 #include "base/node_types.h"
 #include "node_list.h"
+#include "nodes/shape.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "proto_instances.h"
@@ -200,4 +201,16 @@ const VpFieldInfo* krPFgetFieldInfo(int type, int) {
         return nullptr;
     }
     return row->getFieldInfo();
+}
+
+void krPFsetBackfaceInKrFace(int type, KrLeaf* firstLeaf, int solid) {
+    if (type != krGEElevationGrid && type != krGEExtrusion && type != krGEIndexedFaceSet)
+        return;
+    for (KrLeaf* leaf = firstLeaf; leaf != nullptr; leaf = leaf->next) {
+        auto* shape = reinterpret_cast<KrShape*>(leaf);
+        if (solid == 1)
+            shape->flags &= static_cast<uint8_t>(~KR_SHAPE_DBLSIDE);
+        else
+            shape->flags |= KR_SHAPE_DBLSIDE;
+    }
 }

@@ -8,6 +8,7 @@
 #include "base/field_types.h"
 #include "base/node_types.h"
 #include "node_list.h"
+#include "nodes/shape.h"
 #include "parser_messages.h"
 
 namespace {
@@ -129,5 +130,37 @@ TEST_F(DispatchTest, ReplacedRowIsRestored) {
     EXPECT_EQ(krPFnodeReader(-1), nullptr);
     EXPECT_EQ(krPFnodeReader(krPEdispatchRows), nullptr);
 }
+
+} // namespace
+
+namespace {
+
+struct BackfaceCase {
+    int type;
+    int solid;
+    std::uint8_t before;
+    std::uint8_t after;
+};
+
+void PrintTo(const BackfaceCase& c, std::ostream* out) {
+    *out << "type " << c.type << " solid " << c.solid;
+}
+
+class BackfaceTest : public ::testing::TestWithParam<BackfaceCase> {};
+
+TEST_P(BackfaceTest, MarksEveryFaceOfChainDoubleSidedUnlessSolid) {
+    KrShape faces[2] = {};
+    faces[0].head.next = &faces[1].head;
+    faces[0].flags = faces[1].flags = GetParam().before;
+    krPFsetBackfaceInKrFace(GetParam().type, &faces[0].head, GetParam().solid);
+    EXPECT_EQ(faces[0].flags, GetParam().after);
+    EXPECT_EQ(faces[1].flags, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, BackfaceTest,
+                         ::testing::Values(BackfaceCase{krGEIndexedFaceSet, 0, 0x40, 0x60},
+                                           BackfaceCase{krGEElevationGrid, 2, 0x00, 0x20},
+                                           BackfaceCase{krGEExtrusion, 1, 0xE0, 0xC0},
+                                           BackfaceCase{krGECube, 0, 0x40, 0x40}));
 
 } // namespace
