@@ -211,6 +211,9 @@ int krGFsetKrWWWInlineInKrObjExtension(KrObj* pObj, KrWWWInline* p) {
     static const char* const self = "krGFsetKrWWWInlineInKrObjExtension";
     REQUIRE(pObj != nullptr, "pObj != NULL");
     REQUIRE(p != nullptr, "p != NULL");
+    // The object's own record handed back: attaching it again changes nothing.
+    if (krGetObjExtension(pObj, kInlineExtension) == p)
+        return 0;
     auto* copy = static_cast<KrWWWInline*>(krMalloc(sizeof(KrWWWInline)));
     if (!copy) {
         krWarning("%s: cannot allocate memory for KrWWWInline.", self);
@@ -231,6 +234,10 @@ int krGFsetKrWWWAnchorInKrObjExtension(KrObj* pObj, KrWWWAnchor* p) {
     static const char* const self = "krGFsetKrWWWAnchorInKrObjExtension";
     REQUIRE(pObj != nullptr, "pObj != NULL");
     REQUIRE(p != nullptr, "p != NULL");
+    // The object's own record handed back: replacing it would free the very
+    // strings the copy is to take over.
+    if (krGetObjExtension(pObj, kAnchorExtension) == p)
+        return 0;
     auto* copy = static_cast<KrWWWAnchor*>(krMalloc(sizeof(KrWWWAnchor)));
     if (!copy) {
         krWarning("%s: cannot allocate memory for KrWWWAnchor.", self);
