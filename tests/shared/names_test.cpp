@@ -144,6 +144,20 @@ TEST_F(NameTableTest, UnregisteringWithoutAnyTableWarns) {
               "KrWarning: krGFunregisterNodeName : there is no name table to use.\n");
 }
 
+TEST_F(NameTableTest, DeletingATableUnderTheCurrentOneKeepsTheStackWhole) {
+    NamedRecord door("door");
+    KrNodeNameTable* outer = push();
+    ASSERT_EQ(krGFregisterNodeName(&door.head), 0);
+    ASSERT_EQ(krGFpushNodeNameTable(), 0);
+    KrNodeNameTable* middle = krGFgetCurrentNodeNameTable();
+    KrNodeNameTable* inner = push();
+    krGFdeleteNodeNameTable(middle);
+    EXPECT_EQ(krGFgetCurrentNodeNameTable(), inner);
+    ASSERT_EQ(krGFpopNodeNameTable(), 0);
+    EXPECT_EQ(krGFgetCurrentNodeNameTable(), outer);
+    EXPECT_EQ(krGFlookupNodeName("door"), &door.head);
+}
+
 TEST_F(NameTableTest, EnumerationListsEveryNameOnceThenStartsOver) {
     push();
     std::vector<std::string> names = {"a", std::string(40, 'x'), "c"};

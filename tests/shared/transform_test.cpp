@@ -9,6 +9,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/node_types.h"
+#include "host/hooks.h"
 #include "scene/extension.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -209,6 +210,27 @@ TEST_F(TransformTest, MovesInEachFrame) {
         expectPoint(applied(krGFgetLocalRT(child), {0, 0, 0}), krGFgetKrObjTranslation(child),
                     c.what);
     }
+}
+
+TEST_F(TransformTest, ARendererRefusalFailsTheMove) {
+    krViewerHooks().krRenderAddObjToTransferedObjList = [](KrObj*) { return 1; };
+    KrRotateTrans rt;
+    krRTIdentity(rt);
+    struct Case {
+        const char* what;
+        int result;
+    };
+    const Case cases[] = {
+        {"field setter", krGFsetKrObjTranslation(child, {0, 0, 1})},
+        {"move in the parent's frame", krObjectRotateTrans(child, rt, 2, 1)},
+        {"move in the world frame", krObjectTranslate(child, {1, 1, 1}, 1, 0)},
+    };
+    krResetViewerHooks();
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, -1) << c.what;
+    }
+    // The move itself still happened.
+    expectPoint(krGFgetWorldRT(child).t, {1, 1, 1}, "placed");
 }
 
 TEST_F(TransformTest, AnUnknownFrameIsAnError) {

@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
+#include "host/hooks.h"
 #include "host/url_cache.h"
 #include "scene/world.h"
 
@@ -153,6 +154,15 @@ TEST_F(WorldSettingsTest, TextureTypeKeepsTheLastReadableValue) {
         {"BackgroundImageType", "tiled", -1},
     });
     EXPECT_EQ(world->background.textureType, 3);
+}
+
+double handedSpeed = 0.0;
+
+TEST_F(WorldSettingsTest, ViewerSpeedGoesToTheNavigationHook) {
+    krViewerHooks().krUFsetBrowserNavigationSpeed = [](double speed) { handedSpeed = speed; };
+    apply({{"ViewerSpeed", "2.5", 0}, {"ViewerSpeed", "fast", -1}});
+    krResetViewerHooks();
+    EXPECT_EQ(handedSpeed, 2.5);
 }
 
 KrUrlHash skyEntry{};

@@ -147,6 +147,12 @@ void krGFdeleteNodeNameTable(KrNodeNameTable* table) {
     if (table == currentTable) {
         currentTable = table->enclosing;
     }
+    // A scope pushed over this one pops back to what this one enclosed.
+    for (KrNodeNameTable* scope = currentTable; scope; scope = scope->enclosing) {
+        if (scope->enclosing == table) {
+            scope->enclosing = table->enclosing;
+        }
+    }
     std::erase_if(registrations(),
                   [table](const auto& entry) { return entry.second.table == table; });
     krDeleteHash(table->names);
