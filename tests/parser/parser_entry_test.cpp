@@ -233,6 +233,22 @@ TEST_F(ParserEntryTest, FailedKinemationLoadReadsFileAsOrdinaryWorld) {
     EXPECT_EQ(capture.text(), "KrWarning: parseKinVRML:krKinNew( ) failed.\n");
 }
 
+TEST_F(ParserEntryTest, CameraSearchFindsSwitchBeforeCamera) {
+    krPFreplaceNodeReader(krGESwitch, &kObjectReader);
+    krPFreplaceNodeReader(krGEPerspectiveCamera, &kObjectReader);
+    ASSERT_EQ(krPFinWorldVRML(entryFor("#VRML V1.0 ascii\nCube { }\n"), world, 0), 0);
+    KrObj* camera = nullptr;
+    krTopObjList* first = krPFinCameraVRML(
+        world, entryFor("#VRML V1.0 ascii\nCube { }\nSwitch { }\nPerspectiveCamera { }\n"),
+        &camera);
+    krPFreplaceNodeReader(krGESwitch, nullptr);
+    krPFreplaceNodeReader(krGEPerspectiveCamera, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, world->topObjects->next);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->head.vrmlType, krGESwitch);
+}
+
 TEST_F(ParserEntryTest, FrozenUrlStackIgnoresPushAndPop) {
     KrUrlHash* a = entryFor("");
     KrUrlHash* b = entryFor("");
