@@ -2,9 +2,16 @@
 // dispatchers with one whole packet, header included, in the dispatcher's
 // buffer; a handler may re-address the packet in place to forward it.
 // Each returns 0, or krcpErrClosed after it has removed the user agent and
-// closed the connection.
+// its connection is closed.
+//
+// A packet is only believed about who sent it when header id B names a user
+// agent of the connection it came on, and only read as far as its body holds
+// the fields; anything else is dropped with a warning.
 #pragma once
 
+#include "application_handlers.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -23,7 +30,14 @@ int handleName(int con, PacketBytes packet);
 int handleChangeURL(int con, PacketBytes packet);
 int handleApplicationMessage(int con, PacketBytes packet);
 
-// Application only.
-int handleRegister(int con, PacketBytes packet);
-int handleDeRegister(int con, PacketBytes packet);
-int handlePointToPoint(int con, PacketBytes packet);
+// ---- Checks shared by both protocols -------------------------------------------
+
+// True when `sender` is a user agent id mapped to connection `con`.
+bool senderOnConnection(int con, std::int32_t sender);
+// True when the body holds `fixed` bytes, then `strings` strings each ending
+// with a NUL inside the body, then `trailing` more bytes.
+bool bodyHolds(int con, std::span<const std::uint8_t> packet, std::size_t fixed, int strings = 0,
+               std::size_t trailing = 0);
+// The UAid an object id names; -1 for no object (0, negative), -2 for a
+// sub-object (after its warning).
+int objectUser(std::int32_t objectId);

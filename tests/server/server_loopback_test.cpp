@@ -331,8 +331,10 @@ TEST_F(LoopbackServer, ASlowReadersQueueLeavesInOrder) {
     }
     ASSERT_GT(accepted, KRSendQLen);
     // A read while bytes wait must not cost the connection its write event.
-    peer->send(findPacket("meanwhile"));
-    ASSERT_TRUE(logShows("name 'meanwhile'"));
+    Packet resetIdle; // a packet that is read and answers nothing
+    writeQuit(resetIdle, 0, 0, QuitResetIdle);
+    peer->send(packetText(resetIdle));
+    ASSERT_TRUE(logShows("<-QuitMsg ua 0 reason 4\n"));
     {
         std::lock_guard lock(tablesMutex());
         ASSERT_FALSE(msgQIsEmpty(con)) << "the reader's socket took everything";
