@@ -1,0 +1,479 @@
+// Browsers and applications speaking wire bytes to the server in this
+// process: what each packet makes the server send, and to whom.
+
+#include "codec.h"
+#include "config.h"
+#include "connection.h"
+#include "frame.h"
+#include "handlers.h"
+#include "loopback_peer.h"
+#include "output.h"
+#include "ring.h"
+#include "user_agent.h"
+#include "user_agent_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(const Packet& packet) {
+    return {packet.bytes.begin(), packet.bytes.begin() + packet.length};
+}
+
+template <typename Write, typename... Args> Bytes built(Write write, Args... args) {
+    Packet packet;
+    write(packet, args...);
+    return bytesOf(packet);
+}
+
+// The next whole packet, or what arrived of it before the time ran out.
+Bytes nextPacket(const LoopbackPeer& peer, int milliseconds = 5000) {
+    Bytes packet = peer.receive(1, milliseconds);
+    if (packet.empty())
+        return packet;
+    const std::size_t head = packet[0] == PacketSys1   ? Sys1PacketSize
+                             : packet[0] == PacketSys2 ? Sys2PacketSize
+                                                       : PacketHeaderSize;
+    const Bytes rest = peer.receive(head - 1, milliseconds);
+    packet.insert(packet.end(), rest.begin(), rest.end());
+    if (packet[0] != PacketMethod || packet.size() < std::size_t(PacketHeaderSize))
+        return packet;
+    const Bytes body = peer.receive(std::size_t(getI32(&packet[13])), milliseconds);
+    packet.insert(packet.end(), body.begin(), body.end());
+    return packet;
+}
+
+constexpr std::int32_t Uodb = 77;
+const std::array<float, 9> Identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+class HandlerServer : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        peers_.clear();
+        if (server_.joinable()) {
+            win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
+            server_.join();
+        }
+        fs::remove_all(folder_);
+    }
+
+    void start(const std::string& settings = "") {
+        folder_ = fs::temp_directory_path() /
+                  ("brennock_handlers_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const fs::path config = folder_ / "test.cnf";
+        std::ofstream(config) << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n"
+                              << settings;
+        configPath_ = config.string();
+        server_ = std::thread([this] {
+            std::string program = "brennock";
+            std::string option = "-c";
+            std::string start = "--start";
+            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
+                            nullptr};
+            brennockMain(4, argv);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((port_ = listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_NE(port_, 0) << "the server did not start";
+        std::lock_guard lock(tablesMutex());
+        setDebugOutput(true);
+    }
+
+    std::string log() const {
+        std::ifstream file(folder_ / "log" / "L0.0");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    bool logShows(const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (log().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // A browser whose hello has been answered with `uaid`.
+    LoopbackPeer& hello(int uaid, int receiveBuffer = 0) {
+        auto& peer = *peers_.emplace_back(std::make_unique<LoopbackPeer>(port_, receiveBuffer));
+        peer.send(std::string("hello\x01\x01", 7));
+        EXPECT_EQ(peer.receive(14), built(writeHelloReply, uaid));
+        return peer;
+    }
+
+    // Browsers 0..n-1 that have all sent FindUserObject; every packet of
+    // their arrival has been read.
+    std::vector<LoopbackPeer*> join(int n, int receiveBuffer = 0) {
+        std::vector<LoopbackPeer*> browsers;
+        for (int uaid = 0; uaid < n; ++uaid) {
+            LoopbackPeer& peer = hello(uaid, receiveBuffer);
+            peer.send(built(writeFind, uaid, Uodb, "user" + std::to_string(uaid), "a.wrl"));
+            for (int own = 0; own < 5; ++own)
+                EXPECT_FALSE(nextPacket(peer).empty());
+            for (int k = 0; k < uaid; ++k)
+                EXPECT_EQ(nextPacket(*browsers[std::size_t(k)]),
+                          built(writeServerInfo, 0, k, ServerInfoUsers, uaid + 1))
+                    << "browser " << k << " when browser " << uaid << " came";
+            browsers.push_back(&peer);
+        }
+        return browsers;
+    }
+
+    int totalUsers() {
+        std::lock_guard lock(tablesMutex());
+        return userAgentManager ? userAgentManager->total : -1;
+    }
+
+    int port_ = 0;
+    fs::path folder_;
+    std::string configPath_;
+    std::thread server_;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers_;
+};
+
+} // namespace
+
+namespace {
+
+// A FindUserObject whose body is the name alone.
+Bytes findWithoutUrl(std::int32_t a, std::string_view name) {
+    Bytes packet = built(writeFind, a, Uodb, name, "");
+    packet.pop_back();
+    putI32(&packet[13], getI32(&packet[13]) - 1);
+    return packet;
+}
+
+// A Trns carrying exactly these 16.16 values (the server's own encoding
+// would send 30 as a little less than 30).
+Bytes trns(int sender, std::array<float, 3> position) {
+    Bytes packet =
+        built(writeTrns, 0, sender, firstObjectId(sender), krcpAllClientsInAuraExceptMe, position);
+    for (std::size_t i = 0; i < 3; ++i)
+        putI32(&packet[PacketHeaderSize + 9 + 4 * i], std::int32_t(position[i] * 65536.0));
+    return packet;
+}
+
+Bytes readdressed(Bytes packet, std::int32_t a, std::int32_t b) {
+    readdress(packet, a, b);
+    return packet;
+}
+
+// Queues packets for `con` until not even the smallest fits, so that the
+// next write to it fails.
+void fillSendQueue(int con) {
+    for (int size : {1000, 100, 18}) {
+        for (;;) {
+            Packet packet;
+            writeEcho(packet, 0, 0, 0, Bytes(std::size_t(size - PacketHeaderSize - 1), 0));
+            if (sockWrite(con, packet.bytes.data(), packet.length) != packet.length)
+                break;
+        }
+    }
+}
+
+TEST_F(HandlerServer, ASecondBrowserIsIntroducedInOrder) {
+    start();
+    LoopbackPeer& first = hello(0);
+    first.send(findWithoutUrl(0, "ann"));
+    const std::vector<Bytes> firstArrival{
+        built(writeRepl, Uodb, 0, 0),
+        built(writeMaster, 0, 0, 1),
+        built(writeServerInfo, 0, 0, ServerInfoUsers, 1),
+        built(writeAddO, 0, 0, 1000, "person.wrl", "ann"),
+        built(writeMysl, 0, 0, 1000),
+    };
+    for (const Bytes& expected : firstArrival)
+        EXPECT_EQ(nextPacket(first), expected);
+
+    LoopbackPeer& second = hello(1);
+    second.send(built(writeFind, 1, Uodb, "bob", "bob.wrl"));
+    const std::vector<Bytes> secondArrival{
+        built(writeRepl, Uodb, 1, 1),
+        built(writeMaster, 1, 1, 0),
+        built(writeServerInfo, 0, 1, ServerInfoUsers, 2),
+        built(writeAddO, 1, 1, 2000, "bob.wrl", "bob"),
+        built(writeMysl, 1, 1, 2000),
+    };
+    for (const Bytes& expected : secondArrival)
+        EXPECT_EQ(nextPacket(second), expected);
+    EXPECT_EQ(nextPacket(first), built(writeServerInfo, 0, 0, ServerInfoUsers, 2));
+    EXPECT_TRUE(logShows("NewUser ua 1 con 1 'bob' 'bob.wrl' 127.0.0.1\n"));
+}
+
+TEST_F(HandlerServer, AMovementReachesOnlyThoseWhoseAuraHoldsTheMover) {
+    start();
+    const auto browsers = join(3);
+    LoopbackPeer& ann = *browsers[0];
+    LoopbackPeer& bob = *browsers[1];
+    LoopbackPeer& cid = *browsers[2];
+    cid.send(trns(2, {-100, 0, 0}));
+    bob.send(trns(1, {30, 0, 0}));
+    // Ann ends exactly at the aura radius from Bob: both see each other.
+    ann.send(trns(0, {0, 0, 0}));
+    EXPECT_EQ(nextPacket(bob), built(writeAddO, 0, 1, 1000, "a.wrl", "user0"));
+    EXPECT_EQ(nextPacket(bob), built(writeRotT, 0, 1, 1000, krcpAllClientsInAuraExceptMe, Identity,
+                                     std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(nextPacket(ann), built(writeAddO, 1, 0, 2000, "a.wrl", "user1"));
+    EXPECT_EQ(nextPacket(ann), built(writeRotT, 1, 0, 2000, krcpAllClientsInAuraExceptMe, Identity,
+                                     std::array<float, 3>{30, 0, 0}));
+    // Just beyond the radius Cid sees nobody.
+    cid.send(trns(2, {-30.01f, 0, 0}));
+    ann.send(trns(0, {0, 0, 0}));
+    EXPECT_EQ(nextPacket(bob), readdressed(trns(0, {0, 0, 0}), 0, 1));
+    // Cid's next packet comes from entering Ann's aura, not from her move.
+    cid.send(trns(2, {-30, 0, 0}));
+    EXPECT_EQ(nextPacket(cid), built(writeAddO, 0, 2, 1000, "a.wrl", "user0"));
+    EXPECT_TRUE(nextPacket(ann, 200).size() > 0) << "Ann sees Cid come";
+}
+
+TEST_F(HandlerServer, TheThirteenthBrowserIsRefused) {
+    start();
+    for (int uaid = 0; uaid < MaxUserSlots; ++uaid)
+        hello(uaid);
+    LoopbackPeer extra(port_);
+    extra.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(extra.receive(14), built(writeReject, RejectNoUserAgent));
+    EXPECT_TRUE(extra.closedByServer());
+}
+
+// Clock ticks posted one at a time, each with its follow-up done.
+void tick(int count) {
+    for (int i = 0; i < count; ++i) {
+        {
+            std::lock_guard lock(tablesMutex());
+            serverSettings.TimerExpire = true;
+        }
+        win::PostMessageA(mainWindow, win::WM_TIMER, ClockTimerId, 0);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            std::this_thread::sleep_for(2ms);
+            std::lock_guard lock(tablesMutex());
+            if (!serverSettings.TimerExpire || std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+    }
+}
+
+TEST_F(HandlerServer, AnIdleBrowserIsWarnedAndThenForcedOut) {
+    start("ClockTick 30\nIdleWarnTime 1\nIdleDiscTime 2\n");
+    LoopbackPeer& idle = *join(1)[0];
+    tick(2); // idle 60: inside the warning window
+    EXPECT_EQ(nextPacket(idle), built(writeQuit, 0, 0, QuitIdleWarning));
+    tick(1); // 90: past the window, no second warning
+    EXPECT_TRUE(nextPacket(idle, 100).empty());
+    tick(1); // 120
+    EXPECT_EQ(nextPacket(idle), built(writeQuit, 0, 0, QuitForced));
+    EXPECT_TRUE(idle.closedByServer());
+    EXPECT_EQ(totalUsers(), 0);
+}
+
+TEST_F(HandlerServer, AResetIdleQuitKeepsTheBrowser) {
+    start("ClockTick 30\nIdleWarnTime 1\nIdleDiscTime 2\n");
+    LoopbackPeer& busy = *join(1)[0];
+    tick(1);
+    busy.send(built(writeQuit, 0, 0, QuitResetIdle));
+    ASSERT_TRUE(logShows("<-QuitMsg ua 0 reason 4\n"));
+    tick(1); // idle 30 again, not 60
+    EXPECT_TRUE(nextPacket(busy, 100).empty());
+    busy.send(built(writeQuit, 0, 0, std::uint8_t(1)));
+    EXPECT_TRUE(busy.closedByServer());
+    EXPECT_EQ(totalUsers(), 0);
+}
+
+// An application connection and the index its hella reply gave.
+int hella(LoopbackPeer& peer) {
+    peer.send(std::string("hella\0", 6));
+    const Bytes reply = peer.receive(HellaReplySize);
+    return reply.size() == std::size_t(HellaReplySize) ? getI32(&reply[6]) : -1;
+}
+
+Bytes registration(int con, std::int32_t reference) {
+    RegisterBody body;
+    body.con = con;
+    body.reference = reference;
+    body.position = {5, 0, 0};
+    body.visualAura = 30;
+    body.audioAura = 30;
+    body.name = "robot";
+    body.className = "robot.class";
+    return built(writeRegister, 0, 0, body);
+}
+
+TEST_F(HandlerServer, AnApplicationRegistersAndIsAcknowledged) {
+    start("KrapAccept True\n");
+    LoopbackPeer& app = *peers_.emplace_back(std::make_unique<LoopbackPeer>(port_));
+    const int con = hella(app);
+    ASSERT_GE(con, 0);
+    app.send(registration(con, 4242));
+    const Bytes reAk = nextPacket(app);
+    EXPECT_EQ(reAk.size(), 33u);
+    EXPECT_EQ(reAk, built(writeReAk, 4242, 0));
+    EXPECT_EQ(nextPacket(app), built(writeServerInfo, 0, 4242, ServerInfoUsers, 1));
+    EXPECT_TRUE(logShows("<-Register con 0 'robot' 'robot.class'\n"));
+}
+
+TEST_F(HandlerServer, ObjectsBelongToTheConnectionTheyCameOn) {
+    start("KrapAccept True\n");
+    LoopbackPeer& first = *peers_.emplace_back(std::make_unique<LoopbackPeer>(port_));
+    LoopbackPeer& second = *peers_.emplace_back(std::make_unique<LoopbackPeer>(port_));
+    const int firstCon = hella(first);
+    const int secondCon = hella(second);
+    first.send(registration(firstCon, 1));
+    EXPECT_EQ(nextPacket(first), built(writeReAk, 1, 0));
+    // The second application names the first one's connection in its body.
+    second.send(registration(firstCon, 2));
+    EXPECT_EQ(nextPacket(second), built(writeReAk, 2, 1));
+    {
+        std::lock_guard lock(tablesMutex());
+        EXPECT_EQ(connectionTable->uaidConnection(1), secondCon);
+    }
+    // Nor can it take away the first one's object.
+    second.send(built(writeDeRegister, 0, 1, firstObjectId(0)));
+    EXPECT_TRUE(logShows("[W] DeRegister of ua 0 not registered on con " +
+                         std::to_string(secondCon) + ". ignored\n"));
+    EXPECT_EQ(totalUsers(), 2);
+    second.send(built(writeDeRegister, 0, 1, firstObjectId(1)));
+    EXPECT_TRUE(second.closedByServer());
+    EXPECT_EQ(totalUsers(), 1);
+}
+
+TEST_F(HandlerServer, APointToPointMessageLosesItsTargetOnTheWay) {
+    start("KrapAccept True\n");
+    LoopbackPeer& app = *peers_.emplace_back(std::make_unique<LoopbackPeer>(port_));
+    app.send(registration(hella(app), 9));
+    EXPECT_EQ(nextPacket(app), built(writeReAk, 9, 0));
+    nextPacket(app); // ServerInfo
+    LoopbackPeer& browser = hello(1);
+    browser.send(built(writeFind, 1, Uodb, "bob", "bob.wrl"));
+    for (int own = 0; own < 5; ++own)
+        nextPacket(browser);
+
+    Bytes data;
+    for (std::string_view part :
+         {std::string_view("hello world\0", 12), std::string_view("0123456789\0", 11)})
+        data.insert(data.end(), part.begin(), part.end());
+    const Bytes kept = data.size() == 23 ? Bytes(data) : Bytes();
+    data.resize(data.size() + 8);
+    putI32(&data[23], 5);
+    putI32(&data[27], firstObjectId(1));
+    const Bytes sent = built(writeAppl, 0, 0, 1000, SubPointToPoint, 2, data);
+    ASSERT_EQ(getI32(&sent[13]), 40);
+    app.send(sent);
+    Bytes passed = kept;
+    passed.resize(27);
+    putI32(&passed[23], 5);
+    EXPECT_EQ(nextPacket(browser), built(writeAppl, 1, 1, 1000, SubAMes, 2, passed));
+}
+
+struct DroppedCase {
+    const char* name;
+    Bytes packet; // sent by browser 1
+    const char* warning;
+};
+
+class DroppedPackets : public HandlerServer, public ::testing::WithParamInterface<DroppedCase> {};
+
+TEST_P(DroppedPackets, LeaveEverybodyAsTheyWere) {
+    start();
+    const auto browsers = join(2);
+    browsers[1]->send(GetParam().packet);
+    EXPECT_TRUE(logShows(GetParam().warning));
+    EXPECT_EQ(totalUsers(), 2);
+    EXPECT_FALSE(browsers[0]->closedByServer(50));
+    EXPECT_TRUE(nextPacket(*browsers[0], 50).empty());
+}
+
+Bytes shortened(Bytes packet, std::size_t bytes) {
+    packet.resize(packet.size() - bytes);
+    putI32(&packet[13], getI32(&packet[13]) - std::int32_t(bytes));
+    return packet;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, DroppedPackets,
+    ::testing::Values(
+        DroppedCase{"QuitForSomebodyElse", built(writeQuit, 0, 0, std::uint8_t(1)),
+                    "[W] packet from UA 0 on con 1, which does not carry it. dropped\n"},
+        DroppedCase{"MoveInNobodysName", trns(7, {0, 0, 0}),
+                    "[W] packet from UA 7 on con 1, which does not carry it. dropped\n"},
+        DroppedCase{"ShortTrans", shortened(trns(1, {0, 0, 0}), 4),
+                    "[W] short or malformed packet type 0 method 6 from con 1. dropped\n"},
+        DroppedCase{"NameWithoutEnd",
+                    built(writeAppl, 0, 1, 2000, SubName, 1, Bytes{'b', 'o', 'b'}),
+                    "[W] short or malformed packet type 0 method 6 from con 1. dropped\n"},
+        DroppedCase{"EmptyQuit", shortened(built(writeQuit, 0, 1, std::uint8_t(1)), 1),
+                    "[W] short or malformed packet type 0 method 7 from con 1. dropped\n"},
+        DroppedCase{"SecondFind", built(writeFind, 0, Uodb, "thief", "x.wrl"),
+                    "[W] try to connect busy server or illeagal uocid 0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HandlerServer, AFindForAnotherConnectionsSlotIsRefused) {
+    start();
+    LoopbackPeer& owner = hello(0);
+    LoopbackPeer& other = hello(1);
+    other.send(built(writeFind, 0, Uodb, "thief", "x.wrl"));
+    EXPECT_TRUE(logShows("[W] try to connect busy server or illeagal uocid 0\n"));
+    owner.send(built(writeFind, 0, Uodb, "owner", "o.wrl"));
+    EXPECT_EQ(nextPacket(owner), built(writeRepl, Uodb, 0, 0));
+    EXPECT_TRUE(nextPacket(other, 50).empty());
+}
+
+TEST_F(HandlerServer, AForcedQuitThatCannotBeWrittenRemovesOnce) {
+    start("TcpSendBuffer 1\n");
+    const auto browsers = join(2, 1);
+    std::lock_guard lock(tablesMutex());
+    fillSendQueue(connectionTable->uaidConnection(0));
+    EXPECT_EQ(userAgentManager->forceQuit(0, QuitForced), 0);
+    EXPECT_EQ(userAgentOf(0), nullptr);
+    EXPECT_EQ(userAgentManager->total, 1);
+}
+
+TEST_F(HandlerServer, AUserRemovedWhileEnteringAurasLeavesNothingBehind) {
+    start("TcpSendBuffer 1\n");
+    const auto browsers = join(2, 1);
+    {
+        std::lock_guard lock(tablesMutex());
+        fillSendQueue(connectionTable->uaidConnection(0));
+        // Bob comes close; the AddO that would tell Ann cannot be written.
+        Bytes move = trns(1, {0, 0, 0});
+        EXPECT_EQ(handleTrans(connectionTable->uaidConnection(1), move), 0);
+        EXPECT_EQ(userAgentOf(0), nullptr);
+        EXPECT_EQ(userAgentManager->total, 1);
+        EXPECT_EQ(userAgentOf(1)->V1.count(), 0);
+        EXPECT_EQ(userAgentOf(1)->in_vaura, 0);
+        EXPECT_EQ(auraMatrix->cells[1][0], 0);
+    }
+    LoopbackPeer& bob = *browsers[1];
+    const std::vector<Bytes> told{
+        built(writeAddO, 0, 1, 1000, "a.wrl", "user0"),
+        built(writeRotT, 0, 1, 1000, krcpAllClientsInAuraExceptMe, Identity,
+              std::array<float, 3>{0, 1.8f, 0}),
+        built(writeRemv, 1, 1, 1000),
+        built(writeMaster, 1, 1, 1),
+        built(writeServerInfo, 0, 1, ServerInfoUsers, 1),
+    };
+    for (const Bytes& expected : told)
+        EXPECT_EQ(nextPacket(bob), expected);
+}
+
+} // namespace
