@@ -469,6 +469,18 @@ void shutDownWindow() {
     PostQuitMessage(0);
 }
 
+// As Stop, announced as the end of the server and with the log closed first.
+void shutDownFromConsole() {
+    {
+        std::lock_guard lock(tablesMutex());
+        if (!serverRunning)
+            return;
+        printLogged("******* Revuza Down\n");
+        closeLog();
+    }
+    stopServer();
+}
+
 void runCommand(WPARAM command) {
     switch (command & 0xFFFF) {
     case CommandStart:
@@ -508,6 +520,9 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_CLOCK_DONE:
         clockDone();
+        return 0;
+    case WM_CONSOLE_QUIT:
+        shutDownFromConsole();
         return 0;
     case WM_SOCKET_EVENT:
         if (!isSocketEvent(lParam))

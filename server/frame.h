@@ -25,6 +25,8 @@ constexpr win::UINT WM_SOCKET_EVENT = win::WM_USER + 101;
 constexpr win::UINT WM_REDISPATCH = win::WM_USER + 102;
 constexpr win::UINT WM_WORKER_EXIT = win::WM_USER + 103;
 constexpr win::UINT WM_CLOCK_DONE = win::WM_USER + 104;
+// The console's "quit": the main thread shuts the server down.
+constexpr win::UINT WM_CONSOLE_QUIT = win::WM_USER + 105;
 constexpr win::UINT WM_STATUS_REFRESH = win::WM_USER + 300;
 
 // Menu and window commands.

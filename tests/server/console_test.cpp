@@ -1,0 +1,230 @@
+// The administrator console over loopback: a scripted console speaking the
+// text protocol to the server in this process.
+
+#include "codec.h"
+#include "config.h"
+#include "console.h"
+#include "frame.h"
+#include "loopback_peer.h"
+#include "output.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string Prompt = "krs> ";
+
+const std::string Help = " d $uaid $uaid - Distance   \n"
+                         " exit      - exit admin     \n"
+                         " p [$uaid] - UA info        \n"
+                         " q  $uaid  - quit client    \n"
+                         " quit      - server quit    \n"
+                         " w - rotate log             \n"
+                         " v - version info           \n";
+
+class Console : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("brennock_console_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        configPath_ = (folder_ / "test.cnf").string();
+        std::ofstream(configPath_)
+            << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n";
+        server_ = std::thread([this] {
+            std::string program = "brennock", option = "-c", start = "--start";
+            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
+                            nullptr};
+            brennockMain(4, argv);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((port_ = listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_NE(port_, 0) << "the server did not start";
+        console_ = std::make_unique<LoopbackPeer>(port_);
+        console_->send("admin\n");
+        ASSERT_EQ(bytesText(console_->receive(7)), std::string("admin\n\0", 7));
+    }
+
+    void TearDown() override {
+        console_.reset();
+        {
+            std::lock_guard lock(tablesMutex());
+            setExtraCommands(false);
+            setDebugOutput(false);
+        }
+        win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
+        server_.join();
+        fs::remove_all(folder_);
+    }
+
+    // Everything the console receives until `prompts` prompts have arrived,
+    // or the time is up.
+    std::string command(std::string_view line, int prompts = 1) {
+        console_->send(line);
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (countPrompts(text) < prompts && std::chrono::steady_clock::now() < deadline)
+            text += bytesText(console_->receive(1, 100));
+        return text;
+    }
+
+    std::string log() const {
+        std::ifstream file(folder_ / "log" / "L0.0");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    static int countPrompts(const std::string& text) {
+        int count = 0;
+        for (std::size_t at = text.find(Prompt); at != std::string::npos;
+             at = text.find(Prompt, at + 1))
+            ++count;
+        return count;
+    }
+
+    int port_ = 0;
+    fs::path folder_;
+    std::string configPath_;
+    std::thread server_;
+    std::unique_ptr<LoopbackPeer> console_;
+};
+
+struct CommandCase {
+    const char* name;
+    std::string line;
+    std::string reply;
+};
+
+class ConsoleCommands : public Console, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ConsoleCommands, AnswerWithTheirTextAndThePrompt) {
+    EXPECT_EQ(command(GetParam().line), GetParam().reply + Prompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleCommands,
+    ::testing::Values(CommandCase{"Help", "?\n", Help}, CommandCase{"Unknown", "hello there\n", ""},
+                      CommandCase{"Empty", "\n", ""},
+                      CommandCase{"OtherDWord", "dance\n", "d $ua1 $ua2\n"},
+                      CommandCase{"DistanceWithOneNumber", "d 3\n", "d $ua1 $ua2\n"},
+                      CommandCase{"DistanceOutOfRange", "d 3 12\n", ""},
+                      CommandCase{"UserAgentOutOfRange", "p 12\n", ""},
+                      // The extra commands are off until "debugcom on".
+                      CommandCase{"ExtraCommandOff", "u\n", ""},
+                      CommandCase{"ExitMustBeTheWholeLine", "exits\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Console, VersionShowsTheSettingsButNotThePassword) {
+    const std::string reply = command("v\n");
+    EXPECT_NE(reply.find("Date : "), std::string::npos) << reply;
+    EXPECT_NE(reply.find("AdminPasswd    (not set)\n"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find(serverSettings.AdminPasswd), std::string::npos) << reply;
+    EXPECT_TRUE(reply.ends_with(Prompt));
+}
+
+TEST_F(Console, ExtraCommandsAddHelpLinesAndStatistics) {
+    EXPECT_EQ(command("debugcom on\n"), Prompt);
+    const std::string help = command("?\n");
+    EXPECT_TRUE(help.starts_with(Help));
+    EXPECT_NE(help.find(" m - Timer info             \n"), std::string::npos) << help;
+
+    // Asked before any trace was switched on, the rates divide by no zero.
+    const std::string speed = command("z\n");
+    EXPECT_TRUE(speed.starts_with("** All SocketInfo   [")) << speed;
+    EXPECT_NE(speed.find("Clnt(b/s)(R)  "), std::string::npos) << speed;
+    EXPECT_EQ(command("z 5\n").substr(0, 19), "** Each SocketInfo ");
+
+    EXPECT_EQ(command("u\n"), "<********** Now Client INFOMAEION **********>\n"
+                              " Now No User \n"
+                              "\n"
+                              "<********** Connect History **********>\n"
+                              " No History \n" +
+                                  Prompt);
+    EXPECT_EQ(command("t\n"), Prompt);
+    EXPECT_EQ(command("t\n"), "Trace Release.\n" + Prompt);
+    // The statistics route also writes the log, without a time stamp.
+    std::lock_guard lock(tablesMutex());
+    flush_log();
+    EXPECT_NE(log().find("\nTrace Release.\n"), std::string::npos) << log();
+}
+
+TEST_F(Console, SeveralLinesOfOneReadRunInTurn) {
+    EXPECT_EQ(command("u\ndebugcom on\nu\n", 3),
+              Prompt + Prompt +
+                  "<********** Now Client INFOMAEION **********>\n Now No User \n\n"
+                  "<********** Connect History **********>\n No History \n" +
+                  Prompt);
+}
+
+TEST_F(Console, ALineSplitOverReadsIsJoined) {
+    console_->send("?");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(command("\n"), Help + Prompt);
+}
+
+TEST_F(Console, ALineTooLongForTheBufferIsDroppedAndTheNextRuns) {
+    EXPECT_EQ(command(std::string(79, 'x') + "\n"), Prompt); // just fits
+    console_->send(std::string(200, '?'));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(command("?\n?\n"),
+              "[W] admin command longer than 79 bytes dropped\n" + Help + Prompt);
+}
+
+TEST_F(Console, DebugOnIsKnownByItsFirstEightCharacters) {
+    EXPECT_EQ(command("debug onwards\n"), "Debug ON\n" + Prompt);
+    std::lock_guard lock(tablesMutex());
+    EXPECT_TRUE(debugOutputIsOn());
+}
+
+TEST_F(Console, ExitClosesTheConsole) {
+    console_->send("exit\n");
+    EXPECT_TRUE(console_->closedByServer());
+    std::lock_guard lock(tablesMutex());
+    EXPECT_EQ(serverSettings.UIsock, 0);
+}
+
+TEST_F(Console, QuitStopsTheServerButNotTheProgram) {
+    console_->send("quit\n");
+    EXPECT_TRUE(console_->closedByServer());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (listeningPort() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(listeningPort(), 0);
+    EXPECT_NE(log().find("******* Revuza Down\n"), std::string::npos) << log();
+    EXPECT_TRUE(win::IsWindow(mainWindow));
+}
+
+// "quit" with a number forces that user out instead, and the server stays.
+TEST_F(Console, QuitWithANumberForcesThatUserOut) {
+    LoopbackPeer browser(port_);
+    browser.send(std::string("hello\x01\x01", 7));
+    ASSERT_EQ(browser.receive(14).size(), 14u);
+    Packet find;
+    writeFind(find, 0, 0, "ann", "person.wrl");
+    browser.send(std::string(find.bytes.begin(), find.bytes.begin() + find.length));
+    EXPECT_FALSE(browser.receive(PacketHeaderSize).empty());
+    EXPECT_TRUE(command("quit 5\n")
+                    .ends_with("NewUser ua 0 con 1 'ann' 'person.wrl' 127.0.0.1\n" +
+                               Prompt)); // nobody in slot 5
+    EXPECT_FALSE(browser.closedByServer(100));
+    command("quit 0\n");
+    EXPECT_TRUE(browser.closedByServer());
+    EXPECT_NE(listeningPort(), 0);
+}
+
+} // namespace
