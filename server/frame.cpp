@@ -3,6 +3,7 @@
 #include "config.h"
 #include "connection.h"
 #include "console.h"
+#include "control_panel.h"
 #include "output.h"
 #include "statistics.h"
 #include "user_agent.h"
@@ -330,7 +331,7 @@ void tearDownTables() {
 }
 
 int chosenPort() {
-    return serverSettings.ServerPort;
+    return controlPanelPort();
 }
 
 int boundPort() {
@@ -606,8 +607,10 @@ int brennockMain(int argc, char** argv) {
     const CommandLine line = readCommandLine(argc, argv);
     if (!line.ok) {
         DestroyWindow(mainWindow);
-    } else if (line.start) {
-        PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
+    } else {
+        openControlPanel();
+        if (line.start)
+            PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
     }
 
     MSG message;
@@ -615,6 +618,7 @@ int brennockMain(int argc, char** argv) {
     while (GetMessageA(&message))
         DispatchMessageA(&message);
     exitCode = int(message.wParam);
+    closeControlPanel();
     stopClock();
     releaseWinsock();
     if (workerThreadId != 0)

@@ -1,0 +1,226 @@
+// The control panel on the terminal: commands typed as lines, questions
+// answered by the next line, and the Status View printed as text.
+
+#include "codec.h"
+#include "config.h"
+#include "control_panel.h"
+#include "frame.h"
+#include "loopback_peer.h"
+#include "platform/terminal_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The terminal of a test: lines written into a pipe, output into a file.
+class PanelTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("brennock_panel_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        output_ = std::fopen((folder_ / "terminal").c_str(), "w");
+        ASSERT_NE(output_, nullptr);
+        win::setTerminalOutput(output_);
+        ASSERT_EQ(::pipe(input_), 0);
+        win::setTerminalInput(input_[0]);
+    }
+
+    void TearDown() override {
+        closeInput();
+        if (server_.joinable()) {
+            win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
+            server_.join();
+        }
+        win::setTerminalInput(0);
+        win::setTerminalOutput(nullptr);
+        std::fclose(output_);
+        ::close(input_[0]);
+        serverSettings = ServerSettings{};
+        fs::remove_all(folder_);
+    }
+
+    void type(const std::string& lines) {
+        ASSERT_EQ(::write(input_[1], lines.data(), lines.size()), ssize_t(lines.size()));
+    }
+
+    void closeInput() {
+        if (input_[1] >= 0)
+            ::close(input_[1]);
+        input_[1] = -1;
+    }
+
+    std::string terminal() const {
+        std::ifstream file(folder_ / "terminal");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    bool terminalShows(const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (terminal().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // Runs the program; the server listens on a port the system chooses.
+    void launch(bool startAtLaunch) {
+        const fs::path config = folder_ / "test.cnf";
+        std::ofstream(config) << "ServerPort 0\nServerLogDir " << (folder_ / "log").string()
+                              << "\n";
+        configPath_ = config.string();
+        server_ = std::thread([this, startAtLaunch] {
+            std::string program = "brennock";
+            std::string option = "-c";
+            std::string start = "--start";
+            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
+                            nullptr};
+            brennockMain(startAtLaunch ? 4 : 3, argv);
+        });
+    }
+
+    static bool listening(bool wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if ((listeningPort() != 0) == wanted)
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    bool ended() {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!win::IsWindow(mainWindow)) {
+                server_.join();
+                return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    fs::path folder_;
+    std::FILE* output_ = nullptr;
+    int input_[2] = {-1, -1};
+    std::string configPath_;
+    std::thread server_;
+};
+
+TEST_F(PanelTerminal, StartsAndStopsTheServerAndShowsTheUsers) {
+    launch(false);
+    type("status\n");
+    ASSERT_TRUE(terminalShows("Not Running    Port :: 5126 \nNo User\n"));
+    EXPECT_EQ(listeningPort(), 0) << "nothing happens before Start";
+    type("start\n");
+    ASSERT_TRUE(terminalShows("Revuza Start: Is that OK with port 0 ?  [ok/cancel]\n"));
+    type("ok\n");
+    ASSERT_TRUE(listening(true));
+    ASSERT_TRUE(terminalShows("Running        Port ::    0 \nNo User\n"));
+
+    LoopbackPeer browser(listeningPort());
+    browser.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(browser.receive(14).size(), 14u);
+    Packet find;
+    writeFind(find, 0, 0, "zoe", "zoe.wrl");
+    browser.send(std::string_view(reinterpret_cast<const char*>(find.bytes.data()),
+                                  std::size_t(find.length)));
+    EXPECT_TRUE(terminalShows("\nzoe             "));
+
+    type("users\n");
+    EXPECT_TRUE(terminalShows("total : 1, newest : 0 ,master : 0\n   0        zoe\n"));
+    type("stop\ncancel\n");
+    ASSERT_TRUE(terminalShows("Are you sure to STOP Revuza? [ok/cancel]\n"));
+    type("status\nstatus\n"); // the Status View closes and opens again
+    EXPECT_TRUE(listening(true)) << "Cancel keeps the server running";
+    type("stop\nok\n");
+    EXPECT_TRUE(listening(false));
+    EXPECT_TRUE(browser.closedByServer());
+    type("exit\n");
+    EXPECT_TRUE(ended());
+}
+
+TEST_F(PanelTerminal, ExitWhileRunningAsksFirst) {
+    launch(true);
+    ASSERT_TRUE(listening(true));
+    type("exit\n");
+    ASSERT_TRUE(terminalShows("Are you sure to STOP Revuza? [ok/cancel]\n"));
+    type("no\n");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(win::IsWindow(mainWindow));
+    type("exit\nok\n");
+    EXPECT_TRUE(ended());
+}
+
+TEST_F(PanelTerminal, TheEndOfTheInputLeavesAStartedServerRunning) {
+    launch(true);
+    ASSERT_TRUE(listening(true));
+    closeInput();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(win::IsWindow(mainWindow));
+    LoopbackPeer browser(listeningPort());
+    browser.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(browser.receive(14).size(), 14u);
+}
+
+struct PanelLineCase {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* shown; // a line the terminal must show, or ""
+    int port;          // the port Start would take afterwards
+};
+
+class PanelLines : public PanelTerminal, public ::testing::WithParamInterface<PanelLineCase> {};
+
+TEST_P(PanelLines, AreAnswered) {
+    const PanelLineCase& c = GetParam();
+    serverSettings.ServerPort = 5126;
+    runPanelLine("port config");
+    for (const std::string& line : c.lines)
+        runPanelLine(line);
+    std::fflush(output_);
+    if (*c.shown) {
+        EXPECT_NE(terminal().find(c.shown), std::string::npos) << terminal();
+    }
+    EXPECT_EQ(controlPanelPort(), c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, PanelLines,
+    ::testing::Values(
+        PanelLineCase{
+            "PortBelowRange", {"port 4999"}, "Port : Please use greater than 5000.\n", 5126},
+        PanelLineCase{
+            "PortAboveRange", {"port 10000"}, "Port : Please use greater than 5000.\n", 5126},
+        PanelLineCase{
+            "PortNotANumber", {"port 50x0"}, "Port : Please use greater than 5000.\n", 5126},
+        PanelLineCase{"LowestPort", {"port 5000"}, "", 5000},
+        PanelLineCase{"BackToTheConfiguration", {"port 6000", "port config"}, "", 5126},
+        PanelLineCase{"DialogPortShown", {"port 6000", "port"}, "Port: Use this Port 6000", 6000},
+        PanelLineCase{"InspectionWhileStopped", {"users"}, "users: Revuza is not running.\n", 5126},
+        PanelLineCase{"UnknownCommand", {"launch"}, "Unknown command 'launch'", 5126},
+        PanelLineCase{
+            "ConfigName", {"config my server.cnf", "config"}, "Config: my server.cnf\n", 5126}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
