@@ -476,4 +476,43 @@ TEST_F(HandlerServer, AUserRemovedWhileEnteringAurasLeavesNothingBehind) {
         EXPECT_EQ(nextPacket(bob), expected);
 }
 
+TEST_F(HandlerServer, WhenTheMasterLeavesTheNextBrowserTakesOver) {
+    start();
+    const auto browsers = join(2);
+    browsers[1]->send(trns(1, {1, 0, 0}));
+    browsers[0]->send(trns(0, {0, 0, 0}));
+    // Bob's move brings them together: AddO and RotT about Ann, then her Trns.
+    for (int told = 0; told < 3; ++told)
+        EXPECT_FALSE(nextPacket(*browsers[1]).empty());
+    browsers[0]->send(built(writeQuit, 0, 0, std::uint8_t(1)));
+    EXPECT_TRUE(browsers[0]->closedByServer());
+    const std::vector<Bytes> told{
+        built(writeRemv, 1, 1, 1000),
+        built(writeMaster, 1, 1, 1),
+        built(writeServerInfo, 0, 1, ServerInfoUsers, 1),
+    };
+    for (const Bytes& expected : told)
+        EXPECT_EQ(nextPacket(*browsers[1]), expected);
+    EXPECT_TRUE(logShows("QuitUser ua 0 'user0' time "));
+}
+
+TEST_F(HandlerServer, AnApplicationSeesItsOwnReferenceAsIdB) {
+    start("KrapAccept True\n");
+    LoopbackPeer& app = *peers_.emplace_back(std::make_unique<LoopbackPeer>(port_));
+    app.send(registration(hella(app), 4242));
+    EXPECT_EQ(nextPacket(app), built(writeReAk, 4242, 0));
+    nextPacket(app); // ServerInfo
+    LoopbackPeer& browser = hello(1);
+    browser.send(built(writeFind, 1, Uodb, "bob", "bob.wrl"));
+    for (int own = 0; own < 5; ++own)
+        nextPacket(browser);
+    EXPECT_EQ(nextPacket(app), built(writeServerInfo, 0, 4242, ServerInfoUsers, 2));
+    browser.send(trns(1, {0, 0, 0}));
+    EXPECT_EQ(nextPacket(app), built(writeAddO, 1, 4242, 2000, "bob.wrl", "bob"));
+    EXPECT_EQ(nextPacket(app), built(writeRotT, 1, 4242, 2000, krcpAllClientsInAuraExceptMe,
+                                     Identity, std::array<float, 3>{0, 0, 0}));
+    browser.send(trns(1, {1, 0, 0}));
+    EXPECT_EQ(nextPacket(app), readdressed(trns(1, {1, 0, 0}), 1, 4242));
+}
+
 } // namespace
