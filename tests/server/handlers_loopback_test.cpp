@@ -515,4 +515,21 @@ TEST_F(HandlerServer, AnApplicationSeesItsOwnReferenceAsIdB) {
     EXPECT_EQ(nextPacket(app), readdressed(trns(1, {1, 0, 0}), 1, 4242));
 }
 
+TEST_F(HandlerServer, ALongNameAndUrlArriveWhole) {
+    start();
+    LoopbackPeer& browser = hello(0);
+    // The largest FindUserObject: its AddO reply is longer than any packet
+    // the server takes in.
+    const std::string name(100, 'n');
+    const std::string url(MaxIncomingBody - 2 - name.size(), 'u');
+    const Bytes find = built(writeFind, 0, Uodb, name, url);
+    ASSERT_EQ(find.size(), std::size_t(MaxIncomingPacket));
+    browser.send(find);
+    for (int before = 0; before < 3; ++before)
+        nextPacket(browser);
+    const Bytes addO = nextPacket(browser);
+    EXPECT_GT(addO.size(), std::size_t(MaxIncomingPacket));
+    EXPECT_EQ(addO, built(writeAddO, 0, 0, 1000, url, name));
+}
+
 } // namespace
