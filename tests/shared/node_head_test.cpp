@@ -546,6 +546,29 @@ TEST_F(NodeHeadTest, DeepCopiesOwnTheirTextsAndRoutes) {
     EXPECT_EQ(shallow.world, world);
 }
 
+// The texts a copy replaces are released (the sanitizer build reports a leak
+// otherwise), while texts shared with the source after a shallow copy survive.
+TEST_F(NodeHeadTest, CopyReleasesTheTextsItReplacesButNotSharedOnes) {
+    KrNode& source = node("S", krGEGroup);
+    source.typeName = krStrdup("Group");
+    source.comment[1] = krStrdup("SOURCE");
+
+    KrNode& target = node("T", krGEGroup);
+    target.comment[1] = krStrdup("OLD");
+    ASSERT_EQ(krGFcopyKrNode(&target, &source), 0);
+    EXPECT_STREQ(target.comment[1], "SOURCE");
+    EXPECT_NE(target.comment[1], source.comment[1]);
+
+    KrNode shallow{};
+    krGFshallowCopyKrNode(&shallow, &source);
+    shallow.routes = KrMFRoute{}; // route lists have their own sharing rule
+    ASSERT_EQ(krGFcopyKrNode(&shallow, &source), 0);
+    EXPECT_STREQ(source.comment[1], "SOURCE");
+    EXPECT_STREQ(source.typeName, shallow.typeName);
+    EXPECT_NE(source.typeName, shallow.typeName);
+    krGFclearKrNode(&shallow);
+}
+
 TEST_F(NodeHeadTest, ClearingReleasesEverythingAndWarnsPerBackUpEntry) {
     KrNode head;
     ASSERT_EQ(krGFinitKrNode(&head, krGEMaterial, "Material"), 0);

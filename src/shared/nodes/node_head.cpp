@@ -94,13 +94,23 @@ int krGFclearKrNode(KrNode* node) {
     return 0;
 }
 
+// A destination that was shallow-copied from the source shares its texts;
+// only a text of its own is released before the copy replaces it.
+static void replaceOwnedText(char*& dstText, const char* srcText) {
+    char* previous = dstText;
+    dstText = krStrdup(srcText);
+    if (previous != srcText) {
+        krFree(previous);
+    }
+}
+
 int krGFcopyKrNode(KrNode* dst, const KrNode* src) {
     REQUIRE(dst != nullptr && src != nullptr);
     dst->vrmlType = src->vrmlType;
     dst->vrmlVersion = src->vrmlVersion;
     dst->carriedWord = src->carriedWord;
     if (src->typeName != nullptr) {
-        dst->typeName = krStrdup(src->typeName);
+        replaceOwnedText(dst->typeName, src->typeName);
         if (dst->typeName == nullptr) {
             krWarning("%s : fail to copy type name.", "krGFcopyKrNode");
             return -5;
@@ -114,7 +124,7 @@ int krGFcopyKrNode(KrNode* dst, const KrNode* src) {
     for (int i = 0; i < 4; ++i) {
         if (src->comment[i] == nullptr)
             continue;
-        dst->comment[i] = krStrdup(src->comment[i]);
+        replaceOwnedText(dst->comment[i], src->comment[i]);
         if (dst->comment[i] == nullptr) {
             krWarning("%s : fail to copy string.", "krGFcopyKrNode");
             return -5;
