@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+struct KrSFColor;
+struct KrSFImage;
+struct KrSFRotation;
+struct KrSFVec2f;
+struct KrSFVec3f;
+
 struct VpNodeList;
 
 // The field being read, filled by the statement and declaration readers and
@@ -63,3 +69,40 @@ int krPFreadSFImage(VpNodeList* record, VpFieldList* field);
 int krPFreadSFEnum(VpNodeList* record, VpFieldList* field);
 int krPFreadSFMatrix(VpNodeList* record, VpFieldList* field);
 int krPFreadSFBitMask(VpNodeList* record, VpFieldList* field);
+
+// --- Copy and free by data type ------------------------------------------
+// Copy takes a value as handed to a set slot and returns a new heap record
+// holding it; heap parts (MF arrays, pixels, texts, node records) are taken
+// over, not duplicated, except the SFEnum word. Null when memory runs out.
+// Free releases such a record and everything it holds.
+struct VpValueOperations {
+    void* (*copy)(const void* value);
+    void (*release)(void* value);
+};
+
+// The row of a data type; null for 0 and codes outside 1 to 24.
+const VpValueOperations* krPFvalueOperations(int type);
+void* krPFcopyFieldValue(int type, const void* value);
+void krPFfreeFieldValue(int type, void* value);
+
+// --- Node-valued types -----------------------------------------------------
+void krPFinitSFNode(VpSFNode* value);
+void krPFclearSFNode(VpSFNode* value);
+void krPFinitMFNode(VpMFNode* value);
+void krPFclearMFNode(VpMFNode* value);
+// Makes the value from `first` to the end of the parser-node list, giving
+// every record without owner the owner `owner`; returns the last record.
+VpNodeList* krPFsetSFNode(VpSFNode* value, VpNodeList* owner, VpNodeList* first);
+// Makes a node of the type for an empty value (the value then owns it).
+int krPFcreateSFNode(VpSFNode* value, int type, int version);
+
+// --- Small helpers ------------------------------------------------------------
+int krPFnewSFString(const char* text, unsigned int length, unsigned long line, char** out);
+void krPFdelSFString(char* text);
+void krPFinitSFImage(KrSFImage* image);
+// Pixels as width x height x components bytes, most significant used byte first.
+int krPFconvSFImage(const KrSFImage* image, unsigned char** bytes);
+void krPFclrSFColor(KrSFColor* value);
+void krPFclrSFVec2f(KrSFVec2f* value);
+void krPFclrSFVec3f(KrSFVec3f* value);
+void krPFclrSFRotation(KrSFRotation* value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/memory.h"
 #include "base/node_types.h"
 #include "dispatch.h"
 #include "host/messages.h"
@@ -55,7 +56,9 @@ int traverseFails(VpNodeList* record) {
 
 // An Info node that names a motion file on its first reading only.
 int infoReadings = 0;
-int setInfo(VpNodeList*, VpFieldList*, void*) {
+// The slot owns the string it is handed, on -11 as on success.
+int setInfo(VpNodeList*, VpFieldList*, void* value) {
+    krFree(value);
     return ++infoReadings == 1 ? -11 : 0;
 }
 constexpr VpFieldInfo kInfoFields[] = {{2, krGEsfString, krGEfieldString, "string"}, {0, 0, 0, ""}};

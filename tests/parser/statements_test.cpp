@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(kV2) + "Transform { set_scale 1 2 3 scale_changed 4 5 6 }\n",
                  0,
                  {krGETransform},
-                 "set_scale=1,scale_changed=4",
+                 "set_scale=1 2 3,scale_changed=4 5 6",
                  ""},
         ReadCase{"NoHeader",
                  "Cube { }\n",
@@ -233,8 +233,7 @@ TEST_F(ReaderTest, NodeValuesBelongToTheirOwner) {
     EXPECT_EQ(all[3]->parent, all[2]);
     EXPECT_EQ(all[0]->lastOfSubtree, all[3]);
     // A field after the children still goes to the Group that owns them.
-    EXPECT_EQ(sets(all[0]),
-              (std::vector<std::string>{"children=node", "children=node", "height=2"}));
+    EXPECT_EQ(sets(all[0]), (std::vector<std::string>{"children=nodes:1+2", "height=2"}));
 }
 
 TEST_F(ReaderTest, QuotedDefNameKeepsBackslashAndQuote) {

@@ -1,0 +1,940 @@
+#include "value_readers.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/field_types.h"
+#include "base/memory.h"
+#include "base/mf_values.h"
+#include "base/sf_values.h"
+#include "dispatch.h"
+#include "keywords.h"
+#include "lexer.h"
+#include "node_list.h"
+#include "parser_messages.h"
+#include "statements.h"
+
+namespace {
+
+constexpr int kEndOfInput = -1;
+constexpr int kNoMemory = -5;
+constexpr int kKinemationSwitch = -11;
+
+struct Token {
+    int code = 0;
+    std::string text;
+    unsigned long line = 0;
+};
+
+Token nextToken() {
+    const char* text = nullptr;
+    unsigned int length = 0;
+    Token token;
+    token.code = krPFyyFread(&text, &length, &token.line);
+    if (text != nullptr)
+        token.text.assign(text, length);
+    return token;
+}
+
+void pushBack(const Token& token) {
+    krPFyyUnput(token.text.c_str(), static_cast<unsigned int>(token.text.size()));
+}
+
+bool endsInput(int code) {
+    return code == krPElexNULL || code == krPElexEOF;
+}
+
+bool isNumber(int code) {
+    return code == krPElexDEC || code == krPElexHEX || code == krPElexFLT;
+}
+
+bool isInteger(int code) {
+    return code == krPElexDEC || code == krPElexHEX;
+}
+
+bool startsStatement(int code) {
+    return code == krPElexCHR || code == krPElexUSE || code == krPElexPRO || code == krPElexROU ||
+           code == krPElexDF1 || code == krPElexDF2;
+}
+
+bool isDropped(const VpFieldList* field) {
+    return field->fieldId == krGEfieldFields;
+}
+
+// A record whose type has no set slot keeps nothing, so the reader must not
+// hand heap parts over to it.
+bool hasSetSlot(const VpNodeList* record) {
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    return row != nullptr && row->set != nullptr;
+}
+
+// Hands a value without heap parts to the set slot, unless it is dropped.
+int handOverPlain(VpNodeList* record, VpFieldList* field, void* value) {
+    if (isDropped(field))
+        return 0;
+    return krPFsetNode(record, field, value);
+}
+
+// Hands a value with heap parts over; `release` frees them whenever the set
+// slot did not take them.
+template <typename Release>
+int handOverOwned(VpNodeList* record, VpFieldList* field, void* value, Release release,
+                  bool keptOnSwitch = false) {
+    if (isDropped(field) || !hasSetSlot(record)) {
+        release();
+        return 0;
+    }
+    int result = krPFsetNode(record, field, value);
+    bool taken = result == 0 || (keptOnSwitch && result == kKinemationSwitch);
+    if (!taken)
+        release();
+    return result;
+}
+
+// --- Numbers -------------------------------------------------------------------
+
+// Skips tokens until one accepted by `accepts`; its text is in `token`.
+template <typename Accepts> int skipTo(Token& token, Accepts accepts) {
+    for (;;) {
+        token = nextToken();
+        if (endsInput(token.code))
+            return kEndOfInput;
+        if (accepts(token.code))
+            return 0;
+    }
+}
+
+int readDoubles(double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        Token token;
+        if (skipTo(token, isNumber) != 0)
+            return kEndOfInput;
+        if (krPFatoiFloat(token.text.c_str(), &values[i]) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+// --- Fixed-size values, built in module records as the readers always did ----
+
+KrSFColor moduleColor;
+KrSFVec2f moduleVec2f;
+KrSFVec3f moduleVec3f;
+KrSFRotation moduleRotation;
+KrSFMatrix moduleMatrix;
+KrSFImage moduleImage;
+
+template <typename Record, int Count>
+int readTuple(VpNodeList* record, VpFieldList* field, Record& value) {
+    static_assert(sizeof(Record) == Count * sizeof(double));
+    value = Record{};
+    double numbers[Count];
+    if (int result = readDoubles(numbers, Count); result != 0)
+        return result;
+    std::memcpy(&value, numbers, sizeof numbers);
+    return handOverPlain(record, field, &value);
+}
+
+// --- Lists ---------------------------------------------------------------------
+
+// Moves the collected elements into a heap array of the list's own type.
+template <typename List>
+int buildList(List& list, const std::vector<typename List::Element>& elements,
+              const char* warningName, const char* warningText) {
+    list = List{0, nullptr};
+    if (elements.empty())
+        return 0;
+    auto* array =
+        static_cast<typename List::Element*>(krMalloc(elements.size() * sizeof(elements[0])));
+    if (array == nullptr) {
+        krPFwarning(warningName, "%s", warningText);
+        return kNoMemory;
+    }
+    std::memcpy(array, elements.data(), elements.size() * sizeof(elements[0]));
+    list = List{static_cast<int32_t>(elements.size()), array};
+    return 0;
+}
+
+// Where a list reader stands after one token.
+enum class ListStep { Continue, Complete, Failed };
+
+// The list rule shared by every MF reader: "[" opens, "]" closes, and without
+// a bracket the first complete element is the whole value. `element` is
+// given each other token and returns how many elements it completed (0 or
+// 1), or a negative result.
+template <typename Element> int readListTokens(Element element) {
+    bool bracketed = false;
+    for (;;) {
+        Token token = nextToken();
+        if (endsInput(token.code))
+            return kEndOfInput;
+        if (token.code == krPElexOB2 && !bracketed) {
+            bracketed = true;
+            continue;
+        }
+        if (token.code == krPElexCB2 && bracketed)
+            return element(Token{krPElexCB2, {}, token.line}) < 0 ? -1 : 0;
+        int completed = element(token);
+        if (completed < 0)
+            return completed;
+        if (completed > 0 && !bracketed)
+            return 0;
+    }
+}
+
+template <typename List, typename Convert>
+int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool (*accepts)(int),
+                   const char* warningName, const char* warningText) {
+    std::vector<typename List::Element> elements;
+    int result = readListTokens([&](const Token& token) {
+        if (token.code == krPElexCB2 || !accepts(token.code))
+            return 0;
+        typename List::Element value{};
+        if (convert(token.text.c_str(), &value) != 0)
+            return -1;
+        elements.push_back(value);
+        return 1;
+    });
+    if (result != 0)
+        return result;
+    List list;
+    if (int built = buildList(list, elements, warningName, warningText); built != 0)
+        return built;
+    return handOverOwned(record, field, &list, [&] { krFree(list.array); });
+}
+
+bool isBoolWord(int code) {
+    return code == krPElexDEC || code == krPElexCHR;
+}
+
+int convertBool(const char* text, KrSFBool* value) {
+    int converted = 0;
+    if (krPFstr2SFBool(text, &converted) != 0)
+        return -1;
+    *value = converted;
+    return 0;
+}
+
+// Tuples fill from numbers; a comma after a partial tuple keeps it with its
+// missing components 0, a "]" drops it.
+template <typename List, int Count>
+int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningName,
+                  const char* warningText) {
+    static_assert(sizeof(typename List::Element) == Count * sizeof(double));
+    std::vector<typename List::Element> elements;
+    double tuple[Count] = {};
+    int filled = 0;
+    auto append = [&] {
+        typename List::Element value;
+        std::memcpy(&value, tuple, sizeof tuple);
+        elements.push_back(value);
+        std::fill(std::begin(tuple), std::end(tuple), 0.0);
+        filled = 0;
+    };
+    int result = readListTokens([&](const Token& token) {
+        if (token.code == krPElexCMA && filled > 0) {
+            append();
+            return 0;
+        }
+        if (!isNumber(token.code))
+            return 0;
+        if (krPFatoiFloat(token.text.c_str(), &tuple[filled]) != 0)
+            return -1;
+        if (++filled < Count)
+            return 0;
+        append();
+        return 1;
+    });
+    if (result != 0)
+        return result;
+    List list;
+    if (int built = buildList(list, elements, warningName, warningText); built != 0)
+        return built;
+    return handOverOwned(record, field, &list, [&] { krFree(list.array); });
+}
+
+// --- Node values ------------------------------------------------------------------
+
+// The first record a statement read inside `owner` adds.
+VpNodeList* firstAddedAfter(const VpNodeList* owner) {
+    const VpNodeList* last = owner->lastOfSubtree != nullptr ? owner->lastOfSubtree : owner;
+    return last->next;
+}
+
+// Reads one statement in the given mode and makes the records it added a
+// node value owned by `owner`; returns the last record, or null.
+int readNodeStatement(VpNodeList* owner, int mode, VpSFNode* value, VpNodeList** last) {
+    *last = nullptr;
+    krPFinitSFNode(value);
+    int result = krPFreadNode(mode);
+    krPFsetCurrVpNodeList(owner);
+    if (result != 0)
+        return result;
+    *last = krPFsetSFNode(value, owner, firstAddedAfter(owner));
+    return 0;
+}
+
+// --- Bit masks ----------------------------------------------------------------------
+
+struct BitMaskWord {
+    std::string_view name;
+    KrSFBitMask mask;
+};
+
+// First row of equal text wins (NONE and ALL share a mask; order matters only
+// for equal words, which the table does not have).
+constexpr BitMaskWord kBitMaskWords[] = {
+    {"ALL", 0x1},
+    {"SIDES", 0x2},
+    {"BOTTOM", 0x8},
+    {"TOP", 0x4},
+    {"NONE", 0x1},
+    {"BOLD", 0x4},
+    {"ITALIC", 0x8},
+    {"KEY", 0x3},
+    {"BUTTON", 0x1F8},
+    {"BUTTON_UP", 0xA8},
+    {"BUTTON_DOWN", 0x150},
+    {"KEY_UP", 0x2},
+    {"DELETE_WORLD", 0x2000000},
+    {"LEFT_BUTTON_UP", 0x8},
+    {"LEFT_BUTTON_DOWN", 0x10},
+    {"MIDDLE_BUTTON_UP", 0x20},
+    {"MIDDLE_BUTTON_DOWN", 0x40},
+    {"RIGHT_BUTTON_UP", 0x80},
+    {"RIGHT_BUTTON_DOWN", 0x100},
+    {"WORLD_IN", 0x200},
+    {"WORLD_OUT", 0x400},
+    {"CREATE_NOTIFY", 0x800},
+    {"COLLISION", 0x4},
+    {"KEY_DOWN", 0x1},
+    {"IDLE_WARNING", 0x800000},
+    {"DELETE_NOTIFY", 0x1000},
+    {"TIME_OUT", 0x2000},
+    {"FRAME", 0x4000},
+    {"DRAG", 0x8000},
+    {"PICK", 0x10000},
+    {"GRAB", 0x20000},
+    {"RELEASE", 0x40000},
+    {"CREATE_WORLD", 0x80000},
+    {"APPL_SPECIFIC", 0x100000},
+    {"MYSELF", 0x200000},
+    {"SET_ATTRIBUTE", 0x400000},
+    {"DISCONNECT", 0x1000000},
+};
+
+KrSFBitMask str2KrSFBitMask(const Token& word) {
+    for (const BitMaskWord& row : kBitMaskWords)
+        if (row.name == word.text)
+            return row.mask;
+    krPFverboseWarning("str2KrSFBitMask", "Syntax error: Line %lu: Invalid SFBitMask value '%s'.",
+                       word.line, word.text.c_str());
+    return 0;
+}
+
+// --- Copy and free -------------------------------------------------------------------
+
+template <typename Record> void* copyRecord(const void* value, const char* what) {
+    auto* copy = static_cast<Record*>(krMalloc(sizeof(Record)));
+    if (copy == nullptr) {
+        krPFwarning("krPFcopyFieldValue", "cannot allocate memory for %s.", what);
+        return nullptr;
+    }
+    std::memcpy(copy, value, sizeof(Record));
+    return copy;
+}
+
+void releaseRecord(void* value) {
+    krFree(value);
+}
+
+template <typename Record> void* copyFixed(const void* value) {
+    return copyRecord<Record>(value, "structMF");
+}
+
+void* copyString(const void* value) {
+    return const_cast<void*>(value);
+}
+
+void* copyEnum(const void* value) {
+    char* copy = krStrdup(static_cast<const char*>(value));
+    if (copy == nullptr)
+        krPFwarning("krPFcopySFEnum", "cannot allocate memory for KrSFEnum.");
+    return copy;
+}
+
+void* copyImage(const void* value) {
+    return copyRecord<KrSFImage>(value, "KrSFImage");
+}
+
+void releaseImage(void* value) {
+    if (value != nullptr)
+        krFree(static_cast<KrSFImage*>(value)->pixels);
+    krFree(value);
+}
+
+void* copyNode(const void* value) {
+    auto* copy = static_cast<VpSFNode*>(krMalloc(sizeof(VpSFNode)));
+    if (copy == nullptr) {
+        krPFwarning("krPFcopySFNode", "cannot allocate memory for VpSFNode.");
+        return nullptr;
+    }
+    *copy = *static_cast<const VpSFNode*>(value);
+    return copy;
+}
+
+void releaseNode(void* value) {
+    if (value == nullptr)
+        return;
+    krPFclearSFNode(static_cast<VpSFNode*>(value));
+    krFree(value);
+}
+
+template <typename List> constexpr const char* kListName = "";
+template <> constexpr const char* kListName<KrMFBool> = "KrMFBool";
+template <> constexpr const char* kListName<KrMFColor> = "KrMFColor";
+template <> constexpr const char* kListName<KrMFFloat> = "KrMFFloat";
+template <> constexpr const char* kListName<KrMFInt32> = "KrMFInt32";
+template <> constexpr const char* kListName<KrMFRotation> = "KrMFRotation";
+template <> constexpr const char* kListName<KrMFString> = "KrMFString";
+template <> constexpr const char* kListName<KrMFTime> = "KrMFTime";
+template <> constexpr const char* kListName<KrMFVec2f> = "KrMFVec2f";
+template <> constexpr const char* kListName<KrMFVec3f> = "KrMFVec3f";
+template <> constexpr const char* kListName<VpMFNode> = "VpMFNode";
+
+template <typename List> void* copyList(const void* value) {
+    return copyRecord<List>(value, kListName<List>);
+}
+
+template <typename List> void releaseList(void* value) {
+    if (value != nullptr)
+        krFree(static_cast<List*>(value)->array);
+    krFree(value);
+}
+
+void releaseStringList(void* value) {
+    auto* list = static_cast<KrMFString*>(value);
+    if (list == nullptr)
+        return;
+    for (int i = 0; i < list->count; ++i)
+        krFree(list->array[i]);
+    krFree(list->array);
+    krFree(list);
+}
+
+void releaseNodeList(void* value) {
+    auto* list = static_cast<VpMFNode*>(value);
+    if (list != nullptr)
+        krFree(list->nodes);
+    krFree(list);
+}
+
+constexpr std::array<VpValueOperations, 25> kValueOperations = {{
+    {nullptr, nullptr},
+    {copyFixed<KrSFBool>, releaseRecord},          // SFBool
+    {copyList<KrMFBool>, releaseList<KrMFBool>},   // MFBool
+    {copyFixed<KrSFColor>, releaseRecord},         // SFColor
+    {copyList<KrMFColor>, releaseList<KrMFColor>}, // MFColor
+    {copyFixed<KrSFFloat>, releaseRecord},         // SFFloat
+    {copyList<KrMFFloat>, releaseList<KrMFFloat>}, // MFFloat
+    {copyFixed<KrSFInt32>, releaseRecord},         // SFInt32
+    {copyList<KrMFInt32>, releaseList<KrMFInt32>}, // MFInt32
+    {copyNode, releaseNode},                       // SFNode
+    {copyList<VpMFNode>, releaseNodeList},         // MFNode
+    {copyFixed<KrSFRotation>, releaseRecord},      // SFRotation
+    {copyList<KrMFRotation>, releaseList<KrMFRotation>},
+    {copyString, releaseRecord},                   // SFString
+    {copyList<KrMFString>, releaseStringList},     // MFString
+    {copyFixed<KrSFTime>, releaseRecord},          // SFTime
+    {copyList<KrMFTime>, releaseList<KrMFTime>},   // MFTime
+    {copyFixed<KrSFVec2f>, releaseRecord},         // SFVec2f
+    {copyList<KrMFVec2f>, releaseList<KrMFVec2f>}, // MFVec2f
+    {copyFixed<KrSFVec3f>, releaseRecord},         // SFVec3f
+    {copyList<KrMFVec3f>, releaseList<KrMFVec3f>}, // MFVec3f
+    {copyImage, releaseImage},                     // SFImage
+    {copyEnum, releaseRecord},                     // SFEnum
+    {copyFixed<KrSFMatrix>, releaseRecord},        // SFMatrix
+    {copyFixed<KrSFBitMask>, releaseRecord},       // SFBitMask
+}};
+
+} // namespace
+
+// --- Field record -------------------------------------------------------------------
+
+void krPFclrVpFieldList(VpFieldList* field) {
+    *field = VpFieldList{0, krGEfieldEmptyName, 0, nullptr, nullptr, 0};
+}
+
+void krPFinitVpFieldList(VpFieldList* field, char* nameBuffer) {
+    krPFclrVpFieldList(field);
+    field->name = nameBuffer;
+    if (nameBuffer != nullptr)
+        nameBuffer[0] = '\0';
+}
+
+// --- Single values --------------------------------------------------------------------
+
+int krPFreadSFBool(VpNodeList* record, VpFieldList* field) {
+    Token token;
+    if (skipTo(token, isBoolWord) != 0)
+        return kEndOfInput;
+    KrSFBool value = 0;
+    if (convertBool(token.text.c_str(), &value) != 0)
+        return -1;
+    return handOverPlain(record, field, &value);
+}
+
+int krPFreadSFInt32(VpNodeList* record, VpFieldList* field) {
+    Token token;
+    if (skipTo(token, isInteger) != 0)
+        return kEndOfInput;
+    KrSFInt32 value = 0;
+    if (krPFatoiInt32(token.text.c_str(), &value) != 0)
+        return -1;
+    return handOverPlain(record, field, &value);
+}
+
+int krPFreadSFFloat(VpNodeList* record, VpFieldList* field) {
+    Token token;
+    if (skipTo(token, isNumber) != 0)
+        return kEndOfInput;
+    KrSFFloat value = 0;
+    if (krPFatoiFloat(token.text.c_str(), &value) != 0)
+        return -1;
+    return handOverPlain(record, field, &value);
+}
+
+int krPFreadSFTime(VpNodeList* record, VpFieldList* field) {
+    Token token;
+    if (skipTo(token, isNumber) != 0)
+        return kEndOfInput;
+    KrSFTime value = 0;
+    if (krPFatoiTime(token.text.c_str(), &value) != 0)
+        return -1;
+    return handOverPlain(record, field, &value);
+}
+
+int krPFreadSFColor(VpNodeList* record, VpFieldList* field) {
+    return readTuple<KrSFColor, 3>(record, field, moduleColor);
+}
+
+int krPFreadSFVec2f(VpNodeList* record, VpFieldList* field) {
+    return readTuple<KrSFVec2f, 2>(record, field, moduleVec2f);
+}
+
+int krPFreadSFVec3f(VpNodeList* record, VpFieldList* field) {
+    return readTuple<KrSFVec3f, 3>(record, field, moduleVec3f);
+}
+
+int krPFreadSFRotation(VpNodeList* record, VpFieldList* field) {
+    return readTuple<KrSFRotation, 4>(record, field, moduleRotation);
+}
+
+int krPFreadSFMatrix(VpNodeList* record, VpFieldList* field) {
+    krGFinitSFMatrix(&moduleMatrix);
+    double numbers[16];
+    if (int result = readDoubles(numbers, 16); result != 0)
+        return result;
+    std::memcpy(moduleMatrix.m, numbers, sizeof numbers);
+    return handOverPlain(record, field, &moduleMatrix);
+}
+
+namespace {
+
+// A quoted string after its opening quote, or the token's own text.
+int readStringToken(const Token& token, char** text) {
+    if (token.code == krPElexDQC)
+        return krPFreadSTR(text);
+    return krPFnewSFString(token.text.c_str(), static_cast<unsigned int>(token.text.size()),
+                           token.line, text);
+}
+
+} // namespace
+
+int krPFreadSFString(VpNodeList* record, VpFieldList* field) {
+    Token token = nextToken();
+    if (endsInput(token.code))
+        return kEndOfInput;
+    char* text = nullptr;
+    if (int result = readStringToken(token, &text); result != 0)
+        return result;
+    return handOverOwned(
+        record, field, text, [&] { krFree(text); }, true);
+}
+
+int krPFreadSFEnum(VpNodeList* record, VpFieldList* field) {
+    Token token;
+    if (skipTo(token, [](int code) { return code == krPElexCHR; }) != 0)
+        return kEndOfInput;
+    return handOverPlain(record, field, token.text.data());
+}
+
+int krPFreadSFBitMask(VpNodeList* record, VpFieldList* field) {
+    KrSFBitMask mask = 0;
+    bool inParentheses = false;
+    for (;;) {
+        Token token = nextToken();
+        if (endsInput(token.code))
+            return kEndOfInput;
+        if (token.code == krPElexOB3) {
+            inParentheses = true;
+            continue;
+        }
+        if (token.code == krPElexCB3 && inParentheses)
+            break;
+        if (token.code != krPElexCHR)
+            continue;
+        mask |= str2KrSFBitMask(token);
+        if (!inParentheses)
+            break;
+    }
+    return handOverPlain(record, field, &mask);
+}
+
+namespace {
+
+// Width x height pixels, or -1 for a size no image can have. Sizes are
+// worked out in 64 bits so that hostile headers cannot wrap into a short
+// allocation.
+int64_t pixelCount(const KrSFImage& image) {
+    if (image.width < 0 || image.height < 0 || image.components < 0)
+        return -1;
+    int64_t pixels = int64_t{image.width} * image.height;
+    int64_t bytes = pixels * std::max<int64_t>(image.components, 1);
+    if (pixels > std::numeric_limits<int32_t>::max() || bytes > std::numeric_limits<int32_t>::max())
+        return -1;
+    return pixels;
+}
+
+int readImagePixels(KrSFImage& image) {
+    int64_t count = pixelCount(image);
+    if (count == 0)
+        return 0;
+    if (count > 0)
+        image.pixels = static_cast<uint32_t*>(krMalloc(count * sizeof(uint32_t)));
+    if (image.pixels == nullptr) {
+        krPFwarning("allocSFImagePixels", "cannot allocate memory for pixels of SFImage.");
+        return kNoMemory;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        Token token;
+        if (skipTo(token, isInteger) != 0)
+            return kEndOfInput;
+        if (krPFatoiULong(token.text.c_str(), &image.pixels[i]) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
+    krPFinitSFImage(&moduleImage);
+    int32_t header[3] = {};
+    for (int32_t& word : header) {
+        Token token;
+        if (skipTo(token, isInteger) != 0)
+            return kEndOfInput;
+        if (krPFatoiInt32(token.text.c_str(), &word) != 0)
+            return -1;
+    }
+    moduleImage.width = header[0];
+    moduleImage.height = header[1];
+    moduleImage.components = header[2];
+    auto release = [] {
+        krFree(moduleImage.pixels);
+        krPFinitSFImage(&moduleImage);
+    };
+    if (int result = readImagePixels(moduleImage); result != 0) {
+        release();
+        return result;
+    }
+    int result = handOverOwned(record, field, &moduleImage, release);
+    krPFinitSFImage(&moduleImage);
+    return result;
+}
+
+int krPFreadSFNode(VpNodeList* record, VpFieldList* field) {
+    Token token;
+    if (skipTo(token, [](int code) { return code == krPElexNUL || startsStatement(code); }) != 0)
+        return kEndOfInput;
+    VpSFNode value;
+    krPFinitSFNode(&value);
+    VpNodeList* last = nullptr;
+    if (token.code != krPElexNUL) {
+        pushBack(token);
+        if (int result = readNodeStatement(record, krPEreadSFNode, &value, &last); result != 0)
+            return result;
+    }
+    int result = krPFsetNode(record, field, &value);
+    if (result == 0 && last != nullptr)
+        record->lastOfSubtree = last;
+    return result;
+}
+
+// --- Lists ----------------------------------------------------------------------------
+
+int krPFreadMFBool(VpNodeList* record, VpFieldList* field) {
+    return readScalarList<KrMFBool>(record, field, convertBool, isBoolWord, "allocMFBool",
+                                    "cannot allocate memory for bools in KrMFBool.");
+}
+
+int krPFreadMFInt32(VpNodeList* record, VpFieldList* field) {
+    return readScalarList<KrMFInt32>(record, field, krPFatoiInt32, isInteger, "allocMFInt32",
+                                     "cannot allocate memory for KrMFInt32.");
+}
+
+int krPFreadMFFloat(VpNodeList* record, VpFieldList* field) {
+    return readScalarList<KrMFFloat>(record, field, krPFatoiFloat, isNumber, "allocMFFloat",
+                                     "cannot allocate memory for KrMFFloat.");
+}
+
+int krPFreadMFTime(VpNodeList* record, VpFieldList* field) {
+    return readScalarList<KrMFTime>(record, field, krPFatoiTime, isNumber, "allocMFTime",
+                                    "cannot allocate memory for times of KrMFTime.");
+}
+
+int krPFreadMFColor(VpNodeList* record, VpFieldList* field) {
+    return readTupleList<KrMFColor, 3>(record, field, "allocMFColor",
+                                       "cannot allocate memory for colors in KrMFColor.");
+}
+
+int krPFreadMFVec2f(VpNodeList* record, VpFieldList* field) {
+    return readTupleList<KrMFVec2f, 2>(record, field, "allocMFVec2f",
+                                       "cannot allocate memory for vecs of KrMFVec2f.");
+}
+
+int krPFreadMFVec3f(VpNodeList* record, VpFieldList* field) {
+    return readTupleList<KrMFVec3f, 3>(record, field, "allocMFVec3f",
+                                       "cannot allocate memory for vecs of KrMFVec3f.");
+}
+
+int krPFreadMFRotation(VpNodeList* record, VpFieldList* field) {
+    return readTupleList<KrMFRotation, 4>(record, field, "allocMFRotation",
+                                          "cannot allocate memory for rotations of KrMFRotation.");
+}
+
+int krPFreadMFString(VpNodeList* record, VpFieldList* field) {
+    KrMFString list{0, nullptr};
+    auto release = [&] {
+        for (int i = 0; i < list.count; ++i)
+            krFree(list.array[i]);
+        krFree(list.array);
+        list = KrMFString{0, nullptr};
+    };
+    int result = readListTokens([&](const Token& token) {
+        if (token.code == krPElexCB2 || token.code == krPElexCMA)
+            return 0;
+        char* text = nullptr;
+        if (int read = readStringToken(token, &text); read != 0)
+            return read;
+        if (krGFaddMFString(&list, text) != 0) {
+            krFree(text);
+            krPFwarning("allocMFString", "cannot allocate memory for strings of KrMFString.");
+            return kNoMemory;
+        }
+        return 1;
+    });
+    if (result != 0) {
+        release();
+        return result;
+    }
+    return handOverOwned(record, field, &list, release, true);
+}
+
+int krPFreadMFNode(VpNodeList* record, VpFieldList* field) {
+    VpMFNode list;
+    krPFinitMFNode(&list);
+    bool bracketed = false;
+    int result = 0;
+    for (;;) {
+        Token token = nextToken();
+        if (endsInput(token.code)) {
+            result = kEndOfInput;
+            break;
+        }
+        if (token.code == krPElexOB2 && !bracketed) {
+            bracketed = true;
+            continue;
+        }
+        if ((token.code == krPElexCB2 && bracketed) || (token.code == krPElexNUL && !bracketed))
+            break;
+        if (!startsStatement(token.code))
+            continue;
+        pushBack(token);
+        VpSFNode element;
+        VpNodeList* last = nullptr;
+        result = readNodeStatement(record, krPEreadMFNode, &element, &last);
+        if (result != 0)
+            break;
+        if (last != nullptr) {
+            auto* grown =
+                static_cast<VpSFNode*>(krRealloc(list.nodes, (list.count + 1) * sizeof(VpSFNode)));
+            if (grown == nullptr) {
+                krPFwarning("allocMFNode", "cannot allocate memory for sfnodes in VpMFNode.");
+                result = kNoMemory;
+                break;
+            }
+            list.nodes = grown;
+            list.nodes[list.count++] = element;
+            record->lastOfSubtree = last;
+        }
+        if (!bracketed)
+            break;
+    }
+    if (result != 0) {
+        krPFclearMFNode(&list);
+        return result;
+    }
+    if (!hasSetSlot(record)) {
+        krPFclearMFNode(&list);
+        return 0;
+    }
+    result = krPFsetNode(record, field, &list);
+    if (result != 0)
+        krPFclearMFNode(&list);
+    return result;
+}
+
+// --- Copy and free -------------------------------------------------------------------
+
+const VpValueOperations* krPFvalueOperations(int type) {
+    if (type <= 0 || type >= static_cast<int>(kValueOperations.size()))
+        return nullptr;
+    return &kValueOperations[type];
+}
+
+void* krPFcopyFieldValue(int type, const void* value) {
+    const VpValueOperations* row = krPFvalueOperations(type);
+    if (row == nullptr || value == nullptr)
+        return nullptr;
+    return row->copy(value);
+}
+
+void krPFfreeFieldValue(int type, void* value) {
+    const VpValueOperations* row = krPFvalueOperations(type);
+    if (row != nullptr)
+        row->release(value);
+}
+
+// --- Node values --------------------------------------------------------------------
+
+void krPFinitSFNode(VpSFNode* value) {
+    *value = VpSFNode{0, nullptr, 0};
+}
+
+void krPFclearSFNode(VpSFNode* value) {
+    if (value == nullptr || !value->created)
+        return;
+    krPFdelNode(value->first);
+    krFree(value->first);
+    krPFinitSFNode(value);
+}
+
+void krPFinitMFNode(VpMFNode* value) {
+    *value = VpMFNode{0, nullptr};
+}
+
+void krPFclearMFNode(VpMFNode* value) {
+    if (value == nullptr)
+        return;
+    krFree(value->nodes);
+    krPFinitMFNode(value);
+}
+
+VpNodeList* krPFsetSFNode(VpSFNode* value, VpNodeList* owner, VpNodeList* first) {
+    krPFinitSFNode(value);
+    VpNodeList* last = nullptr;
+    for (VpNodeList* record = first; record != nullptr; record = record->next) {
+        if (record->parent == nullptr)
+            record->parent = owner;
+        ++value->count;
+        last = record;
+    }
+    value->first = first;
+    return last;
+}
+
+int krPFcreateSFNode(VpSFNode* value, int type, int version) {
+    if (value->first != nullptr)
+        return 0;
+    VpNodeList* record = nullptr;
+    if (int result = krPFallocVpNodeList(&record); result != 0)
+        return result;
+    krPFclearVpNodeList(record);
+    record->type = type;
+    record->version = version;
+    record->kind = krPEnodeNULL;
+    if (int result = krPFnewNode(record); result != 0) {
+        krFree(record);
+        return result;
+    }
+    record->parent = krPFdefaultParent();
+    *value = VpSFNode{1, record, 1};
+    return 0;
+}
+
+// --- Small helpers ----------------------------------------------------------------------
+
+int krPFnewSFString(const char* text, unsigned int length, unsigned long line, char** out) {
+    *out = static_cast<char*>(krMalloc(std::size_t{length} + 1));
+    if (*out == nullptr) {
+        krPFwarning("krPFnewSFString", "line %lu: cannot allocate memory for string.", line);
+        return kNoMemory;
+    }
+    std::memcpy(*out, text, length);
+    (*out)[length] = '\0';
+    return 0;
+}
+
+void krPFdelSFString(char* text) {
+    krFree(text);
+}
+
+void krPFinitSFImage(KrSFImage* image) {
+    *image = KrSFImage{0, 0, 0, nullptr};
+}
+
+int krPFconvSFImage(const KrSFImage* image, unsigned char** bytes) {
+    *bytes = nullptr;
+    int64_t count = pixelCount(*image);
+    if (count <= 0 || image->pixels == nullptr)
+        return 0;
+    int components = image->components;
+    auto* out = static_cast<unsigned char*>(krMalloc(count * components + 1));
+    if (out == nullptr) {
+        krPFwarning("krPFconvSFImage", "cannot allocate memory for pixels of KrSFImage.");
+        return kNoMemory;
+    }
+    for (int64_t i = 0; i < count; ++i)
+        for (int k = 0; k < components; ++k) {
+            int shift = (components - k - 1) * 8;
+            out[i * components + k] =
+                shift < 32 ? static_cast<unsigned char>(image->pixels[i] >> shift) : 0;
+        }
+    *bytes = out;
+    return 0;
+}
+
+void krPFclrSFColor(KrSFColor* value) {
+    *value = KrSFColor{};
+}
+
+void krPFclrSFVec2f(KrSFVec2f* value) {
+    *value = KrSFVec2f{};
+}
+
+void krPFclrSFVec3f(KrSFVec3f* value) {
+    *value = KrSFVec3f{};
+}
+
+void krPFclrSFRotation(KrSFRotation* value) {
+    *value = KrSFRotation{};
+}
