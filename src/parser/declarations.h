@@ -41,6 +41,27 @@ struct VpInterfaceHead {
     VpMFField exposedFields;
 };
 
+// Event records and lists. Set and add copy the name; 0 or -5.
+void krPFinitSFEvent(VpSFEvent* event);
+void krPFclearSFEvent(VpSFEvent* event);
+int krPFsetSFEvent(VpSFEvent* event, int type, const char* name, int interface);
+VpSFEvent* krPFnewSFEvent(int type, const char* name, int interface);
+void krPFinitMFEvent(VpMFEvent* list);
+void krPFclearMFEvent(VpMFEvent* list);
+// Appends the field record's type and name as an interface event.
+int krPFaddMFEvent(VpMFEvent* list, const VpFieldList* field);
+
+// Field records and lists. The value is copied with the copy operation of
+// the type, which takes over its heap parts; 0 or -5.
+void krPFinitSFField(VpSFField* record);
+void krPFclearSFField(VpSFField* record);
+int krPFsetSFField(VpSFField* record, int type, const char* name, const void* value);
+VpSFField* krPFnewSFField(int type, const char* name, const void* value);
+void krPFinitMFField(VpMFField* list);
+void krPFclearMFField(VpMFField* list);
+// Appends the field record's type, name and value.
+int krPFaddMFField(VpMFField* list, const VpFieldList* field);
+
 // The data type of the first entry named `name`, or 0.
 int krPFsrhMFEvent(const VpMFEvent* list, const char* name);
 int krPFsrhMFField(const VpMFField* list, const char* name);
@@ -58,6 +79,16 @@ struct VpMFIS {
     int32_t count;
     VpSFIS* links;
 };
+
+void krPFinitSFIS(VpSFIS* link);
+void krPFclearSFIS(VpSFIS* link);
+int krPFsetSFIS(VpSFIS* link, int type, const char* fieldName, const char* interfaceName,
+                unsigned long line);
+VpSFIS* krPFnewSFIS(int type, const char* fieldName, const char* interfaceName, unsigned long line);
+
+// Checks that the PROTO enclosing the record being read declares
+// `interfaceName` with the same type; reports and gives -1 otherwise.
+int chkFieldTypeIS(int type, const char* fieldName, const char* interfaceName, unsigned long line);
 
 void krPFinitMFIS(VpMFIS* list);
 void krPFclearMFIS(VpMFIS* list);

@@ -20,20 +20,6 @@
 #include "base/field_types.h"
 #include "base/memory.h"
 
-// --- Interface records and IS links -----------------------------------------
-
-void krPFinitMFIS(VpMFIS* list) {
-    *list = VpMFIS{0, nullptr};
-}
-
-void krPFclearMFIS(VpMFIS* list) {
-    *list = VpMFIS{0, nullptr};
-}
-
-int krPFaddMFIS(VpMFIS*, VpFieldList*) {
-    return 0;
-}
-
 // --- ROUTE statements: reads "a.b TO c.d" and makes no record ----------------
 
 namespace {
