@@ -2,6 +2,64 @@
 // and world transforms and the current property record of every slot.
 #pragma once
 
-// Pushes a level; with inherit 1 a fresh level whose transforms are identity.
+// Element slots; 0 and 1 hold owned transforms, the others the parser-node
+// record that pushed them.
+enum VpElementSlot : int {
+    krPEelementLocalRT = 0,
+    krPEelementWorldRT = 1,
+    krPEelementAttributes = 2,
+    krPEelementCalendarTask = 3,
+    krPEelementCoordinate3 = 4,
+    krPEelementEventHandler = 5,
+    krPEelementFontStyle = 6,
+    krPEelementInfo = 7,
+    krPEelementMaterialBinding = 8,
+    krPEelementMaterial = 9,
+    krPEelementMatrixTransform = 10,
+    krPEelementMovie2 = 11,
+    krPEelementNormalBinding = 12,
+    krPEelementNormal = 13,
+    krPEelementPeriodicTask = 14,
+    krPEelementRotation = 15,
+    krPEelementScale = 16,
+    krPEelementScript = 17,
+    krPEelementShapeHints = 18,
+    krPEelementSporadicTask = 19,
+    krPEelementTexture2 = 20,
+    krPEelementTexture2Transform = 21,
+    krPEelementTextureCoordinate2 = 22,
+    krPEelementTransform = 23,
+    krPEelementTranslation = 24,
+    krPEelementTransparentTexture2 = 25,
+    krPEelementColor = 26,
+    krPEelementImageTexture = 27,
+    krPEelementMovieTexture = 28,
+    krPEelementPixelTexture = 29,
+    krPEelementAudioClip = 30,
+    krPEelementAppearance = 31,
+    krPEelementKavoAppearance = 32,
+};
+
+inline constexpr int krPEelementSlots = 33;
+
+struct VpElement {
+    VpElement* newer;
+    VpElement* older;
+    void* data;
+};
+
+// Pushes a level; with inherit 0 it starts from the enclosing level's world
+// transform and slot tops, with 1 from nothing. 0 or -5.
 int krPFaddStackVpElement(int inherit);
+// Frees the current level with its transforms and element cells; 0 or -5.
 int krPFpopStackVpElement();
+void krPFdelStackVpElement();
+
+// Pushes data onto a slot of the current level; 0, -1 without a level, or -5.
+int krPFaddVpElement(int slot, void* data);
+// Pushes a new identity transform onto slot 0 or 1.
+int krPFaddKrRotateTrans(int slot);
+void krPFpopVpElement(int slot);
+// The data on top of the slot, or null.
+void* krPFgetDataInVpElement(int slot);
+const char* krPFVRMLNodeIndex2Str(int slot);

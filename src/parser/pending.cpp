@@ -56,23 +56,6 @@ int krPF1to2dumpSetMainDir() {
 
 void krPF1to2dumpSetLive3D(int) {}
 
-// --- VRML 1.0 element stack: counts levels, holds nothing ---------------------
-
-namespace {
-int elementLevels = 0;
-}
-
-int krPFaddStackVpElement(int) {
-    ++elementLevels;
-    return 0;
-}
-
-int krPFpopStackVpElement() {
-    if (elementLevels > 0)
-        --elementLevels;
-    return 0;
-}
-
 // --- Traversal: the rule for a type without trv slot for every record ---------
 
 namespace {

@@ -1,0 +1,223 @@
+#include "element_stack.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+
+#include "base/memory.h"
+#include "base/rotate_trans.h"
+#include "parser_messages.h"
+
+namespace {
+
+struct ElementLevel {
+    VpElement* top[krPEelementSlots];
+};
+
+struct ElementStack {
+    ElementLevel** levels = nullptr;
+    int count = 0;
+};
+
+ElementStack stack;
+
+bool holdsTransform(int slot) {
+    return slot == krPEelementLocalRT || slot == krPEelementWorldRT;
+}
+
+bool isSlot(int slot) {
+    return slot >= 0 && slot < krPEelementSlots;
+}
+
+ElementLevel* currentLevel() {
+    return stack.count > 0 ? stack.levels[stack.count - 1] : nullptr;
+}
+
+// Unlinks and frees the top element of a slot, with its transform.
+void popTop(ElementLevel* level, int slot) {
+    VpElement* top = level->top[slot];
+    if (top == nullptr)
+        return;
+    level->top[slot] = top->older;
+    if (top->older != nullptr)
+        top->older->newer = nullptr;
+    if (holdsTransform(slot))
+        krFree(top->data);
+    krFree(top);
+}
+
+void freeLevel(ElementLevel* level) {
+    for (int slot = 0; slot < krPEelementSlots; ++slot)
+        while (level->top[slot] != nullptr)
+            popTop(level, slot);
+    krFree(level);
+}
+
+KrRotateTrans* newKrRotateTrans() {
+    auto* transform = static_cast<KrRotateTrans*>(krMalloc(sizeof(KrRotateTrans)));
+    if (transform == nullptr) {
+        krPFwarning("newKrRotateTrans", "cannot allocate memory for KrRotateTrans.");
+        return nullptr;
+    }
+    krRTIdentity(*transform);
+    return transform;
+}
+
+// Pushes data onto a slot of a given level.
+int pushElement(ElementLevel* level, int slot, void* data) {
+    auto* element = static_cast<VpElement*>(krMalloc(sizeof(VpElement)));
+    if (element == nullptr) {
+        krPFwarning("newVpElement", "cannot allocate memory for VpElement.");
+        return -5;
+    }
+    *element = VpElement{nullptr, level->top[slot], data};
+    if (level->top[slot] != nullptr)
+        level->top[slot]->newer = element;
+    level->top[slot] = element;
+    return 0;
+}
+
+int pushTransform(ElementLevel* level, int slot) {
+    KrRotateTrans* transform = newKrRotateTrans();
+    if (transform == nullptr)
+        return -5;
+    if (int result = pushElement(level, slot, transform); result != 0) {
+        krFree(transform);
+        return result;
+    }
+    return 0;
+}
+
+// Fills a fresh level: identity transforms, and with an enclosing level its
+// world transform and the tops of its property slots.
+int fillLevel(ElementLevel* level, const ElementLevel* enclosing) {
+    if (int result = pushTransform(level, krPEelementLocalRT); result != 0)
+        return result;
+    if (int result = pushTransform(level, krPEelementWorldRT); result != 0)
+        return result;
+    if (enclosing == nullptr)
+        return 0;
+    if (const VpElement* world = enclosing->top[krPEelementWorldRT]; world != nullptr)
+        *static_cast<KrRotateTrans*>(level->top[krPEelementWorldRT]->data) =
+            *static_cast<const KrRotateTrans*>(world->data);
+    for (int slot = krPEelementAttributes; slot < krPEelementSlots; ++slot) {
+        const VpElement* top = enclosing->top[slot];
+        if (top == nullptr)
+            continue;
+        if (int result = pushElement(level, slot, top->data); result != 0)
+            return result;
+    }
+    return 0;
+}
+
+constexpr const char* kSlotNames[] = {
+    "LocalRT",
+    "WorldRT",
+    "Attributes",
+    "CalendarTask",
+    "Coordinate3",
+    "EventHandler",
+    "FontStyle",
+    "Info",
+    "MaterialBinding",
+    "Material",
+    "MatrixTransform",
+    "Movie2",
+    "NormalBinding",
+    "Normal",
+    "PeriodicTask",
+    "Rotation",
+    "Scale",
+    "Script",
+    "ShapeHints",
+    "SporadicTask",
+    "Texture2",
+    "Texture2Transform",
+    "TextureCoordinate2",
+    "Transform",
+    "Translation",
+    "TransparentTexture2",
+    "Color",
+};
+
+} // namespace
+
+int krPFaddStackVpElement(int inherit) {
+    auto* level = static_cast<ElementLevel*>(krMalloc(sizeof(ElementLevel)));
+    if (level == nullptr) {
+        krPFwarning("newVpElementList", "cannot allocate memory for element list of VpElement.");
+        return -5;
+    }
+    std::memset(level, 0, sizeof(ElementLevel));
+    const ElementLevel* enclosing = inherit == 0 ? currentLevel() : nullptr;
+    if (int result = fillLevel(level, enclosing); result != 0) {
+        freeLevel(level);
+        return result;
+    }
+    auto* grown = static_cast<ElementLevel**>(
+        krRealloc(stack.levels, (std::size_t(stack.count) + 1) * sizeof(ElementLevel*)));
+    if (grown == nullptr) {
+        freeLevel(level);
+        krPFwarning("newStackVpElementUp", "cannot allocate memory for stack list of VpElement.");
+        return -5;
+    }
+    stack.levels = grown;
+    stack.levels[stack.count++] = level;
+    return 0;
+}
+
+int krPFpopStackVpElement() {
+    if (stack.count == 0)
+        return 0;
+    freeLevel(stack.levels[--stack.count]);
+    if (stack.count == 0) {
+        krFree(stack.levels);
+        stack.levels = nullptr;
+    }
+    // Shrinking is left to the next push; a smaller block never fails to be
+    // kept, so the warning of a failed shrink cannot arise.
+    return 0;
+}
+
+void krPFdelStackVpElement() {
+    while (stack.count > 0)
+        krPFpopStackVpElement();
+}
+
+int krPFaddVpElement(int slot, void* data) {
+    assert(data != nullptr && isSlot(slot));
+    ElementLevel* level = currentLevel();
+    if (level == nullptr) {
+        if (holdsTransform(slot))
+            krFree(data);
+        krPFmessage(__LINE__, __FILE__, 0, 101);
+        return -1;
+    }
+    return pushElement(level, slot, data);
+}
+
+int krPFaddKrRotateTrans(int slot) {
+    assert(holdsTransform(slot));
+    KrRotateTrans* transform = newKrRotateTrans();
+    if (transform == nullptr)
+        return -5;
+    return krPFaddVpElement(slot, transform);
+}
+
+void krPFpopVpElement(int slot) {
+    ElementLevel* level = currentLevel();
+    if (level != nullptr && isSlot(slot))
+        popTop(level, slot);
+}
+
+void* krPFgetDataInVpElement(int slot) {
+    const ElementLevel* level = currentLevel();
+    if (level == nullptr || !isSlot(slot) || level->top[slot] == nullptr)
+        return nullptr;
+    return level->top[slot]->data;
+}
+
+const char* krPFVRMLNodeIndex2Str(int slot) {
+    constexpr int named = sizeof kSlotNames / sizeof kSlotNames[0];
+    return slot >= 0 && slot < named ? kSlotNames[slot] : "";
+}
