@@ -56,45 +56,6 @@ int krPF1to2dumpSetMainDir() {
 
 void krPF1to2dumpSetLive3D(int) {}
 
-// --- Traversal: the rule for a type without trv slot for every record ---------
-
-namespace {
-KrWorld* parserWorld = nullptr;
-KrWorld* mainWorld = nullptr;
-} // namespace
-
-int krPFtrvNode(VpNodeList* record) {
-    const VpNodeReader* row = krPFnodeReader(record->type);
-    if (record->kind != krPEnodeUSE && row != nullptr && row->traverse != nullptr)
-        return row->traverse(record);
-    record->nextAfterSubtree = record->next;
-    return 0;
-}
-
-void krPFsetKrWorld(KrWorld* world) {
-    parserWorld = world;
-}
-
-KrWorld* krPFgetKrWorld() {
-    return parserWorld;
-}
-
-void krPFsetMainKrWorld(KrWorld* world) {
-    mainWorld = world;
-}
-
-KrWorld* krPFgetMainKrWorld() {
-    return mainWorld;
-}
-
-void krPFclrKrWorld() {
-    parserWorld = nullptr;
-}
-
-int krPFsetKrAuthInfoInKrNode(KrNode*, int, unsigned long, KrUrlHash*) {
-    return 0;
-}
-
 // --- Inline nodes: nothing is ever queued --------------------------------------
 
 void krPFclrWWWInline() {}

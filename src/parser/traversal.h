@@ -3,13 +3,36 @@
 #pragma once
 
 struct KrNode;
+struct KrObj;
 struct KrUrlHash;
 struct KrWorld;
+struct VpMFNode;
 struct VpNodeList;
+struct VpSFNode;
 
 // Lets the record's trv slot build its part of the world and sets the
-// record's next-after-subtree word.
+// record's next-after-subtree word. A USE met inside the traversal of its
+// own definition is skipped with a warning.
 int krPFtrvNode(VpNodeList* record);
+
+// The children of a VRML 1.0 group, inside the group's own element level.
+int krPFtrvStacking10(VpNodeList* group);
+// The node of a node-valued field, hung under the owner's object.
+int krPFtrvStackingSFNodeMW(VpNodeList* owner, VpSFNode* value);
+int krPFtrvStackingMFNodeMW(VpNodeList* owner, VpMFNode* value);
+
+// Switch a USE record for its DEF record around a traversal and back; the
+// object built in between ends up on the USE record.
+void krPFsavingVpNodeListUSE(VpNodeList** saved, VpNodeList** record);
+void krPFrestoreVpNodeListUSE(VpNodeList** record, VpNodeList* saved);
+
+// Creates the record's scene object in the parser world; 0 or negative.
+int krPFnewKrObj(VpNodeList* record);
+void krPFdelKrObjForItself(const char* functionName, KrObj** object);
+void krPFdelKrObjForVpNodeList(const char* functionName, VpNodeList* record);
+
+// Records a VRML 2.0 Transform's scale for the next VRML 2.0 object made.
+void krPFsetScaleInTransform(const double scale[3]);
 
 // The world objects are created in, and the world of the main file.
 void krPFsetKrWorld(KrWorld* world);

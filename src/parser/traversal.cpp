@@ -1,0 +1,362 @@
+#include "traversal.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "base/rotate_trans.h"
+#include "dispatch.h"
+#include "element_stack.h"
+#include "keywords.h"
+#include "node_list.h"
+#include "parser_entry.h"
+#include "parser_messages.h"
+#include "scene/names.h"
+#include "scene/object.h"
+#include "scene/transform.h"
+#include "value_readers.h"
+
+namespace {
+
+constexpr int kAuthorFromArguments = 33;
+constexpr int kDefMark = 1;
+constexpr int kUseMark = 2;
+
+KrWorld* parserWorld = nullptr;
+KrWorld* mainWorld = nullptr;
+
+struct PendingScale {
+    bool recorded = false;
+    double factor[3] = {1, 1, 1};
+};
+PendingScale pendingScale;
+
+// The records whose traversal is under way, innermost last. A USE of one of
+// them would build its own subtree inside itself without end.
+std::vector<const VpNodeList*> traversing;
+
+bool isBeingTraversed(const VpNodeList* record) {
+    return std::find(traversing.begin(), traversing.end(), record) != traversing.end();
+}
+
+bool refersToRecordUnderWay(const VpNodeList* record) {
+    return record->kind == krPEnodeUSE && record->defRecord != nullptr &&
+           isBeingTraversed(record->defRecord);
+}
+
+void skipSelfReference(VpNodeList* record) {
+    krPFwarning("krPFtrvNode", "line %lu: USE '%s' inside its own definition, ignored.",
+                record->line, record->defName != nullptr ? record->defName : "");
+    record->nextAfterSubtree = record->next;
+}
+
+// Runs the trv slot with the record marked as under way.
+int traverseWithSlot(VpNodeList* record) {
+    const VpNodeReader* row = krPFnodeReader(record->type);
+    if (row == nullptr || row->traverse == nullptr) {
+        record->nextAfterSubtree = record->next;
+        return 0;
+    }
+    traversing.push_back(record);
+    int result = row->traverse(record);
+    traversing.pop_back();
+    return result;
+}
+
+void setNextAfterNodeFields(VpNodeList* record) {
+    record->nextAfterSubtree =
+        record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
+}
+
+// Switches a borrowed USE for its DEF record for as long as it lives.
+class BorrowedUse {
+  public:
+    explicit BorrowedUse(VpNodeList*& record) : record_(record) {
+        if (krPFisUseVpNodeList(record) && record->defRecord != nullptr)
+            krPFsavingVpNodeListUSE(&saved_, &record_);
+    }
+    ~BorrowedUse() {
+        if (saved_ != nullptr)
+            krPFrestoreVpNodeListUSE(&record_, saved_);
+    }
+    BorrowedUse(const BorrowedUse&) = delete;
+    BorrowedUse& operator=(const BorrowedUse&) = delete;
+
+  private:
+    VpNodeList*& record_;
+    VpNodeList* saved_ = nullptr;
+};
+
+const KrRotateTrans* currentTransform(int slot) {
+    return static_cast<const KrRotateTrans*>(krPFgetDataInVpElement(slot));
+}
+
+int openGroupState(const VpNodeList* group) {
+    if (group->type == krGEGroup)
+        return 0;
+    if (group->type != krGETransformSeparator)
+        return krPFaddStackVpElement(0);
+    const KrRotateTrans* world = currentTransform(krPEelementWorldRT);
+    KrRotateTrans enclosingWorld{};
+    krRTIdentity(enclosingWorld);
+    if (world != nullptr)
+        enclosingWorld = *world;
+    if (int result = krPFaddKrRotateTrans(krPEelementLocalRT); result != 0)
+        return result;
+    if (int result = krPFaddKrRotateTrans(krPEelementWorldRT); result != 0) {
+        krPFpopVpElement(krPEelementLocalRT);
+        return result;
+    }
+    *static_cast<KrRotateTrans*>(krPFgetDataInVpElement(krPEelementWorldRT)) = enclosingWorld;
+    return 0;
+}
+
+int closeGroupState(const VpNodeList* group) {
+    if (group->type == krGEGroup)
+        return 0;
+    if (group->type != krGETransformSeparator)
+        return krPFpopStackVpElement();
+    krPFpopVpElement(krPEelementWorldRT);
+    krPFpopVpElement(krPEelementLocalRT);
+    return 0;
+}
+
+// Hangs a child's object under its parent's; on failure the child's object
+// is deleted.
+int addChildObject(const char* functionName, KrObj* parent, VpNodeList* child) {
+    if (int result = krAddChild(parent, child->obj); result != 0) {
+        krPFwarning(functionName, "krAddChild( ) failed.");
+        krPFdelKrObjForVpNodeList(functionName, child);
+        return result;
+    }
+    return 0;
+}
+
+// A 0.0 scale component would make the object's transform singular.
+double judgedScale(double component) {
+    return component == 0.0 ? 0.000001 : component;
+}
+
+void takePendingScale(KrObj* object) {
+    if (!pendingScale.recorded)
+        return;
+    KrSFVec3f scale{judgedScale(pendingScale.factor[0]), judgedScale(pendingScale.factor[1]),
+                    judgedScale(pendingScale.factor[2])};
+    krGFsetKrObjScale(object, scale);
+    pendingScale = PendingScale{};
+}
+
+bool isLight(int type) {
+    return type == krGEDirectionalLight || type == krGEPointLight || type == krGESpotLight;
+}
+
+void giveLightItsCube(KrObj* object) {
+    for (int axis = 0; axis < 3; ++axis) {
+        object->boundingCube.local_min[axis] = object->boundingCube.p_local_min[axis] = -0.5;
+        object->boundingCube.local_max[axis] = object->boundingCube.p_local_max[axis] = 0.5;
+    }
+    object->obj_flags |= KR_OBJ_LOCAL_CUBE_VALID | KR_OBJ_HAS_BOUNDING_CUBE;
+}
+
+int nameObject(KrObj* object, const VpNodeList* record) {
+    char* name = nullptr;
+    if (krPFstrdupDEF(&name, record->defName) != 0) {
+        krPFwarning("krPFnewKrObj", "cannot allocate memory for DEF name.");
+        return -5;
+    }
+    krFree(object->head.comment[1]);
+    object->head.comment[1] = name;
+    if (name[0] == '\0')
+        return 0;
+    int registered = krGFregisterNodeName(&object->head);
+    if (registered != 0 && registered != -1)
+        krPFwarning("krPFnewKrObj", "krGFregisterNodeName( ) failed.");
+    return 0;
+}
+
+} // namespace
+
+// --- The walk -----------------------------------------------------------------------
+
+int krPFtrvNode(VpNodeList* record) {
+    assert(record != nullptr);
+    if (refersToRecordUnderWay(record)) {
+        skipSelfReference(record);
+        return 0;
+    }
+    BorrowedUse borrowed(record);
+    return traverseWithSlot(record);
+}
+
+void krPFsavingVpNodeListUSE(VpNodeList** saved, VpNodeList** record) {
+    VpNodeList* use = *record;
+    VpNodeList* definition = use->defRecord;
+    *saved = use;
+    if (definition->obj != nullptr)
+        definition->obj->head.carriedWord = kDefMark;
+    std::swap(use->parent, definition->parent);
+    use->obj = definition->obj;
+    definition->obj = nullptr;
+    *record = definition;
+}
+
+void krPFrestoreVpNodeListUSE(VpNodeList** record, VpNodeList* saved) {
+    VpNodeList* definition = *record;
+    VpNodeList* use = saved;
+    use->nextAfterSubtree = use->next;
+    std::swap(use->mwNode, definition->mwNode);
+    std::swap(use->obj, definition->obj);
+    std::swap(use->parent, definition->parent);
+    if (use->obj != nullptr)
+        use->obj->head.carriedWord = kUseMark;
+    *record = use;
+}
+
+int krPFtrvStacking10(VpNodeList* group) {
+    assert(group != nullptr);
+    BorrowedUse borrowed(group);
+    if (int result = openGroupState(group); result != 0)
+        return result;
+    int result = 0;
+    VpNodeList* child = group->next;
+    while (child != nullptr && child->indent > group->indent) {
+        result = krPFtrvNode(child);
+        if (result != 0)
+            break;
+        if (group->obj != nullptr && child->obj != nullptr) {
+            result = addChildObject("krPFtrvStacking10", group->obj, child);
+            if (result != 0)
+                break;
+        }
+        child = child->nextAfterSubtree;
+    }
+    if (closeGroupState(group) != 0 && result == 0)
+        result = -1;
+    if (result == 0 && group->kind != krPEnodeUSE)
+        group->nextAfterSubtree = child;
+    return result;
+}
+
+int krPFtrvStackingSFNodeMW(VpNodeList* owner, VpSFNode* value) {
+    assert(owner != nullptr && value != nullptr);
+    VpNodeList* child = value->first;
+    if (child == nullptr) {
+        setNextAfterNodeFields(owner);
+        return 0;
+    }
+    int result = 0;
+    {
+        BorrowedUse borrowedOwner(owner);
+        result = krPFtrvNode(child);
+    }
+    if (result != 0)
+        return result;
+    if (child->obj != nullptr) {
+        if (owner->obj == nullptr) {
+            owner->obj = child->obj;
+        } else if (int added = addChildObject("krPFtrvStackingSFNodeMW", owner->obj, child);
+                   added != 0) {
+            return added;
+        }
+    }
+    setNextAfterNodeFields(owner);
+    return 0;
+}
+
+int krPFtrvStackingMFNodeMW(VpNodeList* owner, VpMFNode* value) {
+    assert(owner != nullptr && value != nullptr);
+    for (int i = 0; i < value->count; ++i)
+        if (int result = krPFtrvStackingSFNodeMW(owner, &value->nodes[i]); result != 0)
+            return result;
+    setNextAfterNodeFields(owner);
+    return 0;
+}
+
+// --- Scene objects ---------------------------------------------------------------------
+
+int krPFnewKrObj(VpNodeList* record) {
+    assert(record != nullptr);
+    record->obj = nullptr;
+    KrObj* object = nullptr;
+    if (int result = krNewKrObj(krPFgetKrWorld(), &object, 0); result != 0) {
+        krPFwarning("krPFnewKrObj", "krNewKrObj( ) failed.");
+        return result;
+    }
+    if (const KrRotateTrans* world = currentTransform(krPEelementWorldRT); world != nullptr)
+        krGFsetWorldRT(object, *world);
+    if (const KrRotateTrans* local = currentTransform(krPEelementLocalRT); local != nullptr)
+        krGFsetLocalRT(object, *local);
+    object->head.vrmlType = record->type;
+    object->head.vrmlVersion = record->version;
+    object->obj_flags |= KR_OBJ_WORLD_TRANSFORM_VALID;
+    takePendingScale(object);
+    if (isLight(record->type))
+        giveLightItsCube(object);
+    if (int result = nameObject(object, record); result != 0) {
+        krPFdelKrObjForItself("krPFnewKrObj", &object);
+        return result;
+    }
+    record->obj = object;
+    return 0;
+}
+
+void krPFdelKrObjForItself(const char* functionName, KrObj** object) {
+    if (object == nullptr || *object == nullptr)
+        return;
+    if (krDeleteKrObj(*object) != 0)
+        krPFwarning(functionName, "krDeleteKrObj( ) failed.");
+    *object = nullptr;
+}
+
+void krPFdelKrObjForVpNodeList(const char* functionName, VpNodeList* record) {
+    assert(record != nullptr);
+    krPFdelKrObjForItself(functionName, &record->obj);
+}
+
+void krPFsetScaleInTransform(const double scale[3]) {
+    if (scale[0] == 1.0 && scale[1] == 1.0 && scale[2] == 1.0)
+        return;
+    pendingScale.recorded = true;
+    std::copy(scale, scale + 3, pendingScale.factor);
+}
+
+// --- Worlds and authoring information ---------------------------------------------------
+
+void krPFsetKrWorld(KrWorld* world) {
+    parserWorld = world;
+}
+
+KrWorld* krPFgetKrWorld() {
+    return parserWorld;
+}
+
+void krPFsetMainKrWorld(KrWorld* world) {
+    mainWorld = world;
+}
+
+KrWorld* krPFgetMainKrWorld() {
+    return mainWorld;
+}
+
+void krPFclrKrWorld() {
+    parserWorld = nullptr;
+}
+
+int krPFsetKrAuthInfoInKrNode(KrNode* node, int source, unsigned long line, KrUrlHash* entry) {
+    if (node == nullptr)
+        return 0;
+    if (source != kAuthorFromArguments) {
+        const auto* record = static_cast<const VpNodeList*>(krPFgetDataInVpElement(source));
+        if (record == nullptr || source < krPEelementAttributes)
+            return 0;
+        line = record->line;
+        entry = krPFgetKrUrlHash();
+    }
+    node->authSource = reinterpret_cast<void*>(static_cast<uintptr_t>(line));
+    node->authUrlEntry = entry;
+    return 0;
+}
