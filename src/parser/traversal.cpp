@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "base/matrix_reduce.h"
 #include "base/memory.h"
 #include "base/node_types.h"
 #include "base/rotate_trans.h"
@@ -359,4 +361,75 @@ int krPFsetKrAuthInfoInKrNode(KrNode* node, int source, unsigned long line, KrUr
     node->authSource = reinterpret_cast<void*>(static_cast<uintptr_t>(line));
     node->authUrlEntry = entry;
     return 0;
+}
+
+// --- Transform builders -------------------------------------------------------------------
+
+void krPFsetRTtranslation2D(const KrSFVec2f* vector, KrRotateTrans2D* out) {
+    krRTIdentity2D(*out);
+    out->t = *vector;
+}
+
+void krPFsetRTcenter2D(const KrSFVec2f* vector, KrRotateTrans2D* out) {
+    krPFsetRTtranslation2D(vector, out);
+}
+
+void krPFsetRTrotation2D(double angle, KrRotateTrans2D* out) {
+    krRTIdentity2D(*out);
+    out->m[0][0] = std::cos(angle);
+    out->m[0][1] = std::sin(angle);
+    out->m[1][0] = -std::sin(angle);
+    out->m[1][1] = std::cos(angle);
+}
+
+void krPFsetRTscaleFactor2D(const KrSFVec2f* vector, KrRotateTrans2D* out) {
+    krRTIdentity2D(*out);
+    out->m[0][0] = vector->x;
+    out->m[1][1] = vector->y;
+}
+
+void krPFsetKrRTForTranslation(const KrSFVec3f* vector, KrRotateTrans* out) {
+    krRTIdentity(*out);
+    out->t = *vector;
+}
+
+void krPFsetKrRTForRotation(const KrSFRotation* rotation, KrRotateTrans* out) {
+    krRTIdentity(*out);
+    double length = std::sqrt(rotation->x * rotation->x + rotation->y * rotation->y +
+                              rotation->z * rotation->z);
+    if (length == 0.0)
+        return;
+    KrVec3 axis{rotation->x / length, rotation->y / length, rotation->z / length};
+    krAxisRot2Rotate(axis, rotation->angle, out->m);
+}
+
+void krPFsetKrRTForScale(const KrSFVec3f* vector, KrSFVec3f* out) {
+    *out = *vector;
+}
+
+void krPFsetKrRTMatForScale(const KrSFVec3f* vector, KrRotateTrans* out) {
+    krRTIdentity(*out);
+    out->m[0][0] = vector->x;
+    out->m[1][1] = vector->y;
+    out->m[2][2] = vector->z;
+}
+
+void krPFsetKrRTForDirection(const KrSFVec3f* direction, KrRotateTrans* out) {
+    krRTIdentity(*out);
+    double length = std::sqrt(direction->x * direction->x + direction->y * direction->y +
+                              direction->z * direction->z);
+    if (length == 0.0)
+        return;
+    double x = direction->x / length;
+    double y = direction->y / length;
+    double z = direction->z / length;
+    double r = std::sqrt(x * x + z * z);
+    if (r == 0.0) {
+        krAngleXYZ2Rotate(y >= 0 ? M_PI / 2 : -M_PI / 2, 0, 0, out->m);
+        return;
+    }
+    const double rows[3][3] = {{-z / r, 0, x / r}, {-x * y / r, r, -y * z / r}, {-x, -y, -z}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            out->m[row][column] = rows[row][column];
 }

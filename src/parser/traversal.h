@@ -3,6 +3,11 @@
 #pragma once
 
 struct KrNode;
+struct KrRotateTrans;
+struct KrRotateTrans2D;
+struct KrSFRotation;
+struct KrSFVec2f;
+struct KrSFVec3f;
 struct KrObj;
 struct KrUrlHash;
 struct KrWorld;
@@ -42,3 +47,16 @@ KrWorld* krPFgetMainKrWorld();
 void krPFclrKrWorld();
 
 int krPFsetKrAuthInfoInKrNode(KrNode* node, int source, unsigned long line, KrUrlHash* entry);
+
+// Transform builders shared by the readers and the node field setters; each
+// starts from the identity.
+void krPFsetRTtranslation2D(const KrSFVec2f* vector, KrRotateTrans2D* out);
+void krPFsetRTcenter2D(const KrSFVec2f* vector, KrRotateTrans2D* out);
+void krPFsetRTrotation2D(double angle, KrRotateTrans2D* out);
+void krPFsetRTscaleFactor2D(const KrSFVec2f* vector, KrRotateTrans2D* out);
+void krPFsetKrRTForTranslation(const KrSFVec3f* vector, KrRotateTrans* out);
+void krPFsetKrRTForRotation(const KrSFRotation* rotation, KrRotateTrans* out);
+void krPFsetKrRTForScale(const KrSFVec3f* vector, KrSFVec3f* out);
+void krPFsetKrRTMatForScale(const KrSFVec3f* vector, KrRotateTrans* out);
+// The rotation that turns the local -Z axis to the direction.
+void krPFsetKrRTForDirection(const KrSFVec3f* direction, KrRotateTrans* out);

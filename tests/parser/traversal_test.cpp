@@ -1,9 +1,11 @@
 #include "traversal.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/rotate_trans.h"
 #include "element_stack.h"
 #include "reader_fixture.h"
 #include "scene/object.h"
@@ -204,6 +206,50 @@ TEST_F(TraversalTest, Vrml2ChildrenHangUnderTheirGroup) {
     EXPECT_EQ(childTypes(tops[0]), (std::vector<int>{krGEGroup, krGEGroup}));
     EXPECT_EQ(childTypes(tops[0]->lastChild->obj), std::vector<int>{krGEGroup});
     EXPECT_EQ(records()[0]->nextAfterSubtree, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The local -Z axis taken through the matrix as a row vector.
+KrSFVec3f turnedMinusZ(const KrRotateTrans& rt) {
+    return KrSFVec3f{-rt.m[2][0], -rt.m[2][1], -rt.m[2][2]};
+}
+
+class DirectionTest : public ::testing::TestWithParam<KrSFVec3f> {};
+
+TEST_P(DirectionTest, TurnsMinusZToTheDirection) {
+    KrSFVec3f direction = GetParam();
+    KrRotateTrans rt;
+    krPFsetKrRTForDirection(&direction, &rt);
+    double length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                              direction.z * direction.z);
+    KrSFVec3f turned = turnedMinusZ(rt);
+    EXPECT_NEAR(turned.x, direction.x / length, 1e-9);
+    EXPECT_NEAR(turned.y, direction.y / length, 1e-9);
+    EXPECT_NEAR(turned.z, direction.z / length, 1e-9);
+    for (int row = 0; row < 3; ++row) // a rotation: rows of unit length
+        EXPECT_NEAR(rt.m[row][0] * rt.m[row][0] + rt.m[row][1] * rt.m[row][1] +
+                        rt.m[row][2] * rt.m[row][2],
+                    1.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Traversal, DirectionTest,
+                         ::testing::Values(KrSFVec3f{0, 0, -1}, KrSFVec3f{1, 0, 0},
+                                           KrSFVec3f{1, -2, 3}, KrSFVec3f{0, 5, 0},
+                                           KrSFVec3f{0, -1, 0}));
+
+TEST(TransformBuilders, ZeroDirectionAndAxisGiveIdentity) {
+    KrRotateTrans rt;
+    KrSFVec3f zero{0, 0, 0};
+    krPFsetKrRTForDirection(&zero, &rt);
+    EXPECT_EQ(rt.m[0][0], 1.0);
+    EXPECT_EQ(rt.m[2][2], 1.0);
+    KrSFRotation noAxis{0, 0, 0, 1.0};
+    krPFsetKrRTForRotation(&noAxis, &rt);
+    EXPECT_EQ(rt.m[1][1], 1.0);
+    EXPECT_EQ(rt.m[0][1], 0.0);
 }
 
 } // namespace
