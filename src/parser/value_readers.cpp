@@ -341,10 +341,40 @@ KrSFBitMask str2KrSFBitMask(const Token& word) {
 
 // --- Copy and free -------------------------------------------------------------------
 
-template <typename Record> void* copyRecord(const void* value, const char* what) {
+// Copies warn under the name of the type's copy operation.
+constexpr const char* kCopyNames[] = {
+    "",
+    "krPFcopySFBool",
+    "krPFcopyMFBool",
+    "krPFcopySFColor",
+    "krPFcopyMFColor",
+    "krPFcopySFFloat",
+    "krPFcopyMFFloat",
+    "krPFcopySFInt32",
+    "krPFcopyMFInt32",
+    "krPFcopySFNode",
+    "krPFcopyMFNode",
+    "krPFcopySFRotation",
+    "krPFcopyMFRotation",
+    "krPFcopySFString",
+    "krPFcopyMFString",
+    "krPFcopySFTime",
+    "krPFcopyMFTime",
+    "krPFcopySFVec2f",
+    "krPFcopyMFVec2f",
+    "krPFcopySFVec3f",
+    "krPFcopyMFVec3f",
+    "krPFcopySFImage",
+    "krPFcopySFEnum",
+    "krPFcopySFMatrix",
+    "krPFcopySFBitMask",
+};
+
+template <typename Record>
+void* copyRecord(const void* value, const char* functionName, const char* what) {
     auto* copy = static_cast<Record*>(krMalloc(sizeof(Record)));
     if (copy == nullptr) {
-        krPFwarning("krPFcopyFieldValue", "cannot allocate memory for %s.", what);
+        krPFwarning(functionName, "cannot allocate memory for %s.", what);
         return nullptr;
     }
     std::memcpy(copy, value, sizeof(Record));
@@ -355,8 +385,8 @@ void releaseRecord(void* value) {
     krFree(value);
 }
 
-template <typename Record> void* copyFixed(const void* value) {
-    return copyRecord<Record>(value, "structMF");
+template <typename Record, int Type> void* copyFixed(const void* value) {
+    return copyRecord<Record>(value, kCopyNames[Type], "structMF");
 }
 
 void* copyString(const void* value) {
@@ -371,7 +401,7 @@ void* copyEnum(const void* value) {
 }
 
 void* copyImage(const void* value) {
-    return copyRecord<KrSFImage>(value, "KrSFImage");
+    return copyRecord<KrSFImage>(value, kCopyNames[krGEsfImage], "KrSFImage");
 }
 
 void releaseImage(void* value) {
@@ -409,8 +439,8 @@ template <> constexpr const char* kListName<KrMFVec2f> = "KrMFVec2f";
 template <> constexpr const char* kListName<KrMFVec3f> = "KrMFVec3f";
 template <> constexpr const char* kListName<VpMFNode> = "VpMFNode";
 
-template <typename List> void* copyList(const void* value) {
-    return copyRecord<List>(value, kListName<List>);
+template <typename List, int Type> void* copyList(const void* value) {
+    return copyRecord<List>(value, kCopyNames[Type], kListName<List>);
 }
 
 template <typename List> void releaseList(void* value) {
@@ -438,30 +468,30 @@ void releaseNodeList(void* value) {
 
 constexpr std::array<VpValueOperations, 25> kValueOperations = {{
     {nullptr, nullptr},
-    {copyFixed<KrSFBool>, releaseRecord},          // SFBool
-    {copyList<KrMFBool>, releaseList<KrMFBool>},   // MFBool
-    {copyFixed<KrSFColor>, releaseRecord},         // SFColor
-    {copyList<KrMFColor>, releaseList<KrMFColor>}, // MFColor
-    {copyFixed<KrSFFloat>, releaseRecord},         // SFFloat
-    {copyList<KrMFFloat>, releaseList<KrMFFloat>}, // MFFloat
-    {copyFixed<KrSFInt32>, releaseRecord},         // SFInt32
-    {copyList<KrMFInt32>, releaseList<KrMFInt32>}, // MFInt32
-    {copyNode, releaseNode},                       // SFNode
-    {copyList<VpMFNode>, releaseNodeList},         // MFNode
-    {copyFixed<KrSFRotation>, releaseRecord},      // SFRotation
-    {copyList<KrMFRotation>, releaseList<KrMFRotation>},
-    {copyString, releaseRecord},                   // SFString
-    {copyList<KrMFString>, releaseStringList},     // MFString
-    {copyFixed<KrSFTime>, releaseRecord},          // SFTime
-    {copyList<KrMFTime>, releaseList<KrMFTime>},   // MFTime
-    {copyFixed<KrSFVec2f>, releaseRecord},         // SFVec2f
-    {copyList<KrMFVec2f>, releaseList<KrMFVec2f>}, // MFVec2f
-    {copyFixed<KrSFVec3f>, releaseRecord},         // SFVec3f
-    {copyList<KrMFVec3f>, releaseList<KrMFVec3f>}, // MFVec3f
-    {copyImage, releaseImage},                     // SFImage
-    {copyEnum, releaseRecord},                     // SFEnum
-    {copyFixed<KrSFMatrix>, releaseRecord},        // SFMatrix
-    {copyFixed<KrSFBitMask>, releaseRecord},       // SFBitMask
+    {copyFixed<KrSFBool, krGEsfBool>, releaseRecord},           // SFBool
+    {copyList<KrMFBool, krGEmfBool>, releaseList<KrMFBool>},    // MFBool
+    {copyFixed<KrSFColor, krGEsfColor>, releaseRecord},         // SFColor
+    {copyList<KrMFColor, krGEmfColor>, releaseList<KrMFColor>}, // MFColor
+    {copyFixed<KrSFFloat, krGEsfFloat>, releaseRecord},         // SFFloat
+    {copyList<KrMFFloat, krGEmfFloat>, releaseList<KrMFFloat>}, // MFFloat
+    {copyFixed<KrSFInt32, krGEsfInt32>, releaseRecord},         // SFInt32
+    {copyList<KrMFInt32, krGEmfInt32>, releaseList<KrMFInt32>}, // MFInt32
+    {copyNode, releaseNode},                                    // SFNode
+    {copyList<VpMFNode, krGEmfNode>, releaseNodeList},          // MFNode
+    {copyFixed<KrSFRotation, krGEsfRotation>, releaseRecord},   // SFRotation
+    {copyList<KrMFRotation, krGEmfRotation>, releaseList<KrMFRotation>},
+    {copyString, releaseRecord},                                // SFString
+    {copyList<KrMFString, krGEmfString>, releaseStringList},    // MFString
+    {copyFixed<KrSFTime, krGEsfTime>, releaseRecord},           // SFTime
+    {copyList<KrMFTime, krGEmfTime>, releaseList<KrMFTime>},    // MFTime
+    {copyFixed<KrSFVec2f, krGEsfVec2f>, releaseRecord},         // SFVec2f
+    {copyList<KrMFVec2f, krGEmfVec2f>, releaseList<KrMFVec2f>}, // MFVec2f
+    {copyFixed<KrSFVec3f, krGEsfVec3f>, releaseRecord},         // SFVec3f
+    {copyList<KrMFVec3f, krGEmfVec3f>, releaseList<KrMFVec3f>}, // MFVec3f
+    {copyImage, releaseImage},                                  // SFImage
+    {copyEnum, releaseRecord},                                  // SFEnum
+    {copyFixed<KrSFMatrix, krGEsfMatrix>, releaseRecord},       // SFMatrix
+    {copyFixed<KrSFBitMask, krGEsfBitMask>, releaseRecord},     // SFBitMask
 }};
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "element_stack.h"
 #include "reader_fixture.h"
 #include "scene/object.h"
+#include "scene/transform.h"
 #include "scene/world.h"
 #include "value_readers.h"
 
@@ -250,6 +251,48 @@ TEST(TransformBuilders, ZeroDirectionAndAxisGiveIdentity) {
     krPFsetKrRTForRotation(&noAxis, &rt);
     EXPECT_EQ(rt.m[1][1], 1.0);
     EXPECT_EQ(rt.m[0][1], 0.0);
+}
+
+} // namespace
+
+namespace {
+
+class PendingScaleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        world = krNewWorld(nullptr);
+        krPFsetKrWorld(world);
+        record.type = krGETransform;
+        record.version = krGEversionMovingWorlds;
+    }
+    void TearDown() override {
+        for (KrObj* object : made)
+            krDeleteKrObj(object);
+        krPFclrKrWorld();
+        krDeleteWorld(world);
+    }
+
+    KrSFVec3f scaleOfNextObject() {
+        EXPECT_EQ(krPFnewKrObj(&record), 0);
+        made.push_back(record.obj);
+        return krGFgetKrObjScale(record.obj);
+    }
+
+    KrWorld* world = nullptr;
+    VpNodeList record{};
+    std::vector<KrObj*> made;
+};
+
+TEST_F(PendingScaleTest, GoesToTheNextObjectOnly) {
+    const double scale[3] = {1, 2, 0};
+    krPFsetScaleInTransform(scale);
+    KrSFVec3f first = scaleOfNextObject();
+    EXPECT_EQ(first.y, 2.0);
+    EXPECT_EQ(first.z, 0.000001) << "a zero component would make the transform singular";
+    EXPECT_EQ(scaleOfNextObject().y, 1.0);
+    const double unit[3] = {1, 1, 1};
+    krPFsetScaleInTransform(unit);
+    EXPECT_EQ(scaleOfNextObject().z, 1.0);
 }
 
 } // namespace
