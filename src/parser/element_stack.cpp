@@ -186,6 +186,8 @@ void krPFdelStackVpElement() {
 
 int krPFaddVpElement(int slot, void* data) {
     assert(data != nullptr && isSlot(slot));
+    if (data == nullptr || !isSlot(slot))
+        return -1;
     ElementLevel* level = currentLevel();
     if (level == nullptr) {
         if (holdsTransform(slot))
@@ -198,6 +200,8 @@ int krPFaddVpElement(int slot, void* data) {
 
 int krPFaddKrRotateTrans(int slot) {
     assert(holdsTransform(slot));
+    if (!holdsTransform(slot))
+        return -1;
     KrRotateTrans* transform = newKrRotateTrans();
     if (transform == nullptr)
         return -5;
