@@ -1,0 +1,422 @@
+#include "orrin/connections.h"
+
+#include "codec.h"
+#include "orrin/console_route.h"
+#include "orrin/frame.h"
+#include "orrin/messages.h"
+#include "orrin/user_agents.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orrin {
+
+using namespace win;
+
+std::array<ConnectionSlot, Connections> connections;
+std::array<SendQueue, UserSlots> sendQueues;
+std::unique_ptr<ConnectionTable> connectionTable;
+
+namespace {
+
+bool validConnection(int con) {
+    return con >= 0 && con < Connections;
+}
+
+bool validUaid(int uaid) {
+    return uaid >= 0 && uaid < UserSlots;
+}
+
+void clearQueue(SendQueue& queue) {
+    queue.head = queue.tail = queue.count = 0;
+    for (QueueSlot& slot : queue.slots)
+        slot.length = 0;
+}
+
+void freeSlot(int con) {
+    ConnectionSlot& slot = connections[std::size_t(con)];
+    if (slot.socket != INVALID_SOCKET)
+        closesocket(slot.socket);
+    slot.socket = INVALID_SOCKET;
+    slot.objtype = ObjNew;
+    slot.openingLength = 0;
+    slot.primary = -1;
+    slot.Pending = 0;
+    ringSetUp(slot.ring);
+    eventMask[con] = 0;
+    writeArming[con] = WriteIdle;
+}
+
+// Bytes read, 0 when nothing waits, -1 when the read failed or the peer closed.
+int readWaiting(SOCKET s, std::uint8_t* out, int room) {
+    u_long waiting = 0;
+    if (ioctlsocket(s, FIONREAD, &waiting) != 0)
+        return -1;
+    const int wanted = int(std::min<u_long>(waiting, u_long(std::max(room, 0))));
+    int got = 0;
+    while (got < wanted) {
+        const int result = win::recv(s, out + got, wanted - got, 0);
+        if (result == 0)
+            return -1;
+        if (result < 0)
+            return WSAGetLastError() == WSAEWOULDBLOCK ? got : -1;
+        got += result;
+    }
+    return got;
+}
+
+int sendAll(SOCKET s, const std::uint8_t* bytes, int n) {
+    int sent = 0;
+    while (sent < n) {
+        const int result = win::send(s, bytes + sent, n - sent, 0);
+        if (result < 0)
+            return WSAGetLastError() == WSAEWOULDBLOCK ? sent : -1;
+        sent += result;
+    }
+    return sent;
+}
+
+void setOption(SOCKET s, int level, int name, const void* value, socklen_t length,
+               const char* failure) {
+    if (win::setsockopt(s, level, name, value, length) != 0 && failure)
+        say("%s", failure);
+}
+
+void sendOpeningReply(int con, const Packet& reply) {
+    sendAll(connections[std::size_t(con)].socket, reply.bytes.data(), reply.length);
+}
+
+void reject(int con, int reason) {
+    Packet reply;
+    writeReject(reply, std::uint8_t(reason));
+    sendOpeningReply(con, reply);
+    say("CI:reject -> fd %d reason %d\n", con, reason);
+}
+
+void judgeHello(int con) {
+    ConnectionSlot& slot = connections[std::size_t(con)];
+    const unsigned major = slot.opening[5];
+    const unsigned minor = slot.opening[6];
+    say("CI:<- hello %d %d\n", int(major), int(minor));
+    if (major != 1 || (minor != 1 && minor != 2)) {
+        reject(con, 1);
+        return closeOpening(con);
+    }
+    slot.objtype = ObjClient;
+    const int uaid = userAgentManager ? userAgentManager->reserve() : -1;
+    if (uaid < 0) {
+        say("can't get new UAid\n");
+        reject(con, 0);
+        return closeOpening(con);
+    }
+    map(uaid, con);
+    Packet reply;
+    writeHelloReply(reply, uaid);
+    sendOpeningReply(con, reply);
+    say("CI:hello -> 0 %d\n", uaid);
+    slot.openingLength = 0;
+}
+
+void judgeHella(int con) {
+    ConnectionSlot& slot = connections[std::size_t(con)];
+    say("CI:<- hella\n");
+    slot.objtype = ObjApplication;
+    Packet reply;
+    writeHellaReply(reply, con);
+    sendOpeningReply(con, reply);
+    say("CI:hella -> %d\n", con);
+    slot.openingLength = 0;
+}
+
+void readIntoRing(int con, bool application) {
+    ConnectionSlot& slot = connections[std::size_t(con)];
+    std::array<std::uint8_t, Ring::capacity> bytes;
+    const int n = readWaiting(slot.socket, bytes.data(), ringRoom(slot.ring));
+    if (n < 0 || (application && n == 0))
+        return disconnect(con);
+    if (n > 0)
+        ringPut(slot.ring, bytes.data(), n);
+    redispatch(con);
+}
+
+} // namespace
+
+void resetConnections() {
+    for (int con = 0; con < Connections; ++con) {
+        ConnectionSlot& slot = connections[std::size_t(con)];
+        slot = ConnectionSlot{};
+        ringSetUp(slot.ring);
+        eventMask[con] = 0;
+        writeArming[con] = WriteIdle;
+    }
+    for (SendQueue& queue : sendQueues)
+        clearQueue(queue);
+}
+
+int acceptConnection(SOCKET listener) {
+    const SOCKET s = win::accept(listener, nullptr, nullptr);
+    if (s == INVALID_SOCKET) {
+        std::fprintf(stderr, "accept: %s\n", std::strerror(errno));
+        return -1;
+    }
+    const int on = 1;
+    const int receive = 4096;
+    const int send = 8192;
+    const linger abortive{1, 0};
+    setOption(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on, "setsockopt NODELAY failed\n");
+    setOption(s, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive, nullptr);
+    setOption(s, SOL_SOCKET, SO_SNDBUF, &send, sizeof send, nullptr);
+    setOption(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive, "setsockopt LINGER failed\n");
+    say("\a");
+    for (int con = 0; con < Connections; ++con) {
+        ConnectionSlot& slot = connections[std::size_t(con)];
+        if (slot.socket != INVALID_SOCKET)
+            continue;
+        slot = ConnectionSlot{};
+        ringSetUp(slot.ring);
+        slot.socket = s;
+        eventMask[con] = FD_READ | FD_CLOSE;
+        writeArming[con] = WriteIdle;
+        return con;
+    }
+    closesocket(s);
+    return -1;
+}
+
+int findConnection(SOCKET s) {
+    for (int con = 0; con < Connections; ++con)
+        if (connections[std::size_t(con)].socket == s)
+            return con;
+    return -1;
+}
+
+int connectionOf(int uaid) {
+    return connectionTable && validUaid(uaid) ? connectionTable->map[std::size_t(uaid)] : -1;
+}
+
+void openingRead(int con) {
+    ConnectionSlot& slot = connections[std::size_t(con)];
+    const int n = readWaiting(slot.socket, slot.opening.data() + slot.openingLength,
+                              OpeningBytes - slot.openingLength);
+    if (n < 0)
+        return closeOpening(con);
+    slot.openingLength += n;
+    if (slot.openingLength < 6) {
+        say("[I] get_hello return %d\n", slot.openingLength);
+        return;
+    }
+    const std::string_view word(reinterpret_cast<const char*>(slot.opening.data()), 5);
+    // A hello carries its two version bytes after the word.
+    if (word == "hello" && slot.openingLength < 7)
+        return;
+    if (word == "hello")
+        return judgeHello(con);
+    if (word == "hella")
+        return judgeHella(con);
+    closeOpening(con);
+}
+
+void clientRead(int con) {
+    readIntoRing(con, false);
+}
+
+void applicationRead(int con) {
+    readIntoRing(con, true);
+}
+
+void redispatch(int con) {
+    ConnectionSlot& slot = connections[std::size_t(con)];
+    const bool application = slot.objtype == ObjApplication;
+    const SOCKET s = slot.socket;
+    const int result = application ? krapDispatch(con, slot.ring) : krcpDispatch(con, slot.ring);
+    if (result != 0)
+        say(application ? "krap dispatch err %d\n" : "krcp dispatch err %d\n", result);
+    if (result == -7 || result == -3)
+        return;
+    if (result == -6)
+        return disconnect(con);
+    if (slot.socket == s && s != INVALID_SOCKET)
+        slot.Pending = ringPacketCheck(slot.ring) > 0 ? 1 : 0;
+}
+
+void map(int uaid, int con) {
+    if (!connectionTable || !validUaid(uaid) || !validConnection(con))
+        return;
+    connectionTable->map[std::size_t(uaid)] = con;
+    if (connectionTable->ref[std::size_t(con)]++ == 0)
+        connections[std::size_t(con)].primary = uaid;
+}
+
+int unmap(int uaid) {
+    const int con = connectionOf(uaid);
+    if (!validConnection(con))
+        return 1;
+    ConnectionSlot& slot = connections[std::size_t(con)];
+    if (slot.primary == uaid) {
+        slot.primary = -1;
+        for (int other = 0; other < UserSlots; ++other) {
+            if (other == uaid || connectionTable->map[std::size_t(other)] != con)
+                continue;
+            slot.primary = other;
+            sendQueues[std::size_t(other)] = sendQueues[std::size_t(uaid)];
+            break;
+        }
+    }
+    clearQueue(sendQueues[std::size_t(uaid)]);
+    int& ref = connectionTable->ref[std::size_t(con)];
+    if (ref == 0)
+        return 1;
+    --ref;
+    connectionTable->map[std::size_t(uaid)] = -1;
+    if (ref == 0) {
+        say("socket %d is closed\n", slot.socket);
+        freeSlot(con);
+    }
+    return 0;
+}
+
+void closeOpening(int con) {
+    if (!validConnection(con))
+        return;
+    if (connectionTable && connectionTable->ref[std::size_t(con)] != 0) {
+        connections[std::size_t(con)].openingLength = 0;
+        return;
+    }
+    freeSlot(con);
+}
+
+void disconnect(int con) {
+    if (!validConnection(con) || !connectionTable)
+        return;
+    bool mapped = false;
+    for (int uaid = 0; uaid < UserSlots; ++uaid) {
+        if (connectionTable->map[std::size_t(uaid)] != con)
+            continue;
+        mapped = true;
+        if (userAgentManager && userAgentManager->find(uaid))
+            userAgentManager->Remove_UA(uaid);
+        else if (unmap(uaid) == 0 && userAgentManager)
+            userAgentManager->releaseReservation(uaid); // a hello whose user never came
+    }
+    if (!mapped) {
+        say("cancel socket fd %d\n", con);
+        freeSlot(con);
+    }
+}
+
+void closeAllConnections() {
+    for (int con = 0; con < Connections; ++con)
+        freeSlot(con);
+}
+
+// ---- Send queues -------------------------------------------------------------
+
+int addToMsgQ(int con, const std::uint8_t* bytes, int n) {
+    if (!validConnection(con))
+        return -1;
+    const int uaid = connections[std::size_t(con)].primary;
+    if (!validUaid(uaid) || n < 0 || n > QueueSlotSize)
+        return -1;
+    SendQueue& queue = sendQueues[std::size_t(uaid)];
+    if (queue.count == 0) {
+        requestWriteRegistration(con);
+        queue.count = 1;
+        queue.head = queue.tail = 0;
+        queue.slots[0].length = 0;
+    } else if (QueueSlotSize - queue.slots[std::size_t(queue.tail)].length < n) {
+        if (queue.count == QueueSlots)
+            return -1;
+        queue.tail = (queue.tail + 1) % QueueSlots;
+        queue.slots[std::size_t(queue.tail)].length = 0;
+        ++queue.count;
+    }
+    QueueSlot& slot = queue.slots[std::size_t(queue.tail)];
+    std::memcpy(slot.bytes.data() + slot.length, bytes, std::size_t(n));
+    slot.length += n;
+    return n;
+}
+
+int removeFromMsgQ(int uaid, std::uint8_t* out, int* length) {
+    if (!validUaid(uaid))
+        return -1;
+    SendQueue& queue = sendQueues[std::size_t(uaid)];
+    if (queue.count == 0)
+        return -1;
+    QueueSlot& slot = queue.slots[std::size_t(queue.head)];
+    if (slot.length > *length)
+        return -1;
+    std::memcpy(out, slot.bytes.data(), std::size_t(slot.length));
+    *length = slot.length;
+    slot.length = 0;
+    queue.head = (queue.head + 1) % QueueSlots;
+    if (--queue.count == 0)
+        queue.head = queue.tail = 0;
+    return 0;
+}
+
+int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n) {
+    if (!validUaid(uaid) || n < 0 || n > QueueSlotSize)
+        return -1;
+    SendQueue& queue = sendQueues[std::size_t(uaid)];
+    if (queue.count == QueueSlots)
+        return -1;
+    if (queue.count == 0) {
+        queue.head = queue.tail = 0;
+    } else {
+        queue.head = (queue.head + QueueSlots - 1) % QueueSlots;
+    }
+    QueueSlot& slot = queue.slots[std::size_t(queue.head)];
+    std::memcpy(slot.bytes.data(), bytes, std::size_t(n));
+    slot.length = n;
+    ++queue.count;
+    return n;
+}
+
+int sockWrite(int con, const std::uint8_t* bytes, int n) {
+    if (!validConnection(con) || connections[std::size_t(con)].socket == INVALID_SOCKET)
+        return 0;
+    const int uaid = connections[std::size_t(con)].primary;
+    const bool queued = validUaid(uaid) && sendQueues[std::size_t(uaid)].count > 0;
+    int sent = 0;
+    switch (writeArming[con]) {
+    case WriteFailed:
+        return -1;
+    case WriteIdle:
+        if (!queued) {
+            sent = sendAll(connections[std::size_t(con)].socket, bytes, n);
+            if (sent < 0)
+                return -1;
+        }
+        break;
+    default:
+        break;
+    }
+    if (sent == n)
+        return n;
+    return addToMsgQ(con, bytes + sent, n - sent) < 0 ? -1 : n;
+}
+
+int flushQueue(int con) {
+    if (!validConnection(con))
+        return 0;
+    const ConnectionSlot& slot = connections[std::size_t(con)];
+    std::array<std::uint8_t, QueueSlotSize> bytes;
+    for (;;) {
+        int length = int(bytes.size());
+        if (slot.socket == INVALID_SOCKET ||
+            removeFromMsgQ(slot.primary, bytes.data(), &length) != 0)
+            return 0;
+        const int sent = sendAll(slot.socket, bytes.data(), length);
+        if (sent < 0)
+            return -1;
+        if (sent < length) {
+            addTopToMsgQ(slot.primary, bytes.data() + sent, length - sent);
+            requestWriteRegistration(con);
+            return 0;
+        }
+    }
+}
+
+} // namespace orrin

@@ -1,0 +1,88 @@
+// The earlier build's connections: twelve slots, the opening handshake
+// (browsers and applications only), the reads that feed the 1024-byte
+// receive rings, the mapping of user agents to connections, and the send
+// queues, which belong to user agents rather than to connections.
+#pragma once
+
+#include "platform/winsock.h"
+#include "ring.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace orrin {
+
+constexpr int Connections = 12;
+constexpr int UserSlots = 12;
+constexpr int QueueSlotSize = 512;
+constexpr int QueueSlots = 10;
+constexpr int OpeningBytes = 10;
+
+enum ObjectType { ObjClient = 0, ObjApplication = 1, ObjNew = 2 };
+
+using Ring = BasicReceiveRing<1024>;
+
+struct ConnectionSlot {
+    win::SOCKET socket = win::INVALID_SOCKET;
+    int objtype = ObjNew;
+    std::array<std::uint8_t, 12> opening{};
+    int openingLength = 0;
+    Ring ring;
+    int Pending = 0;
+    int primary = -1; // UAid whose send queue serves the connection
+};
+
+// The UAid-to-connection map and the user agents per connection.
+struct ConnectionTable {
+    std::array<int, UserSlots> map;
+    std::array<int, Connections> ref{};
+    ConnectionTable() { map.fill(-1); }
+};
+
+struct QueueSlot {
+    int length = 0;
+    std::array<std::uint8_t, QueueSlotSize> bytes{};
+};
+
+struct SendQueue {
+    int head = 0;
+    int tail = 0;
+    int count = 0;
+    std::array<QueueSlot, QueueSlots> slots;
+};
+
+extern std::array<ConnectionSlot, Connections> connections;
+extern std::array<SendQueue, UserSlots> sendQueues; // by UAid
+extern std::unique_ptr<ConnectionTable> connectionTable;
+
+// Empties rings, queues, flags and slots (Start).
+void resetConnections();
+// Accepts on the listener; the connection index, or -1.
+int acceptConnection(win::SOCKET listener);
+int findConnection(win::SOCKET s);
+int connectionOf(int uaid);
+
+void openingRead(int con);
+void clientRead(int con);
+void applicationRead(int con);
+void redispatch(int con);
+
+void map(int uaid, int con);
+// 1 when the connection had no user agent left to unmap, else 0.
+int unmap(int uaid);
+// Closes a connection that carries no user agent.
+void closeOpening(int con);
+void disconnect(int con);
+// Closes every socket (Stop).
+void closeAllConnections();
+
+int addToMsgQ(int con, const std::uint8_t* bytes, int n);
+int removeFromMsgQ(int uaid, std::uint8_t* out, int* length);
+int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n);
+// n, 0 for no connection, -1 on failure.
+int sockWrite(int con, const std::uint8_t* bytes, int n);
+// Sends what is queued while the socket takes it at once; -1 on failure.
+int flushQueue(int con);
+
+} // namespace orrin

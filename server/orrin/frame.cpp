@@ -1,0 +1,455 @@
+#include "orrin/frame.h"
+
+#include "orrin/console_route.h"
+#include "orrin/user_agents.h"
+#include "platform/winsock.h"
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+
+namespace orrin {
+
+using namespace win;
+
+Settings settings;
+HWND mainWindow = nullptr;
+int eventMask[Connections];
+int writeArming[Connections];
+
+namespace {
+
+constexpr long ReadAndClose = FD_READ | FD_CLOSE;
+
+DWORD workerThreadId = 0;
+SOCKET listeningSocket = INVALID_SOCKET;
+bool serverRunning = false;
+
+int registerSocket(SOCKET s, long mask) {
+    return WSAAsyncSelect(s, mainWindow, WM_SOCKET_EVENT, mask);
+}
+
+void armPendingWrites() {
+    for (int con = 0; con < Connections; ++con) {
+        if (writeArming[con] != WriteWanted)
+            continue;
+        const SOCKET s = connections[std::size_t(con)].socket;
+        const bool armed = s != INVALID_SOCKET && registerSocket(s, eventMask[con] | FD_WRITE) == 0;
+        writeArming[con] = armed ? WriteRegistered : WriteFailed;
+    }
+}
+
+void reregister(int con, SOCKET s) {
+    if (con >= 0 && connections[std::size_t(con)].socket == s && eventMask[con] != 0) {
+        long mask = eventMask[con];
+        if (writeArming[con] == WriteRegistered)
+            mask |= FD_WRITE;
+        registerSocket(s, mask);
+    }
+    armPendingWrites();
+}
+
+bool allDigits(const std::string& word) {
+    if (word.empty())
+        return false;
+    for (char c : word)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// A number of decimal digits that does not fit an int is as bad as a letter.
+bool parseCount(const std::string& word, int* value) {
+    if (!allDigits(word) || word.size() > 9)
+        return false;
+    *value = std::stoi(word);
+    return true;
+}
+
+void acceptOnMainThread() {
+    std::lock_guard lock(tablesMutex());
+    if (!serverRunning)
+        return;
+    const int con = acceptConnection(listeningSocket);
+    if (registerSocket(listeningSocket, FD_ACCEPT) != 0 || con < 0)
+        return;
+    registerSocket(connections[std::size_t(con)].socket, eventMask[con]);
+}
+
+void afterRead(int con) {
+    if (connections[std::size_t(con)].Pending) {
+        PostThreadMessageA(workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
+            PostMessageA(mainWindow, WM_REDISPATCH, WPARAM(con), 0);
+        eventMask[con] |= FD_CLOSE;
+    } else {
+        eventMask[con] |= ReadAndClose;
+    }
+}
+
+void readEvent(int con) {
+    eventMask[con] = 0;
+    switch (connections[std::size_t(con)].objtype) {
+    case ObjClient:
+        clientRead(con);
+        break;
+    case ObjApplication:
+        applicationRead(con);
+        break;
+    default:
+        openingRead(con);
+        break;
+    }
+    afterRead(con);
+}
+
+void writeEvent(int con) {
+    eventMask[con] = 0;
+    writeArming[con] = WriteIdle;
+    if (flushQueue(con) < 0)
+        return disconnect(con);
+    eventMask[con] = connections[std::size_t(con)].Pending ? FD_CLOSE : ReadAndClose;
+}
+
+void routeSocketEvent(SOCKET s, LPARAM word) {
+    if (!connectionTable)
+        return;
+    const int con = findConnection(s);
+    if (con < 0)
+        return;
+    switch (WSAGETSELECTEVENT(word)) {
+    case FD_READ:
+        readEvent(con);
+        break;
+    case FD_WRITE:
+        writeEvent(con);
+        break;
+    case FD_CLOSE:
+        disconnect(con);
+        break;
+    default:
+        break;
+    }
+    reregister(con, s);
+}
+
+void redispatchEvent(int con) {
+    if (!connectionTable || con < 0 || con >= Connections)
+        return;
+    const SOCKET s = connections[std::size_t(con)].socket;
+    if (s == INVALID_SOCKET)
+        return;
+    eventMask[con] = 0;
+    redispatch(con);
+    if (connections[std::size_t(con)].socket == s)
+        afterRead(con);
+    reregister(con, s);
+}
+
+bool handleWorkerMessage(const MSG& message) {
+    std::lock_guard lock(tablesMutex());
+    if (message.message == WM_SOCKET_EVENT) {
+        routeSocketEvent(SOCKET(message.wParam), message.lParam);
+        return true;
+    }
+    if (message.message == WM_REDISPATCH) {
+        redispatchEvent(int(message.wParam));
+        return true;
+    }
+    return false;
+}
+
+DWORD workerMain(void*) {
+    MSG message;
+    while (GetMessageA(&message)) {
+        if (message.message == WM_WORKER_EXIT)
+            break;
+        handleWorkerMessage(message);
+    }
+    return 0;
+}
+
+void makeLogFolder() {
+    if (::mkdir("./log", 0777) != 0 && errno != EEXIST)
+        say("LOG: ERR can't create directory.\n");
+}
+
+void buildTables() {
+    makeLogFolder();
+    connectionTable = std::make_unique<ConnectionTable>();
+    auraMatrix = std::make_unique<AuraMatrix>();
+    userAgentManager = std::make_unique<UserAgentManager>(settings.maxUsers);
+    resetConnections();
+}
+
+void tearDownTables() {
+    if (userAgentManager)
+        userAgentManager->removeAll();
+    closeAllConnections();
+    userAgentManager.reset();
+    auraMatrix.reset();
+    connectionTable.reset();
+}
+
+// -1: socket or listen failed; -2: the port is taken.
+SOCKET openListener(int port) {
+    const SOCKET s = win::socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET) {
+        say("Socket errno code:  %d \n", errno);
+        say("%s in %s at %d\n", "Call of socket failed", "SOCKETS", 165);
+        return -1;
+    }
+    const linger abortive{1, 0};
+    if (win::setsockopt(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) != 0)
+        say("setsockopt LINGER failed.\n");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(std::uint16_t(port));
+    if (port < 0 || port > 65535 ||
+        win::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closesocket(s);
+        return -2;
+    }
+    if (win::listen(s, 5) != 0) {
+        say("Listen errno code:  %d for socket %s\n", errno, "listener");
+        say("%s in %s at %d\n", "Call of listen failed", "SOCKETS", 201);
+        closesocket(s);
+        return -1;
+    }
+    return s;
+}
+
+void pressStart() {
+    if (serverRunning)
+        return;
+    const std::string question = "Is that OK with port " + std::to_string(settings.port) + " ? ";
+    if (MessageBoxA(mainWindow, question.c_str(), "Server Start", MB_OKCANCEL | MB_ICONQUESTION) !=
+        IDOK)
+        return;
+    startServer();
+}
+
+void pressStop() {
+    if (!serverRunning)
+        return;
+    if (MessageBoxA(mainWindow,
+                    "All users will be disconnected\nfrom the server.\nAre you sure to STOP the "
+                    "server?\n",
+                    "Server Stop", MB_OKCANCEL) != IDOK)
+        return;
+    stopServer();
+}
+
+void runCommand(WPARAM command) {
+    switch (command & 0xFFFF) {
+    case CommandStart:
+        pressStart();
+        break;
+    case CommandStop:
+        pressStop();
+        break;
+    case CommandAbout:
+        MessageBoxA(mainWindow, "       \nEarlier multi-user world server; rights reserved.",
+                    "About Tirrel Revuza for PC", MB_OK);
+        break;
+    case CommandExit:
+        pressStop();
+        if (!serverRunning)
+            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// Our own: Start at launch, ending the program when it fails.
+constexpr UINT WM_START_AT_LAUNCH = WM_USER + 400;
+bool launchFailed = false;
+
+LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        mainWindow = window;
+        return 0;
+    case WM_DESTROY:
+        stopServer();
+        if (workerThreadId != 0)
+            PostThreadMessageA(workerThreadId, WM_WORKER_EXIT, 0, 0);
+        PostQuitMessage(0);
+        return 0;
+    case WM_COMMAND:
+        runCommand(wParam);
+        return 0;
+    case WM_START_AT_LAUNCH:
+        if (startServer() != 0) {
+            launchFailed = true;
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    case WM_SOCKET_EVENT: {
+        const unsigned event = WSAGETSELECTEVENT(lParam);
+        if (WSAGETSELECTERROR(lParam) != 0 && event != unsigned(FD_CLOSE))
+            return 0;
+        if (event == unsigned(FD_ACCEPT)) {
+            if (SOCKET(wParam) == listeningSocket)
+                acceptOnMainThread();
+            return 0;
+        }
+        if (event != unsigned(FD_READ) && event != unsigned(FD_WRITE) &&
+            event != unsigned(FD_CLOSE))
+            return 0;
+        if (workerThreadId != 0 && PostThreadMessageA(workerThreadId, message, wParam, lParam))
+            return 0;
+        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        return 0;
+    }
+    case WM_REDISPATCH:
+        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+std::mutex& tablesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void requestWriteRegistration(int con) {
+    if (con >= 0 && con < Connections)
+        writeArming[con] = WriteWanted;
+}
+
+bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {
+    const int words = std::min(argc, 10); // the program name and at most 9 words
+    for (int i = 1; i < words; ++i) {
+        const std::string word = argv[i];
+        if (word == "-bg") {
+            setConsoleOutput(false);
+        } else if (word == "-p") {
+            if (i + 1 >= words) {
+                say("[W] -p need port number. default is used.\n");
+                return true;
+            }
+            int port = 0;
+            if (!parseCount(argv[++i], &port)) {
+                say("[W] illeagal port number. default is used.\n");
+                return true;
+            }
+            settings.port = port;
+        } else if (word == "-maxuser") {
+            if (i + 1 >= words) {
+                say("[W] -maxuser need max user number. option ignored.\n");
+                return true;
+            }
+            const std::string number = argv[++i];
+            int users = 0;
+            if (!number.empty() && number[0] == '-' && allDigits(number.substr(1))) {
+                say("[W] number must be positive. option ignored.\n");
+                settings.maxUsers = UserSlots;
+                continue;
+            }
+            if (!parseCount(number, &users)) {
+                // Digits too many for an int are too large all the same.
+                if (allDigits(number)) {
+                    say("[W] too large number. maximum is used\n");
+                    settings.maxUsers = UserSlots;
+                    continue;
+                }
+                say("[W] illeagal user number. default is used.\n");
+                return true;
+            }
+            if (users > UserSlots) {
+                say("[W] too large number. maximum is used\n");
+                users = UserSlots;
+            }
+            settings.maxUsers = users;
+        } else if (word == "-h") {
+            say("Usage : orrin -bg -p $port -maxuser $user\n");
+            return false;
+        } else if (word == "--start") {
+            *startAtLaunch = true;
+        } else {
+            say("[W] unknown argument %s\n", word.c_str());
+        }
+    }
+    return true;
+}
+
+int startServer() {
+    std::lock_guard lock(tablesMutex());
+    if (serverRunning)
+        return 0;
+    buildTables();
+    const SOCKET s = openListener(settings.port);
+    if (s < 0) {
+        MessageBoxA(mainWindow, s == -1 ? "Liesten Socket Failed." : "This Port is already used.",
+                    "Server Start", MB_OK | MB_ICONERROR);
+        tearDownTables();
+        return -1;
+    }
+    listeningSocket = s;
+    serverRunning = true;
+    if (registerSocket(listeningSocket, FD_ACCEPT) != 0) {
+        tearDownTables();
+        closesocket(listeningSocket);
+        listeningSocket = INVALID_SOCKET;
+    }
+    return 0;
+}
+
+void stopServer() {
+    std::lock_guard lock(tablesMutex());
+    if (!serverRunning)
+        return;
+    tearDownTables();
+    if (listeningSocket != INVALID_SOCKET)
+        closesocket(listeningSocket);
+    listeningSocket = INVALID_SOCKET;
+    serverRunning = false;
+}
+
+int listeningPort() {
+    std::lock_guard lock(tablesMutex());
+    if (listeningSocket == INVALID_SOCKET)
+        return 0;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (win::getsockname(listeningSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+int orrinMain(int argc, char** argv) {
+    settings = Settings{};
+    setConsoleOutput(true);
+    launchFailed = false;
+    serverRunning = false;
+    listeningSocket = INVALID_SOCKET;
+    if (!CreateWindowA("Tirrel Revuza for PC", mainWindowProcedure))
+        return 0;
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+        return 0;
+    postOnTerminateSignal(mainWindow, WM_CLOSE);
+    workerThreadId = CreateThread(workerMain, nullptr);
+    bool startAtLaunch = false;
+    if (!readCommandLine(argc, argv, &startAtLaunch)) {
+        DestroyWindow(mainWindow);
+    } else if (startAtLaunch) {
+        PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
+    }
+    MSG message;
+    while (GetMessageA(&message))
+        DispatchMessageA(&message);
+    if (workerThreadId != 0)
+        WaitForThread(workerThreadId);
+    workerThreadId = 0;
+    WSACleanup();
+    return launchFailed ? 1 : int(message.wParam);
+}
+
+} // namespace orrin

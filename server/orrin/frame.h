@@ -1,0 +1,56 @@
+// The earlier build's process frame: command line, main window, worker
+// thread, Start and Stop, and the routing of socket events. Accepting runs on
+// the main thread; reads, writes and closes on the worker. Both take
+// tablesMutex() around their use of the tables.
+#pragma once
+
+#include "orrin/connections.h"
+#include "platform/messages.h"
+
+#include <mutex>
+
+namespace orrin {
+
+constexpr win::UINT WM_SOCKET_EVENT = 1125;
+constexpr win::UINT WM_REDISPATCH = 1126;
+constexpr win::UINT WM_WORKER_EXIT = 1127;
+constexpr win::UINT WM_CLOCK_DONE = 1128;
+constexpr win::UINT WM_STATUS_REFRESH = 1324;
+
+enum FrameCommand {
+    CommandExit = 109,
+    CommandStart = 40001,
+    CommandStop = 40002,
+    CommandAbout = 40004,
+    CommandPort = 40005,
+    CommandStatus = 40006,
+};
+
+enum WriteArming { WriteIdle = 0, WriteWanted = 1, WriteRegistered = 2, WriteFailed = 3 };
+
+struct Settings {
+    int port = 5126;
+    int maxUsers = 12;
+};
+
+extern Settings settings;
+extern win::HWND mainWindow;
+extern int eventMask[Connections];
+extern int writeArming[Connections];
+
+std::mutex& tablesMutex();
+void requestWriteRegistration(int con);
+
+// Scans the options; false when the program is to end at once ("-h").
+// `startAtLaunch` is set by "--start", which stands for the operator's Start.
+bool readCommandLine(int argc, char** argv, bool* startAtLaunch);
+// Start without its question: 0, or -1 when the listener cannot be opened.
+int startServer();
+void stopServer();
+// The port the listener is bound to; 0 while stopped.
+int listeningPort();
+
+// The program; returns the exit status.
+int orrinMain(int argc, char** argv);
+
+} // namespace orrin

@@ -1,0 +1,425 @@
+// The earlier server build in this process, on a port the system chooses,
+// driven by scripted peers speaking wire bytes over loopback.
+
+#include "codec.h"
+#include "loopback_peer.h"
+#include "orrin/console_route.h"
+#include "orrin/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::mutex capturedMutex;
+std::string captured;
+
+void capture(std::string_view text) {
+    std::lock_guard lock(capturedMutex);
+    captured += text;
+}
+
+std::string packetText(const Packet& packet) {
+    return {packet.bytes.begin(), packet.bytes.begin() + packet.length};
+}
+
+struct Received {
+    int type;
+    int method;
+    std::int32_t subId; // method 6 only
+    std::vector<std::uint8_t> bytes;
+};
+
+// The packets that arrive within the time, or until the peer closes.
+std::vector<Received> readPackets(const LoopbackPeer& peer, int milliseconds = 300) {
+    std::vector<Received> packets;
+    for (;;) {
+        std::vector<std::uint8_t> head = peer.receive(1, milliseconds);
+        if (head.empty())
+            return packets;
+        const int type = head[0];
+        const std::size_t rest = type == PacketSys1   ? Sys1PacketSize - 1
+                                 : type == PacketSys2 ? Sys2PacketSize - 1
+                                                      : PacketHeaderSize - 1;
+        std::vector<std::uint8_t> more = peer.receive(rest);
+        head.insert(head.end(), more.begin(), more.end());
+        if (head.size() < rest + 1)
+            return packets;
+        Received packet{type, -1, -1, {}};
+        if (type == PacketMethod) {
+            packet.method = getI32(&head[9]);
+            const std::int32_t body = getI32(&head[13]);
+            more = peer.receive(std::size_t(body));
+            head.insert(head.end(), more.begin(), more.end());
+            if (packet.method == MethodAppl && head.size() >= PacketHeaderSize + 8)
+                packet.subId = getI32(&head[PacketHeaderSize + 4]);
+        }
+        packet.bytes = head;
+        packets.push_back(packet);
+    }
+}
+
+int countOf(const std::vector<Received>& packets, int method, int subId = -1) {
+    int count = 0;
+    for (const Received& packet : packets)
+        if (packet.type == PacketMethod && packet.method == method &&
+            (subId < 0 || packet.subId == subId))
+            ++count;
+    return count;
+}
+
+class OrrinServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        {
+            std::lock_guard lock(capturedMutex);
+            captured.clear();
+        }
+        orrin::setRouteWriter(capture);
+    }
+
+    void TearDown() override {
+        if (server_.joinable()) {
+            win::PostMessageA(orrin::mainWindow, win::WM_CLOSE, 0, 0);
+            server_.join();
+        }
+        orrin::setRouteWriter(nullptr);
+    }
+
+    void start(std::vector<std::string> options = {}) {
+        arguments_ = {"orrin", "-p", "0"};
+        arguments_.insert(arguments_.end(), options.begin(), options.end());
+        arguments_.push_back("--start");
+        server_ = std::thread([this] {
+            std::vector<char*> argv;
+            for (std::string& word : arguments_)
+                argv.push_back(word.data());
+            orrin::orrinMain(int(argv.size()), argv.data());
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((port_ = orrin::listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_NE(port_, 0) << "orrin did not start";
+    }
+
+    static bool printed(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(capturedMutex);
+                if (captured.find(text) != std::string::npos)
+                    return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // A browser that has opened, asked for its user object and read the
+    // answers.
+    std::unique_ptr<LoopbackPeer> browser(int uaid, std::vector<Received>* answers = nullptr) {
+        auto peer = std::make_unique<LoopbackPeer>(port_);
+        peer->send(std::string("hello\x01\x02", 7));
+        Packet reply;
+        writeHelloReply(reply, uaid);
+        EXPECT_EQ(bytesText(peer->receive(OpeningReplySize)), packetText(reply));
+        Packet find;
+        writeFind(find, uaid, 77, "user", "");
+        peer->send(packetText(find));
+        std::vector<Received> got = readPackets(*peer);
+        if (answers)
+            *answers = got;
+        return peer;
+    }
+
+    static void move(const LoopbackPeer& peer, int uaid, float x) {
+        Packet packet;
+        writeTrns(packet, 0, uaid, firstObjectId(uaid), krcpAllClientsInAuraExceptMe,
+                  {x, 1.8f, 0.0f});
+        peer.send(packetText(packet));
+    }
+
+    std::vector<std::string> arguments_;
+    std::thread server_;
+    int port_ = 0;
+};
+
+struct OpeningCase {
+    const char* name;
+    std::string opening;
+    std::string reply;
+    bool closed;
+};
+
+class OrrinOpenings : public OrrinServer, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OrrinOpenings, AreJudged) {
+    start();
+    LoopbackPeer peer(port_);
+    peer.send(GetParam().opening);
+    EXPECT_EQ(bytesText(peer.receive(GetParam().reply.size() + 1, 300)), GetParam().reply);
+    EXPECT_EQ(peer.closedByServer(GetParam().closed ? 5000 : 100), GetParam().closed);
+}
+
+std::string reject(std::uint8_t reason) {
+    Packet packet;
+    writeReject(packet, reason);
+    return packetText(packet);
+}
+
+std::string helloReply(int uaid) {
+    Packet packet;
+    writeHelloReply(packet, uaid);
+    return packetText(packet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrrinOpenings,
+    ::testing::Values(
+        OpeningCase{"Version11", std::string("hello\x01\x01", 7), helloReply(0), false},
+        OpeningCase{"Version12", std::string("hello\x01\x02", 7), helloReply(0), false},
+        OpeningCase{"Version13", std::string("hello\x01\x03", 7), reject(1), true},
+        OpeningCase{"Version21", std::string("hello\x02\x01", 7), reject(1), true},
+        // Any byte after "hella" opens an application.
+        OpeningCase{"Application", std::string("hella\x07", 6), std::string("hella\0\0\0\0\0", 10),
+                    false},
+        OpeningCase{"AdminGetsNoReply", "admin\n", "", true},
+        OpeningCase{"Unknown", "howdy!", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrrinServer, MaxUserLimitsTheBrowsers) {
+    start({"-maxuser", "1"});
+    auto first = browser(0);
+    LoopbackPeer second(port_);
+    second.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(bytesText(second.receive(OpeningReplySize)), reject(0));
+    EXPECT_TRUE(second.closedByServer());
+    EXPECT_TRUE(printed("can't get new UAid\n"));
+}
+
+TEST_F(OrrinServer, ClosedHelloGivesItsSlotBack) {
+    start({"-maxuser", "1"});
+    {
+        LoopbackPeer gone(port_);
+        gone.send(std::string("hello\x01\x01", 7));
+        EXPECT_EQ(bytesText(gone.receive(OpeningReplySize)), helloReply(0));
+    }
+    EXPECT_TRUE(printed("socket"));
+    std::this_thread::sleep_for(50ms);
+    auto again = browser(0);
+}
+
+TEST_F(OrrinServer, FirstBrowserBecomesMasterTheSecondDoesNot) {
+    start();
+    std::vector<Received> first;
+    auto a = browser(0, &first);
+    EXPECT_EQ(countOf(first, MethodRepl), 1);
+    EXPECT_EQ(countOf(first, MethodMaster), 1);
+    EXPECT_EQ(countOf(first, MethodAddO), 1);
+    EXPECT_EQ(countOf(first, MethodMysl), 1);
+    std::vector<Received> second;
+    auto b = browser(1, &second);
+    EXPECT_EQ(countOf(second, MethodRepl), 1);
+    EXPECT_EQ(countOf(second, MethodMaster), 0);
+    EXPECT_EQ(countOf(second, MethodServerInfo), 0);
+    EXPECT_EQ(countOf(second, MethodMysl), 1);
+}
+
+// Browsers see each other at 15 and hear each other at 10.
+TEST_F(OrrinServer, MovementsAreRelayedInsideTheFixedAuras) {
+    start();
+    auto a = browser(0);
+    auto b = browser(1);
+    move(*a, 0, 12.0f); // inside the visual aura only
+    std::vector<Received> seenByB = readPackets(*b);
+    EXPECT_EQ(countOf(seenByB, MethodAddO), 1);
+    readPackets(*a);
+    move(*a, 0, 10.0f); // B is in A's aura now: the move is passed on
+    seenByB = readPackets(*b);
+    ASSERT_EQ(countOf(seenByB, MethodAppl, SubTrns), 1);
+    for (const Received& packet : seenByB) {
+        if (packet.subId == SubTrns) {
+            EXPECT_EQ(getI32(&packet.bytes[PacketHeaderSize]), firstObjectId(0));
+        }
+    }
+    move(*a, 0, 15.01f); // out of sight
+    seenByB = readPackets(*b);
+    EXPECT_EQ(countOf(seenByB, MethodRemv), 1);
+    move(*a, 0, 20.0f);
+    EXPECT_EQ(countOf(readPackets(*b), MethodAppl, SubTrns), 0);
+}
+
+TEST_F(OrrinServer, LaterMethodsAreUnknownToThisBuild) {
+    start();
+    auto a = browser(0);
+    Packet redirect;
+    writeRedirect(redirect, 0, 0);
+    a->send(packetText(redirect));
+    EXPECT_TRUE(printed("krcp dispatch err -5\n"));
+    EXPECT_FALSE(a->closedByServer(100));
+}
+
+TEST_F(OrrinServer, QuitRemovesTheBrowserAndClosesItsConnection) {
+    start();
+    auto a = browser(0);
+    auto b = browser(1);
+    move(*a, 0, 5.0f);
+    readPackets(*b);
+    Packet quit;
+    writeQuit(quit, 0, 0, 0);
+    a->send(packetText(quit));
+    EXPECT_TRUE(a->closedByServer());
+    const std::vector<Received> seenByB = readPackets(*b);
+    EXPECT_EQ(countOf(seenByB, MethodRemv), 1);
+    EXPECT_EQ(countOf(seenByB, MethodMaster), 1); // B is master now
+}
+
+// A Quit naming another connection's user speaks for nobody.
+TEST_F(OrrinServer, QuitForAnotherConnectionsUserIsIgnored) {
+    start();
+    auto a = browser(0);
+    auto b = browser(1);
+    Packet quit;
+    writeQuit(quit, 0, 0, 0);
+    b->send(packetText(quit));
+    EXPECT_FALSE(a->closedByServer(200));
+}
+
+TEST_F(OrrinServer, ApplicationsRegisterOnTheirOwnConnectionOnly) {
+    start();
+    LoopbackPeer application(port_);
+    application.send(std::string("hella\0", 6));
+    ASSERT_EQ(application.receive(HellaReplySize).size(), std::size_t(HellaReplySize));
+    RegisterBody body;
+    body.reference = 4242;
+    body.visualAura = 20;
+    body.audioAura = 20;
+    body.name = "clock";
+    body.className = "Clock";
+    for (int con : {12, 1}) { // out of range, another connection
+        body.con = con;
+        Packet wrong;
+        writeRegister(wrong, 0, 0, body);
+        application.send(packetText(wrong));
+    }
+    EXPECT_TRUE(readPackets(application).empty());
+    body.con = 0;
+    Packet registration;
+    writeRegister(registration, 0, 9, body);
+    application.send(packetText(registration));
+    const std::vector<Received> got = readPackets(application);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].bytes.size(), 33u);
+    EXPECT_EQ(got[0].method, MethodReAk);
+    EXPECT_EQ(getI32(&got[0].bytes[1]), 9);
+    EXPECT_EQ(getI32(&got[0].bytes[PacketHeaderSize]), 4242);
+    EXPECT_EQ(getI32(&got[0].bytes[PacketHeaderSize + 4]), 0);
+    EXPECT_TRUE(printed("get new UAid 0\n"));
+}
+
+TEST_F(OrrinServer, AnOversizedPacketEndsTheConnection) {
+    start();
+    auto a = browser(0);
+    std::string bytes(PacketHeaderSize, '\0');
+    putI32(reinterpret_cast<std::uint8_t*>(&bytes[9]), MethodAppl);
+    putI32(reinterpret_cast<std::uint8_t*>(&bytes[13]), 1000);
+    a->send(bytes);
+    EXPECT_TRUE(a->closedByServer());
+}
+
+// ---- Command line ----------------------------------------------------------
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> words;
+    bool keepsRunning;
+    int port;
+    int maxUsers;
+    std::string printed;
+};
+
+class OrrinOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OrrinOptions, SetTheSettings) {
+    const OptionCase& c = GetParam();
+    std::vector<std::string> words = {"orrin"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    {
+        std::lock_guard lock(capturedMutex);
+        captured.clear();
+    }
+    orrin::setRouteWriter(capture);
+    orrin::setConsoleOutput(true);
+    orrin::settings = orrin::Settings{};
+    bool start = false;
+    EXPECT_EQ(orrin::readCommandLine(int(argv.size()), argv.data(), &start), c.keepsRunning);
+    orrin::setRouteWriter(nullptr);
+    orrin::setConsoleOutput(true);
+    EXPECT_EQ(orrin::settings.port, c.port);
+    EXPECT_EQ(orrin::settings.maxUsers, c.maxUsers);
+    std::lock_guard lock(capturedMutex);
+    EXPECT_EQ(captured, c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrrinOptions,
+    ::testing::Values(
+        OptionCase{"PortAndUsers", {"-p", "6000", "-maxuser", "3"}, true, 6000, 3, ""},
+        OptionCase{"TooManyUsers",
+                   {"-maxuser", "20"},
+                   true,
+                   5126,
+                   12,
+                   "[W] too large number. maximum is used\n"},
+        OptionCase{"NegativeUsers",
+                   {"-maxuser", "-4"},
+                   true,
+                   5126,
+                   12,
+                   "[W] number must be positive. option ignored.\n"},
+        OptionCase{"ZeroUsers", {"-maxuser", "0"}, true, 5126, 0, ""},
+        OptionCase{"HugeUsers",
+                   {"-maxuser", "99999999999999999999"},
+                   true,
+                   5126,
+                   12,
+                   "[W] too large number. maximum is used\n"},
+        OptionCase{"UsersNotANumber",
+                   {"-maxuser", "3x", "-p", "6000"},
+                   true,
+                   5126,
+                   12,
+                   "[W] illeagal user number. default is used.\n"},
+        OptionCase{"PortLastEndsTheScan",
+                   {"-maxuser", "2", "-p"},
+                   true,
+                   5126,
+                   2,
+                   "[W] -p need port number. default is used.\n"},
+        OptionCase{"PortNotANumber",
+                   {"-p", "60a0", "-maxuser", "2"},
+                   true,
+                   5126,
+                   12,
+                   "[W] illeagal port number. default is used.\n"},
+        OptionCase{"UnknownWordsAreSkipped",
+                   {"-x", "-p", "7000"},
+                   true,
+                   7000,
+                   12,
+                   "[W] unknown argument -x\n"},
+        OptionCase{"Help", {"-h"}, false, 5126, 12, "Usage : orrin -bg -p $port -maxuser $user\n"},
+        OptionCase{"QuietHelp", {"-bg", "-h"}, false, 5126, 12, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

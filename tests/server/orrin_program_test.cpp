@@ -1,0 +1,128 @@
+// The orrin program itself: started from the command line, spoken to over
+// loopback, ended by a signal.
+
+#include "codec.h"
+#include "loopback_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class OrrinProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("orrin_program_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        fs::remove_all(folder_);
+    }
+
+    void run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KR_BINARY_DIR "/server/orrin");
+        const std::string errors = (folder_ / "stderr").string();
+        child_ = ::fork();
+        if (child_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& word : arguments)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            if (!std::freopen(errors.c_str(), "w", stderr) || ::chdir(folder_.c_str()) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
+    // The exit status, or -1 when the program has not ended in time.
+    int exitStatus() {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(child_, &status, WNOHANG) == child_) {
+                child_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+
+    std::string errors() const {
+        std::ifstream file(folder_ / "stderr");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder_;
+    pid_t child_ = -1;
+};
+
+// A port free a moment ago, for a program that cannot tell which it got.
+int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(OrrinProgram, HelpPrintsTheUsageAndEndsWithZero) {
+    run({"-h"});
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(errors(), "Usage : orrin -bg -p $port -maxuser $user\n");
+}
+
+TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
+    const int port = freePort();
+    run({"-p", std::to_string(port), "--start"});
+    std::unique_ptr<LoopbackPeer> peer;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        peer = std::make_unique<LoopbackPeer>(port);
+        if (peer->connected())
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(peer->connected());
+    peer->send(std::string("hello\x01\x02", 7));
+    Packet reply;
+    writeHelloReply(reply, 0);
+    EXPECT_EQ(bytesText(peer->receive(OpeningReplySize)),
+              std::string(reply.bytes.begin(), reply.bytes.begin() + reply.length));
+    LoopbackPeer admin(port);
+    admin.send("admin\n");
+    EXPECT_TRUE(admin.closedByServer());
+    ::kill(child_, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_NE(errors().find("CI:<- hello 1 2\n"), std::string::npos) << errors();
+    EXPECT_TRUE(fs::is_directory(folder_ / "log"));
+}
+
+} // namespace
