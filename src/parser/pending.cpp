@@ -42,19 +42,12 @@ int krPFgetRouteBool() {
     return routeLookupFlag;
 }
 
-// --- What the writer is told (use list, main folder, Live3D) ----------------
-
-void krPFdumpInitUseList() {}
-
-int krPFdumpAddUseList(const char*, int) {
-    return 0;
-}
+// --- The main folder, kept by the converter's inline recursion ---------------
 
 int krPF1to2dumpSetMainDir() {
     return 0;
 }
 
-void krPF1to2dumpSetLive3D(int) {}
 
 // --- Inline nodes: nothing is ever queued --------------------------------------
 

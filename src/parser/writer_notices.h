@@ -1,11 +1,50 @@
 // What the parser tells the VRML 1.0 to 2.0 writer while it reads: the DEF
-// names that USE statements name again, the main file's folder and the
-// Live3D flag. A module of its own so that the parser never depends on the
-// writer.
+// names that USE statements name again, the main file's folder, the Live3D
+// flag and the headlight. A module of its own so that the parser never
+// depends on the writer; the writer's two report routes live here for the
+// same reason.
 #pragma once
 
+#include <cstdint>
+
+#include "base/diagnostics.h"
+
+struct KrObj;
+
+// One DEF name that a USE statement refers to.
+struct UseListEntry {
+    UseListEntry* previous; // added before this one, toward the head
+    UseListEntry* next;     // added after this one, toward the tail
+    char* defName;          // owned
+    int32_t vrmlType;       // KrVRMLType of the first USE of the name
+    int32_t written;        // 1 once the node or a USE of it was written
+};
+
+// "Error: %s\n" and "Warning: %s\n" through the diagnostic sink.
+void krPFdumpError(const char* format, ...) KR_PRINTF_LIKE(1, 2);
+void krPFdumpWarning(const char* format, ...) KR_PRINTF_LIKE(1, 2);
+
+// Forgets the list without freeing it: the writer frees it at the end of a
+// conversion, the parser starts every world from an empty list.
 void krPFdumpInitUseList();
 // 0, or -5 when out of memory; a name already listed changes nothing.
 int krPFdumpAddUseList(const char* defName, int type);
+// The entry of the name, searched from the tail, or null.
+UseListEntry* krPFdumpSearchUseList(const char* name);
+void krPFdumpDeleteUseList();
+// 0 without a DEF name, 1 when a USE names it, 2 otherwise.
+int krPFdumpIsDefNameKrObj(const KrObj* object);
+
 int krPF1to2dumpSetMainDir();
+
+// Bit 1: the input holds a SpinGroup; bit 2: a non-solid face set was written
+// while no SpinGroup was read.
+void krPF1to2dumpInitLive3D();
 void krPF1to2dumpSetLive3D(int bits);
+int krPF1to2dumpGetLive3D();
+
+// The parser passes the on field of every VRML 1.0 DirectionalLight: a light
+// that is on turns the viewer's headlight off in the written NavigationInfo.
+void krPF1to2SetOnFieldDirectionalLight(int value);
+// 1 while the headlight stays on, 0 after a DirectionalLight that is on.
+int writerHeadlightValue();

@@ -1,0 +1,131 @@
+#include "writer_notices.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "base/memory.h"
+#include "scene/object.h"
+
+namespace {
+
+UseListEntry* useListHead = nullptr;
+UseListEntry* useListTail = nullptr;
+int live3DFlag = 0;
+int headlightValue = 1;
+
+// Formats without a size limit, so a long name or path is reported whole.
+std::string formatText(const char* format, va_list arguments) {
+    va_list copy;
+    va_copy(copy, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    return text;
+}
+
+void emitReport(const char* prefix, const char* format, va_list arguments) {
+    krEmitDiagnostic(std::string(prefix) + formatText(format, arguments) + "\n");
+}
+
+} // namespace
+
+void krPFdumpError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    emitReport("Error: ", format, arguments);
+    va_end(arguments);
+}
+
+void krPFdumpWarning(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    emitReport("Warning: ", format, arguments);
+    va_end(arguments);
+}
+
+void krPFdumpInitUseList() {
+    useListHead = nullptr;
+    useListTail = nullptr;
+}
+
+int krPFdumpAddUseList(const char* defName, int type) {
+    if (krPFdumpSearchUseList(defName) != nullptr)
+        return 0;
+    auto* entry = new (std::nothrow) UseListEntry{};
+    if (entry == nullptr) {
+        krPFdumpError("dumpNewUseList: cannot allocate memory.");
+        return -5;
+    }
+    const char* name = defName != nullptr ? defName : "";
+    std::size_t size = std::strlen(name) + 1;
+    entry->defName = static_cast<char*>(std::malloc(size));
+    if (entry->defName == nullptr) {
+        krPFdumpError("dumpSetUseList: cannot allocate memory.");
+        delete entry;
+        return -5;
+    }
+    std::memcpy(entry->defName, name, size);
+    entry->vrmlType = type;
+    entry->previous = useListTail;
+    if (useListTail != nullptr)
+        useListTail->next = entry;
+    else
+        useListHead = entry;
+    useListTail = entry;
+    return 0;
+}
+
+UseListEntry* krPFdumpSearchUseList(const char* name) {
+    if (name == nullptr)
+        return nullptr;
+    for (UseListEntry* entry = useListTail; entry != nullptr; entry = entry->previous)
+        if (krStreq(entry->defName, name))
+            return entry;
+    return nullptr;
+}
+
+void krPFdumpDeleteUseList() {
+    for (UseListEntry* entry = useListTail; entry != nullptr;) {
+        UseListEntry* previous = entry->previous;
+        std::free(entry->defName);
+        delete entry;
+        entry = previous;
+    }
+    krPFdumpInitUseList();
+}
+
+int krPFdumpIsDefNameKrObj(const KrObj* object) {
+    if (object == nullptr)
+        return 0;
+    const char* name = object->head.comment[1];
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    return krPFdumpSearchUseList(name) != nullptr ? 1 : 2;
+}
+
+void krPF1to2dumpInitLive3D() {
+    live3DFlag = 0;
+}
+
+void krPF1to2dumpSetLive3D(int bits) {
+    live3DFlag |= bits;
+}
+
+int krPF1to2dumpGetLive3D() {
+    return live3DFlag;
+}
+
+void krPF1to2SetOnFieldDirectionalLight(int value) {
+    headlightValue = value != 1 ? 1 : 0;
+}
+
+int writerHeadlightValue() {
+    return headlightValue;
+}

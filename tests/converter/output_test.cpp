@@ -1,0 +1,125 @@
+#include "writer_fixture.h"
+
+#include <string>
+
+#include "base/diagnostics.h"
+
+namespace {
+
+using OutputTest = WriterOutputTest;
+
+TEST_F(OutputTest, IndentsWithTheGivenBlanksOrWithTabs) {
+    krPF1to2dumpIncIndent();
+    krPF1to2dumpIncIndent();
+    krPF1to2dumpIncIndent();
+    krPF1to2dump("Shape {");
+    ASSERT_EQ(krPF1to2dumpNewIndent(2), 0);
+    krPF1to2dump("Shape {");
+    krPF1to2dumpNewIndent(0);
+    krPF1to2dump("}");
+    EXPECT_EQ(written(), "\t\t\tShape {\n      Shape {\n}\n");
+}
+
+TEST_F(OutputTest, CommentedLineHasItsTextOneUnitPastTheMark) {
+    krPF1to2dumpIncIndent();
+    krPF1to2dump3("Attributes %s", "{");
+    krPF1to2dumpNewIndent(3);
+    krPF1to2dump3("x");
+    EXPECT_EQ(written(), "\t# \tAttributes {\n   #    x\n");
+}
+
+TEST_F(OutputTest, PiecesOfOneLine) {
+    krPF1to2dumpIncIndent();
+    krPF1to2dump2(1, 0, "point [ %d", 1);
+    krPF1to2dump2(0, 0, ", %d", 2);
+    krPF1to2dump2(0, 1, " ]");
+    EXPECT_EQ(written(), "\tpoint [ 1, 2 ]\n");
+}
+
+TEST_F(OutputTest, LevelNeverGoesBelowZero) {
+    krPF1to2dumpDecIndent();
+    EXPECT_EQ(krPF1to2dumpGetIndent(), 0);
+    krPF1to2dumpIncIndent();
+    EXPECT_EQ(krPF1to2dumpGetIndent(), 1);
+}
+
+TEST_F(OutputTest, LongLinesAreWrittenWhole) {
+    std::string url(5000, 'u');
+    krPF1to2dumpIncIndent();
+    krPF1to2dump("url \"%s\"", url.c_str());
+    EXPECT_EQ(written(), "\turl \"" + url + "\"\n");
+}
+
+TEST_F(OutputTest, HeaderBlockStartsAtLevelZero) {
+    krPF1to2dumpIncIndent();
+    krPF1to2dumpFileFormat();
+    EXPECT_EQ(written(), "#VRML V2.0 utf8\n"
+                         "\n"
+                         "# This file is converted using quillet version 1.6\n"
+                         "# This converter is based on Final VRML2.0 - August 4, 1996.\n"
+                         "\n"
+                         "\n");
+}
+
+TEST(OutputHeader, LineForEachVersionAndDraft) {
+    struct Case {
+        int version, draft;
+        const char* line;
+    } cases[] = {
+        {1, 0, "#VRML Draft #2 V2.0 utf8\n"},
+        {1, 1, "#VRML Draft #3 V2.0 utf8\n"},
+        {1, 2, "#VRML V2.0 utf8\n"},
+        {2, 0, "#VRML V1.0 ascii\n"},
+        {3, 2, "#VRML V?.?\n"},
+    };
+    for (const Case& c : cases) {
+        char* text = nullptr;
+        std::size_t size = 0;
+        FILE* stream = open_memstream(&text, &size);
+        krPFdumpFileFormat(stream, c.version, c.draft);
+        std::fclose(stream);
+        EXPECT_EQ(std::string(text, size), c.line) << c.version << " " << c.draft;
+        std::free(text);
+    }
+}
+
+TEST(OutputOpen, FailuresAreReported) {
+    KrDiagnosticCapture capture;
+    FILE* stream = nullptr;
+    EXPECT_EQ(krPFdumpFopen("/nonexistent-dir/x.wrl", "wb", &stream), -1);
+    EXPECT_EQ(krPFdumpFopen("", "a", &stream), -1);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(capture.text(), "Error: cannot open '/nonexistent-dir/x.wrl' file.\n"
+                              "Error: cannot open 'unknwon' file.\n");
+    EXPECT_EQ(krPFdumpFopen(nullptr, "wb", &stream), 0);
+    EXPECT_EQ(stream, stdout);
+}
+
+TEST(OutputDefName, InvalidCharactersBecomeUnderscoresWithOneWarning) {
+    krPF1to2dumpFileInit();
+    KrDiagnosticCapture capture;
+    struct Case {
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {"box", "box"},
+        {"my box", "my_box"},
+        {"a\tb", "a_b"},
+        {"1st", "_st"},
+        {"a1+-", "a1+-"},
+        {"+x", "_x"},
+        {"q\"u#o'te", "q_u_o_te"},
+        {"a.b,c[d]e{f}g\\", "a_b_c_d_e_f_g_"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writableDefName(c.name), c.written) << c.name;
+    capture.take();
+    writableDefName("my box");
+    EXPECT_EQ(capture.text(), "") << "a name already warned about";
+    krPF1to2dumpFileInit();
+    writableDefName("my box");
+    EXPECT_EQ(capture.text(), "Warning: DEF name 'my box' is written as 'my_box'.\n");
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "base/diagnostics.h"
+#include "scene/object.h"
+#include "writer_notices.h"
+
+namespace {
+
+class UseListTest : public ::testing::Test {
+  protected:
+    void SetUp() override { krPFdumpInitUseList(); }
+    void TearDown() override { krPFdumpDeleteUseList(); }
+};
+
+TEST_F(UseListTest, ANameIsListedOnceWithTheTypeOfItsFirstUse) {
+    ASSERT_EQ(krPFdumpAddUseList("Mat", 25), 0);
+    ASSERT_EQ(krPFdumpAddUseList("Box", 5), 0);
+    ASSERT_EQ(krPFdumpAddUseList("Mat", 17), 0);
+    UseListEntry* mat = krPFdumpSearchUseList("Mat");
+    ASSERT_NE(mat, nullptr);
+    EXPECT_EQ(mat->vrmlType, 25);
+    EXPECT_EQ(mat->written, 0);
+    EXPECT_EQ(mat->previous, nullptr);
+    EXPECT_EQ(mat->next, krPFdumpSearchUseList("Box"));
+    EXPECT_EQ(krPFdumpSearchUseList("Box")->next, nullptr);
+    EXPECT_EQ(krPFdumpSearchUseList("mat"), nullptr);
+    EXPECT_EQ(krPFdumpSearchUseList(nullptr), nullptr);
+}
+
+TEST_F(UseListTest, DeleteEmptiesTheList) {
+    krPFdumpAddUseList("A", 5);
+    krPFdumpDeleteUseList();
+    EXPECT_EQ(krPFdumpSearchUseList("A"), nullptr);
+    ASSERT_EQ(krPFdumpAddUseList("A", 6), 0);
+    EXPECT_EQ(krPFdumpSearchUseList("A")->vrmlType, 6);
+}
+
+TEST_F(UseListTest, DefNameTestOfAnObject) {
+    krPFdumpAddUseList("Used", 17);
+    char used[] = "Used", unused[] = "Alone", empty[] = "";
+    struct Case {
+        char* name;
+        int expected;
+    } cases[] = {{nullptr, 0}, {empty, 0}, {used, 1}, {unused, 2}};
+    for (const Case& c : cases) {
+        KrObj object{};
+        object.head.comment[1] = c.name;
+        EXPECT_EQ(krPFdumpIsDefNameKrObj(&object), c.expected) << (c.name ? c.name : "null");
+    }
+    EXPECT_EQ(krPFdumpIsDefNameKrObj(nullptr), 0);
+}
+
+TEST(Live3D, BitsAreOredUntilCleared) {
+    krPF1to2dumpInitLive3D();
+    EXPECT_EQ(krPF1to2dumpGetLive3D(), 0);
+    krPF1to2dumpSetLive3D(1);
+    krPF1to2dumpSetLive3D(1);
+    EXPECT_EQ(krPF1to2dumpGetLive3D(), 1);
+    krPF1to2dumpSetLive3D(2);
+    EXPECT_EQ(krPF1to2dumpGetLive3D(), 3);
+    krPF1to2dumpInitLive3D();
+    EXPECT_EQ(krPF1to2dumpGetLive3D(), 0);
+}
+
+TEST(WriterReports, ErrorAndWarningLines) {
+    KrDiagnosticCapture capture;
+    krPFdumpError("cannot open '%s' file.", "x");
+    krPFdumpWarning("'%s' is unsupported yet.", "Fog");
+    EXPECT_EQ(capture.text(), "Error: cannot open 'x' file.\nWarning: 'Fog' is unsupported yet.\n");
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// Runs writer code against a temporary output file and hands back its text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "writer/output.h"
+
+class WriterOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = ::testing::TempDir() + "writer_output_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wrl";
+        krPF1to2dumpFileInit();
+        ASSERT_EQ(krPF1to2dumpFopen(path_.c_str(), "wb"), 0);
+    }
+    void TearDown() override {
+        krPF1to2dumpFileFinish();
+        std::remove(path_.c_str());
+    }
+    // Closes the output and returns everything written.
+    std::string written() {
+        krPF1to2dumpFileFinish();
+        std::ifstream file(path_, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string path_;
+};
