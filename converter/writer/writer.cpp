@@ -1,0 +1,108 @@
+#include "writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "field_printing.h"
+#include "output.h"
+#include "scene/object.h"
+
+namespace {
+
+void writeNodeHeader(const char* prefix, const char* defName, const char* nodeName, int empty) {
+    const char* brace = empty == 1 ? "{}" : "{";
+    if (defName != nullptr && defName[0] != '\0')
+        krPF1to2dump("%sDEF %s %s %s", prefix, writableDefName(defName).c_str(), nodeName, brace);
+    else
+        krPF1to2dump("%s%s %s", prefix, nodeName, brace);
+}
+
+} // namespace
+
+int krPF1to2dumpIsLeaf(const KrObj* object) {
+    return object != nullptr && object->firstLeaf != nullptr ? 1 : 0;
+}
+
+KrObj* krPF1to2dumpTraverseKrObj(KrChildList** cursor, KrObj** lookAhead) {
+    KrObj* next = *lookAhead != nullptr ? *lookAhead : krTraverseKrObj(cursor);
+    *lookAhead = next != nullptr ? krTraverseKrObj(cursor) : nullptr;
+    return next;
+}
+
+void krPF1to2dumpGeometryNode(const char* defName, const char* nodeName, int empty) {
+    writeNodeHeader("geometry ", defName, nodeName, empty);
+}
+
+void krPF1to2dumpGroupingNode(const char* defName, const char* nodeName, int empty) {
+    writeNodeHeader("", defName, nodeName, empty);
+}
+
+int krPF1to2dumpGetTRS(const KrObj* object, double translation[3], double rotation[4],
+                       double scale[3]) {
+    const double noTranslation[3] = {0, 0, 0}, noRotation[4] = {0, 0, 1, 0}, noScale[3] = {1, 1, 1};
+    std::copy_n(noTranslation, 3, translation);
+    std::copy_n(noRotation, 4, rotation);
+    std::copy_n(noScale, 3, scale);
+    int bits = 0;
+    if (!krPF1to2dumpIsTranslation(object->translation)) {
+        std::copy_n(object->translation, 3, translation);
+        bits |= 1;
+    }
+    if (!krPF1to2dumpIsRotation(object->rotation)) {
+        std::copy_n(object->rotation, 4, rotation);
+        bits |= 2;
+    }
+    if (!krPF1to2dumpIsScale(object->scale)) {
+        std::copy_n(object->scale, 3, scale);
+        bits |= 4;
+    }
+    return bits;
+}
+
+int krPF1to2dumpGetFieldLengthTRS(int bits) {
+    int width = 0;
+    if (bits & 1)
+        width = std::max(width, static_cast<int>(std::strlen("translation")));
+    if (bits & 2)
+        width = std::max(width, static_cast<int>(std::strlen("rotation")));
+    if (bits & 4)
+        width = std::max(width, static_cast<int>(std::strlen("scale")));
+    return width;
+}
+
+int krPF1to2dumpTransformNodeS(const KrObj* object, int* state) {
+    double translation[3], rotation[4], scale[3];
+    int bits = krPF1to2dumpGetTRS(object, translation, rotation, scale);
+    if (bits == 0)
+        return 0;
+    *state = 1;
+    krPF1to2dumpGroupingNode(nullptr, "Transform", 0);
+    krPF1to2dumpIncIndent();
+    int width = krPF1to2dumpGetFieldLengthTRS(bits);
+    if (bits & 1) {
+        KrSFVec3f value{translation[0], translation[1], translation[2]};
+        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("translation", width));
+    }
+    if (bits & 2)
+        krPF1to2dump("%s %g %g %g  %g", krPF1to2dumpGetFieldName("rotation", width), rotation[0],
+                     rotation[1], rotation[2], rotation[3]);
+    if (bits & 4) {
+        KrSFVec3f value{scale[0], scale[1], scale[2]};
+        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("scale", width));
+    }
+    krPF1to2dump("children [");
+    krPF1to2dumpIncIndent();
+    return 0;
+}
+
+int krPF1to2dumpTransformNodeE(int* state) {
+    if (*state != 1)
+        return 0;
+    *state = 0;
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("]");
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+    return 0;
+}

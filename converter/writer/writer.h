@@ -1,0 +1,26 @@
+// What every node writer shares: the header line of a node with its DEF
+// name, the leaf test, the child cursor with one child of look-ahead and the
+// Transform wrapper around a node whose object is moved, turned or scaled.
+#pragma once
+
+struct KrObj;
+struct KrChildList;
+
+int krPF1to2dumpIsLeaf(const KrObj* object);
+// The next child, remembering the one after it in lookAhead so the caller
+// knows whether another follows.
+KrObj* krPF1to2dumpTraverseKrObj(KrChildList** cursor, KrObj** lookAhead);
+
+// "geometry DEF name Node {" and the forms without DEF name or with "{}"
+// when the node writes no field.
+void krPF1to2dumpGeometryNode(const char* defName, const char* nodeName, int empty);
+void krPF1to2dumpGroupingNode(const char* defName, const char* nodeName, int empty);
+
+// Bits 1, 2, 4: translation, rotation, scale differ from the default; the
+// outputs hold the defaults for the others.
+int krPF1to2dumpGetTRS(const KrObj* object, double translation[3], double rotation[4],
+                       double scale[3]);
+int krPF1to2dumpGetFieldLengthTRS(int bits);
+// Opens "Transform { ... children [" when the object needs it; state 1 then.
+int krPF1to2dumpTransformNodeS(const KrObj* object, int* state);
+int krPF1to2dumpTransformNodeE(int* state);

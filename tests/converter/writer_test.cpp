@@ -1,0 +1,64 @@
+#include "writer_fixture.h"
+
+#include "scene/object.h"
+#include "writer/writer.h"
+
+namespace {
+
+using NodeFrameTest = WriterOutputTest;
+
+TEST_F(NodeFrameTest, HeaderLinesWithAndWithoutDefName) {
+    krPF1to2dumpGeometryNode("B", "Box", 0);
+    krPF1to2dumpGeometryNode(nullptr, "Box", 1);
+    krPF1to2dumpGroupingNode("my box", "Group", 1);
+    krPF1to2dumpGroupingNode("", "Group", 0);
+    EXPECT_EQ(written(), "geometry DEF B Box {\n"
+                         "geometry Box {}\n"
+                         "DEF my_box Group {}\n"
+                         "Group {\n");
+}
+
+KrObj movedObject(double sx, double sy, double sz) {
+    KrObj object{};
+    object.rotation[2] = 1;
+    object.scale[0] = sx;
+    object.scale[1] = sy;
+    object.scale[2] = sz;
+    return object;
+}
+
+TEST_F(NodeFrameTest, NoWrapperForTheIdentity) {
+    KrObj object = movedObject(0.9999999, 1, 1);
+    int state = 0;
+    krPF1to2dumpTransformNodeS(&object, &state);
+    EXPECT_EQ(state, 0);
+    krPF1to2dumpTransformNodeE(&state);
+    EXPECT_EQ(written(), "");
+}
+
+TEST_F(NodeFrameTest, WrapperWritesOnlyTheChangedFieldsPadded) {
+    KrObj object = movedObject(2, 2, 2);
+    object.rotation[3] = 1.5;
+    int state = 0;
+    krPF1to2dumpTransformNodeS(&object, &state);
+    EXPECT_EQ(state, 1);
+    krPF1to2dump("Shape {}");
+    krPF1to2dumpTransformNodeE(&state);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(written(), "Transform {\n"
+                         "\trotation 0 0 1  1.5\n"
+                         "\tscale    2 2 2\n"
+                         "\tchildren [\n"
+                         "\t\tShape {}\n"
+                         "\t]\n"
+                         "}\n");
+}
+
+TEST(NodeFrame, FieldWidthOfTheSelectedNames) {
+    EXPECT_EQ(krPF1to2dumpGetFieldLengthTRS(0), 0);
+    EXPECT_EQ(krPF1to2dumpGetFieldLengthTRS(4), 5);
+    EXPECT_EQ(krPF1to2dumpGetFieldLengthTRS(6), 8);
+    EXPECT_EQ(krPF1to2dumpGetFieldLengthTRS(7), 11);
+}
+
+} // namespace
