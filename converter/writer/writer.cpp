@@ -4,9 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/node_types.h"
 #include "field_printing.h"
 #include "output.h"
 #include "scene/object.h"
+#include "scene/world.h"
+#include "world_info.h"
 
 namespace {
 
@@ -105,4 +108,91 @@ int krPF1to2dumpTransformNodeE(int* state) {
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
     return 0;
+}
+
+namespace {
+
+// The parser's mark on every object it made for a USE record.
+constexpr int kUseMark = 2;
+constexpr int kVrml1Version = 2;
+
+using NodeWriter = int (*)(KrObj*);
+
+// One row per VRML 1.0 type that has a writer; a row without a function is a
+// type whose writer is not in the converter yet, and is skipped like any
+// type without a row.
+struct NodeWriterRow {
+    int vrmlType;
+    NodeWriter write;
+};
+constexpr NodeWriterRow kNodeWriters[] = {
+    {1, nullptr},  {2, nullptr},  {5, nullptr},  {12, nullptr}, {14, nullptr}, {17, nullptr},
+    {21, nullptr}, {33, nullptr}, {36, nullptr}, {38, nullptr}, {44, nullptr}, {46, nullptr},
+    {47, nullptr}, {48, nullptr}, {57, nullptr}, {65, nullptr}, {67, nullptr}, {68, nullptr},
+    {78, nullptr}, {79, nullptr}, {85, nullptr},
+};
+NodeWriter useWriter = nullptr;
+
+NodeWriter writerOf(int vrmlType) {
+    for (const NodeWriterRow& row : kNodeWriters)
+        if (row.vrmlType == vrmlType)
+            return row.write;
+    return nullptr;
+}
+
+bool isVrml1Object(const KrWorld* world, const KrObj* object) {
+    return object != nullptr && object->head.vrmlVersion == kVrml1Version &&
+           object != world->person;
+}
+
+int writeTopObjects(KrWorld* world) {
+    krTopObjList* cursor = world->topObjects;
+    while (KrObj* object = krTraverseTopObj(&cursor)) {
+        if (!isVrml1Object(world, object))
+            continue;
+        if (int result = krPF1to2dumpKrObj(object); result != 0)
+            return result;
+    }
+    return 0;
+}
+
+} // namespace
+
+int krPF1to2dumpKrObj(KrObj* object) {
+    if (object == nullptr || object->head.vrmlType == 0)
+        return 0;
+    NodeWriter write =
+        object->head.carriedWord == kUseMark ? useWriter : writerOf(object->head.vrmlType);
+    if (write == nullptr) {
+        krPFdumpWarning("'%s' is unsupported yet.", krVRMLType2Str(object->head.vrmlType));
+        return 0;
+    }
+    return write(object);
+}
+
+int krPF1to2dumpInit(const char* path) {
+    krPF1to2dumpFileInit();
+    return krPF1to2dumpFopen(path, "wb");
+}
+
+void krPF1to2dumpFinish(int /*result*/) {
+    krPFdumpDeleteUseList();
+    krPF1to2dumpFileFinish();
+}
+
+int krPF1to2dumpVRML(KrWorld* world, const char* path) {
+    krTopObjList* cursor = world != nullptr ? world->topObjects : nullptr;
+    KrObj* first = krTraverseTopObj(&cursor);
+    if (first == nullptr || !isVrml1Object(world, first)) {
+        krPFdumpError("This is not VRML1.0 file.");
+        return -1;
+    }
+    int result = krPF1to2dumpInit(path);
+    if (result == 0) {
+        krPF1to2dumpFileFormat();
+        krPF1to2dumpInfo(world);
+        result = writeTopObjects(world);
+    }
+    krPF1to2dumpFinish(result);
+    return result;
 }

@@ -24,3 +24,14 @@ int krPF1to2dumpGetFieldLengthTRS(int bits);
 // Opens "Transform { ... children [" when the object needs it; state 1 then.
 int krPF1to2dumpTransformNodeS(const KrObj* object, int* state);
 int krPF1to2dumpTransformNodeE(int* state);
+
+struct KrWorld;
+
+// The whole conversion of one world read from VRML 1.0; an empty path writes
+// to the standard output. 0, or the first failure.
+int krPF1to2dumpVRML(KrWorld* world, const char* path);
+// Writes one object with the writer of its type; other types are skipped
+// with a warning.
+int krPF1to2dumpKrObj(KrObj* object);
+int krPF1to2dumpInit(const char* path);
+void krPF1to2dumpFinish(int result);

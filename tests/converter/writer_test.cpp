@@ -1,6 +1,8 @@
 #include "writer_fixture.h"
 
+#include "base/diagnostics.h"
 #include "scene/object.h"
+#include "scene/world.h"
 #include "writer/writer.h"
 
 namespace {
@@ -59,6 +61,21 @@ TEST(NodeFrame, FieldWidthOfTheSelectedNames) {
     EXPECT_EQ(krPF1to2dumpGetFieldLengthTRS(4), 5);
     EXPECT_EQ(krPF1to2dumpGetFieldLengthTRS(6), 8);
     EXPECT_EQ(krPF1to2dumpGetFieldLengthTRS(7), 11);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriterEntry, RefusesWorldsNotReadFromVrml1) {
+    KrWorld* world = krNewWorld("test.wrl");
+    ASSERT_NE(world, nullptr);
+    KrDiagnosticCapture capture;
+    std::string path = ::testing::TempDir() + "writer_entry_refused.wrl";
+    EXPECT_EQ(krPF1to2dumpVRML(world, path.c_str()), -1);
+    EXPECT_EQ(capture.text(), "Error: This is not VRML1.0 file.\n");
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr) << "no output is created";
+    krDeleteWorld(world);
 }
 
 } // namespace
