@@ -203,3 +203,5 @@ int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
 
 // Browser link: no build loads files through a browser.
 const char* krWwwDoLoadFile(KrUrlHash*) { return nullptr; }
+// Stands for the current-URL buffer, which nothing in the converter reads.
+int krWwwSetCurrentUrl(const char*) { return 0; }

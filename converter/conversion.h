@@ -1,0 +1,15 @@
+// The steps of one converter run after its options: start-up, reading and
+// writing, and the deletion of the world.
+#pragma once
+
+struct KrWorld;
+
+// 0, or the failing result (reported).
+int initVRML(KrWorld** world, const char* inputName);
+// 0, or a negative result (reported). A null outputName writes to standard output.
+int convVRML(KrWorld* world, const char* inputName, const char* outputName);
+// Deletes every top object and the world; *world becomes null.
+void finishVRML(KrWorld** world);
+
+// The whole run of the converter: exit status 0 or 1.
+int runConverter(int argc, char** argv);

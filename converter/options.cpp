@@ -1,0 +1,292 @@
+#include "options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "parser_messages.h"
+#include "paths.h"
+#include "writer/output.h"
+#include "writer_notices.h"
+
+namespace {
+
+constexpr char kSeparator = '/';
+
+KrConverterOptions options;
+
+// The folder part of a file name: the text before its last separator, or "."
+// when it has none.
+std::string folderOf(std::string_view name) {
+    const std::size_t last = name.rfind(kSeparator);
+    return last == std::string_view::npos ? std::string(".") : std::string(name.substr(0, last));
+}
+
+int createTmpDir(const std::string& destination) {
+    if (options.tmpDir) {
+        return 0;
+    }
+    options.tmpDir =
+        destination.empty() ? std::string("_tmp_") : destination + kSeparator + "_tmp_";
+    return krPFdumpMkDir(options.tmpDir->c_str());
+}
+
+// The folder as the system resolves it; an empty or missing folder stands
+// for the working folder.
+std::optional<std::string> resolvedFolder(const std::optional<std::string>& folder) {
+    std::error_code error;
+    const std::filesystem::path path = folder && !folder->empty() ? *folder : ".";
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error) {
+        krPFdumpError("chdir: %s", error.message().c_str());
+        return std::nullopt;
+    }
+    return resolved.string();
+}
+
+int testSameFolder() {
+    const std::optional<std::string> source = resolvedFolder(options.srcDir);
+    if (!source) {
+        return -1;
+    }
+    const std::optional<std::string> destination = resolvedFolder(options.dstDir);
+    if (!destination) {
+        return -1;
+    }
+    options.sameFolder = *source == *destination ? 1 : 0;
+    return 0;
+}
+
+void optionError(const char* format, const char* argument = nullptr) {
+    std::fprintf(stderr, format, argument);
+    std::fflush(stderr);
+}
+
+// A whole decimal number of at least 1 that fits an int.
+std::optional<int> parseSpace(const char* text) {
+    if (!text || !*text) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || value < 1 || value > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// "-" followed by any number of r, z and v. Sets the flags only when the
+// whole group is valid.
+bool optionLetters(const char* argument, bool& rSeen) {
+    for (const char* letter = argument + 1; *letter; ++letter) {
+        if (std::strchr("rzv", *letter) == nullptr) {
+            return false;
+        }
+    }
+    for (const char* letter = argument + 1; *letter; ++letter) {
+        switch (*letter) {
+        case 'r':
+            krPF1to2dumpNewOpt(nullptr, KR_OPTION_R);
+            rSeen = true;
+            break;
+        case 'z':
+            krPF1to2dumpNewOpt(nullptr, KR_OPTION_Z);
+            break;
+        default:
+            krPF1to2dumpNewOpt(nullptr, KR_OPTION_V);
+            break;
+        }
+    }
+    return true;
+}
+
+int fileArgument(const char* argument, KrCommandLineFiles& files, int& fileCount) {
+    const int kind = fileCount == 0 ? KR_DIR_INPUT : KR_DIR_OUTPUT;
+    std::optional<std::string> name = absoluteFile(argument);
+    if (!name) {
+        krPFdumpError("cannot make an absolute file name of %s.", argument);
+        return -1;
+    }
+    (kind == KR_DIR_INPUT ? files.input : files.output) = *name;
+    ++fileCount;
+    return krPF1to2dumpNewDir(name->c_str(), kind);
+}
+
+} // namespace
+
+KrConverterOptions& krPF1to2dumpOptions() {
+    return options;
+}
+
+int krPF1to2dumpNewOpt(const char* value, int kind) {
+    switch (kind) {
+    case KR_OPTION_PROGRAM:
+        options.programName = value;
+        break;
+    case KR_OPTION_SPACE:
+        options.indentText = value;
+        break;
+    case KR_OPTION_R:
+        options.recursive = 1;
+        break;
+    case KR_OPTION_Z:
+        options.compress = 1;
+        break;
+    case KR_OPTION_V:
+        options.verbose = 1;
+        break;
+    case KR_OPTION_SDIR:
+        options.srcDirOption = value;
+        break;
+    case KR_OPTION_DDIR:
+        options.dstDirOption = value;
+        break;
+    case KR_OPTION_MFILE:
+        if (krPFaddFileName(value) == 0) {
+            options.childRun = 1;
+            options.mainFile = value;
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int krPF1to2dumpNewDir(const char* name, int kind) {
+    if (kind == KR_DIR_INPUT) {
+        options.srcDir = options.srcDirOption ? options.srcDirOption : folderOf(name);
+        return 0;
+    }
+    if (kind != KR_DIR_OUTPUT) {
+        return -1;
+    }
+    options.dstDir = options.dstDirOption ? options.dstDirOption : folderOf(name);
+    if (krPFdumpMkDir(options.dstDir->c_str()) != 0) {
+        return -1;
+    }
+    if (createTmpDir(*options.dstDir) != 0) {
+        return -1;
+    }
+    return testSameFolder();
+}
+
+void krPF1to2dumpInitUrlList() {
+    options = KrConverterOptions{};
+}
+
+int krPF1to2dumpIsOptionR() {
+    if (!options.recursive) {
+        return 0;
+    }
+    return options.compress ? 2 : 1;
+}
+
+const char* krPF1to2dumpGetSrcDir() {
+    return options.srcDir ? options.srcDir->c_str() : nullptr;
+}
+
+const char* krPF1to2dumpGetDstDir() {
+    return options.dstDir ? options.dstDir->c_str() : nullptr;
+}
+
+const char* krPF1to2dumpGetTmpDir() {
+    return options.tmpDir ? options.tmpDir->c_str() : nullptr;
+}
+
+const char* krPF1to2GetVersionDate() {
+    return "Sep 20, 1996";
+}
+
+void usageVRML(const char* programName) {
+    std::fprintf(stderr, "Usage: %s infile [outfile] [-space N] [-r[z][v]] [-help]\n", programName);
+    std::fputs("\n"
+               " infile    the VRML 1.0 file name\n"
+               " outfile   the VRML 2.0 file name\n"
+               "           If this option is not specified, the result is outputed to stdout.\n"
+               " -space N  specifies TAB indentation(N is the number of space).\n"
+               " -r[z][v]  r -- If WWWInline node exists in input file, the recursive running.\n"
+               "                It must be specified output file.\n"
+               "           z -- It is compressed output file.\n"
+               "           v -- verbose. show running message.\n"
+               " -help     show this message.\n"
+               "\n",
+               stderr);
+    std::fprintf(stderr, " version %s - %s\n\n", krPF1to2GetVersionNo(), krPF1to2GetVersionDate());
+    std::fflush(stderr);
+}
+
+int optionVRML(int argc, char** argv, KrCommandLineFiles& files) {
+    krPF1to2dumpInitUrlList();
+    files = KrCommandLineFiles{};
+    const char* programName = argc > 0 && argv[0] ? argv[0] : "quillet";
+    if (argc < 2) {
+        usageVRML(programName);
+        return -1;
+    }
+    const auto refuse = [&](int result) {
+        usageVRML(programName);
+        return result;
+    };
+    int result = -1;
+    int fileCount = 0;
+    bool rSeen = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        const std::string_view word(argument);
+        if (word.empty() || word.front() != '-') {
+            if (fileCount == 2) {
+                optionError("Error: Invalid option - %s\n\n", argument);
+                return refuse(-1);
+            }
+            result = fileArgument(argument, files, fileCount);
+            if (result != 0) {
+                return refuse(result);
+            }
+        } else if (word == "-help") {
+            return refuse(-1);
+        } else if (word == "-space") {
+            if (i + 1 >= argc) {
+                optionError("Error: Not value after -space option.\n\n");
+                return refuse(-1);
+            }
+            const char* value = argv[++i];
+            const std::optional<int> spaces = parseSpace(value);
+            if (!spaces) {
+                optionError("Error: Invalid value for -space option.\n\n");
+                return refuse(-1);
+            }
+            if (krPF1to2dumpNewIndent(*spaces) != 0) {
+                return refuse(-1);
+            }
+            krPF1to2dumpNewOpt(value, KR_OPTION_SPACE);
+        } else if (word == "-SDIR" || word == "-DDIR" || word == "-MFILE") {
+            if (i + 1 >= argc) {
+                return refuse(-1);
+            }
+            const int kind = word == "-SDIR"   ? KR_OPTION_SDIR
+                             : word == "-DDIR" ? KR_OPTION_DDIR
+                                               : KR_OPTION_MFILE;
+            krPF1to2dumpNewOpt(argv[++i], kind);
+        } else if (optionLetters(argument, rSeen)) {
+            result = 0;
+        } else {
+            optionError("Error: Invalid option - %s\n\n", argument);
+            return refuse(-1);
+        }
+    }
+    if (result != 0) {
+        return refuse(result);
+    }
+    if (files.output.empty() && rSeen) {
+        optionError("Error: If -r option is specified, it must be specified output file.\n\n");
+        return refuse(-1);
+    }
+    krPF1to2dumpNewOpt(argv[0], KR_OPTION_PROGRAM);
+    return 0;
+}

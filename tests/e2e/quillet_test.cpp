@@ -1,0 +1,185 @@
+// The converter program run as a user runs it: arguments in, exact texts on
+// standard output and standard error and the exit status out.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string kProgram = std::string(KR_BINARY_DIR) + "/converter/quillet";
+
+// Runs quillet inside folder; its output is caught in files beside folder so
+// that the folder shows only what the run left there.
+RunResult runQuillet(const fs::path& folder, const std::vector<std::string>& arguments) {
+    const fs::path outFile = folder.string() + ".stdout";
+    const fs::path errFile = folder.string() + ".stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) {
+            _exit(127);
+        }
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>("quillet"));
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(kProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.out = readAll(outFile);
+    result.err = readAll(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return result;
+}
+
+const std::string kUsage =
+    "Usage: quillet infile [outfile] [-space N] [-r[z][v]] [-help]\n"
+    "\n"
+    " infile    the VRML 1.0 file name\n"
+    " outfile   the VRML 2.0 file name\n"
+    "           If this option is not specified, the result is outputed to stdout.\n"
+    " -space N  specifies TAB indentation(N is the number of space).\n"
+    " -r[z][v]  r -- If WWWInline node exists in input file, the recursive running.\n"
+    "                It must be specified output file.\n"
+    "           z -- It is compressed output file.\n"
+    "           v -- verbose. show running message.\n"
+    " -help     show this message.\n"
+    "\n"
+    " version 1.6 - Sep 20, 1996\n"
+    "\n";
+
+class QuilletTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("quillet_" + std::to_string(getpid()) + "_" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+    }
+
+    // Every entry left in the folder, relative to it.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+            names.push_back(fs::relative(entry.path(), folder_).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+struct RefusedCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* message; // printed before the usage text
+};
+
+TEST_F(QuilletTest, RefusedCommandLinesPrintTheMessageAndTheUsageAndExitWithOne) {
+    const char* invalidSpace = "Error: Invalid value for -space option.\n\n";
+    const char* rWithoutOutput =
+        "Error: If -r option is specified, it must be specified output file.\n\n";
+    const RefusedCase cases[] = {
+        {"no arguments", {}, ""},
+        {"help", {"in.wrl", "-help"}, ""},
+        {"help before anything", {"-help", "in.wrl"}, ""},
+        {"only -space", {"-space", "4"}, ""},
+        {"third file name",
+         {"in.wrl", "out.wrl", "extra.wrl"},
+         "Error: Invalid option - extra.wrl\n\n"},
+        {"-space without value", {"in.wrl", "-space"}, "Error: Not value after -space option.\n\n"},
+        {"-space 0", {"in.wrl", "-space", "0"}, invalidSpace},
+        {"-space negative", {"in.wrl", "-space", "-3"}, invalidSpace},
+        {"-space not a number", {"in.wrl", "-space", "four"}, invalidSpace},
+        {"-space trailing text", {"in.wrl", "-space", "4x"}, invalidSpace},
+        {"-space empty", {"in.wrl", "-space", ""}, invalidSpace},
+        {"-space beyond int", {"in.wrl", "-space", "99999999999"}, invalidSpace},
+        {"unknown letter", {"in.wrl", "-rx"}, "Error: Invalid option - -rx\n\n"},
+        {"option word with a tail", {"in.wrl", "-spaces"}, "Error: Invalid option - -spaces\n\n"},
+        {"-r without output", {"in.wrl", "-r"}, rWithoutOutput},
+        {"r in an earlier group", {"in.wrl", "-r", "-v"}, rWithoutOutput},
+        {"-SDIR without value", {"in.wrl", "-SDIR"}, ""},
+        {"-MFILE without value", {"in.wrl", "-MFILE"}, ""},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = runQuillet(folder_, c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string(c.message) + kUsage);
+    }
+}
+
+TEST_F(QuilletTest, RefusedOptionsLeaveNoFolderBehind) {
+    const RunResult run = runQuillet(folder_, {"in.wrl", "sub/deeper/out.wrl", "-space", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+TEST_F(QuilletTest, MissingInputFailsWithOneAndLeavesNothing) {
+    const RunResult run = runQuillet(folder_, {"missing.wrl", "sub/out.wrl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "");
+    EXPECT_EQ(run.err.find("Usage:"), std::string::npos);
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+TEST_F(QuilletTest, FailedRunKeepsAFileThatWasAlreadyThere) {
+    write("out.wrl", "kept");
+    const RunResult run = runQuillet(folder_, {"missing.wrl", "out.wrl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readAll(folder_ / "out.wrl"), "kept");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.wrl"});
+}
+
+TEST_F(QuilletTest, LetterGroupWithoutFileNameFailsInTheConversion) {
+    const RunResult run = runQuillet(folder_, {"-v"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("Usage:"), std::string::npos);
+    EXPECT_NE(run.err, "");
+}
+
+} // namespace
