@@ -175,6 +175,14 @@ TEST_F(QuilletTest, FailedRunKeepsAFileThatWasAlreadyThere) {
     EXPECT_EQ(entries(), std::vector<std::string>{"out.wrl"});
 }
 
+TEST_F(QuilletTest, Vrml2InputIsRefusedAndLeavesNoOutput) {
+    write("in.wrl", "#VRML V2.0 utf8\nGroup {}\n");
+    const RunResult run = runQuillet(folder_, {"in.wrl", "out/out.wrl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Error: This is not VRML1.0 file.\n"), std::string::npos);
+    EXPECT_EQ(entries(), std::vector<std::string>{"in.wrl"});
+}
+
 TEST_F(QuilletTest, LetterGroupWithoutFileNameFailsInTheConversion) {
     const RunResult run = runQuillet(folder_, {"-v"});
     EXPECT_EQ(run.status, 1);
