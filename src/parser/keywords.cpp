@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "base/node_types.h"
 #include "lexer.h"
+#include "node_list.h"
 #include "parser_messages.h"
 
 namespace {
@@ -507,4 +508,32 @@ int krPFatoiFloat(const char* str, double* value) {
 
 int krPFatoiTime(const char* str, double* value) {
     return krPFatoiFloat(str, value);
+}
+
+// --- Placement of VRML 2.0 nodes -------------------------------------------------
+
+namespace {
+
+// A PROTO instance is known by its PROTO's name, every other record by its type.
+const char* recordTypeName(const VpNodeList* record) {
+    if (record->type == 0 && record->protoName != nullptr)
+        return record->protoName;
+    const char* name = krVRMLType2Str(record->type);
+    return name != nullptr ? name : "";
+}
+
+} // namespace
+
+int krPFjudgeTravNode(const VpNodeList* record, const char* parentName, const char* fieldName) {
+    assert(record != nullptr && parentName != nullptr && fieldName != nullptr);
+    const VpNodeList* parent = record->parent;
+    if (parent == krPFdefaultParent())
+        return 1;
+    if (parent != nullptr && std::strcmp(recordTypeName(parent), parentName) == 0)
+        return 1;
+    if (parent == nullptr && record->defName != nullptr && record->defName[0] != '\0')
+        return 0;
+    krPFconsoleMessage("krPFjudgeTravNode", 210, record->line, recordTypeName(record), parentName,
+                       fieldName);
+    return 0;
 }

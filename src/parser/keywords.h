@@ -75,3 +75,11 @@ int krPFatoiInt32(const char* str, std::int32_t* value);
 int krPFatoiULong(const char* str, std::uint32_t* value);
 int krPFatoiFloat(const char* str, double* value);
 int krPFatoiTime(const char* str, double* value);
+
+struct VpNodeList;
+
+// 1 when a VRML 2.0 record stands where it may be traversed: under a record
+// of type `parentName` (or as a default value); 0 otherwise, with console
+// message 210 unless the record is a DEF'd top-level node built only where
+// it is used.
+int krPFjudgeTravNode(const VpNodeList* record, const char* parentName, const char* fieldName);

@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "host/messages.h"
 #include "lexer.h"
+#include "node_list.h"
 #include "parser_messages.h"
 
 namespace {
@@ -286,5 +287,46 @@ INSTANTIATE_TEST_SUITE_P(Floats, KeywordFloatTest,
                                            FloatCase{"0x10", 0, 16.0}, FloatCase{"-0x10", 0, -16.0},
                                            FloatCase{"0xFFFFFFFF", 0, 4294967295.0},
                                            FloatCase{"abc", -1, 0.0}, FloatCase{"", -1, 0.0}));
+
+} // namespace
+
+namespace {
+
+struct PlacementCase {
+    const char* label;
+    int parentType; // -1: no parent record; -2: the default-value mark
+    const char* defName;
+    int expected;
+    bool reported;
+};
+
+class PlacementTest : public KeywordsTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PlacementTest, AcceptsOnlyTheNamedParent) {
+    const PlacementCase& c = GetParam();
+    VpNodeList parent{};
+    parent.type = c.parentType;
+    VpNodeList record{};
+    record.type = krGEBox;
+    record.line = 7;
+    record.defName = const_cast<char*>(c.defName);
+    record.parent = c.parentType == -1   ? nullptr
+                    : c.parentType == -2 ? krPFdefaultParent()
+                                         : &parent;
+    EXPECT_EQ(krPFjudgeTravNode(&record, "Shape", "geometry"), c.expected);
+    const std::string message =
+        "line 7: 'Box' node should be located in 'Shape' node's 'geometry' field.";
+    EXPECT_EQ(reports.find(message) != std::string::npos, c.reported) << reports;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    ::testing::Values(PlacementCase{"UnderShape", krGEShape, nullptr, 1, false},
+                      PlacementCase{"DefaultValue", -2, nullptr, 1, false},
+                      PlacementCase{"UnderTransform", krGETransform, nullptr, 0, true},
+                      PlacementCase{"TopLevelWithoutName", -1, nullptr, 0, true},
+                      PlacementCase{"TopLevelEmptyName", -1, "", 0, true},
+                      PlacementCase{"TopLevelDefinedForUse", -1, "BOX", 0, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
