@@ -160,23 +160,44 @@ TEST_F(AttrNodeTest, AddAndRemoveKeepTheWorldListAndTheWorldFieldInStep) {
     }
 }
 
-// The add failure needs a list cell that cannot be had, which a test cannot
-// provoke; what it reports is still part of each kind's contract.
-TEST(AttrNodeKinds, AddFailureTextsNameTheKind) {
+std::string format(const char* text, const char* operation) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, text, operation);
+    return buffer;
+}
+
+// A failed add needs a list cell that cannot be had, which a test cannot
+// provoke; the wording of every kind is checked here instead.
+TEST(AttrNodeKinds, WorldTextsReadAsEachKindWordsThem) {
     struct {
-        const char* format;
-        const char* operation;
-        const char* expected;
+        AttrNodeWorldTexts texts;
+        const char* add;
+        const char* remove;
     } cases[] = {
-        {kImageTextureKind.addFailure, "krGFaddImageTextureToWorld",
-         "krGFaddImageTextureToWorld : fail to add a ImageTexture to world."},
-        {kTextureTransformKind.addFailure, "krGFaddTextureTransformToWorld",
-         "krGFaddTextureTransformToWorld : fail to add a TextureTransform to world."},
+        {kAppearanceWorldTexts, "X : fail to add a Appearance to world.",
+         "X : cannot remove the appearance from no world."},
+        {kMaterialWorldTexts, "X : fail to add a Material to world.",
+         "X : cannot remove the material from no world."},
+        {kColorWorldTexts, "X : fail to add a Color to world.",
+         "X : cannot remove the Color from no world."},
+        {kCoordinateWorldTexts, "X : fail to add a Cordinate to world.",
+         "X : cannot remove the Coordinate from no world."},
+        {kNormalWorldTexts, "X : fail to add a Normal to world.",
+         "X : cannot remove the normal from no world."},
+        {kTextureCoordinateWorldTexts, "X : fail to add a TextureCoordinate to world.",
+         "X : cannot remove the TextureCoordinate from no world."},
+        {kImageTextureWorldTexts, "X : fail to add a ImageTexture to world.",
+         "X : cannot remove the ImageTexture from no world."},
+        {kTextureTransformWorldTexts, "X : fail to add a TextureTransform to world.",
+         "X : cannot remove the TextureTransform from no world."},
+        {kMovieTextureWorldTexts, "X : fail to add a MovieTexture to world.",
+         "X : cannot remove the movieTexture from no world."},
+        {kBackgroundWorldTexts, "X : fail to add a Background to world.",
+         "X : cannot remove the Background from no world."},
     };
     for (const auto& c : cases) {
-        char text[128];
-        std::snprintf(text, sizeof text, c.format, c.operation);
-        EXPECT_STREQ(text, c.expected);
+        EXPECT_EQ(format(c.texts.addFailure, "X"), c.add);
+        EXPECT_EQ(format(c.texts.removeFromNoWorld, "X"), c.remove);
     }
 }
 

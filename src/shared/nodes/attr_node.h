@@ -6,13 +6,19 @@
 // type, its own fields, its object slot and world list, its warning texts)
 // and each of its specified operations is a one-line call of a template below:
 //
+//   const AttrNodeKind<KrMwNormal> kNormalKind = {krGENormal, &KrObj::pNormal,
+//       &KrWorld::normalNodes, kNormalWorldTexts, initFields, releaseFields, copyFields};
+//
 //   KrMwNormal* krGFnewKrMwNormal() {
-//       return newRecord(__func__, kNodeNoMemory, krGFinitKrMwNormal);
+//       return newRecord(__func__, kNodeNoMemory, krGFinitKrMwNormal, krGFclearKrMwNormal);
 //   }
 //   int krGFinitKrMwNormal(KrMwNormal* n) { return initAttrNode(kNormalKind, n); }
 //   int krGFaddNormalToWorld(KrWorld* w, KrMwNormal* n) {
 //       return addNodeToWorld(kNormalKind, __func__, w, n);
 //   }
+//
+// texture.cpp holds two complete kinds. A kind whose clear or attach does
+// more (Material, Color) wraps the template call in its own few lines.
 //
 // An attribute-node record begins with `KrMwAttrNode head`; the templates rely
 // on that member and on the record being a plain struct.
@@ -99,13 +105,45 @@ Record* newCopyRecord(const Record* source, Record* (*make)(), int (*copy)(Recor
 
 // --- Attribute-node records --------------------------------------------------------------
 
+// What a kind reports when it cannot be added to a world, and when it is
+// removed while in none ("%s" is the operation). The wording of each kind is
+// its own, odd spellings included.
+struct AttrNodeWorldTexts {
+    const char* addFailure;
+    const char* removeFromNoWorld;
+};
+
+inline constexpr AttrNodeWorldTexts kAppearanceWorldTexts = {
+    "%s : fail to add a Appearance to world.", "%s : cannot remove the appearance from no world."};
+inline constexpr AttrNodeWorldTexts kMaterialWorldTexts = {
+    "%s : fail to add a Material to world.", "%s : cannot remove the material from no world."};
+inline constexpr AttrNodeWorldTexts kColorWorldTexts = {
+    "%s : fail to add a Color to world.", "%s : cannot remove the Color from no world."};
+inline constexpr AttrNodeWorldTexts kCoordinateWorldTexts = {
+    "%s : fail to add a Cordinate to world.", "%s : cannot remove the Coordinate from no world."};
+inline constexpr AttrNodeWorldTexts kNormalWorldTexts = {
+    "%s : fail to add a Normal to world.", "%s : cannot remove the normal from no world."};
+inline constexpr AttrNodeWorldTexts kTextureCoordinateWorldTexts = {
+    "%s : fail to add a TextureCoordinate to world.",
+    "%s : cannot remove the TextureCoordinate from no world."};
+inline constexpr AttrNodeWorldTexts kImageTextureWorldTexts = {
+    "%s : fail to add a ImageTexture to world.",
+    "%s : cannot remove the ImageTexture from no world."};
+inline constexpr AttrNodeWorldTexts kTextureTransformWorldTexts = {
+    "%s : fail to add a TextureTransform to world.",
+    "%s : cannot remove the TextureTransform from no world."};
+inline constexpr AttrNodeWorldTexts kMovieTextureWorldTexts = {
+    "%s : fail to add a MovieTexture to world.",
+    "%s : cannot remove the movieTexture from no world."};
+inline constexpr AttrNodeWorldTexts kBackgroundWorldTexts = {
+    "%s : fail to add a Background to world.", "%s : cannot remove the Background from no world."};
+
 // What one attribute-node kind adds to the shared family.
 template <typename Record> struct AttrNodeKind {
     int vrmlType;
     Record* KrObj::*slot;          // the object's slot for this kind
     tagSNode* KrWorld::*worldList; // the world's list of this kind
-    const char* addFailure;        // "%s : fail to add a Normal to world."
-    const char* removeFromNoWorld; // "%s : cannot remove the normal from no world."
+    AttrNodeWorldTexts worldTexts;
     // The kind's own fields: set to their defaults (owning nothing), release
     // what they own, deep-copy them (0 or the failing copy's result).
     void (*initFields)(Record*);
@@ -181,7 +219,7 @@ int addNodeToWorld(const AttrNodeKind<Record>& kind, const char* operation, KrWo
     tagSNode*& list = world->*kind.worldList;
     if (slAppend(&list, node) != 0)
         return 0;
-    krWarning(kind.addFailure, operation);
+    krWarning(kind.worldTexts.addFailure, operation);
     node->head.head.world = nullptr;
     tagSNode* cell = nullptr;
     if (slFindNode(list, node, nullptr, &cell) != 0)
@@ -194,7 +232,7 @@ int removeNodeFromWorld(const AttrNodeKind<Record>& kind, const char* operation,
     KR_RECORD_REQUIRE(node != nullptr);
     KrWorld* world = node->head.head.world;
     if (world == nullptr) {
-        krWarning(kind.removeFromNoWorld, operation);
+        krWarning(kind.worldTexts.removeFromNoWorld, operation);
         return -1;
     }
     tagSNode*& list = world->*kind.worldList;

@@ -77,13 +77,8 @@ int copyImageTextureFields(KrMwImageTexture* dst, const KrMwImageTexture* src) {
 } // namespace
 
 const AttrNodeKind<KrMwImageTexture> kImageTextureKind = {
-    krGEImageTexture,
-    &KrObj::pImageTexture,
-    &KrWorld::imageTextureNodes,
-    "%s : fail to add a ImageTexture to world.",
-    "%s : cannot remove the ImageTexture from no world.",
-    initImageTextureFields,
-    releaseImageTextureFields,
+    krGEImageTexture,        &KrObj::pImageTexture,  &KrWorld::imageTextureNodes,
+    kImageTextureWorldTexts, initImageTextureFields, releaseImageTextureFields,
     copyImageTextureFields,
 };
 
@@ -150,13 +145,8 @@ int copyTextureTransformFields(KrMwTextureTransform* dst, const KrMwTextureTrans
 } // namespace
 
 const AttrNodeKind<KrMwTextureTransform> kTextureTransformKind = {
-    krGETextureTransform,
-    &KrObj::pTextureTransform,
-    &KrWorld::textureTransformNodes,
-    "%s : fail to add a TextureTransform to world.",
-    "%s : cannot remove the TextureTransform from no world.",
-    initTextureTransformFields,
-    releaseTextureTransformFields,
+    krGETextureTransform,        &KrObj::pTextureTransform,  &KrWorld::textureTransformNodes,
+    kTextureTransformWorldTexts, initTextureTransformFields, releaseTextureTransformFields,
     copyTextureTransformFields,
 };
 
