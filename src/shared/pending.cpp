@@ -126,22 +126,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 #include "host/links.h"
 #include "nodes/kinemation.h"
 
-// Environment records: their defaults.
-int krGFinitKrBackground(KrBackground* background) {
-    *background = KrBackground{};
-    background->head.head.vrmlType = krGEBackground;
-    return 0;
-}
-int krGFclearKrBackground(KrBackground* background) { return krGFinitKrBackground(background); }
-int krGFdeleteKrBackground(KrBackground*) { return 0; }
-int krGFinitKrNavigationInfo(KrNavigationInfo* info) {
-    *info = KrNavigationInfo{};
-    info->head.vrmlType = krGENavigationInfo;
-    info->state = -1;
-    return 0;
-}
-int krGFclearKrNavigationInfo(KrNavigationInfo* info) { return krGFinitKrNavigationInfo(info); }
-int krGFdeleteKrNavigationInfo(KrNavigationInfo*) { return 0; }
 int krGFinitKrTouchSensorInfo(KrTouchSensorInfo* info) {
     *info = KrTouchSensorInfo{};
     return 0;
@@ -158,8 +142,6 @@ int krGFdeleteKrTimeSensor(KrTimeSensor*) { return 0; }
 int krGFdeleteKrMwAudioClip(KrMwAudioClip*) { return 0; }
 int krGFdeleteKrMwSound(KrMwSound*) { return 0; }
 int krSoundSetWorld(KrWorld*) { return 0; }
-int krGFdeleteKrMwShape(KrMwShape*) { return 0; }
-int krGFdetachShapeFromOwner(KrObj*, KrMwShape*) { return 0; }
 int krGFdeleteKrMwAppearance(KrMwAppearance*) { return 0; }
 int krGFdetachAppearanceFromShape(KrObj*, KrMwAppearance*) { return 0; }
 int krGFdeleteKrMwMaterial(KrMwMaterial*) { return 0; }
@@ -178,25 +160,14 @@ int krSetupTextureMovie(KrObj*) { return 0; }
 // No movie record can be made yet, so none reaches a texture's clear.
 void krDeleteTextureMovie(KrTextureMovie*) {}
 
-// Leaves, handlers, time-outs: objects carry none yet.
-void krAddLeaf(KrObj*, int, KrLeaf*) {}
-void krDeleteAllLeaf(KrLeaf*) {}
-int krIsShapeLeaf(const KrLeaf* leaf) { return leaf != nullptr && leaf->leafType >= 1 && leaf->leafType <= 13; }
-int krIsShapeObj(const KrObj* obj) { return obj != nullptr && krIsShapeLeaf(obj->firstLeaf); }
-KrLeaf* krGFnewCopyKrLeafDescendant(KrLeaf*) { return nullptr; }
-int krGFdeleteKrLeafDescendant(KrLeaf*) { return 0; }
+// Handlers, time-outs: objects carry none yet.
 int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }
 int krRemoveAllEventHandlers(KrObj*) { return 0; }
 int krDeleteTimeOutHandlerList(KrTimeOutHandlerList*) { return 0; }
 void krDeleteTimeOutHandlerByObj(KrObj*) {}
-void appendLeafDump(std::string&, const KrLeaf*) {}
 void appendEventHandlerDump(std::string&, const KrObj*) {}
 void appendTimeOutDump(std::string&, const KrObj*) {}
 
-// Bounding cubes: no object has one yet.
-boundingCube* krGetBoundingCube(KrObj*) { return nullptr; }
-int krSetBoundingCube(KrObj*) { return 0; }
-void krInvalidateBoundingCubeOnMove(KrObj*) {}
 
 // Kinemation figures: none can be built yet.
 int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
@@ -205,3 +176,23 @@ int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
 const char* krWwwDoLoadFile(KrUrlHash*) { return nullptr; }
 // Stands for the current-URL buffer, which nothing in the converter reads.
 int krWwwSetCurrentUrl(const char*) { return 0; }
+
+// --- Called by leaves --------------------------------------------------------
+#include "nodes/proximity_sensor.h"
+
+// Leaf kinds whose records are not built yet: none can be made, so there is
+// nothing to copy or delete.
+int krGFdeleteKrTouchSensor(KrTouchSensor*) { return 0; }
+KrTouchSensor* krGFnewCopyKrTouchSensor(const KrTouchSensor*) { return nullptr; }
+KrMwSound* krGFnewCopyKrMwSound(const KrMwSound*) { return nullptr; }
+int krGFremoveKrMwSound(KrMwSound*) { return 0; }
+int krDeleteSoundLeaf(KrLeaf*) { return 0; }
+int krGFdeleteKrProximitySensor(KrProximitySensor*) { return 0; }
+void krGetProximitySensorBox(const KrProximitySensor*, KrSFVec3f* min, KrSFVec3f* max) {
+    *min = *max = KrSFVec3f{};
+}
+KrMwColor* krGFnewCopyKrMwColor(const KrMwColor*) { return nullptr; }
+// Room for the largest light or camera record: the head and sixteen words.
+std::size_t lightOrCameraLeafSize(int) { return sizeof(KrLeaf) + 16 * sizeof(double); }
+// A VRML 1.0 sound leaf begins with the shape part.
+std::size_t soundLeafSize() { return sizeof(KrShape) + 16 * sizeof(double); }

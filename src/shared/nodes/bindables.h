@@ -47,9 +47,40 @@ struct KrFog {
     double visibilityRange;
 };
 
+struct KrWorld;
+
+// --- Background ---------------------------------------------------------------------
+// The record owns its lists, not the URL-cache entries in them. The embedded
+// record of a world is never in the world's Background list.
+KrBackground* krGFnewKrBackground();
 int krGFinitKrBackground(KrBackground* background);
 int krGFclearKrBackground(KrBackground* background);
 int krGFdeleteKrBackground(KrBackground* background);
+KrBackground* krGFnewCopyKrBackground(const KrBackground* src);
+// 0, -1 when the head copy fails, or the first failing list copy's result.
+int krGFcopyKrBackground(KrBackground* dst, const KrBackground* src);
+int krGFshallowCopyKrBackground(KrBackground* dst, const KrBackground* src);
+int krGFaddBackgroundToWorld(KrWorld* world, KrBackground* background);
+int krGFremoveBackgroundFromWorld(KrBackground* background);
+
+// --- NavigationInfo -----------------------------------------------------------------
+KrNavigationInfo* krGFnewKrNavigationInfo();
 int krGFinitKrNavigationInfo(KrNavigationInfo* info);
 int krGFclearKrNavigationInfo(KrNavigationInfo* info);
 int krGFdeleteKrNavigationInfo(KrNavigationInfo* info);
+KrNavigationInfo* krGFnewCopyKrNavigationInfo(const KrNavigationInfo* src);
+// Empty source lists leave the destination's lists as they were.
+int krGFcopyKrNavigationInfo(KrNavigationInfo* dst, const KrNavigationInfo* src);
+int krGFshallowCopyKrNavigationInfo(KrNavigationInfo* dst, const KrNavigationInfo* src);
+
+// --- Fog leaf -----------------------------------------------------------------------
+KrFog* krGFnewKrFog();
+int krGFinitKrFog(KrFog* fog);
+int krGFclearKrFog(KrFog* fog);
+int krGFdeleteKrFog(KrFog* fog);
+// A source without fogType gives a destination without one; -5 when the
+// fogType cannot be duplicated.
+int krGFcopyKrFog(KrFog* dst, const KrFog* src);
+KrFog* krGFnewCopyKrFog(const KrFog* src);
+// Shares fogType; the head is not copied.
+int krGFshallowCopyKrFog(KrFog* dst, const KrFog* src);

@@ -8,6 +8,7 @@ struct KrMwNormal;
 struct KrMwTextureCoordinate;
 
 int krGFdeleteKrMwColor(KrMwColor* color);
+KrMwColor* krGFnewCopyKrMwColor(const KrMwColor* color);
 int krGFdetachColorFromShape(KrObj* obj, KrMwColor* color);
 int krGFdeleteKrMwCoordinate(KrMwCoordinate* coordinate);
 int krGFdetachCoordinateFromShape(KrObj* obj, KrMwCoordinate* coordinate);

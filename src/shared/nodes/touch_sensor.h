@@ -4,6 +4,10 @@
 #include <cstdint>
 
 struct KrObj;
+struct KrTouchSensor; // a TouchSensor leaf (leaf type 28)
+
+int krGFdeleteKrTouchSensor(KrTouchSensor* sensor);
+KrTouchSensor* krGFnewCopyKrTouchSensor(const KrTouchSensor* sensor);
 
 // Where the pointer is and what it touches; refers to objects, owns nothing.
 struct KrTouchSensorInfo {
