@@ -53,12 +53,7 @@ PENDING_FIELD_ACCESS(krGFsetCylinderField, krGFgetCylinderField)
 PENDING_FIELD_ACCESS(krGFsetTextField, krGFgetTextField)
 
 // Node records.
-PENDING_FIELD_ACCESS(krGFsetColorField, krGFgetColorField)
-PENDING_FIELD_ACCESS(krGFsetCoordinateField, krGFgetCoordinateField)
-PENDING_FIELD_ACCESS(krGFsetNormalField, krGFgetNormalField)
-PENDING_FIELD_ACCESS(krGFsetTextureCoordinateField, krGFgetTextureCoordinateField)
 PENDING_FIELD_ACCESS(krSFsetMovieTextureField, krSFgetMovieTextureField)
-PENDING_FIELD_ACCESS(krGFsetMaterialField, krGFgetMaterialField)
 PENDING_FIELD_ACCESS(krSFsetAudioClipField, krSFgetAudioClipField)
 PENDING_FIELD_ACCESS(krSFsetMwSoundField, krSFgetMwSoundField)
 PENDING_FIELD_ACCESS(krGFsetInterpolatorFieldOrEventInOut, krGFgetInterpolatorField)
@@ -133,8 +128,6 @@ int krGFinitKrTouchSensorInfo(KrTouchSensorInfo* info) {
 int krGFclearKrTouchSensorInfo(KrTouchSensorInfo* info) { return krGFinitKrTouchSensorInfo(info); }
 
 // Node records: none can be made yet, so there is none to delete or detach.
-int krSetCameraTableToWorld(KrWorld*) { return 0; }
-int krGFdeleteKrCameraTable(KrCameraTable*) { return 0; }
 int krGFdeleteKrProto(KrProto*) { return 0; }
 int krGFdeleteKrMwScript(KrMwScript*) { return 0; }
 int krGFdeleteKrMwInterpolator(KrMwInterpolator*) { return 0; }
@@ -142,18 +135,6 @@ int krGFdeleteKrTimeSensor(KrTimeSensor*) { return 0; }
 int krGFdeleteKrMwAudioClip(KrMwAudioClip*) { return 0; }
 int krGFdeleteKrMwSound(KrMwSound*) { return 0; }
 int krSoundSetWorld(KrWorld*) { return 0; }
-int krGFdeleteKrMwAppearance(KrMwAppearance*) { return 0; }
-int krGFdetachAppearanceFromShape(KrObj*, KrMwAppearance*) { return 0; }
-int krGFdeleteKrMwMaterial(KrMwMaterial*) { return 0; }
-int krGFdetachMaterialFromShape(KrObj*, KrMwMaterial*) { return 0; }
-int krGFdeleteKrMwColor(KrMwColor*) { return 0; }
-int krGFdetachColorFromShape(KrObj*, KrMwColor*) { return 0; }
-int krGFdeleteKrMwCoordinate(KrMwCoordinate*) { return 0; }
-int krGFdetachCoordinateFromShape(KrObj*, KrMwCoordinate*) { return 0; }
-int krGFdeleteKrMwNormal(KrMwNormal*) { return 0; }
-int krGFdetachNormalFromShape(KrObj*, KrMwNormal*) { return 0; }
-int krGFdeleteKrMwTextureCoordinate(KrMwTextureCoordinate*) { return 0; }
-int krGFdetachTextureCoordinateFromShape(KrObj*, KrMwTextureCoordinate*) { return 0; }
 int krGFdetachMovieTextureFromShape(KrObj*, KrMwMovieTexture*) { return 0; }
 int krPauseTextureMovie(KrObj*) { return -1; }
 int krSetupTextureMovie(KrObj*) { return 0; }
@@ -191,8 +172,5 @@ int krGFdeleteKrProximitySensor(KrProximitySensor*) { return 0; }
 void krGetProximitySensorBox(const KrProximitySensor*, KrSFVec3f* min, KrSFVec3f* max) {
     *min = *max = KrSFVec3f{};
 }
-KrMwColor* krGFnewCopyKrMwColor(const KrMwColor*) { return nullptr; }
-// Room for the largest light or camera record: the head and sixteen words.
-std::size_t lightOrCameraLeafSize(int) { return sizeof(KrLeaf) + 16 * sizeof(double); }
 // A VRML 1.0 sound leaf begins with the shape part.
 std::size_t soundLeafSize() { return sizeof(KrShape) + 16 * sizeof(double); }

@@ -66,7 +66,7 @@ TEST_F(ObjectTest, ANewObjectHasItsCreationValues) {
     KrObj* obj = makeTop();
     EXPECT_EQ(obj->id, -10000);
     EXPECT_EQ(obj->head.world, world);
-    EXPECT_EQ(world->objectCount, 1);
+    EXPECT_EQ(world->objectCount, 2); // the object and the world's default camera
     EXPECT_EQ(obj->obj_flags, kKrObjInitialFlags);
     EXPECT_EQ(obj->rotation[2], 1.0);
     EXPECT_EQ(obj->scaleOrientation[2], 1.0);

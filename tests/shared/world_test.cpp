@@ -104,6 +104,8 @@ TEST_F(WorldTest, ATopObjectWithoutFileNameIsRefused) {
 }
 
 TEST_F(WorldTest, ObjectsAreFoundByIdAcrossTheWholeRange) {
+    // The world's default camera takes its id outside the range under test.
+    ASSERT_EQ(krSetupIdCounter(-20000, -10001, 0), 0);
     KrWorld* world = krNewWorld(nullptr);
     ASSERT_EQ(krSetupIdCounter(-10000, -1, 0), 0);
     KrObj* root = newObject(world);
@@ -120,7 +122,7 @@ TEST_F(WorldTest, ObjectsAreFoundByIdAcrossTheWholeRange) {
     EXPECT_EQ(krGetObj(world, 5), nullptr);
     EXPECT_EQ(krGetObj(world, krInvalidId), nullptr);
     EXPECT_EQ(krGetObj(nullptr, -1), nullptr);
-    EXPECT_EQ(world->objectCount, 10000);
+    EXPECT_EQ(world->objectCount, 10001); // with the default camera
     EXPECT_EQ(krDeleteWorld(world), 0);
 }
 

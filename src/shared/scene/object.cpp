@@ -16,6 +16,7 @@
 #include "nodes/texture.h"
 #include "nodes/timeout.h"
 #include "scene/extension.h"
+#include "nodes/camera.h"
 #include "scene/leaf.h"
 #include "scene/names.h"
 #include "scene/world.h"
@@ -222,6 +223,7 @@ int freeOneObject(KrObj* obj) {
     obj->lastChild = nullptr;
     obj->childCount = 0;
     krGFunregisterNodeName(&obj->head);
+    krUnregisterCamera(obj);
     if (clearContents(obj) != 0) {
         return -1;
     }
