@@ -268,3 +268,11 @@ void krDebugDumpMessage(const char* path, const char* text) {
     std::fputs(text, file);
     std::fclose(file);
 }
+
+void krAssertionFailed(const char* condition, const char* file, int line) {
+    std::string report = std::string("Assertion failed: ") + condition;
+    if (file != nullptr)
+        report += std::string(", file ") + file + ", line " + std::to_string(line);
+    krEmitDiagnostic(report + "\n");
+    std::abort();
+}

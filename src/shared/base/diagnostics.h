@@ -83,6 +83,11 @@ KrFatalHandler krSetFatalHandler(KrFatalHandler handler);
 // families that end the converter use this too).
 void krEndProcess(int status);
 
+// A broken caller contract (a null record where one is required) is a
+// programming fault, not bad input: report where it happened and stop, in
+// every build type. `file` is the module's short name.
+[[noreturn]] void krAssertionFailed(const char* condition, const char* file, int line);
+
 // Collects every report made while it lives, for tests that check exact texts.
 class KrDiagnosticCapture {
   public:

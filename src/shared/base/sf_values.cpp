@@ -13,10 +13,8 @@ namespace {
 // Broken caller contracts stop the process in every build type, not only
 // where assert() is compiled in.
 void requireArguments(bool satisfied, const char* condition) {
-    if (satisfied)
-        return;
-    krEmitDiagnostic(std::string("Assertion failed: ") + condition + "\n");
-    std::abort();
+    if (!satisfied)
+        krAssertionFailed(condition, nullptr, 0);
 }
 
 // typeName is the part after "Kr": the warning names "krGFnew<typeName>" and

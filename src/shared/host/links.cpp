@@ -24,11 +24,8 @@ constexpr int kMessageFatalError = 9;
 constexpr int kMessageNoLocalFile = 10;
 
 void requireArguments(bool satisfied, const char* condition, int line) {
-    if (satisfied)
-        return;
-    krEmitDiagnostic("Assertion failed: " + std::string(condition) + ", file krwww, line " +
-                     std::to_string(line) + "\n");
-    std::abort();
+    if (!satisfied)
+        krAssertionFailed(condition, "krwww", line);
 }
 #define REQUIRE(condition, text) requireArguments((condition), text, __LINE__)
 

@@ -21,11 +21,8 @@ constexpr int kUnknownMime = 14;
 // Broken caller contracts stop the process in every build type, naming the
 // module and the line as the library always has.
 void requireArguments(bool satisfied, const char* condition, int line) {
-    if (satisfied)
-        return;
-    krEmitDiagnostic("Assertion failed: " + std::string(condition) + ", file urlhash, line " +
-                     std::to_string(line) + "\n");
-    std::abort();
+    if (!satisfied)
+        krAssertionFailed(condition, "urlhash", line);
 }
 #define REQUIRE(condition, text) requireArguments((condition), text, __LINE__)
 

@@ -4,9 +4,7 @@
 #include <string>
 
 void failRecordRequirement(const char* condition, const char* file, int line) {
-    krEmitDiagnostic(std::string("Assertion failed: ") + condition + ", file " + file + ", line " +
-                     std::to_string(line) + "\n");
-    std::abort();
+    krAssertionFailed(condition, file, line);
 }
 
 int krGFinitKrMwAttrNode(KrMwAttrNode* node, int vrmlType) {

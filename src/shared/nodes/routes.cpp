@@ -15,11 +15,8 @@ namespace {
 
 // Null records here are caller faults, not input: stop where they happen.
 void requireArgument(bool holds, const char* what, int line) {
-    if (holds)
-        return;
-    krEmitDiagnostic(std::string("Assertion failed: ") + what + ", file " __FILE__ ", line " +
-                     std::to_string(line) + "\n");
-    std::abort();
+    if (!holds)
+        krAssertionFailed(what, "routes", line);
 }
 #define REQUIRE(condition) requireArgument((condition), #condition, __LINE__)
 

@@ -18,12 +18,8 @@
 namespace {
 
 void requireArgument(bool satisfied, const char* condition, int line) {
-    if (satisfied) {
-        return;
-    }
-    krEmitDiagnostic(std::string("Assertion failed: ") + condition + ", file names, line " +
-                     std::to_string(line) + "\n");
-    std::abort();
+    if (!satisfied)
+        krAssertionFailed(condition, "names", line);
 }
 
 KrNodeNameTable* currentTable = nullptr;
