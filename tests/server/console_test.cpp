@@ -5,6 +5,7 @@
 #include "config.h"
 #include "console.h"
 #include "frame.h"
+#include "in_process_server.h"
 #include "loopback_peer.h"
 #include "output.h"
 
@@ -33,27 +34,12 @@ const std::string Help = " d $uaid $uaid - Distance   \n"
                          " w - rotate log             \n"
                          " v - version info           \n";
 
-class Console : public ::testing::Test {
+class Console : public InProcessServerTest {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("brennock_console_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        configPath_ = (folder_ / "test.cnf").string();
-        std::ofstream(configPath_)
-            << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n";
-        server_ = std::thread([this] {
-            std::string program = "brennock", option = "-c", start = "--start";
-            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
-                            nullptr};
-            brennockMain(4, argv);
-        });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while ((port_ = listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_NE(port_, 0) << "the server did not start";
+        startServer("brennock_console_");
+        if (HasFatalFailure())
+            return;
         console_ = std::make_unique<LoopbackPeer>(port_);
         console_->send("admin\n");
         ASSERT_EQ(bytesText(console_->receive(7)), std::string("admin\n\0", 7));
@@ -66,9 +52,7 @@ class Console : public ::testing::Test {
             setExtraCommands(false);
             setDebugOutput(false);
         }
-        win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
-        server_.join();
-        fs::remove_all(folder_);
+        stopServer();
     }
 
     // Everything the console receives until `prompts` prompts have arrived,
@@ -82,13 +66,6 @@ class Console : public ::testing::Test {
         return text;
     }
 
-    std::string log() const {
-        std::ifstream file(folder_ / "log" / "L0.0");
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     static int countPrompts(const std::string& text) {
         int count = 0;
         for (std::size_t at = text.find(Prompt); at != std::string::npos;
@@ -97,10 +74,6 @@ class Console : public ::testing::Test {
         return count;
     }
 
-    int port_ = 0;
-    fs::path folder_;
-    std::string configPath_;
-    std::thread server_;
     std::unique_ptr<LoopbackPeer> console_;
 };
 

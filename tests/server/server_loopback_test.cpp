@@ -5,6 +5,7 @@
 #include "config.h"
 #include "connection.h"
 #include "frame.h"
+#include "in_process_server.h"
 #include "loopback_peer.h"
 #include "output.h"
 #include "ring.h"
@@ -55,59 +56,17 @@ std::string helloReply(int uaid) {
     return packetText(packet);
 }
 
-class LoopbackServer : public ::testing::Test {
+class LoopbackServer : public InProcessServerTest {
   protected:
-    void TearDown() override {
-        if (server_.joinable()) {
-            win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
-            server_.join();
-        }
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { stopServer(); }
 
     // Starts the server with these configuration lines, debug output on.
     void start(const std::string& settings = "") {
-        folder_ = fs::temp_directory_path() /
-                  ("brennock_loopback_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        const fs::path config = folder_ / "test.cnf";
-        std::ofstream(config) << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n"
-                              << settings;
-        configPath_ = config.string();
-        server_ = std::thread([this] {
-            std::string program = "brennock";
-            std::string option = "-c";
-            std::string start = "--start";
-            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
-                            nullptr};
-            brennockMain(4, argv);
-        });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while ((port_ = listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_NE(port_, 0) << "the server did not start";
+        startServer("brennock_loopback_", settings);
+        if (HasFatalFailure())
+            return;
         std::lock_guard lock(tablesMutex());
         setDebugOutput(true);
-    }
-
-    std::string log() const {
-        std::ifstream file(folder_ / "log" / "L0.0");
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    // Waits until the log holds `text`, or the time is up.
-    bool logShows(const std::string& text) const {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (log().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
     }
 
     // A browser whose hello has been answered.
@@ -117,11 +76,6 @@ class LoopbackServer : public ::testing::Test {
         EXPECT_EQ(bytesText(peer->receive(14)), helloReply(expectedUaid));
         return peer;
     }
-
-    int port_ = 0;
-    fs::path folder_;
-    std::string configPath_;
-    std::thread server_;
 };
 
 TEST_F(LoopbackServer, HelloIsAnsweredWithTheUaid) {

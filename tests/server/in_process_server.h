@@ -1,0 +1,79 @@
+// A fixture that runs the whole server in this process, on a port the system
+// chooses, with its own configuration and log folder; every wait is bounded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "connection.h"
+#include "frame.h"
+#include "output.h"
+#include "platform/messages.h"
+
+class InProcessServerTest : public ::testing::Test {
+  protected:
+    // Starts `brennock -c <config> --start` with these configuration lines in
+    // a fresh folder named after the test, and waits until it listens.
+    void startServer(const std::string& folderPrefix, const std::string& settings = "") {
+        using namespace std::chrono_literals;
+        folder_ = std::filesystem::temp_directory_path() /
+                  (folderPrefix + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        configPath_ = (folder_ / "test.cnf").string();
+        std::ofstream(configPath_)
+            << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n"
+            << settings;
+        server_ = std::thread([this] {
+            std::string program = "brennock", option = "-c", start = "--start";
+            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
+                            nullptr};
+            brennockMain(4, argv);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((port_ = listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_NE(port_, 0) << "the server did not start";
+    }
+
+    // Ends the server the way the Exit path does and removes its folder.
+    void stopServer() {
+        if (server_.joinable()) {
+            win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
+            server_.join();
+        }
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::string log() const {
+        std::ifstream file(folder_ / "log" / "L0.0");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Waits until the log holds `text`, or the time is up.
+    bool logShows(const std::string& text) const {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (log().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    int port_ = 0;
+    std::filesystem::path folder_;
+    std::string configPath_;
+    std::thread server_;
+};
