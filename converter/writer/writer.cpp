@@ -125,12 +125,31 @@ struct NodeWriterRow {
     int vrmlType;
     NodeWriter write;
 };
+// clang-format off
 constexpr NodeWriterRow kNodeWriters[] = {
-    {1, nullptr},  {2, nullptr},  {5, nullptr},  {12, nullptr}, {14, nullptr}, {17, nullptr},
-    {21, nullptr}, {33, nullptr}, {36, nullptr}, {38, nullptr}, {44, nullptr}, {46, nullptr},
-    {47, nullptr}, {48, nullptr}, {57, nullptr}, {65, nullptr}, {67, nullptr}, {68, nullptr},
-    {78, nullptr}, {79, nullptr}, {85, nullptr},
+    {1, nullptr},
+    {2, nullptr},
+    {5, nullptr},
+    {12, nullptr},
+    {14, nullptr},
+    {17, nullptr},
+    {21, nullptr},
+    {33, nullptr},
+    {36, nullptr},
+    {38, nullptr},
+    {44, nullptr},
+    {46, nullptr},
+    {47, nullptr},
+    {48, nullptr},
+    {57, nullptr},
+    {65, nullptr},
+    {67, nullptr},
+    {68, nullptr},
+    {78, nullptr},
+    {79, nullptr},
+    {85, nullptr},
 };
+// clang-format on
 NodeWriter useWriter = nullptr;
 
 NodeWriter writerOf(int vrmlType) {

@@ -15,6 +15,7 @@
 #include "scene/extension.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
+#include "readers/reader_rows.h"
 #include "traversal.h"
 
 namespace {
@@ -24,7 +25,24 @@ namespace {
 // points to it; an entry left null is a type without a reader, which the
 // statement reader skips with message 204. Codes 24 (KinJoint), 39 and 86
 // stay empty for good.
-constexpr std::array<const VpNodeReader*, krPEdispatchRows> kBuiltInRows = {};
+struct BuiltInRow {
+    int type;
+    const VpNodeReader* reader;
+};
+
+// One line per reader, in type-code order.
+constexpr BuiltInRow kReaderRows[] = {
+    {0, nullptr},
+};
+
+constexpr std::array<const VpNodeReader*, krPEdispatchRows> makeBuiltInRows() {
+    std::array<const VpNodeReader*, krPEdispatchRows> table{};
+    for (const BuiltInRow& row : kReaderRows)
+        table[row.type] = row.reader;
+    return table;
+}
+
+constexpr std::array<const VpNodeReader*, krPEdispatchRows> kBuiltInRows = makeBuiltInRows();
 
 std::array<const VpNodeReader*, krPEdispatchRows> rows = kBuiltInRows;
 
