@@ -33,6 +33,10 @@ struct BuiltInRow {
 // One line per reader, in type-code order.
 constexpr BuiltInRow kReaderRows[] = {
     {0, nullptr},
+    {9, &krPFMatrixTransformReader},
+    {15, &krPFRotationReader},
+    {16, &krPFScaleReader},
+    {22, &krPFTranslationReader},
 };
 
 constexpr std::array<const VpNodeReader*, krPEdispatchRows> makeBuiltInRows() {

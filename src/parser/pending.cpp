@@ -11,6 +11,8 @@
 #include "lexer.h"
 #include "node_list.h"
 #include "proto_instances.h"
+#include "readers/extension_readers.h"
+#include "readers/script_readers.h"
 #include "route_statements.h"
 #include "statements.h"
 #include "traversal.h"
@@ -47,7 +49,6 @@ int krPFgetRouteBool() {
 int krPF1to2dumpSetMainDir() {
     return 0;
 }
-
 
 // --- Inline nodes: nothing is ever queued --------------------------------------
 
@@ -92,5 +93,33 @@ int krPFsetDefaultNavigationInfo(KrWorld*) {
 // --- PROTO instances: no instance is ever traversed ---------------------------
 
 int krPFaddMappingForProto(KrNode*, VpNodeList*) {
+    return 0;
+}
+
+// --- VRML 1.0 extension nodes and Scripts: nothing is ever in force ------------
+
+int krPFsetKrAttributes(VpNodeList*) {
+    return 0;
+}
+
+int krPFsetKrScript(VpNodeList*) {
+    return 0;
+}
+
+int krPFsetKrSporadicTask(VpNodeList*) {
+    return 0;
+}
+
+int krPFsetKrPeriodicTask(VpNodeList*) {
+    return 0;
+}
+
+int krPFsetKrCalendarTask(VpNodeList*) {
+    return 0;
+}
+
+int krPFsetKrEventHandler(VpNodeList*, int* createNotify) {
+    if (createNotify != nullptr)
+        *createNotify = 0;
     return 0;
 }

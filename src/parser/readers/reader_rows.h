@@ -3,3 +3,8 @@
 #pragma once
 
 #include "dispatch.h"
+
+extern const VpNodeReader krPFMatrixTransformReader;
+extern const VpNodeReader krPFRotationReader;
+extern const VpNodeReader krPFScaleReader;
+extern const VpNodeReader krPFTranslationReader;

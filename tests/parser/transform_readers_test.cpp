@@ -1,0 +1,123 @@
+#include "readers/transform_readers.h"
+
+#include <string>
+#include <vector>
+
+#include "world_reader_fixture.h"
+
+namespace {
+
+using world_test::kVrml1;
+using world_test::kVrml2;
+using world_test::NearPoint;
+using world_test::WorldReaderTest;
+
+struct PlacementCase {
+    const char* name;
+    std::string transforms; // VRML 1.0 nodes read before a Cube
+    KrVec3 point;           // a point of the Cube's own space...
+    KrVec3 placed;          // ...and where the Cube's local transform puts it
+    std::string report;     // a text the run must report, or empty for none
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TransformPlacement : public WorldReaderTest,
+                           public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(TransformPlacement, TransformsPlaceTheNextObject) {
+    const PlacementCase& c = GetParam();
+    ASSERT_EQ(read(std::string(kVrml1) + c.transforms + "\nCube { }\n"), 0) << capture.text();
+    std::vector<KrObj*> objects = tops();
+    ASSERT_EQ(types(objects), std::vector<int>{krGECube});
+    KrObj* cube = objects[0];
+    EXPECT_THAT(apply(cube->localTransform, c.point),
+                NearPoint(c.placed.x, c.placed.y, c.placed.z));
+    // At the top level the world transform is the local one.
+    EXPECT_THAT(apply(cube->worldTransform, c.point),
+                NearPoint(c.placed.x, c.placed.y, c.placed.z));
+    if (c.report.empty())
+        EXPECT_EQ(capture.text(), "");
+    else
+        EXPECT_NE(capture.text().find(c.report), std::string::npos) << capture.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TransformReaders, TransformPlacement,
+    ::testing::Values(
+        PlacementCase{"TranslationThenRotationRotatesFirst",
+                      "Translation { translation 1 0 0 } Rotation { rotation 0 0 1 1.5708 }",
+                      {1, 0, 0},
+                      {1, 1, 0},
+                      ""},
+        PlacementCase{"RotationAxisIsNormalised",
+                      "Rotation { rotation 0 0 5 1.5708 }",
+                      {1, 0, 0},
+                      {0, 1, 0},
+                      ""},
+        PlacementCase{"ZeroRotationAxisLeavesTransformAlone",
+                      "Rotation { rotation 0 0 0 1 }",
+                      {1, 2, 3},
+                      {1, 2, 3},
+                      ""},
+        PlacementCase{"TranslationsAddUp",
+                      "Translation { translation 1 0 0 } Translation { translation 0 2 0 }",
+                      {0, 0, 0},
+                      {1, 2, 0},
+                      ""},
+        PlacementCase{"MatrixLastRowTranslates",
+                      "MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 0  1 2 3 1 }",
+                      {0, 0, 0},
+                      {1, 2, 3},
+                      ""},
+        PlacementCase{"MatrixRowsAreRowVectors",
+                      "MatrixTransform { matrix 0 1 0 0  -1 0 0 0  0 0 1 0  0 0 0 1 }",
+                      {1, 0, 0},
+                      {0, 1, 0},
+                      ""},
+        PlacementCase{"MatrixFourthColumnIsDroppedWithWarning",
+                      "MatrixTransform { matrix 1 0 0 0.5  0 1 0 0  0 0 1 0  0 0 0 1 }",
+                      {1, 1, 1},
+                      {1, 1, 1},
+                      "Invalid matrix values."},
+        PlacementCase{"ShearIsReportedAndTheRunGoesOn",
+                      "MatrixTransform { matrix 1 0 0 0  1 1 0 0  0 0 1 0  0 0 0 1 }",
+                      {0, 1, 0},
+                      {1, 1, 0},
+                      "setKrObjTransRotateScale: Invalid RT ?"},
+        PlacementCase{"ScaleStaysOutOfTheTransforms",
+                      "Scale { scaleFactor 2 2 2 }",
+                      {1, 1, 1},
+                      {1, 1, 1},
+                      ""}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+TEST_F(WorldReaderTest, MatrixTransformIsRefusedInVrml2) {
+    EXPECT_NE(read(std::string(kVrml2) + "MatrixTransform { }\n"), 0);
+}
+
+struct JudgeCase {
+    KrSFVec3f scale;
+    KrSFVec3f judged;
+    int changed;
+};
+
+TEST(JudgeScale, OnlyExactZerosBecomeTheSmallestScale) {
+    const JudgeCase cases[] = {
+        {{0, 0, 0}, {0.000001, 0.000001, 0.000001}, 1},
+        {{1, 2, 3}, {1, 2, 3}, 0},
+        {{0, 1, 1}, {0.000001, 1, 1}, 1},
+        {{-0.0, 1e-9, -2}, {0.000001, 1e-9, -2}, 1},
+    };
+    for (const JudgeCase& c : cases) {
+        KrSFVec3f scale = c.scale;
+        EXPECT_EQ(krPFjudgeScale(&scale), c.changed);
+        EXPECT_EQ(scale.x, c.judged.x);
+        EXPECT_EQ(scale.y, c.judged.y);
+        EXPECT_EQ(scale.z, c.judged.z);
+    }
+}
+
+} // namespace
