@@ -21,8 +21,8 @@ namespace {
 
 // Bytes one terrain vertex and one Separator take on average, measured on
 // generated worlds; they turn a target size into N and M.
-constexpr double kBytesPerVertex = 95.0;
-constexpr double kBytesPerSeparator = 330.0;
+constexpr double kBytesPerVertex = 153.0;
+constexpr double kBytesPerSeparator = 288.0;
 constexpr int kMaterialCount = 8;
 constexpr int kSharedShapes = 4;
 
