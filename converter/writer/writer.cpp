@@ -7,6 +7,7 @@
 #include "base/node_types.h"
 #include "field_printing.h"
 #include "output.h"
+#include "primitive_writers.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "world_info.h"
@@ -128,21 +129,21 @@ struct NodeWriterRow {
 // clang-format off
 constexpr NodeWriterRow kNodeWriters[] = {
     {1, nullptr},
-    {2, nullptr},
-    {5, nullptr},
+    {2, &krPF1to2dumpAsciiText},
+    {5, &krPF1to2dumpCube},
     {12, nullptr},
     {14, nullptr},
     {17, nullptr},
     {21, nullptr},
-    {33, nullptr},
-    {36, nullptr},
+    {33, &krPF1to2dumpCone},
+    {36, &krPF1to2dumpCylinder},
     {38, nullptr},
     {44, nullptr},
     {46, nullptr},
     {47, nullptr},
     {48, nullptr},
     {57, nullptr},
-    {65, nullptr},
+    {65, &krPF1to2dumpSphere},
     {67, nullptr},
     {68, nullptr},
     {78, nullptr},

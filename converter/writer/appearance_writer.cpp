@@ -1,0 +1,94 @@
+#include "appearance_writer.h"
+
+#include "field_printing.h"
+#include "field_width.h"
+#include "keywords.h"
+#include "material_writer.h"
+#include "nodes/shape.h"
+#include "output.h"
+#include "scene/object.h"
+#include "texture_writers.h"
+
+namespace {
+
+constexpr int kVrml2Style = 1;
+constexpr int kPlainStyle = 1;
+// VRML 1.0 measures text in its own units, ten to one VRML 2.0 unit.
+constexpr double kVrml1TextSize = 10.0;
+
+const KrShape* shapeOf(const KrLeaf* leaf) {
+    if (leaf == nullptr || krIsShapeLeaf(leaf) == 0)
+        return nullptr;
+    return reinterpret_cast<const KrShape*>(leaf);
+}
+
+} // namespace
+
+int krPF1to2dumpIsAppearance(const KrLeaf* leaf) {
+    const KrShape* shape = shapeOf(leaf);
+    if (shape == nullptr)
+        return 1;
+    return krPF1to2dumpIsMaterial(&shape->material) && krPF1to2dumpIsMovie2(&shape->texture) &&
+                   krPF1to2dumpIsTexture2(&shape->texture) &&
+                   krPF1to2dumpIsTexture2Transform(&shape->texture)
+               ? 1
+               : 0;
+}
+
+int krPF1to2dumpAppearance(KrObj* object, int* textureFlag) {
+    int written = 0;
+    int& texture = textureFlag != nullptr ? *textureFlag : written;
+    texture = 0;
+    if (object == nullptr || krPF1to2dumpIsAppearance(object->firstLeaf) == 1)
+        return 0;
+    auto* shape = reinterpret_cast<KrShape*>(object->firstLeaf);
+    krPF1to2dump("appearance %s {", "Appearance");
+    krPF1to2dumpIncIndent();
+    krPF1to2dumpMaterial(&shape->material, object->head.vrmlType);
+    krPF1to2dumpMovie2(&shape->texture, &texture, "texture");
+    if (texture == 0)
+        krPF1to2dumpTexture2(&shape->texture, &texture);
+    krPF1to2dumpTexture2Transform(&shape->texture);
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+    return 0;
+}
+
+int krPF1to2dumpFontStyle(const KrAsciiText* text) {
+    if (text == nullptr)
+        return 0;
+    const KrFontStyle& style = text->fontStyle;
+    const bool size = style.size != kVrml1TextSize;
+    const bool family = style.family != krFontSerif;
+    const bool bits = style.style != kPlainStyle;
+    const bool justify = text->justification != 0;
+    const bool spacing = text->spacing != 1.0;
+    if (!size && !family && !bits && !justify && !spacing)
+        return 0;
+    krPF1to2dump("fontStyle FontStyle {");
+    krPF1to2dumpIncIndent();
+    const int width = widestWrittenName({{size, "size"},
+                                         {family, "family"},
+                                         {bits, "style"},
+                                         {justify, "justify"},
+                                         {spacing, "spacing"}});
+    auto name = [width](const char* field) { return krPF1to2dumpGetFieldName(field, width); };
+    if (family)
+        krPF1to2dumpSFString(krPFfamilyType2Str(style.family), name("family"));
+    if (justify)
+        krPF1to2dumpSFString(krPFjustificationType2StrMW(text->justification), name("justify"));
+    if (size)
+        krPF1to2dumpSFFloat(style.size / kVrml1TextSize, name("size"));
+    if (spacing)
+        krPF1to2dumpSFFloat(text->spacing, name("spacing"));
+    if (bits)
+        krPF1to2dumpSFString(krPFstyleType2Str(static_cast<unsigned>(style.style), kVrml2Style),
+                             name("style"));
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+    return 0;
+}
+
+int krPF1to2dumpKavo_AppearancePROTO() {
+    return 0;
+}

@@ -1,0 +1,257 @@
+#include "primitive_writers.h"
+
+#include "appearance_writer.h"
+#include "base/node_types.h"
+#include "field_printing.h"
+#include "field_width.h"
+#include "nodes/shape.h"
+#include "output.h"
+#include "scene/extension_records.h"
+#include "scene/object.h"
+#include "writer.h"
+
+namespace {
+
+constexpr KrSFBool kFalse = 0;
+
+const char* defNameOf(const KrObj* object) {
+    return object->head.comment[1];
+}
+
+// The frame every primitive shares: the Transform wrapper, the Shape with its
+// appearance, the geometry line and the closing lines. collect reads the
+// values from the leaf chain, and says whether all of them are at their
+// defaults (the node is then written as "Name {}"); writeFields writes them.
+template <typename Values>
+int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
+                   void (*writeFields)(const Values& values), const char* typeName) {
+    if (krPF1to2dumpIsLeaf(object) == 0)
+        return 0;
+    int transformState = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &transformState); result != 0)
+        return result;
+    krPF1to2dump("Shape {");
+    krPF1to2dumpIncIndent();
+    int textureFlag = 0;
+    if (int result = krPF1to2dumpAppearance(object, &textureFlag); result != 0)
+        return result;
+    const Values values = collect(object->firstLeaf);
+    krPF1to2dumpGeometryNode(defNameOf(object), typeName, values.empty ? 1 : 0);
+    if (!values.empty) {
+        krPF1to2dumpIncIndent();
+        writeFields(values);
+        krPF1to2dumpDecIndent();
+        krPF1to2dump("}");
+    }
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+    return krPF1to2dumpTransformNodeE(&transformState);
+}
+
+// --- Box ------------------------------------------------------------------------------------
+
+// The corner the Cube reader puts at (width/2, height/2, depth/2), named by
+// the third vertex of the first face.
+constexpr int kHalfSizeCornerSlot = 2;
+
+struct BoxValues {
+    KrSFVec3f size{2, 2, 2};
+    bool empty = true;
+};
+
+// A cube whose corner cannot be found keeps the default size rather than
+// reading outside its lists.
+BoxValues collectBox(const KrLeaf* first) {
+    BoxValues values;
+    if (first->leafType == krFaceLeaf) {
+        const auto* face = reinterpret_cast<const KrFace*>(first);
+        const KrExtIndexedFaceSet* faceSet = face->faceSet;
+        const KrMFInt32& indices = face->indexedVertex;
+        if (faceSet != nullptr && indices.array != nullptr && indices.count > kHalfSizeCornerSlot) {
+            const int corner = indices.array[kHalfSizeCornerSlot];
+            const KrMFVec3f& corners = faceSet->vertices;
+            if (corners.array != nullptr && corner >= 0 && corner < corners.count) {
+                const KrSFVec3f& half = corners.array[corner];
+                values.size = {2 * half.x, 2 * half.y, 2 * half.z};
+            }
+        }
+    }
+    values.empty = values.size.x == 2 && values.size.y == 2 && values.size.z == 2;
+    return values;
+}
+
+void writeBoxFields(const BoxValues& values) {
+    krPF1to2dumpSFVec3f(&values.size, "size");
+}
+
+// --- Cone -----------------------------------------------------------------------------------
+
+struct ConeValues {
+    double bottomRadius = 1.0;
+    double height = 2.0;
+    bool side = false;
+    bool bottom = false;
+    bool empty = true;
+};
+
+// The last part leaf of the chain gives the sizes; other leaves are passed over.
+ConeValues collectCone(const KrLeaf* first) {
+    ConeValues values;
+    for (const KrLeaf* leaf = first; leaf != nullptr; leaf = leaf->next) {
+        if (leaf->leafType == krConeSideLeaf) {
+            const auto* side = reinterpret_cast<const KrConeSide*>(leaf);
+            values.side = true;
+            values.bottomRadius = side->bottomRadius;
+            values.height = side->height;
+        } else if (leaf->leafType == krConeBottomLeaf) {
+            const auto* bottom = reinterpret_cast<const KrCircle*>(leaf);
+            values.bottom = true;
+            values.bottomRadius = bottom->radius;
+            values.height = bottom->height;
+        }
+    }
+    values.empty =
+        values.side && values.bottom && values.bottomRadius == 1.0 && values.height == 2.0;
+    return values;
+}
+
+void writeConeFields(const ConeValues& values) {
+    const bool radius = values.bottomRadius != 1.0;
+    const bool height = values.height != 2.0;
+    const int width = widestWrittenName({{radius, "bottomRadius"},
+                                         {height, "height"},
+                                         {!values.side, "side"},
+                                         {!values.bottom, "bottom"}});
+    if (radius)
+        krPF1to2dumpSFFloat(values.bottomRadius, krPF1to2dumpGetFieldName("bottomRadius", width));
+    if (height)
+        krPF1to2dumpSFFloat(values.height, krPF1to2dumpGetFieldName("height", width));
+    if (!values.side)
+        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("side", width));
+    if (!values.bottom)
+        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("bottom", width));
+}
+
+// --- Cylinder -------------------------------------------------------------------------------
+
+struct CylinderValues {
+    double radius = 1.0;
+    double height = 2.0;
+    bool side = false;
+    bool top = false;
+    bool bottom = false;
+    bool empty = true;
+};
+
+CylinderValues collectCylinder(const KrLeaf* first) {
+    CylinderValues values;
+    for (const KrLeaf* leaf = first; leaf != nullptr; leaf = leaf->next) {
+        if (leaf->leafType == krCylinderSideLeaf) {
+            const auto* side = reinterpret_cast<const KrCylinderSide*>(leaf);
+            values.side = true;
+            values.radius = side->topRadius;
+            values.height = side->height;
+        } else if (leaf->leafType == krCylinderTopLeaf || leaf->leafType == krCylinderBottomLeaf) {
+            const auto* cap = reinterpret_cast<const KrCircle*>(leaf);
+            (leaf->leafType == krCylinderTopLeaf ? values.top : values.bottom) = true;
+            values.radius = cap->radius;
+            values.height = cap->height;
+        }
+    }
+    values.empty =
+        values.side && values.top && values.bottom && values.radius == 1.0 && values.height == 2.0;
+    return values;
+}
+
+void writeCylinderFields(const CylinderValues& values) {
+    const bool radius = values.radius != 1.0;
+    const bool height = values.height != 2.0;
+    const int width = widestWrittenName({{radius, "radius"},
+                                         {height, "height"},
+                                         {!values.side, "side"},
+                                         {!values.top, "top"},
+                                         {!values.bottom, "bottom"}});
+    if (radius)
+        krPF1to2dumpSFFloat(values.radius, krPF1to2dumpGetFieldName("radius", width));
+    if (height)
+        krPF1to2dumpSFFloat(values.height, krPF1to2dumpGetFieldName("height", width));
+    if (!values.side)
+        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("side", width));
+    if (!values.top)
+        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("top", width));
+    if (!values.bottom)
+        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("bottom", width));
+}
+
+// --- Sphere ---------------------------------------------------------------------------------
+
+struct SphereValues {
+    double radius = 1.0;
+    bool empty = true;
+};
+
+SphereValues collectSphere(const KrLeaf* first) {
+    SphereValues values;
+    if (first->leafType == krSphereLeaf)
+        values.radius = reinterpret_cast<const KrSphere*>(first)->radius;
+    values.empty = values.radius == 1.0;
+    return values;
+}
+
+void writeSphereFields(const SphereValues& values) {
+    krPF1to2dumpSFFloat(values.radius, "radius");
+}
+
+// --- Text -----------------------------------------------------------------------------------
+
+struct TextValues {
+    const KrAsciiText* text = nullptr;
+    bool empty = true;
+};
+
+bool isDefaultWidth(const KrMFFloat& width) {
+    return width.count == 1 && width.array != nullptr && width.array[0] == 0.0;
+}
+
+// Only the string, spacing, justification and width decide whether the Text
+// is empty; a font style alone does not make a Text worth writing.
+TextValues collectText(const KrLeaf* first) {
+    TextValues values;
+    if (first->leafType == krAsciiTextLeaf)
+        values.text = reinterpret_cast<const KrAsciiText*>(first);
+    const KrAsciiText* text = values.text;
+    values.empty = text == nullptr || (text->string.count == 0 && text->string.array == nullptr &&
+                                       text->spacing == 1.0 && text->justification == 0 &&
+                                       isDefaultWidth(text->length));
+    return values;
+}
+
+void writeTextFields(const TextValues& values) {
+    const KrAsciiText& text = *values.text;
+    krPF1to2dumpMFString(&text.string, "string");
+    krPF1to2dumpFontStyle(&text);
+    krPF1to2dumpMFFloat(&text.length, "length");
+}
+
+} // namespace
+
+int krPF1to2dumpAsciiText(KrObj* object) {
+    return writePrimitive(object, collectText, writeTextFields, "Text");
+}
+
+int krPF1to2dumpCube(KrObj* object) {
+    return writePrimitive(object, collectBox, writeBoxFields, "Box");
+}
+
+int krPF1to2dumpCone(KrObj* object) {
+    return writePrimitive(object, collectCone, writeConeFields, krVRMLType2Str(krGECone));
+}
+
+int krPF1to2dumpCylinder(KrObj* object) {
+    return writePrimitive(object, collectCylinder, writeCylinderFields,
+                          krVRMLType2Str(krGECylinder));
+}
+
+int krPF1to2dumpSphere(KrObj* object) {
+    return writePrimitive(object, collectSphere, writeSphereFields, krVRMLType2Str(krGESphere));
+}
