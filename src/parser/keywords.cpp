@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -244,6 +245,41 @@ bool parseInteger(const char* str, std::uint32_t* value) {
     return true;
 }
 
+// Every power of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals such as "-12.375" make up most of a large world and strtod
+// spends most of the reading time on them. With a mantissa below 2^53 and at
+// most 22 decimals, one division of two exact doubles is rounded once, so the
+// result is exactly strtod's. Any other text (exponent, hexadecimal, inf, too
+// many digits, leading blanks) is left to strtod.
+bool parsePlainDecimal(const char* str, double* value) {
+    constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
+    constexpr int kMostDigits = 19; // a uint64 cannot overflow
+    const char* p = str;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    const unsigned char next = static_cast<unsigned char>(*p);
+    if (digits == 0 || digits > kMostDigits || mantissa > kExactMantissaLimit ||
+        decimals >= static_cast<int>(std::size(kExactPowersOfTen)) || std::isalnum(next) ||
+        next == '.')
+        return false;
+    double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 bool parseDouble(const char* str, double* value) {
     int hexNegative = hexadecimalSign(str);
     if (hexNegative >= 0) {
@@ -253,6 +289,8 @@ bool parseDouble(const char* str, double* value) {
         *value = hexNegative == 1 ? -static_cast<double>(magnitude) : magnitude;
         return true;
     }
+    if (parsePlainDecimal(str, value))
+        return true;
     char* end = nullptr;
     double result = std::strtod(str, &end);
     if (end == str)

@@ -260,10 +260,20 @@ bool isFloat(std::string_view word) {
     return integerDigits && skipExponent(word, i) == word.size();
 }
 
+bool startsWithLetter(std::string_view word) {
+    if (word.empty())
+        return false;
+    const char c = word.front();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 int classifyWord(std::string_view word) {
-    for (const Keyword& keyword : kKeywords)
-        if (word == keyword.text)
-            return keyword.token;
+    // Every keyword begins with a letter: numbers, most of the words of a
+    // large world, are not compared with them.
+    if (startsWithLetter(word))
+        for (const Keyword& keyword : kKeywords)
+            if (word == keyword.text)
+                return keyword.token;
     if (isDecimal(word))
         return krPElexDEC;
     if (isHexadecimal(word))
