@@ -36,7 +36,15 @@ constexpr BuiltInRow kReaderRows[] = {
     {9, &krPFMatrixTransformReader},
     {15, &krPFRotationReader},
     {16, &krPFScaleReader},
+    {17, &krPFSeparatorReader},
+    {21, &krPFTransformSeparatorReader},
     {22, &krPFTranslationReader},
+    {28, &krPFBillboardReader},
+    {30, &krPFCollisionReader},
+    {44, &krPFGroupReader},
+    {48, &krPFLODReader},
+    {68, &krPFSwitchReader},
+    {74, &krPFTransformReader},
 };
 
 constexpr std::array<const VpNodeReader*, krPEdispatchRows> makeBuiltInRows() {

@@ -17,6 +17,7 @@
 #include "node_list.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
+#include "readers/grouping_readers.h"
 #include "scene/names.h"
 #include "scene/object.h"
 #include "scene/transform.h"
@@ -290,6 +291,7 @@ int krPFnewKrObj(VpNodeList* record) {
     }
     if (const KrRotateTrans* world = currentTransform(krPEelementWorldRT); world != nullptr)
         krGFsetWorldRT(object, *world);
+    krPFsetScaleOrientationAndCenter(object, record);
     if (const KrRotateTrans* local = currentTransform(krPEelementLocalRT); local != nullptr)
         krGFsetLocalRT(object, *local);
     object->head.vrmlType = record->type;

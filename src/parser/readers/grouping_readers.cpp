@@ -1,0 +1,1040 @@
+#include "readers/grouping_readers.h"
+
+#include <cstddef>
+#include <span>
+
+#include "base/diagnostics.h"
+#include "base/field_types.h"
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "base/rotate_trans.h"
+#include "element_stack.h"
+#include "keywords.h"
+#include "node_list.h"
+#include "parser_entry.h"
+#include "parser_messages.h"
+#include "readers/extension_readers.h"
+#include "readers/reader_rows.h"
+#include "readers/script_readers.h"
+#include "readers/transform_readers.h"
+#include "scene/extension.h"
+#include "scene/object.h"
+#include "scene/world.h"
+#include "traversal.h"
+
+namespace {
+
+// --- Records ---------------------------------------------------------------------
+
+constexpr KrSFVec3f kOrigin{0, 0, 0};
+constexpr KrSFVec3f kNoBox{-1, -1, -1};
+constexpr KrSFVec3f kUnitScale{1, 1, 1};
+constexpr KrSFRotation kNoRotation{0, 0, 1, 0};
+
+template <typename Record> Record* allocRecord(const char* functionName, const char* recordName) {
+    auto* record = static_cast<Record*>(krMalloc(sizeof(Record)));
+    if (record == nullptr)
+        krPFwarning(functionName, "cannot allocate memory for %s.", recordName);
+    return record;
+}
+
+// The record being read finds its IS links through its isList word, which
+// must point into the node data that is being made for it.
+VpNodeList* detachInterfaceLinks(VpMFIS* list) {
+    VpNodeList* reading = krPFgetCurrVpNodeList();
+    if (reading != nullptr)
+        reading->isList = nullptr;
+    krPFinitMFIS(list);
+    return reading;
+}
+
+void attachInterfaceLinks(VpNodeList* reading, VpMFIS* list) {
+    if (reading != nullptr)
+        reading->isList = list;
+}
+
+int makeEvent(VpSFEvent& event, int type, const char* name) {
+    krPFinitSFEvent(&event);
+    return krPFsetSFEvent(&event, type, name, 0);
+}
+
+// The parts every children-holding record shares.
+template <typename Record> int initChildren(Record* record) {
+    krPFinitMFNode(&record->children);
+    record->bboxCenter = kOrigin;
+    record->bboxSize = kNoBox;
+    if (int result = makeEvent(record->addChildren, krGEmfNode, "addChildren"); result != 0)
+        return result;
+    if (int result = makeEvent(record->removeChildren, krGEmfNode, "removeChildren"); result != 0) {
+        krPFclearSFEvent(&record->addChildren);
+        return result;
+    }
+    return 0;
+}
+
+template <typename Record> void clearChildren(Record* record) {
+    krPFclearMFNode(&record->children);
+    krPFclearSFEvent(&record->addChildren);
+    krPFclearSFEvent(&record->removeChildren);
+    krPFclearMFIS(&record->isList);
+}
+
+// Makes a record with an IS list: `fill` sets the fields and gives 0 or a
+// failure, after which everything it made must be released already.
+template <typename Record, typename Fill>
+void* newInterfaceRecord(const char* functionName, const char* recordName, Fill fill) {
+    auto* record = allocRecord<Record>(functionName, recordName);
+    if (record == nullptr)
+        return nullptr;
+    VpNodeList* reading = detachInterfaceLinks(&record->isList);
+    if (fill(record) != 0) {
+        krFree(record);
+        return nullptr;
+    }
+    attachInterfaceLinks(reading, &record->isList);
+    return record;
+}
+
+// --- Set by table ------------------------------------------------------------------
+
+// How a field's value is stored in a record.
+enum class Store {
+    Vec3,
+    JudgedScale, // a vector whose zero components become the smallest scale
+    Rotation,
+    Int32,
+    Nodes,      // the list read replaces the old one
+    NodeCell,   // the three words of the cell are copied
+    Floats,     // the list read replaces the old one
+    EventValue, // accepted; nothing reads it
+    Interface,  // an IS link
+};
+
+struct FieldStore {
+    int fieldId;
+    Store store;
+    std::size_t offset;
+};
+
+template <typename Value> Value& at(void* data, std::size_t offset) {
+    return *reinterpret_cast<Value*>(static_cast<char*>(data) + offset);
+}
+
+int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* value) {
+    switch (row.store) {
+    case Store::Vec3:
+        at<KrSFVec3f>(data, row.offset) = *static_cast<const KrSFVec3f*>(value);
+        return 0;
+    case Store::JudgedScale:
+        at<KrSFVec3f>(data, row.offset) = *static_cast<const KrSFVec3f*>(value);
+        krPFjudgeScale(&at<KrSFVec3f>(data, row.offset));
+        return 0;
+    case Store::Rotation:
+        at<KrSFRotation>(data, row.offset) = *static_cast<const KrSFRotation*>(value);
+        return 0;
+    case Store::Int32:
+        at<int32_t>(data, row.offset) = *static_cast<const int32_t*>(value);
+        return 0;
+    case Store::Nodes:
+        krPFclearMFNode(&at<VpMFNode>(data, row.offset));
+        at<VpMFNode>(data, row.offset) = *static_cast<const VpMFNode*>(value);
+        return 0;
+    case Store::NodeCell:
+        krPFclearSFNode(&at<VpSFNode>(data, row.offset));
+        at<VpSFNode>(data, row.offset) = *static_cast<const VpSFNode*>(value);
+        return 0;
+    case Store::Floats:
+        krGFclearMFFloat(&at<KrMFFloat>(data, row.offset));
+        at<KrMFFloat>(data, row.offset) = *static_cast<const KrMFFloat*>(value);
+        return 0;
+    case Store::EventValue:
+        return 0;
+    case Store::Interface:
+        return krPFaddMFIS(&at<VpMFIS>(data, row.offset), field);
+    }
+    return -1;
+}
+
+// A field id the table does not hold is refused with -1.
+int setByTable(std::span<const FieldStore> table, VpNodeList* record, VpFieldList* field,
+               void* value) {
+    for (const FieldStore& row : table)
+        if (row.fieldId == field->fieldId)
+            return storeValue(record->nodeData, row, field, value);
+    return -1;
+}
+
+#define KR_STORE(Record, id, store, member)                                                        \
+    { id, Store::store, offsetof(Record, member) }
+
+constexpr FieldStore kGroupStores[] = {
+    KR_STORE(VpGroup, krGEfieldChildren, Nodes, children),
+    KR_STORE(VpGroup, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_STORE(VpGroup, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_STORE(VpGroup, krGEfieldAddChildren, EventValue, addChildren),
+    KR_STORE(VpGroup, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpGroup, krGEfieldIS, Interface, isList),
+};
+
+constexpr FieldStore kTransformStores[] = {
+    KR_STORE(VpTransform, krGEfieldCenter, Vec3, center),
+    KR_STORE(VpTransform, krGEfieldChildren, Nodes, children),
+    KR_STORE(VpTransform, krGEfieldRotation, Rotation, rotation),
+    KR_STORE(VpTransform, krGEfieldScale, JudgedScale, scale),
+    KR_STORE(VpTransform, krGEfieldScaleOrientation, Rotation, scaleOrientation),
+    KR_STORE(VpTransform, krGEfieldTranslation, Vec3, translation),
+    KR_STORE(VpTransform, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_STORE(VpTransform, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_STORE(VpTransform, krGEfieldAddChildren, EventValue, addChildren),
+    KR_STORE(VpTransform, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpTransform, krGEfieldScaleFactor, Vec3, scaleFactor),
+    KR_STORE(VpTransform, krGEfieldIS, Interface, isList),
+};
+
+constexpr FieldStore kSwitchStores[] = {
+    KR_STORE(VpSwitch, krGEfieldChoice, Nodes, choice),
+    KR_STORE(VpSwitch, krGEfieldWhichChoice, Int32, whichChoice),
+    KR_STORE(VpSwitch, krGEfieldWhichChild, Int32, whichChoice),
+    KR_STORE(VpSwitch, krGEfieldIS, Interface, isList),
+};
+
+constexpr FieldStore kLODStores[] = {
+    KR_STORE(VpLOD, krGEfieldLevel, Nodes, level),
+    KR_STORE(VpLOD, krGEfieldCenter, Vec3, center),
+    KR_STORE(VpLOD, krGEfieldRange, Floats, range),
+    KR_STORE(VpLOD, krGEfieldIS, Interface, isList),
+};
+
+constexpr FieldStore kBillboardStores[] = {
+    KR_STORE(VpBillboard, krGEfieldAxisOfRotation, Vec3, axisOfRotation),
+    KR_STORE(VpBillboard, krGEfieldChildren, Nodes, children),
+    KR_STORE(VpBillboard, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_STORE(VpBillboard, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_STORE(VpBillboard, krGEfieldAddChildren, EventValue, addChildren),
+    KR_STORE(VpBillboard, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpBillboard, krGEfieldIS, Interface, isList),
+};
+
+constexpr FieldStore kCollisionStores[] = {
+    KR_STORE(VpCollision, krGEfieldChildren, Nodes, children),
+    KR_STORE(VpCollision, krGEfieldCollide, Int32, collide),
+    KR_STORE(VpCollision, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_STORE(VpCollision, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_STORE(VpCollision, krGEfieldProxy, NodeCell, proxy),
+    KR_STORE(VpCollision, krGEfieldAddChildren, EventValue, addChildren),
+    KR_STORE(VpCollision, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpCollision, krGEfieldCollideTime, EventValue, collideTime),
+    KR_STORE(VpCollision, krGEfieldIS, Interface, isList),
+};
+
+#undef KR_STORE
+
+// --- Field tables ----------------------------------------------------------------------
+
+// Declaration kinds of the rows.
+constexpr int kVrml1Field = 0;
+constexpr int kExposedField = 1;
+constexpr int kField = 2;
+constexpr int kEventOut = 3;
+constexpr int kEventIn = 4;
+
+constexpr VpFieldInfo kGroupFields[] = {
+    {kExposedField, krGEmfNode, krGEfieldChildren, "children"},
+    {kField, krGEsfVec3f, krGEfieldBboxCenter, "bboxCenter"},
+    {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
+    {kEventIn, krGEmfNode, krGEfieldAddChildren, "addChildren"},
+    {kEventIn, krGEmfNode, krGEfieldRemoveChildren, "removeChildren"},
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kSeparatorFields[] = {
+    {kVrml1Field, krGEsfEnum, krGEfieldRenderCulling, "renderCulling"},
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kTransformSeparatorFields[] = {
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kTransformFields[] = {
+    {kExposedField, krGEsfVec3f, krGEfieldCenter, "center"},
+    {kExposedField, krGEmfNode, krGEfieldChildren, "children"},
+    {kExposedField, krGEsfRotation, krGEfieldRotation, "rotation"},
+    {kExposedField, krGEsfVec3f, krGEfieldScale, "scale"},
+    {kExposedField, krGEsfRotation, krGEfieldScaleOrientation, "scaleOrientation"},
+    {kExposedField, krGEsfVec3f, krGEfieldTranslation, "translation"},
+    {kField, krGEsfVec3f, krGEfieldBboxCenter, "bboxCenter"},
+    {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
+    {kEventIn, krGEmfNode, krGEfieldAddChildren, "addChildren"},
+    {kEventIn, krGEmfNode, krGEfieldRemoveChildren, "removeChildren"},
+    {kVrml1Field, krGEsfVec3f, krGEfieldScaleFactor, "scaleFactor"},
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kSwitchFields[] = {
+    {kExposedField, krGEmfNode, krGEfieldChoice, "choice"},
+    {kExposedField, krGEsfInt32, krGEfieldWhichChoice, "whichChoice"},
+    {kVrml1Field, krGEsfInt32, krGEfieldWhichChild, "whichChild"},
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kLODFields[] = {
+    {kExposedField, krGEmfNode, krGEfieldLevel, "level"},
+    {kField, krGEsfVec3f, krGEfieldCenter, "center"},
+    {kField, krGEmfFloat, krGEfieldRange, "range"},
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kBillboardFields[] = {
+    {kExposedField, krGEsfVec3f, krGEfieldAxisOfRotation, "axisOfRotation"},
+    {kExposedField, krGEmfNode, krGEfieldChildren, "children"},
+    {kField, krGEsfVec3f, krGEfieldBboxCenter, "bboxCenter"},
+    {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
+    {kEventIn, krGEmfNode, krGEfieldAddChildren, "addChildren"},
+    {kEventIn, krGEmfNode, krGEfieldRemoveChildren, "removeChildren"},
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kCollisionFields[] = {
+    {kExposedField, krGEmfNode, krGEfieldChildren, "children"},
+    {kExposedField, krGEsfBool, krGEfieldCollide, "collide"},
+    {kField, krGEsfVec3f, krGEfieldBboxCenter, "bboxCenter"},
+    {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
+    {kField, krGEsfNode, krGEfieldProxy, "proxy"},
+    {kEventIn, krGEmfNode, krGEfieldAddChildren, "addChildren"},
+    {kEventIn, krGEmfNode, krGEfieldRemoveChildren, "removeChildren"},
+    {kEventOut, krGEsfTime, krGEfieldCollideTime, "collideTime"},
+    {0, 0, 0, ""},
+};
+
+// --- Traversal helpers -------------------------------------------------------------------
+
+template <typename Record> Record* dataOf(const VpNodeList* record) {
+    return static_cast<Record*>(record->nodeData);
+}
+
+KrRotateTrans* levelTransform(int slot) {
+    return static_cast<KrRotateTrans*>(krPFgetDataInVpElement(slot));
+}
+
+// The VRML 1.0 extension nodes in force go to the object the group just
+// made. Their failures are reported and passed over.
+void attachVrml1Extensions(VpNodeList* record, const char* functionName,
+                           const char* handlerFunctionName) {
+    struct Attacher {
+        int (*attach)(VpNodeList*);
+        const char* name;
+    };
+    constexpr Attacher kAttachers[] = {
+        {krPFsetKrAttributes, "krPFsetKrAttributes"},
+        {krPFsetKrScript, "krPFsetKrScript"},
+        {krPFsetKrSporadicTask, "krPFsetKrSporadicTask"},
+        {krPFsetKrPeriodicTask, "krPFsetKrPeriodicTask"},
+        {krPFsetKrCalendarTask, "krPFsetKrCalendarTask"},
+    };
+    for (const Attacher& attacher : kAttachers)
+        if (attacher.attach(record) != 0)
+            krPFwarning(functionName, "%s( ) failed.", attacher.name);
+    // The trvRest slots of the groups take no notice of the create event.
+    int createNotify = 0;
+    if (krPFsetKrEventHandler(record, &createNotify) != 0)
+        krPFwarning(handlerFunctionName, "krPFsetKrEventHandler( ) failed.");
+}
+
+// Deletes the object after a failure; computes its bounding cube otherwise.
+int finishObject(const char* functionName, VpNodeList* record, int result) {
+    if (result != 0) {
+        krPFdelKrObjForVpNodeList(functionName, record);
+        return result;
+    }
+    krPFsetBoundingCube(record);
+    return 0;
+}
+
+// Transforms made inside a VRML 1.0 Group carry on to the nodes after it, but
+// the Group's object is placed by what came before it: its children must be
+// placed relative to it, or the writer (which writes the Group's transform
+// and then each child's) would apply the level's transform twice. So the
+// children start from an identity LocalRT, and what they compose is added to
+// the level's own LocalRT once they are done. The world transform stays
+// shared throughout.
+int traverseGroupChildren10(VpNodeList* record) {
+    if (int result = krPFaddKrRotateTrans(krPEelementLocalRT); result != 0)
+        return result;
+    int result = krPFtrvStacking10(record);
+    KrRotateTrans inside;
+    krRTIdentity(inside);
+    if (const KrRotateTrans* composed = levelTransform(krPEelementLocalRT); composed != nullptr)
+        inside = *composed;
+    krPFpopVpElement(krPEelementLocalRT);
+    if (KrRotateTrans* outside = levelTransform(krPEelementLocalRT);
+        result == 0 && outside != nullptr)
+        krRTMult2(inside, *outside);
+    return result;
+}
+
+// The traversal of a VRML 1.0 grouping node: object, extension nodes in
+// force, children (the element stack is kept by the kind of group), the
+// trvRest slot and the bounding cube.
+int traverseGroup10(VpNodeList* record, const char* functionName, const char* handlerFunctionName) {
+    if (int result = krPFnewKrObj(record); result != 0)
+        return result;
+    attachVrml1Extensions(record, functionName, handlerFunctionName);
+    int result =
+        record->type == krGEGroup ? traverseGroupChildren10(record) : krPFtrvStacking10(record);
+    if (result == 0)
+        result = krPFtrvRest10(record);
+    return finishObject(functionName, record, result);
+}
+
+// The children of a VRML 2.0 grouping node, in a level of their own when the
+// node keeps their state changes inside. The level is popped on every road,
+// so that a failure deep in a file cannot leave the stack unbalanced.
+int traverseChildrenMW(VpNodeList* record, VpMFNode* nodes, bool ownLevel) {
+    if (ownLevel)
+        if (int result = krPFaddStackVpElement(0); result != 0)
+            return result;
+    int result = krPFtrvStackingMFNodeMW(record, nodes);
+    if (ownLevel)
+        krPFpopStackVpElement();
+    return result;
+}
+
+int traverseGroupMW(VpNodeList* record, VpMFNode* nodes, bool ownLevel, const char* functionName) {
+    if (int result = krPFnewKrObj(record); result != 0)
+        return result;
+    krPFsetRTInKrObj(record);
+    int result = traverseChildrenMW(record, nodes, ownLevel);
+    if (result == 0)
+        result = krPFtrvRestMW(record);
+    return finishObject(functionName, record, result);
+}
+
+int registerExtension(const char* functionName, KrObj* object, KrObjExtensionID id, void* data,
+                      const char* refusal = "krRegisterObjExtension( ) failed.") {
+    if (int result = krRegisterObjExtension(object, id, data); result != 0) {
+        krPFwarning(functionName, "%s", refusal);
+        krFree(data);
+        return result;
+    }
+    return 0;
+}
+
+int addToLODList(const char* functionName, VpNodeList* record) {
+    KrWorld* world = krPFgetKrWorld();
+    if (record->obj == nullptr || world == nullptr)
+        return 0;
+    if (int result = krAddKrObjToKrMFObj(&world->lodObjects, record->obj); result != 0) {
+        krPFwarning(functionName, "krAddKrObjToMFObj( ) failed.");
+        krPFdelKrObjForVpNodeList(functionName, record);
+        return result;
+    }
+    return 0;
+}
+
+// T C R SO S SO^-1 C^-1, applied from the right: a point is scaled about the
+// center in the scale orientation's frame, rotated about the center, then
+// translated. Zero scale components become the smallest scale first.
+KrRotateTrans composeTransform(const VpTransform& fields, int version, KrSFVec3f& scale) {
+    scale = version == krGEversionMovingWorlds ? fields.scale : fields.scaleFactor;
+    krPFjudgeScale(&scale);
+    KrRotateTrans translation, center, rotation, orientation, scaling, orientationBack, centerBack;
+    krPFsetKrRTForTranslation(&fields.translation, &translation);
+    krPFsetKrRTForTranslation(&fields.center, &center);
+    krPFsetKrRTForRotation(&fields.rotation, &rotation);
+    krPFsetKrRTForRotation(&fields.scaleOrientation, &orientation);
+    krPFsetKrRTMatForScale(&scale, &scaling);
+    krRTInverse(orientation, orientationBack);
+    krRTInverse(center, centerBack);
+    KrRotateTrans composed;
+    krRTIdentity(composed);
+    for (const KrRotateTrans* step :
+         {&translation, &center, &rotation, &orientation, &scaling, &orientationBack, &centerBack})
+        krRTMult2(*step, composed);
+    return composed;
+}
+
+void applyTransform(const VpTransform& fields, int version) {
+    KrSFVec3f scale;
+    composeIntoCurrentLevel(composeTransform(fields, version, scale));
+    const double factor[3] = {scale.x, scale.y, scale.z};
+    krPFsetScaleInTransform(factor);
+}
+
+} // namespace
+
+// --- Service of the scene-object glue -------------------------------------------------------
+
+int krPFsetScaleOrientationAndCenter(KrObj* object, const VpNodeList* record) {
+    if (object == nullptr || record == nullptr)
+        krAssertionFailed("NULL != pObj && NULL != pNL", "grouping_readers", __LINE__);
+    if (record->type != krGETransform || record->version != krGEversionMovingWorlds ||
+        record->nodeData == nullptr)
+        return 0;
+    const auto* fields = dataOf<const VpTransform>(record);
+    object->center[0] = fields->center.x;
+    object->center[1] = fields->center.y;
+    object->center[2] = fields->center.z;
+    object->scaleOrientation[0] = fields->scaleOrientation.x;
+    object->scaleOrientation[1] = fields->scaleOrientation.y;
+    object->scaleOrientation[2] = fields->scaleOrientation.z;
+    object->scaleOrientation[3] = fields->scaleOrientation.angle;
+    return 0;
+}
+
+// --- Group ------------------------------------------------------------------------------------
+
+void* krPFnewGroup() {
+    return newInterfaceRecord<VpGroup>("krPFnewGroup", "VpGroup",
+                                       [](VpGroup* record) { return initChildren(record); });
+}
+
+void krPFdelGroup(void* data) {
+    if (data == nullptr)
+        return;
+    clearChildren(static_cast<VpGroup*>(data));
+    krFree(data);
+}
+
+int krPFsetGroup(VpNodeList* record, VpFieldList* field, void* value) {
+    return setByTable(kGroupStores, record, field, value);
+}
+
+int krPFsrhGroup(VpFieldList* field) {
+    return krPFsearchFieldInfo(kGroupFields, field);
+}
+
+int krPFtrvGroup(VpNodeList* record) {
+    if (record->version == krGEversionVRML10)
+        return traverseGroup10(record, "krPFtrvGroup", "trvGroup10");
+    if (record->version != krGEversionMovingWorlds)
+        return -1;
+    return traverseGroupMW(record, &dataOf<VpGroup>(record)->children, false, "trvGroupMW");
+}
+
+namespace {
+
+// What a VRML 2.0 Group or Transform keeps of its box.
+int registerBox(const char* functionName, VpNodeList* record, const char* recordName,
+                KrSFVec3f center, KrSFVec3f size) {
+    if (record->version != krGEversionMovingWorlds)
+        return 0;
+    if (record->nodeData == nullptr) {
+        krPFwarning(functionName, "has no %s.", recordName);
+        return -1;
+    }
+    if (record->obj == nullptr) {
+        krPFwarning(functionName, "has no KrObj.");
+        return -1;
+    }
+    auto* box = allocRecord<KrExtTransform>(functionName, "KrExtTransform");
+    if (box == nullptr)
+        return -5;
+    *box = KrExtTransform{center, size};
+    return registerExtension(functionName, record->obj, krGEextTransform, box);
+}
+
+} // namespace
+
+int krPFtrvRestGroup(VpNodeList* record) {
+    const auto* fields = dataOf<const VpGroup>(record);
+    return registerBox("krPFtrvRestGroup", record, "VpGroup",
+                       fields != nullptr ? fields->bboxCenter : kOrigin,
+                       fields != nullptr ? fields->bboxSize : kNoBox);
+}
+
+const VpFieldInfo* krPFgetFieldInfoGroup() {
+    return kGroupFields;
+}
+
+// --- Separator and TransformSeparator -----------------------------------------------------------
+
+void* krPFnewSeparator() {
+    auto* record = allocRecord<VpSeparator>("krPFnewSeparator", "VpSeparator");
+    if (record != nullptr)
+        record->renderCulling = 2;
+    return record;
+}
+
+void krPFdelSeparator(void* data) {
+    krFree(data);
+}
+
+int krPFsetSeparator(VpNodeList* record, VpFieldList* field, void* value) {
+    if (field->fieldId != krGEfieldRenderCulling)
+        return -1;
+    int culling = 0;
+    if (krPFstr2CullingType(static_cast<const char*>(value), &culling) != 0)
+        return -1;
+    dataOf<VpSeparator>(record)->renderCulling = culling;
+    return 0;
+}
+
+int krPFsrhSeparator(VpFieldList* field) {
+    return krPFsearchFieldInfo(kSeparatorFields, field);
+}
+
+int krPFtrvSeparator(VpNodeList* record) {
+    return traverseGroup10(record, "krPFtrvSeparator", "krPFtrvSeparator");
+}
+
+const VpFieldInfo* krPFgetFieldInfoSeparator() {
+    return kSeparatorFields;
+}
+
+void* krPFnewTransformSeparator() {
+    return allocRecord<VpTransformSeparator>("krPFnewTransformSeparator", "VpTransformSeparator");
+}
+
+void krPFdelTransformSeparator(void* data) {
+    krFree(data);
+}
+
+int krPFsetTransformSeparator(VpNodeList*, VpFieldList*, void*) {
+    krPFwarning("krPFsetTransformSeparator", "The field must not exist on TransformSeparator.");
+    return -1;
+}
+
+int krPFsrhTransformSeparator(VpFieldList* field) {
+    return krPFsearchFieldInfo(kTransformSeparatorFields, field);
+}
+
+int krPFtrvTransformSeparator(VpNodeList* record) {
+    return traverseGroup10(record, "krPFtrvSeparator", "krPFtrvTransformSeparator");
+}
+
+const VpFieldInfo* krPFgetFieldInfoTransformSeparator() {
+    return kTransformSeparatorFields;
+}
+
+// --- Transform -----------------------------------------------------------------------------------
+
+void* krPFnewTransform() {
+    return newInterfaceRecord<VpTransform>("krPFnewTransform", "VpTransform",
+                                           [](VpTransform* record) {
+                                               record->center = kOrigin;
+                                               record->rotation = kNoRotation;
+                                               record->scale = kUnitScale;
+                                               record->scaleOrientation = kNoRotation;
+                                               record->translation = kOrigin;
+                                               record->scaleFactor = kUnitScale;
+                                               return initChildren(record);
+                                           });
+}
+
+void krPFdelTransform(void* data) {
+    if (data == nullptr)
+        return;
+    clearChildren(static_cast<VpTransform*>(data));
+    krFree(data);
+}
+
+int krPFsetTransform(VpNodeList* record, VpFieldList* field, void* value) {
+    return setByTable(kTransformStores, record, field, value);
+}
+
+int krPFsrhTransform(VpFieldList* field) {
+    return krPFsearchFieldInfo(kTransformFields, field);
+}
+
+namespace {
+
+// A VRML 2.0 Transform's object holds the composed transform as its local
+// one; its children start again from the identity, relative to it.
+int traverseTransformMW(VpNodeList* record) {
+    if (int result = krPFaddStackVpElement(0); result != 0)
+        return result;
+    if (const auto* fields = dataOf<const VpTransform>(record); fields != nullptr)
+        applyTransform(*fields, record->version);
+    if (int result = krPFnewKrObj(record); result != 0) {
+        krPFpopStackVpElement();
+        return result;
+    }
+    if (KrRotateTrans* local = levelTransform(krPEelementLocalRT); local != nullptr)
+        krRTIdentity(*local);
+    int result = 0;
+    if (auto* fields = dataOf<VpTransform>(record); fields != nullptr)
+        result = krPFtrvStackingMFNodeMW(record, &fields->children);
+    krPFpopStackVpElement();
+    if (result == 0)
+        result = krPFtrvRestMW(record);
+    return finishObject("trvTransformMW", record, result);
+}
+
+int traverseTransform10(VpNodeList* record) {
+    if (const auto* fields = dataOf<const VpTransform>(record); fields != nullptr)
+        applyTransform(*fields, record->version);
+    skipOwnSubtree(record);
+    return 0;
+}
+
+} // namespace
+
+int krPFtrvTransform(VpNodeList* record) {
+    if (record->version == krGEversionVRML10)
+        return traverseTransform10(record);
+    if (record->version != krGEversionMovingWorlds)
+        return -1;
+    return traverseTransformMW(record);
+}
+
+int krPFtrvRestTransform(VpNodeList* record) {
+    const auto* fields = dataOf<const VpTransform>(record);
+    return registerBox("krPFtrvRestTransform", record, "VpTransform",
+                       fields != nullptr ? fields->bboxCenter : kOrigin,
+                       fields != nullptr ? fields->bboxSize : kNoBox);
+}
+
+const VpFieldInfo* krPFgetFieldInfoTransform() {
+    return kTransformFields;
+}
+
+// --- Switch ------------------------------------------------------------------------------------
+
+void* krPFnewSwitch() {
+    return newInterfaceRecord<VpSwitch>("krPFnewSwitch", "VpSwitch", [](VpSwitch* record) {
+        krPFinitMFNode(&record->choice);
+        record->whichChoice = -1;
+        return 0;
+    });
+}
+
+void krPFdelSwitch(void* data) {
+    if (data == nullptr)
+        return;
+    auto* record = static_cast<VpSwitch*>(data);
+    krPFclearMFNode(&record->choice);
+    krPFclearMFIS(&record->isList);
+    krFree(record);
+}
+
+int krPFsetSwitch(VpNodeList* record, VpFieldList* field, void* value) {
+    return setByTable(kSwitchStores, record, field, value);
+}
+
+int krPFsrhSwitch(VpFieldList* field) {
+    return krPFsearchFieldInfo(kSwitchFields, field);
+}
+
+int krPFtrvSwitch(VpNodeList* record) {
+    if (record->version == krGEversionVRML10)
+        return traverseGroup10(record, "trvSwitch10", "trvSwitch10");
+    if (record->version != krGEversionMovingWorlds)
+        return -1;
+    return traverseGroupMW(record, &dataOf<VpSwitch>(record)->choice, true, "trvSwitchMW");
+}
+
+namespace {
+
+int registerWhichChild(const char* functionName, KrObj* object, int32_t choice,
+                       const char* allocationFailure, const char* refusal) {
+    auto* chosen = static_cast<int32_t*>(krMalloc(sizeof(int32_t)));
+    if (chosen == nullptr) {
+        krPFwarning(functionName, "%s", allocationFailure);
+        return -5;
+    }
+    *chosen = choice;
+    return registerExtension(functionName, object, krSwitchWhichChild, chosen, refusal);
+}
+
+} // namespace
+
+int krPFtrvRestSwitch(VpNodeList* record) {
+    const auto* fields = dataOf<const VpSwitch>(record);
+    return registerWhichChild(
+        "krPFtrvRestSwitch", record->obj, fields != nullptr ? fields->whichChoice : -1,
+        "cannot allocate memory for whichChoice.", "krRegisterObjExtension( ) failed.");
+}
+
+const VpFieldInfo* krPFgetFieldInfoSwitch() {
+    return kSwitchFields;
+}
+
+// --- LOD ---------------------------------------------------------------------------------------
+
+void* krPFnewLOD() {
+    return newInterfaceRecord<VpLOD>("krPFnewLOD", "VpLOD", [](VpLOD* record) {
+        krPFinitMFNode(&record->level);
+        record->center = kOrigin;
+        record->range = KrMFFloat{0, nullptr};
+        return 0;
+    });
+}
+
+void krPFdelLOD(void* data) {
+    if (data == nullptr)
+        return;
+    auto* record = static_cast<VpLOD*>(data);
+    krPFclearMFNode(&record->level);
+    krGFclearMFFloat(&record->range);
+    krPFclearMFIS(&record->isList);
+    krFree(record);
+}
+
+int krPFsetLOD(VpNodeList* record, VpFieldList* field, void* value) {
+    return setByTable(kLODStores, record, field, value);
+}
+
+int krPFsrhLOD(VpFieldList* field) {
+    return krPFsearchFieldInfo(kLODFields, field);
+}
+
+namespace {
+
+int traverseLOD10(VpNodeList* record) {
+    if (int result = krPFnewKrObj(record); result != 0)
+        return result;
+    int result = krPFtrvStacking10(record);
+    if (result == 0)
+        result = krPFtrvRest10(record);
+    if (int finished = finishObject("trvLOD10", record, result); finished != 0)
+        return finished;
+    return addToLODList("trvLOD10", record);
+}
+
+int traverseLODMW(VpNodeList* record) {
+    if (int result = traverseGroupMW(record, &dataOf<VpLOD>(record)->level, false, "trvLODMW");
+        result != 0)
+        return result;
+    return addToLODList("trvLODMW", record);
+}
+
+// The ranges as an own list; an empty range gives count 0 and no array.
+int copyRange(KrMFFloat& copy, const KrMFFloat& range) {
+    copy = KrMFFloat{0, nullptr};
+    if (range.count < 1)
+        return 0;
+    if (krGFcopyMFFloat(&copy, &range) != 0) {
+        krPFwarning("cpyRangeInKrLOD", "cannot allocate memory for KrScalar.");
+        return -5;
+    }
+    return 0;
+}
+
+} // namespace
+
+int krPFtrvLOD(VpNodeList* record) {
+    if (record->version == krGEversionVRML10)
+        return traverseLOD10(record);
+    if (record->version != krGEversionMovingWorlds)
+        return -1;
+    return traverseLODMW(record);
+}
+
+int krPFtrvRestLOD(VpNodeList* record) {
+    const auto* fields = dataOf<const VpLOD>(record);
+    auto* lod = allocRecord<KrLOD>("newKrLOD", "KrLOD");
+    if (lod == nullptr)
+        return -5;
+    *lod = KrLOD{KrMFFloat{0, nullptr}, kOrigin};
+    if (fields != nullptr) {
+        if (copyRange(lod->range, fields->range) != 0) {
+            krFree(lod);
+            return -5;
+        }
+        lod->center = fields->center;
+    }
+    if (int result = krRegisterObjExtension(record->obj, krLODNode, lod); result != 0) {
+        krGFclearMFFloat(&lod->range);
+        krFree(lod);
+        krPFwarning("krPFtrvRestLOD", "krRegisterObjExtension( ) failed.");
+        return result;
+    }
+    // A LOD shows one level at a time like a Switch, chosen by distance.
+    return registerWhichChild("krPFtrvRestLOD", record->obj, -1,
+                              "Couldn't allocate memory for whichChild.",
+                              "krRegisterObjExtension() WhichChild failed.");
+}
+
+const VpFieldInfo* krPFgetFieldInfoLOD() {
+    return kLODFields;
+}
+
+// --- Billboard ------------------------------------------------------------------------------
+
+void* krPFnewBillboard() {
+    return newInterfaceRecord<VpBillboard>("krPFnewBillboard", "VpBillboard",
+                                           [](VpBillboard* record) {
+                                               record->axisOfRotation = KrSFVec3f{0, 1, 0};
+                                               return initChildren(record);
+                                           });
+}
+
+void krPFdelBillboard(void* data) {
+    if (data == nullptr)
+        return;
+    clearChildren(static_cast<VpBillboard*>(data));
+    krFree(data);
+}
+
+int krPFsetBillboard(VpNodeList* record, VpFieldList* field, void* value) {
+    return setByTable(kBillboardStores, record, field, value);
+}
+
+int krPFsrhBillboard(VpFieldList* field) {
+    return krPFsearchFieldInfo(kBillboardFields, field);
+}
+
+int krPFtrvBillboard(VpNodeList* record) {
+    return traverseGroupMW(record, &dataOf<VpBillboard>(record)->children, true,
+                           "krPFtrvBillboard");
+}
+
+int krPFtrvRestBillboard(VpNodeList* record) {
+    const auto* fields = dataOf<const VpBillboard>(record);
+    auto* billboard = allocRecord<KrExtBillboard>("newKrExtBillboard", "KrExtBillboard");
+    if (billboard == nullptr)
+        return -5;
+    *billboard = fields != nullptr
+                     ? KrExtBillboard{fields->axisOfRotation, fields->bboxCenter, fields->bboxSize}
+                     : KrExtBillboard{{0, 1, 0}, kOrigin, kNoBox};
+    return registerExtension("krPFtrvRestBillboard", record->obj, krGEextBillboard, billboard);
+}
+
+const VpFieldInfo* krPFgetFieldInfoBillboard() {
+    return kBillboardFields;
+}
+
+// --- Collision -------------------------------------------------------------------------------
+
+void* krPFnewCollision() {
+    return newInterfaceRecord<VpCollision>(
+        "krPFnewCollision", "VpCollision", [](VpCollision* record) {
+            record->collide = 1;
+            krPFinitSFNode(&record->proxy);
+            if (int result = initChildren(record); result != 0)
+                return result;
+            if (int result = makeEvent(record->collideTime, krGEsfTime, "collideTime");
+                result != 0) {
+                krPFclearSFEvent(&record->addChildren);
+                krPFclearSFEvent(&record->removeChildren);
+                return result;
+            }
+            return 0;
+        });
+}
+
+void krPFdelCollision(void* data) {
+    if (data == nullptr)
+        return;
+    auto* record = static_cast<VpCollision*>(data);
+    clearChildren(record);
+    krPFclearSFEvent(&record->collideTime);
+    // Only a proxy made for an empty value is the record's own; a proxy read
+    // from the file belongs to the parser-node list.
+    krPFclearSFNode(&record->proxy);
+    krFree(record);
+}
+
+int krPFsetCollision(VpNodeList* record, VpFieldList* field, void* value) {
+    return setByTable(kCollisionStores, record, field, value);
+}
+
+int krPFsrhCollision(VpFieldList* field) {
+    return krPFsearchFieldInfo(kCollisionFields, field);
+}
+
+namespace {
+
+// The proxy's object is made with no group object on the record, so that it
+// is handed back instead of joining the children: it belongs to the
+// Collision object without being one of its children.
+int traverseProxy(VpNodeList* record, VpSFNode& proxy) {
+    if (proxy.count < 1 || proxy.first == nullptr)
+        return 0;
+    KrObj* collision = record->obj;
+    record->obj = nullptr;
+    int result = krPFtrvStackingSFNodeMW(record, &proxy);
+    KrObj* proxyObject = record->obj;
+    record->obj = collision;
+    if (result != 0) {
+        krPFdelKrObjForItself("krPFtrvCollision", &proxyObject);
+        return result;
+    }
+    if (proxyObject != nullptr) {
+        proxyObject->parent = collision;
+        proxy.first->obj = proxyObject;
+    }
+    return 0;
+}
+
+} // namespace
+
+int krPFtrvCollision(VpNodeList* record) {
+    if (int result = krPFnewKrObj(record); result != 0)
+        return result;
+    auto* fields = dataOf<VpCollision>(record);
+    if (fields != nullptr && fields->collide == 1)
+        record->obj->obj_flags |= KR_OBJ_COLLISION;
+    else
+        record->obj->obj_flags &= ~uint32_t{KR_OBJ_COLLISION};
+    krPFsetRTInKrObj(record);
+    if (int result = krPFaddStackVpElement(0); result != 0)
+        return finishObject("krPFtrvCollision", record, result);
+    int result = 0;
+    if (fields != nullptr) {
+        result = krPFtrvStackingMFNodeMW(record, &fields->children);
+        if (result == 0)
+            result = traverseProxy(record, fields->proxy);
+    }
+    krPFpopStackVpElement();
+    if (result == 0)
+        result = krPFtrvRestMW(record);
+    return finishObject("krPFtrvCollision", record, result);
+}
+
+int krPFtrvRestCollision(VpNodeList* record) {
+    const auto* fields = dataOf<const VpCollision>(record);
+    auto* collision = allocRecord<KrExtCollision>("krPFtrvRestCollision", "KrExtCollision");
+    if (collision == nullptr)
+        return -5;
+    *collision = KrExtCollision{kOrigin, kNoBox, nullptr};
+    if (fields != nullptr) {
+        collision->bboxCenter = fields->bboxCenter;
+        collision->bboxSize = fields->bboxSize;
+        if (fields->proxy.first != nullptr)
+            collision->proxy = fields->proxy.first->obj;
+    }
+    return registerExtension("krPFtrvRestCollision", record->obj, krGEextCollision, collision);
+}
+
+const VpFieldInfo* krPFgetFieldInfoCollision() {
+    return kCollisionFields;
+}
+
+// --- Dispatch rows ------------------------------------------------------------------------------
+
+const VpNodeReader krPFSeparatorReader = {
+    krPFnewSeparator, krPFdelSeparator, krPFsetSeparator,
+    krPFsrhSeparator, krPFtrvSeparator, nullptr,
+    nullptr,          nullptr,          krPFgetFieldInfoSeparator};
+const VpNodeReader krPFTransformSeparatorReader = {krPFnewTransformSeparator,
+                                                   krPFdelTransformSeparator,
+                                                   krPFsetTransformSeparator,
+                                                   krPFsrhTransformSeparator,
+                                                   krPFtrvTransformSeparator,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   krPFgetFieldInfoTransformSeparator};
+const VpNodeReader krPFBillboardReader = {
+    krPFnewBillboard, krPFdelBillboard,     krPFsetBillboard,
+    krPFsrhBillboard, krPFtrvBillboard,     nullptr,
+    nullptr,          krPFtrvRestBillboard, krPFgetFieldInfoBillboard};
+const VpNodeReader krPFCollisionReader = {
+    krPFnewCollision, krPFdelCollision,     krPFsetCollision,
+    krPFsrhCollision, krPFtrvCollision,     nullptr,
+    nullptr,          krPFtrvRestCollision, krPFgetFieldInfoCollision};
+const VpNodeReader krPFGroupReader = {krPFnewGroup, krPFdelGroup,     krPFsetGroup,
+                                      krPFsrhGroup, krPFtrvGroup,     nullptr,
+                                      nullptr,      krPFtrvRestGroup, krPFgetFieldInfoGroup};
+const VpNodeReader krPFLODReader = {krPFnewLOD, krPFdelLOD,     krPFsetLOD,
+                                    krPFsrhLOD, krPFtrvLOD,     nullptr,
+                                    nullptr,    krPFtrvRestLOD, krPFgetFieldInfoLOD};
+const VpNodeReader krPFSwitchReader = {krPFnewSwitch, krPFdelSwitch,     krPFsetSwitch,
+                                       krPFsrhSwitch, krPFtrvSwitch,     nullptr,
+                                       nullptr,       krPFtrvRestSwitch, krPFgetFieldInfoSwitch};
+const VpNodeReader krPFTransformReader = {
+    krPFnewTransform, krPFdelTransform,     krPFsetTransform,
+    krPFsrhTransform, krPFtrvTransform,     nullptr,
+    nullptr,          krPFtrvRestTransform, krPFgetFieldInfoTransform};
