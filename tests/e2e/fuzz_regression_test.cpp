@@ -40,7 +40,10 @@ struct Observed {
     std::string output; // empty when no output file is left
 };
 
+// A failed run keeps an output file it finds, so none may be left from the
+// input before.
 Observed runProgram(const fs::path& input, const fs::path& output, const fs::path& errors) {
+    fs::remove(output);
     const pid_t pid = fork();
     if (pid == 0) {
         const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
