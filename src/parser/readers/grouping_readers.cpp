@@ -313,6 +313,13 @@ template <typename Record> Record* dataOf(const VpNodeList* record) {
     return static_cast<Record*>(record->nodeData);
 }
 
+// The node list a record's field holds; a record without node data has none.
+template <typename Record> VpMFNode* nodesOf(const VpNodeList* record, VpMFNode Record::*field) {
+    static VpMFNode none{0, nullptr};
+    auto* data = static_cast<Record*>(record->nodeData);
+    return data != nullptr ? &(data->*field) : &none;
+}
+
 KrRotateTrans* levelTransform(int slot) {
     return static_cast<KrRotateTrans*>(krPFgetDataInVpElement(slot));
 }
@@ -509,7 +516,7 @@ int krPFtrvGroup(VpNodeList* record) {
         return traverseGroup10(record, "krPFtrvGroup", "trvGroup10");
     if (record->version != krGEversionMovingWorlds)
         return -1;
-    return traverseGroupMW(record, &dataOf<VpGroup>(record)->children, false, "trvGroupMW");
+    return traverseGroupMW(record, nodesOf(record, &VpGroup::children), false, "trvGroupMW");
 }
 
 namespace {
@@ -721,7 +728,7 @@ int krPFtrvSwitch(VpNodeList* record) {
         return traverseGroup10(record, "trvSwitch10", "trvSwitch10");
     if (record->version != krGEversionMovingWorlds)
         return -1;
-    return traverseGroupMW(record, &dataOf<VpSwitch>(record)->choice, true, "trvSwitchMW");
+    return traverseGroupMW(record, nodesOf(record, &VpSwitch::choice), true, "trvSwitchMW");
 }
 
 namespace {
@@ -793,7 +800,7 @@ int traverseLOD10(VpNodeList* record) {
 }
 
 int traverseLODMW(VpNodeList* record) {
-    if (int result = traverseGroupMW(record, &dataOf<VpLOD>(record)->level, false, "trvLODMW");
+    if (int result = traverseGroupMW(record, nodesOf(record, &VpLOD::level), false, "trvLODMW");
         result != 0)
         return result;
     return addToLODList("trvLODMW", record);
@@ -876,7 +883,7 @@ int krPFsrhBillboard(VpFieldList* field) {
 }
 
 int krPFtrvBillboard(VpNodeList* record) {
-    return traverseGroupMW(record, &dataOf<VpBillboard>(record)->children, true,
+    return traverseGroupMW(record, nodesOf(record, &VpBillboard::children), true,
                            "krPFtrvBillboard");
 }
 
