@@ -12,10 +12,10 @@
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "proto_instances.h"
+#include "readers/reader_rows.h"
 #include "scene/extension.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
-#include "readers/reader_rows.h"
 #include "traversal.h"
 
 namespace {
@@ -33,6 +33,7 @@ struct BuiltInRow {
 // One line per reader, in type-code order.
 constexpr BuiltInRow kReaderRows[] = {
     {0, nullptr},
+    {5, &krPFCubeReader},
     {9, &krPFMatrixTransformReader},
     {15, &krPFRotationReader},
     {16, &krPFScaleReader},
@@ -40,9 +41,14 @@ constexpr BuiltInRow kReaderRows[] = {
     {21, &krPFTransformSeparatorReader},
     {22, &krPFTranslationReader},
     {28, &krPFBillboardReader},
+    {29, &krPFBoxReader},
     {30, &krPFCollisionReader},
+    {33, &krPFConeReader},
+    {36, &krPFCylinderReader},
     {44, &krPFGroupReader},
     {48, &krPFLODReader},
+    {63, &krPFShapeReader},
+    {65, &krPFSphereReader},
     {68, &krPFSwitchReader},
     {74, &krPFTransformReader},
 };

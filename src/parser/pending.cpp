@@ -11,8 +11,12 @@
 #include "lexer.h"
 #include "node_list.h"
 #include "proto_instances.h"
+#include "readers/appearance_readers.h"
+#include "readers/coordinate_readers.h"
 #include "readers/extension_readers.h"
+#include "readers/material_readers.h"
 #include "readers/script_readers.h"
+#include "readers/texture_readers.h"
 #include "route_statements.h"
 #include "statements.h"
 #include "traversal.h"
@@ -121,5 +125,41 @@ int krPFsetKrCalendarTask(VpNodeList*) {
 int krPFsetKrEventHandler(VpNodeList*, int* createNotify) {
     if (createNotify != nullptr)
         *createNotify = 0;
+    return 0;
+}
+
+// --- Material readers: shape leaves keep the defaults they were made with ----
+
+int krPFsetKrMaterial(KrMaterial*) {
+    return 0;
+}
+
+void krPFsetKrMaterialBinding(int32_t* binding) {
+    *binding = 0;
+}
+
+// --- Appearance readers: no Appearance or Kavo_Appearance is ever in force ----
+
+int krPFattachAppearanceToShape(KrObj*) {
+    return 0;
+}
+
+int krPFsetKrKavoAppearance(VpNodeList*) {
+    return 0;
+}
+
+// --- Texture readers: shape leaves keep their empty texture -------------------
+
+int krPFsetKrTexture(KrTexture*) {
+    return 0;
+}
+
+int krPFsetKrImageTexture(KrTexture*) {
+    return 0;
+}
+
+// --- Texture coordinates: the default point stays as it is -------------------
+
+int krPFset4PointUVInKrTexture(KrTexture*) {
     return 0;
 }

@@ -1,0 +1,13 @@
+// Readers of the VRML 2.0 Appearance and Kavo_Appearance nodes, and the two
+// steps every VRML 2.0 shape takes from them.
+#pragma once
+
+struct KrObj;
+struct VpNodeList;
+
+// Attaches the Appearance in force and its parts to a shape object; 0 or
+// the first failure.
+int krPFattachAppearanceToShape(KrObj* object);
+// Applies the Kavo_Appearance in force to the object the record made and
+// takes it out of force; always 0.
+int krPFsetKrKavoAppearance(VpNodeList* record);
