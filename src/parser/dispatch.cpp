@@ -34,7 +34,9 @@ struct BuiltInRow {
 constexpr BuiltInRow kReaderRows[] = {
     {0, nullptr},
     {5, &krPFCubeReader},
+    {8, &krPFMaterialBindingReader},
     {9, &krPFMatrixTransformReader},
+    {11, &krPFNormalBindingReader},
     {15, &krPFRotationReader},
     {16, &krPFScaleReader},
     {17, &krPFSeparatorReader},
@@ -47,6 +49,7 @@ constexpr BuiltInRow kReaderRows[] = {
     {36, &krPFCylinderReader},
     {44, &krPFGroupReader},
     {48, &krPFLODReader},
+    {49, &krPFMaterialReader},
     {63, &krPFShapeReader},
     {65, &krPFSphereReader},
     {68, &krPFSwitchReader},

@@ -128,16 +128,6 @@ int krPFsetKrEventHandler(VpNodeList*, int* createNotify) {
     return 0;
 }
 
-// --- Material readers: shape leaves keep the defaults they were made with ----
-
-int krPFsetKrMaterial(KrMaterial*) {
-    return 0;
-}
-
-void krPFsetKrMaterialBinding(int32_t* binding) {
-    *binding = 0;
-}
-
 // --- Appearance readers: no Appearance or Kavo_Appearance is ever in force ----
 
 int krPFattachAppearanceToShape(KrObj*) {

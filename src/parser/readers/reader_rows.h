@@ -22,3 +22,6 @@ extern const VpNodeReader krPFConeReader;
 extern const VpNodeReader krPFCylinderReader;
 extern const VpNodeReader krPFShapeReader;
 extern const VpNodeReader krPFSphereReader;
+extern const VpNodeReader krPFMaterialBindingReader;
+extern const VpNodeReader krPFNormalBindingReader;
+extern const VpNodeReader krPFMaterialReader;
