@@ -34,6 +34,7 @@ struct BuiltInRow {
 constexpr BuiltInRow kReaderRows[] = {
     {0, nullptr},
     {5, &krPFCubeReader},
+    {7, &krPFInfoReader},
     {8, &krPFMaterialBindingReader},
     {9, &krPFMatrixTransformReader},
     {11, &krPFNormalBindingReader},
@@ -54,6 +55,7 @@ constexpr BuiltInRow kReaderRows[] = {
     {65, &krPFSphereReader},
     {68, &krPFSwitchReader},
     {74, &krPFTransformReader},
+    {77, &krPFWorldInfoReader},
 };
 
 constexpr std::array<const VpNodeReader*, krPEdispatchRows> makeBuiltInRows() {

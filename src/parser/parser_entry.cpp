@@ -13,7 +13,7 @@
 #include "element_stack.h"
 #include "host/links.h"
 #include "host/url_cache.h"
-#include "info_readers.h"
+#include "readers/info_readers.h"
 #include "inline_nodes.h"
 #include "lexer.h"
 #include "node_list.h"

@@ -6,7 +6,6 @@
 #include "declarations.h"
 #include "dispatch.h"
 #include "element_stack.h"
-#include "info_readers.h"
 #include "inline_nodes.h"
 #include "lexer.h"
 #include "node_list.h"
@@ -74,14 +73,6 @@ void krPFdeleteVpNodeListWWWInline(VpNodeList* tail) {
 
 int krPFparserWWWInline(VpNodeList*) {
     return 0;
-}
-
-// --- Info nodes: the Kinemation switch is never thrown ------------------------
-
-void krPFclrKinInfo() {}
-
-char* krPFgetKinFile() {
-    return nullptr;
 }
 
 // --- Background and NavigationInfo defaults -----------------------------------

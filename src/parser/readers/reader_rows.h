@@ -25,3 +25,5 @@ extern const VpNodeReader krPFSphereReader;
 extern const VpNodeReader krPFMaterialBindingReader;
 extern const VpNodeReader krPFNormalBindingReader;
 extern const VpNodeReader krPFMaterialReader;
+extern const VpNodeReader krPFInfoReader;
+extern const VpNodeReader krPFWorldInfoReader;
