@@ -25,11 +25,13 @@ using reader_test::ReaderTest;
 constexpr const char* kV1 = "#VRML V1.0 ascii\n";
 constexpr const char* kV2 = "#VRML V2.0 utf8\n";
 
-// Stand-in shape readers. A Separator walks its children; a Cube (VRML 1.0)
-// and a Box (VRML 2.0) make an object with one shape leaf whose material
-// comes from the Material in force, and note the bindings in force; the Box
-// also attaches the VRML 2.0 Material node. A Shape walks its appearance and
-// geometry, an Appearance its material.
+// VRML 1.0 files are read with the real Separator and Cube readers. The
+// readers that do not exist yet stand in: an IndexedFaceSet (VRML 1.0) notes
+// the bindings in force, as the face table does; a Box (VRML 2.0) makes an
+// object with one shape leaf whose material comes from the Material in force
+// and attaches the VRML 2.0 Material node, as the Appearance attach of a
+// geometry does; a Shape walks its appearance and geometry, an Appearance its
+// material.
 struct NodeFields {
     VpSFNode appearance;
     VpSFNode geometry;
@@ -90,28 +92,25 @@ NodeFields& fieldsOf(VpNodeList* record) {
     return *static_cast<NodeFields*>(record->nodeData);
 }
 
-int traverseSeparator(VpNodeList* record) {
+int traverseFaceSet(VpNodeList* record) {
+    record->nextAfterSubtree = record->next;
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
-    return krPFtrvStacking10(record);
+    Bindings bindings{-1, -1};
+    krPFsetKrMaterialBinding(&bindings.material);
+    krPFsetKrNormalBinding(&bindings.normal);
+    bindingsSeen[record->obj] = bindings;
+    return 0;
 }
 
-int makeShapeObject(VpNodeList* record) {
+int traverseBox(VpNodeList* record) {
     record->nextAfterSubtree = record->next;
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
     KrLeaf* leaf = krNewSphereLeaf();
     int result = krPFsetKrMaterial(&reinterpret_cast<KrShape*>(leaf)->material);
     krAddLeaf(record->obj, 0, leaf);
-    Bindings bindings{-1, -1};
-    krPFsetKrMaterialBinding(&bindings.material);
-    krPFsetKrNormalBinding(&bindings.normal);
-    bindingsSeen[record->obj] = bindings;
-    return result;
-}
-
-int traverseBox(VpNodeList* record) {
-    if (int result = makeShapeObject(record); result != 0)
+    if (result != 0)
         return result;
     return krPFattachMaterialToShape(record->obj);
 }
@@ -131,8 +130,7 @@ constexpr VpNodeReader standIn(int (*traverse)(VpNodeList*)) {
             nullptr,      nullptr,       nullptr,   nullptr};
 }
 
-constexpr VpNodeReader kSeparatorReader = standIn(traverseSeparator);
-constexpr VpNodeReader kCubeReader = standIn(makeShapeObject);
+constexpr VpNodeReader kFaceSetReader = standIn(traverseFaceSet);
 constexpr VpNodeReader kBoxReader = standIn(traverseBox);
 constexpr VpNodeReader kShapeReader = standIn(traverseShape);
 constexpr VpNodeReader kAppearanceReader = standIn(traverseAppearance);
@@ -141,8 +139,9 @@ struct StandIn {
     int type;
     const VpNodeReader* reader;
 };
-constexpr StandIn kStandIns[] = {{krGESeparator, &kSeparatorReader},
-                                 {krGECube, &kCubeReader},
+constexpr StandIn kStandIns[] = {{krGEIndexedFaceSet, &kFaceSetReader},
+                                 {krGESeparator, nullptr},
+                                 {krGECube, nullptr},
                                  {krGEBox, &kBoxReader},
                                  {krGEShape, &kShapeReader},
                                  {krGEAppearance, &kAppearanceReader}};
@@ -200,6 +199,14 @@ class MaterialReaderTest : public ReaderTest {
         return found;
     }
 
+    static std::vector<const KrLeaf*> leavesOf(const std::vector<KrObj*>& objects) {
+        std::vector<const KrLeaf*> leaves;
+        for (const KrObj* object : objects)
+            for (const KrLeaf* leaf = object->firstLeaf; leaf != nullptr; leaf = leaf->next)
+                leaves.push_back(leaf);
+        return leaves;
+    }
+
     static const KrMaterial& materialOf(const KrObj* object) {
         return reinterpret_cast<const KrShape*>(object->firstLeaf)->material;
     }
@@ -234,8 +241,8 @@ TEST_F(MaterialReaderTest, Vrml1MaterialWithThreeDiffuseColoursReachesTheLeaves)
               0)
         << reports;
     ASSERT_EQ(shapes().size(), 2u);
-    for (const KrObj* shape : shapes()) {
-        const KrMaterial& material = materialOf(shape);
+    for (const KrLeaf* leaf : leavesOf(shapes())) {
+        const KrMaterial& material = reinterpret_cast<const KrShape*>(leaf)->material;
         EXPECT_EQ(colors(material.diffuseColor), "1 0 0 0 1 0 0 0 1");
         EXPECT_EQ(floats(material.transparency), "0.5");
         EXPECT_EQ(colors(material.ambientColor), "0.2 0.2 0.2") << "VRML 1.0 keeps ambientColor";
@@ -338,9 +345,12 @@ class BindingTest : public MaterialReaderTest, public ::testing::WithParamInterf
 
 TEST_P(BindingTest, CodeInForceReachesTheShape) {
     ASSERT_EQ(readAndTraverse(std::string(kV1) + GetParam().text), 0) << reports;
-    std::vector<KrObj*> found = shapes();
-    ASSERT_FALSE(found.empty());
-    const Bindings& seen = bindingsSeen[found.back()];
+    const KrObj* faceSet = nullptr;
+    for (VpNodeList* record : records())
+        if (record->type == krGEIndexedFaceSet)
+            faceSet = record->obj;
+    ASSERT_NE(faceSet, nullptr);
+    const Bindings& seen = bindingsSeen[faceSet];
     EXPECT_EQ(seen.material, GetParam().material);
     EXPECT_EQ(seen.normal, GetParam().normal);
 }
@@ -348,17 +358,35 @@ TEST_P(BindingTest, CodeInForceReachesTheShape) {
 INSTANTIATE_TEST_SUITE_P(
     MaterialReaders, BindingTest,
     ::testing::Values(
-        BindingCase{"NoneInForce", "Cube { }\n", 0, 0},
-        BindingCase{"PerFace", "MaterialBinding { value PER_FACE } Cube { }\n", 4, 0},
-        BindingCase{"Normal", "NormalBinding { value PER_VERTEX_INDEXED } Cube { }\n", 0, 7},
+        BindingCase{"NoneInForce", "IndexedFaceSet { }\n", 0, 0},
+        BindingCase{"PerFace", "MaterialBinding { value PER_FACE } IndexedFaceSet { }\n", 4, 0},
+        BindingCase{"Normal", "NormalBinding { value PER_VERTEX_INDEXED } IndexedFaceSet { }\n", 0,
+                    7},
         BindingCase{"ThroughUse",
                     "DEF B MaterialBinding { value PER_PART } "
-                    "MaterialBinding { value OVERALL } USE B Cube { }\n",
+                    "MaterialBinding { value OVERALL } USE B IndexedFaceSet { }\n",
                     2, 0},
         BindingCase{"EndsWithSeparator",
-                    "Separator { MaterialBinding { value PER_VERTEX } Cube { } } Cube { }\n", 0,
-                    0}),
+                    "Separator { MaterialBinding { value PER_VERTEX } IndexedFaceSet { } }\n"
+                    "IndexedFaceSet { }\n",
+                    0, 0}),
     [](const ::testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
+
+TEST_F(MaterialReaderTest, CubeFacesTakeTheMaterialBindingInForce) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) + "MaterialBinding { value PER_FACE }\n"
+                                                 "Material { diffuseColor [ 1 0 0, 0 1 0 ] }\n"
+                                                 "Cube { }\n"),
+              0)
+        << reports;
+    std::vector<const KrLeaf*> leaves = leavesOf(shapes());
+    ASSERT_FALSE(leaves.empty());
+    for (const KrLeaf* leaf : leaves) {
+        ASSERT_EQ(leaf->leafType, krFaceLeaf);
+        EXPECT_EQ(reinterpret_cast<const KrFace*>(leaf)->materialBinding, 4);
+        EXPECT_EQ(colors(reinterpret_cast<const KrShape*>(leaf)->material.diffuseColor),
+                  "1 0 0 0 1 0");
+    }
+}
 
 TEST_F(MaterialReaderTest, UnknownBindingKeywordFailsTheReading) {
     EXPECT_NE(read(std::string(kV1) + "MaterialBinding { value SIDEWAYS }\n"), 0);
