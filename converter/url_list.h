@@ -2,7 +2,38 @@
 // running the converter again for each one.
 #pragma once
 
-struct VpUrlList;
+#include <cstdint>
+#include <string>
+
+// How a recorded URL is converted.
+enum VpUrlKind : int32_t {
+    VP_URL_PLAIN = 0,
+    VP_URL_GZIP = 1,     // the name ended in ".gz"
+    VP_URL_COMPRESS = 2, // the name ended in ".Z"
+    VP_URL_REMOTE = 3,   // an "http://" URL or an empty one: never converted
+};
+
+// One recorded URL, in the order the Inline nodes were written.
+struct VpUrlList {
+    VpUrlList* previous;
+    VpUrlList* next;
+    int32_t kind;
+    std::string folder;     // before the last separator; empty when there is none
+    std::string name;       // after it, without the compression suffix
+    std::string outputName; // the converted file's name, or the whole URL (remote)
+};
+
+// Records url at the tail. 0, or -5 (reported) when out of memory; a failed
+// entry is not kept.
+int krPF1to2dumpAddUrlList(const char* url);
+int krPF1to2dumpNewUrlList(VpUrlList** entry);
+int krPF1to2dumpSetUrlList(VpUrlList* entry, const char* url);
+VpUrlList* krPF1to2dumpGetHeadUrlList();
+VpUrlList* krPF1to2dumpGetTailUrlList();
+// Appends folder with the platform's separators and a separator behind it;
+// nothing for a null or empty folder.
+void krPF1to2dumpSetPath(std::string& path, const char* folder);
+void krPF1to2dumpModifyPath(std::string& path);
 
 // Converts the recorded files with -r, then deletes the list. 0 or -1.
 int krPF1to2dumpForInline();

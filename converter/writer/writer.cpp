@@ -6,6 +6,7 @@
 
 #include "base/node_types.h"
 #include "field_printing.h"
+#include "grouping_writers.h"
 #include "output.h"
 #include "primitive_writers.h"
 #include "scene/object.h"
@@ -16,10 +17,12 @@ namespace {
 
 void writeNodeHeader(const char* prefix, const char* defName, const char* nodeName, int empty) {
     const char* brace = empty == 1 ? "{}" : "{";
-    if (defName != nullptr && defName[0] != '\0')
+    if (defName != nullptr && defName[0] != '\0') {
+        forgetDefPlaceholder(defName);
         krPF1to2dump("%sDEF %s %s %s", prefix, writableDefName(defName).c_str(), nodeName, brace);
-    else
+    } else {
         krPF1to2dump("%s%s %s", prefix, nodeName, brace);
+    }
 }
 
 } // namespace
@@ -133,25 +136,25 @@ constexpr NodeWriterRow kNodeWriters[] = {
     {5, &krPF1to2dumpCube},
     {12, nullptr},
     {14, nullptr},
-    {17, nullptr},
-    {21, nullptr},
+    {17, &krPF1to2dumpSeparator},
+    {21, &krPF1to2dumpSeparator},
     {33, &krPF1to2dumpCone},
     {36, &krPF1to2dumpCylinder},
     {38, nullptr},
-    {44, nullptr},
+    {44, &krPF1to2dumpGroup},
     {46, nullptr},
     {47, nullptr},
-    {48, nullptr},
+    {48, &krPF1to2dumpLOD},
     {57, nullptr},
     {65, &krPF1to2dumpSphere},
     {67, nullptr},
-    {68, nullptr},
-    {78, nullptr},
-    {79, nullptr},
+    {68, &krPF1to2dumpSwitch},
+    {78, &krPF1to2dumpWWWAnchor},
+    {79, &krPF1to2dumpWWWInline},
     {85, nullptr},
 };
 // clang-format on
-NodeWriter useWriter = nullptr;
+NodeWriter useWriter = &krPF1to2dumpUSE;
 
 NodeWriter writerOf(int vrmlType) {
     for (const NodeWriterRow& row : kNodeWriters)
@@ -185,6 +188,7 @@ int krPF1to2dumpKrObj(KrObj* object) {
         object->head.carriedWord == kUseMark ? useWriter : writerOf(object->head.vrmlType);
     if (write == nullptr) {
         krPFdumpWarning("'%s' is unsupported yet.", krVRMLType2Str(object->head.vrmlType));
+        writeDefPlaceholders(object);
         return 0;
     }
     return write(object);
@@ -196,6 +200,7 @@ int krPF1to2dumpInit(const char* path) {
 }
 
 void krPF1to2dumpFinish(int /*result*/) {
+    forgetDefPlaceholders();
     krPFdumpDeleteUseList();
     krPF1to2dumpFileFinish();
 }

@@ -1,0 +1,349 @@
+#include "grouping_writers.h"
+
+#include <initializer_list>
+#include <string>
+#include <unordered_set>
+
+#include "appearance_writer.h"
+#include "base/node_types.h"
+#include "extension_blocks.h"
+#include "field_printing.h"
+#include "host/links.h"
+#include "host/url_cache.h"
+#include "options.h"
+#include "output.h"
+#include "scene/extension.h"
+#include "scene/object.h"
+#include "url_list.h"
+#include "writer.h"
+#include "writer_notices.h"
+
+namespace {
+
+// The parser's mark on every object it made for a USE record.
+constexpr int kUseMark = 2;
+
+// DEF names whose node wrote nothing and got an empty Group in its place.
+std::unordered_set<std::string> placeholderNames;
+
+bool hasText(const char* text) {
+    return text != nullptr && text[0] != '\0';
+}
+
+const char* defNameOf(const KrObj* object) {
+    return object->head.comment[1];
+}
+
+void openBlock(const char* line) {
+    krPF1to2dump("%s", line);
+    krPF1to2dumpIncIndent();
+}
+
+void closeBlock(const char* line) {
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("%s", line);
+}
+
+int writeChildren(KrObj* object) {
+    KrChildList* cursor = object->firstChild;
+    KrObj* lookAhead = nullptr;
+    while (KrObj* child = krPF1to2dumpTraverseKrObj(&cursor, &lookAhead))
+        if (int result = krPF1to2dumpKrObj(child); result != 0)
+            return result;
+    return 0;
+}
+
+// "name [", the children one level deeper, "]"; nothing without children.
+int writeChildList(KrObj* object, const char* fieldName) {
+    if (object->firstChild == nullptr)
+        return 0;
+    krPF1to2dump("%s [", fieldName);
+    krPF1to2dumpIncIndent();
+    if (int result = writeChildren(object); result != 0)
+        return result;
+    closeBlock("]");
+    return 0;
+}
+
+// The comment blocks of the VRML 1.0 extension nodes on the object.
+int writeExtensionBlocks(KrObj* object) {
+    using BlockWriter = int (*)(KrObj*, int);
+    for (BlockWriter write :
+         {krPF1to2dumpAttributes, krPF1to2dumpEventHandler, krPF1to2dumpPeriodicTask,
+          krPF1to2dumpSporadicTask, krPF1to2dumpScript})
+        if (int result = write(object, 0); result != 0)
+            return result;
+    return 0;
+}
+
+// A Separator keeps its own transform wrapper: unlike the shared one it
+// writes the translation even inside a spin group that moved a translation.
+void openSeparatorTransform(int bits, const double translation[3], const double rotation[4],
+                            const double scale[3]) {
+    openBlock("Transform {");
+    const int width = krPF1to2dumpGetFieldLengthTRS(bits);
+    if (bits & 1) {
+        const KrSFVec3f value{translation[0], translation[1], translation[2]};
+        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("translation", width));
+    }
+    if (bits & 2)
+        krPF1to2dump("%s %g %g %g  %g", krPF1to2dumpGetFieldName("rotation", width), rotation[0],
+                     rotation[1], rotation[2], rotation[3]);
+    if (bits & 4) {
+        const KrSFVec3f value{scale[0], scale[1], scale[2]};
+        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("scale", width));
+    }
+    openBlock("children [");
+}
+
+// A Separator adds nothing of its own when no name, no place at the top and
+// no mix of kinds among its children needs it.
+bool isFlattened(const KrObj* object) {
+    if (krPFdumpIsDefNameKrObj(object) != 0 || object->parent == nullptr)
+        return false;
+    int children = 0;
+    bool allSeparators = true;
+    for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next) {
+        ++children;
+        allSeparators = allSeparators && cell->obj->head.vrmlType == krGESeparator;
+    }
+    return children < 2 || allSeparators;
+}
+
+// One value alone on the line; more values five to a line, the first line
+// holding six, every value followed by a comma.
+void writeRange(const KrMFFloat& range) {
+    if (range.count <= 0 || range.array == nullptr)
+        return;
+    if (range.count == 1) {
+        krPF1to2dump("%s  %g", "range", range.array[0]);
+        return;
+    }
+    krPF1to2dump("%s [", "range");
+    krPF1to2dumpIncIndent();
+    bool lineOpen = false;
+    for (int i = 0; i < range.count; ++i) {
+        const bool endsLine = i > 0 && i % 5 == 0;
+        krPF1to2dump2(lineOpen ? 0 : 1, endsLine ? 1 : 0, endsLine ? "%g," : "%g, ",
+                      range.array[i]);
+        lineOpen = !endsLine;
+    }
+    if (lineOpen)
+        krPF1to2dump2(0, 1, "%s", "");
+    closeBlock("]");
+}
+
+bool isShapeType(int vrmlType) {
+    switch (vrmlType) {
+    case krGEAsciiText:
+    case krGECube:
+    case krGECone:
+    case krGECylinder:
+    case krGEIndexedFaceSet:
+    case krGEIndexedLineSet:
+    case krGEPointSet:
+    case krGESphere:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The URL an Inline names in the output: with -r the converted file, which
+// the recursion writes under the entry's folder with the entry's output name.
+std::string writtenInlineUrl(const VpUrlList& entry, const char* url) {
+    const int recursion = krPF1to2dumpIsOptionR();
+    if (recursion == 0 || entry.kind == VP_URL_REMOTE)
+        return url;
+    std::string path;
+    krPF1to2dumpSetPath(path, entry.folder.c_str());
+    path += entry.outputName;
+    if (recursion == 2)
+        path += ".gz";
+    return path;
+}
+
+bool isZero(const KrSFVec3f& value) {
+    const KrSFVec3f zero{0, 0, 0};
+    return krPF1to2dumpIsSFVec3f(&value, &zero) == 1;
+}
+
+} // namespace
+
+int krPF1to2dumpSeparator(KrObj* object) {
+    if (object->firstChild == nullptr) {
+        writeDefPlaceholders(object);
+        return 0;
+    }
+    double translation[3], rotation[4], scale[3];
+    const int bits = krPF1to2dumpGetTRS(object, translation, rotation, scale);
+    if (bits == 0 && isFlattened(object))
+        return writeChildren(object);
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    if (bits != 0)
+        openSeparatorTransform(bits, translation, rotation, scale);
+    krPF1to2dumpGroupingNode(defNameOf(object), "Transform", 0);
+    krPF1to2dumpIncIndent();
+    if (int result = writeChildList(object, "children"); result != 0)
+        return result;
+    closeBlock("}");
+    if (bits != 0) {
+        closeBlock("]");
+        closeBlock("}");
+    }
+    return 0;
+}
+
+int krPF1to2dumpGroup(KrObj* object) {
+    if (object->firstChild == nullptr) {
+        writeDefPlaceholders(object);
+        return 0;
+    }
+    int state = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
+        return result;
+    krPF1to2dumpGroupingNode(defNameOf(object), krVRMLType2Str(object->head.vrmlType), 0);
+    krPF1to2dumpIncIndent();
+    if (int result = writeChildList(object, "children"); result != 0)
+        return result;
+    closeBlock("}");
+    return krPF1to2dumpTransformNodeE(&state);
+}
+
+int krPF1to2dumpLOD(KrObj* object) {
+    int state = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
+        return result;
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    krPF1to2dumpGroupingNode(defNameOf(object), "LOD", 0);
+    krPF1to2dumpIncIndent();
+    if (const auto* lod = static_cast<const KrLOD*>(krGetObjExtension(object, krLODNode))) {
+        writeRange(lod->range);
+        if (!isZero(lod->center))
+            krPF1to2dumpSFVec3f(&lod->center, "center");
+    }
+    if (int result = writeChildList(object, "level"); result != 0)
+        return result;
+    closeBlock("}");
+    return krPF1to2dumpTransformNodeE(&state);
+}
+
+int krPF1to2dumpSwitch(KrObj* object) {
+    int state = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
+        return result;
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    krPF1to2dumpGroupingNode(defNameOf(object), "Switch", 0);
+    krPF1to2dumpIncIndent();
+    if (const auto* choice =
+            static_cast<const int32_t*>(krGetObjExtension(object, krSwitchWhichChild)))
+        krPF1to2dump("%s %ld", "whichChoice", static_cast<long>(*choice));
+    if (int result = writeChildList(object, "choice"); result != 0)
+        return result;
+    closeBlock("}");
+    return krPF1to2dumpTransformNodeE(&state);
+}
+
+int krPF1to2dumpWWWAnchor(KrObj* object) {
+    int state = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
+        return result;
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    krPF1to2dumpGroupingNode(defNameOf(object), "Anchor", 0);
+    krPF1to2dumpIncIndent();
+    KrWWWAnchor* anchor = nullptr;
+    if (int result = krGFgetKrWWWAnchorInKrObjExtension(object, &anchor); result != 0)
+        return result;
+    const char* url = anchor->name != nullptr ? krGetUrl(anchor->name) : "";
+    const int width = anchor->description != nullptr ? 11 : 3;
+    krPF1to2dumpSFString(url, krPF1to2dumpGetFieldName("url", width));
+    krPF1to2dumpSFString(anchor->description, krPF1to2dumpGetFieldName("description", width));
+    if (int result = writeChildList(object, "children"); result != 0)
+        return result;
+    closeBlock("}");
+    return krPF1to2dumpTransformNodeE(&state);
+}
+
+int krPF1to2dumpWWWInline(KrObj* object) {
+    int state = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
+        return result;
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    krPF1to2dumpGroupingNode(defNameOf(object), "Inline", 0);
+    krPF1to2dumpIncIndent();
+    KrWWWInline* link = nullptr;
+    if (int result = krGFgetKrWWWInlineInKrObjExtension(object, &link); result != 0)
+        return result;
+    const char* url = link->name != nullptr ? krGetUrl(link->name) : "";
+    if (int result = krPF1to2dumpAddUrlList(url); result != 0)
+        return result;
+    const VpUrlList* entry = krPF1to2dumpGetTailUrlList();
+    if (entry == nullptr)
+        return -1;
+    const std::string writtenUrl = writtenInlineUrl(*entry, url);
+    const bool withCenter = !isZero(link->bboxCenter);
+    const bool withSize = !isZero(link->bboxSize);
+    const int width = withCenter ? 10 : withSize ? 8 : 3;
+    krPF1to2dumpSFString(writtenUrl.c_str(), krPF1to2dumpGetFieldName("url", width));
+    if (withCenter)
+        krPF1to2dumpSFVec3f(&link->bboxCenter, krPF1to2dumpGetFieldName("bboxCenter", width));
+    if (withSize)
+        krPF1to2dumpSFVec3f(&link->bboxSize, krPF1to2dumpGetFieldName("bboxSize", width));
+    closeBlock("}");
+    return krPF1to2dumpTransformNodeE(&state);
+}
+
+int krPF1to2dumpUSE(KrObj* object) {
+    int state = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
+        return result;
+    const char* name = defNameOf(object);
+    if (hasText(name)) {
+        const std::string writtenName = writableDefName(name);
+        // A shape is shared through its geometry, which carries the DEF name;
+        // a name that only an empty Group carries is used as it stands.
+        if (isShapeType(object->head.vrmlType) && krPF1to2dumpIsLeaf(object) &&
+            !placeholderNames.contains(name)) {
+            openBlock("Shape {");
+            int textured = 0;
+            if (int result = krPF1to2dumpAppearance(object, &textured); result != 0)
+                return result;
+            krPF1to2dump("geometry USE %s", writtenName.c_str());
+            closeBlock("}");
+        } else {
+            krPF1to2dump("USE %s", writtenName.c_str());
+        }
+    }
+    const int result = krPF1to2dumpTransformNodeE(&state);
+    if (hasText(name))
+        if (UseListEntry* entry = krPFdumpSearchUseList(name))
+            entry->written = 1;
+    return result;
+}
+
+void writeDefPlaceholders(const KrObj* object) {
+    // A USE copy carries the names of the nodes it copies: a placeholder for
+    // one of them would take the name away from the real node.
+    if (object == nullptr || object->head.carriedWord == kUseMark)
+        return;
+    if (krPFdumpIsDefNameKrObj(object) == 1) {
+        krPF1to2dumpGroupingNode(defNameOf(object), "Group", 1);
+        placeholderNames.insert(defNameOf(object));
+    }
+    for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
+        writeDefPlaceholders(cell->obj);
+}
+
+void forgetDefPlaceholder(const char* defName) {
+    if (!placeholderNames.empty() && hasText(defName))
+        placeholderNames.erase(defName);
+}
+
+void forgetDefPlaceholders() {
+    placeholderNames.clear();
+}

@@ -1,0 +1,25 @@
+// The writers of the VRML 1.0 grouping nodes (Separator, TransformSeparator,
+// Group, LOD, Switch), of the link nodes (WWWAnchor, WWWInline) and of the
+// objects that the parser made for USE records. Each takes the object and
+// gives 0 or the first failure; a failing child ends its parents at once.
+#pragma once
+
+struct KrObj;
+
+// A Transform, or nothing of its own when the Separator adds nothing.
+int krPF1to2dumpSeparator(KrObj* object);
+int krPF1to2dumpGroup(KrObj* object);
+int krPF1to2dumpLOD(KrObj* object);
+int krPF1to2dumpSwitch(KrObj* object);
+int krPF1to2dumpWWWAnchor(KrObj* object);
+// An Inline whose URL is recorded for the conversion of the inline files.
+int krPF1to2dumpWWWInline(KrObj* object);
+// "USE name", or a Shape sharing the geometry of a DEF'd shape.
+int krPF1to2dumpUSE(KrObj* object);
+
+// For an object that writes nothing, "DEF name Group {}" for its DEF name and
+// those of its descendants that a USE names, so no USE is left dangling.
+void writeDefPlaceholders(const KrObj* object);
+// A real node now carries the name: a later USE of it is the real node's.
+void forgetDefPlaceholder(const char* defName);
+void forgetDefPlaceholders();

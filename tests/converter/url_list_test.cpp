@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "options.h"
+#include "url_list.h"
+
+namespace {
+
+class UrlListTest : public ::testing::Test {
+  protected:
+    void TearDown() override { krPF1to2dumpDeleteUrlList(); }
+};
+
+// How a recorded URL is split into what the recursion needs.
+TEST_F(UrlListTest, EntriesSplitTheUrlIntoFolderNameAndConvertedName) {
+    struct Case {
+        const char* url;
+        int sameFolder;
+        int kind;
+        const char* folder;
+        const char* name;
+        const char* outputName;
+    } cases[] = {
+        {"a.wrl", 1, VP_URL_PLAIN, "", "a.wrl", "a20.wrl"},
+        {"a.wrl", 0, VP_URL_PLAIN, "", "a.wrl", "a.wrl"},
+        {"models/b.x.wrl", 1, VP_URL_PLAIN, "models", "b.x.wrl", "b20.x.wrl"},
+        {"w/c.wrl.gz", 1, VP_URL_GZIP, "w", "c.wrl", "c20.wrl"},
+        {"w/c.wrl.Z", 0, VP_URL_COMPRESS, "w", "c.wrl", "c.wrl"},
+        // Names too short to hold a file name and a suffix stand as they are.
+        {"x.gz", 1, VP_URL_PLAIN, "", "x.gz", "x20.gz"},
+        {"ab.Z", 0, VP_URL_PLAIN, "", "ab.Z", "ab.Z"},
+        {"readme", 1, VP_URL_PLAIN, "", "readme", "readme"},
+        {"d\\e\\f.wrl", 0, VP_URL_PLAIN, "d\\e", "f.wrl", "f.wrl"},
+        {"http://host/g.wrl.gz", 1, VP_URL_REMOTE, "", "", "http://host/g.wrl.gz"},
+        {"", 1, VP_URL_REMOTE, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        krPF1to2dumpOptions().recursive = 1;
+        krPF1to2dumpOptions().sameFolder = c.sameFolder;
+        ASSERT_EQ(krPF1to2dumpAddUrlList(c.url), 0);
+        const VpUrlList* entry = krPF1to2dumpGetTailUrlList();
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->kind, c.kind);
+        EXPECT_EQ(entry->folder, c.folder);
+        EXPECT_EQ(entry->name, c.name);
+        EXPECT_EQ(entry->outputName, c.outputName);
+    }
+}
+
+TEST_F(UrlListTest, EntriesKeepTheOrderTheyWereRecordedIn) {
+    for (const char* url : {"one.wrl", "two.wrl", "one.wrl"})
+        ASSERT_EQ(krPF1to2dumpAddUrlList(url), 0);
+    std::string forward, backward;
+    for (const VpUrlList* entry = krPF1to2dumpGetHeadUrlList(); entry; entry = entry->next)
+        forward += entry->name + " ";
+    for (const VpUrlList* entry = krPF1to2dumpGetTailUrlList(); entry; entry = entry->previous)
+        backward += entry->name + " ";
+    EXPECT_EQ(forward, "one.wrl two.wrl one.wrl ");
+    EXPECT_EQ(backward, "one.wrl two.wrl one.wrl ");
+
+    krPF1to2dumpDeleteUrlList();
+    EXPECT_EQ(krPF1to2dumpGetHeadUrlList(), nullptr);
+    EXPECT_EQ(krPF1to2dumpGetTailUrlList(), nullptr);
+}
+
+TEST(UrlPath, FoldersAreAppendedWithThePlatformSeparator) {
+    std::string path = "out/";
+    krPF1to2dumpSetPath(path, "a\\b");
+    EXPECT_EQ(path, "out/a/b/");
+    krPF1to2dumpSetPath(path, "");
+    krPF1to2dumpSetPath(path, nullptr);
+    EXPECT_EQ(path, "out/a/b/");
+}
+
+} // namespace
