@@ -1,5 +1,6 @@
 #include "attribute_bridge.h"
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -9,10 +10,15 @@
 #include "keywords.h"
 #include "node_list.h"
 #include "nodes/appearance.h"
+#include "nodes/geometry_props.h"
+#include "nodes/texture.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "proto_instances.h"
+#include "readers/appearance_readers.h"
+#include "readers/coordinate_readers.h"
 #include "readers/material_readers.h"
+#include "readers/texture_readers.h"
 #include "scene/names.h"
 #include "scene/object.h"
 #include "traversal.h"
@@ -108,6 +114,243 @@ int setMaterialKr2Vp(VpNodeList* record, const KrNode* node) {
     return 0;
 }
 
+// --- Lists of points and vectors --------------------------------------------------------
+
+// A copy of the whole list into a fresh array; an empty source gives an empty
+// list (a VRML 2.0 Coordinate without points is an empty Coordinate).
+template <typename List> int replaceList(List& target, const List& source) {
+    List fresh{};
+    if (source.count > 0 && source.array != nullptr) {
+        using Element = typename List::Element;
+        fresh.array = static_cast<Element*>(krMalloc(sizeof(Element) * std::size_t(source.count)));
+        if (fresh.array == nullptr)
+            return kNoMemory;
+        std::copy_n(source.array, source.count, fresh.array);
+        fresh.count = source.count;
+    }
+    krFree(target.array);
+    target = fresh;
+    return 0;
+}
+
+template <typename List>
+int copyListReporting(List& target, const List& source, const char* copyName, const char* failure) {
+    int result = replaceList(target, source);
+    if (result != 0)
+        krPFwarning(copyName, "%s", failure);
+    return result;
+}
+
+int setCoordinateVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data = dataOrWarn<VpCoordinate3>(record, "setCoordinateVp2Kr", "Coordinate");
+    if (data == nullptr)
+        return 0;
+    return copyListReporting(reinterpret_cast<KrMwCoordinate*>(node)->point, data->point,
+                             "setCoordinateVp2Kr", "fail to copy MFVec3f for point.");
+}
+
+int setCoordinateKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data = dataOrWarn<VpCoordinate3>(record, "setCoordinateKr2Vp", "Coordinate");
+    if (data == nullptr)
+        return 0;
+    return copyListReporting(data->point, reinterpret_cast<const KrMwCoordinate*>(node)->point,
+                             "setCoordinateKr2Vp", "fail to copy MFVec3f for point.");
+}
+
+int setNormalVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data = dataOrWarn<VpNormal>(record, "setNormalVp2Kr", "Normal");
+    if (data == nullptr)
+        return 0;
+    return copyListReporting(reinterpret_cast<KrMwNormal*>(node)->vector, data->vector,
+                             "setNormalVp2Kr", "fail to copy MFVec3f for vector.");
+}
+
+int setNormalKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data = dataOrWarn<VpNormal>(record, "setNormalKr2Vp", "Normal");
+    if (data == nullptr)
+        return 0;
+    return copyListReporting(data->vector, reinterpret_cast<const KrMwNormal*>(node)->vector,
+                             "setNormalKr2Vp", "fail to copy MFVec3f for vector.");
+}
+
+int setTextureCoordinateVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data =
+        dataOrWarn<VpTextureCoordinate2>(record, "setTextureCoordinateVp2Kr", "TextureCoordinate");
+    if (data == nullptr)
+        return 0;
+    return copyListReporting(reinterpret_cast<KrMwTextureCoordinate*>(node)->point, data->point,
+                             "setTextureCoordinateVp2Kr", "fail to copy MFVec2f for point.");
+}
+
+int setTextureCoordinateKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data =
+        dataOrWarn<VpTextureCoordinate2>(record, "setTextureCoordinateKr2Vp", "TextureCoordinate");
+    if (data == nullptr)
+        return 0;
+    return copyListReporting(data->point,
+                             reinterpret_cast<const KrMwTextureCoordinate*>(node)->point,
+                             "setTextureCoordinateKr2Vp", "fail to copy MFVec2f for point.");
+}
+
+// A Color takes its colours when it is made; a record without data gives an
+// empty list, never none.
+KrNode* makeColor(VpNodeList* dataRecord) {
+    const auto* data = static_cast<const VpColor*>(dataRecord->nodeData);
+    const KrMFColor empty{};
+    KrMwColor* color = krGFnewKrMwColor(data != nullptr ? &data->color : &empty);
+    return color != nullptr ? &color->head.head : nullptr;
+}
+
+// --- TextureTransform ----------------------------------------------------------------------
+
+int setTextureTransformVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data =
+        dataOrWarn<VpTexture2Transform>(record, "setTextureTransformVp2Kr", "TextureTransform");
+    if (data == nullptr)
+        return 0;
+    auto* transform = reinterpret_cast<KrMwTextureTransform*>(node);
+    transform->center = data->center;
+    transform->rotation = data->rotation;
+    transform->scale = data->scale;
+    transform->translation = data->translation;
+    return 0;
+}
+
+int setTextureTransformKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data =
+        dataOrWarn<VpTexture2Transform>(record, "setTextureTransformKr2Vp", "TextureTransform");
+    if (data == nullptr)
+        return 0;
+    const auto* transform = reinterpret_cast<const KrMwTextureTransform*>(node);
+    data->center = transform->center;
+    data->rotation = transform->rotation;
+    data->scale = transform->scale;
+    data->translation = transform->translation;
+    return 0;
+}
+
+// --- ImageTexture ----------------------------------------------------------------------------
+
+// Each url becomes the URL-cache entry it names, resolved against the file
+// being read; the node keeps its old list when one cannot be had.
+int setUrlVp2Kr(KrMFUrlHash& target, const KrMFString& urls) {
+    KrMFUrlHash fresh{};
+    if (int result = krGFinitMFUrlHash(&fresh, 0); result != 0) {
+        krPFwarning("setUrlVp2Kr", "fail to initial MFUrlHash.");
+        return result;
+    }
+    for (int32_t i = 0; i < urls.count; ++i) {
+        const char* url = urls.array[i] != nullptr ? urls.array[i] : "";
+        KrUrlHash* entry = krPFwwwLoadFile(url);
+        if (entry == nullptr) {
+            krPFwarning("setUrlVp2Kr", "fail to load '%s' file.", url);
+            krGFclearMFUrlHash(&fresh);
+            return -1;
+        }
+        if (krGFaddMFUrlHash(&fresh, entry) != 0) {
+            krPFwarning("setUrlVp2Kr", "cannot allocate memory for url.");
+            krGFclearMFUrlHash(&fresh);
+            return kNoMemory;
+        }
+    }
+    krGFclearMFUrlHash(&target);
+    target = fresh;
+    return 0;
+}
+
+int setUrlKr2Vp(KrMFString& target, const KrMFUrlHash& entries) {
+    KrMFString fresh{};
+    if (int result = krGFinitMFString(&fresh, 0); result != 0) {
+        krPFwarning("setUrlKr2Vp", "fail to initial MFString for url.");
+        return result;
+    }
+    for (int32_t i = 0; i < entries.count; ++i) {
+        const char* url = entries.entries[i] != nullptr ? krGetUrl(entries.entries[i]) : nullptr;
+        char* copy = krStrdup(url != nullptr ? url : "");
+        if (copy == nullptr || krGFaddMFString(&fresh, copy) != 0) {
+            krFree(copy);
+            krPFwarning("setUrlKr2Vp", "cannot allocate memory for url.");
+            krGFclearMFString(&fresh);
+            return kNoMemory;
+        }
+    }
+    krGFclearMFString(&target);
+    target = fresh;
+    return 0;
+}
+
+int setImageTextureVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data = dataOrWarn<VpImageTexture>(record, "setImageTextureVp2Kr", "ImageTexture");
+    if (data == nullptr)
+        return 0;
+    auto* texture = reinterpret_cast<KrMwImageTexture*>(node);
+    texture->declaringEntry = krPFgetKrUrlHash();
+    texture->repeatS = data->repeatS;
+    texture->repeatT = data->repeatT;
+    return setUrlVp2Kr(texture->url, data->url);
+}
+
+int setImageTextureKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data = dataOrWarn<VpImageTexture>(record, "setImageTextureKr2Vp", "ImageTexture");
+    if (data == nullptr)
+        return 0;
+    const auto* texture = reinterpret_cast<const KrMwImageTexture*>(node);
+    data->repeatS = texture->repeatS;
+    data->repeatT = texture->repeatT;
+    return setUrlKr2Vp(data->url, texture->url);
+}
+
+// --- Appearance --------------------------------------------------------------------------------
+
+KrNode* worldNodeOf(const VpSFNode& field) {
+    return field.first != nullptr ? field.first->mwNode : nullptr;
+}
+
+int setAppearanceVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data = dataOrWarn<VpAppearance>(record, "setAppearanceVp2Kr", "Appearance");
+    if (data == nullptr)
+        return 0;
+    auto* appearance = reinterpret_cast<KrMwAppearance*>(node);
+    appearance->material = reinterpret_cast<KrMwMaterial*>(worldNodeOf(data->material));
+    appearance->textureTransform =
+        reinterpret_cast<KrMwTextureTransform*>(worldNodeOf(data->textureTransform));
+    // The record's type code says which texture place the node takes; the
+    // Appearance node has no place for a PixelTexture.
+    KrNode* texture = worldNodeOf(data->texture);
+    int textureType = data->texture.first != nullptr ? data->texture.first->type : 0;
+    if (textureType == krGEImageTexture)
+        appearance->imageTexture = reinterpret_cast<KrMwImageTexture*>(texture);
+    else if (textureType == krGEMovieTexture)
+        appearance->movieTexture = reinterpret_cast<KrMwMovieTexture*>(texture);
+    return 0;
+}
+
+int copyBackInto(const VpSFNode& field, KrNode* node) {
+    if (field.first == nullptr || node == nullptr)
+        return 0;
+    return krPFsetKrMwNodeKr2Vp(field.first, node);
+}
+
+int setAppearanceKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data = dataOrWarn<VpAppearance>(record, "setAppearanceKr2Vp", "Appearance");
+    if (data == nullptr)
+        return 0;
+    const auto* appearance = reinterpret_cast<const KrMwAppearance*>(node);
+    KrNode* texture = appearance->imageTexture != nullptr
+                          ? &appearance->imageTexture->head.head
+                          : reinterpret_cast<KrNode*>(appearance->movieTexture);
+    int results[] = {
+        copyBackInto(data->material, reinterpret_cast<KrNode*>(appearance->material)),
+        copyBackInto(data->texture, texture),
+        copyBackInto(data->textureTransform,
+                     reinterpret_cast<KrNode*>(appearance->textureTransform)),
+    };
+    for (int result : results)
+        if (result != 0)
+            return result;
+    return 0;
+}
+
 // --- The kinds ----------------------------------------------------------------------------
 
 // The typed scene-library operations of one record kind, seen through its
@@ -148,14 +391,42 @@ struct AttributeKind {
     int (*toParser)(VpNodeList* record, const KrNode* node);
 };
 
+// One row per attribute-node type whose world node the scene library has;
+// AudioClip and MovieTexture records are not made there yet.
+#define KR_ATTRIBUTE_KIND(Type, Record, Name, Make, Vp2Kr, Kr2Vp)                                  \
+    {                                                                                              \
+        Type, #Name, Make, deleteNode<Record, krGFdelete##Record>, "krGFadd" #Name "ToWorld",      \
+            addNode<Record, krGFadd##Name##ToWorld>,                                               \
+            removeNode<Record, krGFremove##Name##FromWorld>, "krGFattach" #Name "ToShape",         \
+            attachNode<Record, krGFattach##Name##ToShape>,                                         \
+            attachNode<Record, krGFdetach##Name##FromShape>, Vp2Kr, Kr2Vp                          \
+    }
+
 const AttributeKind kKinds[] = {
-    {krGEMaterial, "Material", makeNode<KrMwMaterial, krGFnewKrMwMaterial>,
-     deleteNode<KrMwMaterial, krGFdeleteKrMwMaterial>, "krGFaddMaterialToWorld",
-     addNode<KrMwMaterial, krGFaddMaterialToWorld>,
-     removeNode<KrMwMaterial, krGFremoveMaterialFromWorld>, "krGFattachMaterialToShape",
-     attachNode<KrMwMaterial, krGFattachMaterialToShape>,
-     attachNode<KrMwMaterial, krGFdetachMaterialFromShape>, setMaterialVp2Kr, setMaterialKr2Vp},
+    KR_ATTRIBUTE_KIND(krGEAppearance, KrMwAppearance, Appearance,
+                      (makeNode<KrMwAppearance, krGFnewKrMwAppearance>), setAppearanceVp2Kr,
+                      setAppearanceKr2Vp),
+    KR_ATTRIBUTE_KIND(krGEColor, KrMwColor, Color, makeColor, nullptr, nullptr),
+    KR_ATTRIBUTE_KIND(krGECoordinate, KrMwCoordinate, Coordinate,
+                      (makeNode<KrMwCoordinate, krGFnewKrMwCoordinate>), setCoordinateVp2Kr,
+                      setCoordinateKr2Vp),
+    KR_ATTRIBUTE_KIND(krGEImageTexture, KrMwImageTexture, ImageTexture,
+                      (makeNode<KrMwImageTexture, krGFnewKrMwImageTexture>), setImageTextureVp2Kr,
+                      setImageTextureKr2Vp),
+    KR_ATTRIBUTE_KIND(krGEMaterial, KrMwMaterial, Material,
+                      (makeNode<KrMwMaterial, krGFnewKrMwMaterial>), setMaterialVp2Kr,
+                      setMaterialKr2Vp),
+    KR_ATTRIBUTE_KIND(krGENormal, KrMwNormal, Normal, (makeNode<KrMwNormal, krGFnewKrMwNormal>),
+                      setNormalVp2Kr, setNormalKr2Vp),
+    KR_ATTRIBUTE_KIND(krGETextureTransform, KrMwTextureTransform, TextureTransform,
+                      (makeNode<KrMwTextureTransform, krGFnewKrMwTextureTransform>),
+                      setTextureTransformVp2Kr, setTextureTransformKr2Vp),
+    KR_ATTRIBUTE_KIND(krGETextureCoordinate, KrMwTextureCoordinate, TextureCoordinate,
+                      (makeNode<KrMwTextureCoordinate, krGFnewKrMwTextureCoordinate>),
+                      setTextureCoordinateVp2Kr, setTextureCoordinateKr2Vp),
 };
+
+#undef KR_ATTRIBUTE_KIND
 
 const AttributeKind* kindOf(int type) {
     for (const AttributeKind& kind : kKinds)

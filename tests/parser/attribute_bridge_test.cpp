@@ -6,8 +6,13 @@
 #include "base/sf_values.h"
 #include "element_stack.h"
 #include "nodes/appearance.h"
+#include "nodes/geometry_props.h"
+#include "nodes/texture.h"
 #include "reader_fixture.h"
+#include "readers/appearance_readers.h"
+#include "readers/coordinate_readers.h"
 #include "readers/material_readers.h"
+#include "readers/texture_readers.h"
 #include "scene/names.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -209,6 +214,139 @@ TEST_F(AttributeBridgeTest, RecordInForceComesFromTheTypesSlot) {
     ASSERT_EQ(krPFaddVpElement(krPEelementColor, all[0]), 0);
     EXPECT_EQ(krPFgetVpNodeListForKrMwNode(krGEColor), all[0]);
     EXPECT_EQ(krPFgetVpNodeListForKrMwNode(krGECube), nullptr);
+}
+
+// A record made by hand, holding the given node data.
+VpNodeList handMade(int type, void* data) {
+    VpNodeList record{};
+    record.type = type;
+    record.version = krGEversionMovingWorlds;
+    record.nodeData = data;
+    return record;
+}
+
+TEST_F(AttributeBridgeTest, ColorIsMadeWithItsColoursOrAnEmptyList) {
+    KrSFColor two[] = {{1, 0, 0}, {0, 0, 1}};
+    VpColor data{};
+    data.color = KrMFColor{2, two};
+    VpNodeList withData = handMade(krGEColor, &data);
+    VpNodeList withoutData = handMade(krGEColor, nullptr);
+    ASSERT_EQ(krPFcreateKrMwNode(&withData), 0) << reports;
+    ASSERT_EQ(krPFcreateKrMwNode(&withoutData), 0) << reports;
+    const auto* given = reinterpret_cast<KrMwColor*>(withData.mwNode);
+    const auto* empty = reinterpret_cast<KrMwColor*>(withoutData.mwNode);
+    EXPECT_EQ(colors(given->color), "1 0 0 0 0 1");
+    EXPECT_NE(given->color.array, two) << "the node holds its own copy";
+    EXPECT_EQ(empty->color.count, 0);
+}
+
+// The three list-valued kinds copy their whole list both ways, an empty list
+// included.
+TEST_F(AttributeBridgeTest, ListKindsCopyTheirListsBothWays) {
+    KrSFVec3f points[] = {{1, 2, 3}, {4, 5, 6}};
+    KrSFVec2f uv[] = {{0.5, 1}};
+    VpCoordinate3 coordinate{};
+    coordinate.point = KrMFVec3f{2, points};
+    VpNormal normal{};
+    VpTextureCoordinate2 textureCoordinate{};
+    textureCoordinate.point = KrMFVec2f{1, uv};
+    VpNodeList records[] = {handMade(krGECoordinate, &coordinate), handMade(krGENormal, &normal),
+                            handMade(krGETextureCoordinate, &textureCoordinate)};
+    for (VpNodeList& record : records)
+        ASSERT_EQ(krPFcreateKrMwNode(&record), 0) << reports;
+    auto* coordinateNode = reinterpret_cast<KrMwCoordinate*>(records[0].mwNode);
+    auto* normalNode = reinterpret_cast<KrMwNormal*>(records[1].mwNode);
+    auto* uvNode = reinterpret_cast<KrMwTextureCoordinate*>(records[2].mwNode);
+    ASSERT_EQ(coordinateNode->point.count, 2);
+    EXPECT_NE(coordinateNode->point.array, points);
+    EXPECT_EQ(coordinateNode->point.array[1].z, 6.0);
+    EXPECT_EQ(normalNode->vector.count, 0);
+    ASSERT_EQ(uvNode->point.count, 1);
+    EXPECT_EQ(uvNode->point.array[0].x, 0.5);
+    EXPECT_EQ(reports.find("fail to copy"), std::string::npos) << reports;
+
+    // Back: the records get lists of their own, which they then free.
+    coordinate.point = {};
+    textureCoordinate.point = {};
+    ASSERT_EQ(krGFinitMFVec3f(&normalNode->vector, 1), 0);
+    normalNode->vector.array[0] = KrSFVec3f{0, 0, 1};
+    for (VpNodeList& record : records)
+        ASSERT_EQ(krPFsetKrMwNodeKr2Vp(&record, record.mwNode), 0);
+    EXPECT_EQ(coordinate.point.count, 2);
+    EXPECT_NE(coordinate.point.array, coordinateNode->point.array);
+    ASSERT_EQ(normal.vector.count, 1);
+    EXPECT_EQ(normal.vector.array[0].z, 1.0);
+    EXPECT_EQ(textureCoordinate.point.count, 1);
+    krGFclearMFVec3f(&coordinate.point);
+    krGFclearMFVec3f(&normal.vector);
+    krGFclearMFVec2f(&textureCoordinate.point);
+}
+
+struct TexturePlaceCase {
+    const char* name;
+    int textureType;
+    bool inImagePlace;
+    bool inMoviePlace;
+};
+
+class AppearanceTexturePlace : public AttributeBridgeTest,
+                               public ::testing::WithParamInterface<TexturePlaceCase> {};
+
+TEST_P(AppearanceTexturePlace, FollowsTheTextureRecordsType) {
+    const TexturePlaceCase& test = GetParam();
+    KrNode textureNode{};
+    VpNodeList texture = handMade(test.textureType, nullptr);
+    texture.mwNode = &textureNode;
+    VpAppearance data{};
+    data.texture = VpSFNode{1, &texture, 0};
+    VpNodeList appearance = handMade(krGEAppearance, &data);
+    ASSERT_EQ(krPFcreateKrMwNode(&appearance), 0) << reports;
+    auto* node = reinterpret_cast<KrMwAppearance*>(appearance.mwNode);
+    EXPECT_EQ(node->imageTexture == reinterpret_cast<KrMwImageTexture*>(&textureNode),
+              test.inImagePlace);
+    EXPECT_EQ(node->movieTexture == reinterpret_cast<KrMwMovieTexture*>(&textureNode),
+              test.inMoviePlace);
+    EXPECT_EQ(node->material, nullptr);
+    // The stand-in texture node is not the world's to free.
+    node->imageTexture = nullptr;
+    node->movieTexture = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AttributeBridge, AppearanceTexturePlace,
+    ::testing::Values(TexturePlaceCase{"ImageTexture", krGEImageTexture, true, false},
+                      TexturePlaceCase{"MovieTexture", krGEMovieTexture, false, true},
+                      TexturePlaceCase{"PixelTexture", krGEPixelTexture, false, false}),
+    [](const ::testing::TestParamInfo<TexturePlaceCase>& info) { return info.param.name; });
+
+TEST_F(AttributeBridgeTest, TextureTransformAndImageTextureValuesGoBothWays) {
+    VpTexture2Transform transform{};
+    transform.center = KrSFVec2f{0.5, 0.5};
+    transform.rotation = 1.5;
+    transform.scale = KrSFVec2f{2, 3};
+    VpImageTexture image{};
+    image.repeatS = 0;
+    image.repeatT = 1;
+    VpNodeList records[] = {handMade(krGETextureTransform, &transform),
+                            handMade(krGEImageTexture, &image)};
+    for (VpNodeList& record : records)
+        ASSERT_EQ(krPFcreateKrMwNode(&record), 0) << reports;
+    auto* transformNode = reinterpret_cast<KrMwTextureTransform*>(records[0].mwNode);
+    auto* imageNode = reinterpret_cast<KrMwImageTexture*>(records[1].mwNode);
+    EXPECT_EQ(transformNode->center.x, 0.5);
+    EXPECT_EQ(transformNode->rotation, 1.5);
+    EXPECT_EQ(transformNode->scale.y, 3.0);
+    EXPECT_EQ(imageNode->repeatS, 0);
+    EXPECT_EQ(imageNode->repeatT, 1);
+    EXPECT_EQ(imageNode->url.count, 0);
+
+    transformNode->translation = KrSFVec2f{7, 8};
+    imageNode->repeatS = 1;
+    for (VpNodeList& record : records)
+        ASSERT_EQ(krPFsetKrMwNodeKr2Vp(&record, record.mwNode), 0);
+    EXPECT_EQ(transform.translation.y, 8.0);
+    EXPECT_EQ(image.repeatS, 1);
+    krGFclearMFString(&image.url);
 }
 
 } // namespace

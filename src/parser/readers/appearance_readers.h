@@ -2,8 +2,20 @@
 // steps every VRML 2.0 shape takes from them.
 #pragma once
 
+#include "declarations.h"
+#include "value_readers.h"
+
 struct KrObj;
 struct VpNodeList;
+
+// The node records held in the three fields; their world nodes are built
+// before the Appearance's own.
+struct VpAppearance {
+    VpSFNode material;
+    VpSFNode texture;
+    VpSFNode textureTransform;
+    VpMFIS isList;
+};
 
 // Attaches the Appearance in force and its parts to a shape object; 0 or
 // the first failure.
