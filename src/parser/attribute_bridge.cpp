@@ -376,7 +376,6 @@ int attachNode(KrObj* shape, KrNode* node) {
 
 struct AttributeKind {
     int type;
-    const char* typeName;
     // Makes the empty world node; the record is the one whose values it is
     // made with (only a Color takes values at creation).
     KrNode* (*make)(VpNodeList* dataRecord);
@@ -395,7 +394,7 @@ struct AttributeKind {
 // AudioClip and MovieTexture records are not made there yet.
 #define KR_ATTRIBUTE_KIND(Type, Record, Name, Make, Vp2Kr, Kr2Vp)                                  \
     {                                                                                              \
-        Type, #Name, Make, deleteNode<Record, krGFdelete##Record>, "krGFadd" #Name "ToWorld",      \
+        Type, Make, deleteNode<Record, krGFdelete##Record>, "krGFadd" #Name "ToWorld",             \
             addNode<Record, krGFadd##Name##ToWorld>,                                               \
             removeNode<Record, krGFremove##Name##FromWorld>, "krGFattach" #Name "ToShape",         \
             attachNode<Record, krGFattach##Name##ToShape>,                                         \
