@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "base/memory.h"
 #include "base/node_types.h"
@@ -34,6 +35,69 @@ VpNodeList* findBackwards(VpNodeList* from, int kind, char* VpNodeList::*nameFie
         if (record->kind == kind && sameName(record->*nameField, name))
             return record;
     return nullptr;
+}
+
+// The latest DEF record and the latest PROTO record of each name in the list,
+// so that a USE or a PROTO instance finds its record at once instead of
+// searching back through the whole file (a large world has many USE
+// statements, and searching made reading it quadratic). Records only join the
+// list at its tail, so the latest joined is the one the backward search
+// finds. Anything here that frees, unlinks or rewrites records drops the
+// index; it is rebuilt from the list at the next search.
+class NameIndex {
+  public:
+    NameIndex(int kind, char* VpNodeList::*nameField) : kind_(kind), nameField_(nameField) {}
+
+    void drop() {
+        latest_.clear();
+        valid_ = false;
+    }
+
+    void joined(VpNodeList* record) {
+        if (valid_ && record->kind == kind_ && record->*nameField_ != nullptr)
+            latest_.insert_or_assign(record->*nameField_, record);
+    }
+
+    VpNodeList* find(const char* name) {
+        if (name == nullptr)
+            return nullptr;
+        if (!valid_)
+            rebuild();
+        // A record renamed or rewritten behind the index's back is searched for
+        // the old way; a name that is not found usually ends the reading.
+        auto found = latest_.find(name);
+        if (found == latest_.end() || found->second->kind != kind_ ||
+            !sameName(found->second->*nameField_, name))
+            return findBackwards(list.tail, kind_, nameField_, name);
+        return found->second;
+    }
+
+  private:
+    void rebuild() {
+        latest_.clear();
+        valid_ = true;
+        for (VpNodeList* record = list.head; record != nullptr; record = record->next)
+            joined(record);
+    }
+
+    int kind_;
+    char* VpNodeList::*nameField_;
+    std::unordered_map<std::string, VpNodeList*> latest_;
+    bool valid_ = false;
+};
+
+NameIndex definitions(krPEnodeDEF, &VpNodeList::defName);
+NameIndex prototypes(krPEnodePROTO, &VpNodeList::protoName);
+
+void dropNameIndexes() {
+    definitions.drop();
+    prototypes.drop();
+}
+
+void joinList(VpNodeList* record) {
+    krPFjointVpNodeList(&list.head, &list.tail, record);
+    definitions.joined(record);
+    prototypes.joined(record);
 }
 
 // No header was accepted before the first record: tell which header was
@@ -131,11 +195,10 @@ int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsi
     record->line = line;
     record->indent = list.indent;
     if (kind != krPEnodePROTO && record->protoName != nullptr)
-        record->protoDeclaration =
-            findBackwards(list.tail, krPEnodePROTO, &VpNodeList::protoName, record->protoName);
+        record->protoDeclaration = prototypes.find(record->protoName);
     *defName = nullptr;
     *protoName = nullptr;
-    krPFjointVpNodeList(&list.head, &list.tail, record);
+    joinList(record);
 
     int result = krPFnewNode(record);
     if (result == 0)
@@ -144,7 +207,7 @@ int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsi
 }
 
 int krPFuseVpNodeList(char* name, unsigned long line) {
-    VpNodeList* definition = findBackwards(list.tail, krPEnodeDEF, &VpNodeList::defName, name);
+    VpNodeList* definition = definitions.find(name);
     if (definition == nullptr) {
         krPFmessage(__LINE__, __FILE__, 0, 108, line, name != nullptr ? name : "");
         return -1;
@@ -164,12 +227,13 @@ int krPFuseVpNodeList(char* name, unsigned long line) {
     record->line = line;
     record->indent = list.indent;
     definition->lastUse = record;
-    krPFjointVpNodeList(&list.head, &list.tail, record);
+    joinList(record);
     return 0;
 }
 
 int krPFcpyVpNodeList(VpNodeList* destination, const VpNodeList* source) {
     assert(destination != nullptr);
+    dropNameIndexes();
     char* defName = nullptr;
     char* protoName = nullptr;
     if (source != nullptr && source->defName != nullptr) {
@@ -217,6 +281,8 @@ int krPFcpyVpNodeList(VpNodeList* destination, const VpNodeList* source) {
 }
 
 void krPFdelVpNodeListFromTail(VpNodeList* tail) {
+    if (tail != nullptr)
+        dropNameIndexes();
     while (tail != nullptr) {
         VpNodeList* previous = tail->prev;
         freeRecord(tail);
@@ -227,6 +293,7 @@ void krPFdelVpNodeListFromTail(VpNodeList* tail) {
 VpNodeList* krPFdelVpNodeListFromHead(VpNodeList* record) {
     if (record == nullptr)
         return nullptr;
+    dropNameIndexes();
     VpNodeList* last = record->lastOfSubtree;
     VpNodeList* following = last != nullptr ? last->next : nullptr;
     if (following != nullptr)
@@ -243,6 +310,7 @@ VpNodeList* krPFdelVpNodeListFromHead(VpNodeList* record) {
 
 void krPFclrVpNodeList() {
     list = ListState{};
+    dropNameIndexes();
 }
 
 VpNodeList* krPFgetHeadVpNodeList() {
