@@ -27,3 +27,6 @@ extern const VpNodeReader krPFNormalBindingReader;
 extern const VpNodeReader krPFMaterialReader;
 extern const VpNodeReader krPFInfoReader;
 extern const VpNodeReader krPFWorldInfoReader;
+extern const VpNodeReader krPFDirectionalLightReader;
+extern const VpNodeReader krPFPointLightReader;
+extern const VpNodeReader krPFSpotLightReader;

@@ -38,11 +38,13 @@ struct KrPerspectiveCamera {
     int32_t isBound;
 };
 
+// The location is also the translation of the light's object; the leaf
+// keeps the value the file gave.
 struct KrPointLight {
     KrLeaf head;
     int32_t on;
     double intensity;
-    double unused[3];
+    double location[3];
     double ambientIntensity;
     KrSFColor color;
     double radius;
@@ -53,7 +55,8 @@ struct KrSpotLight {
     KrLeaf head;
     int32_t on;
     double intensity;
-    double unused[6];
+    double location[3];
+    double unused[3];
     double ambientIntensity;
     KrSFColor color;
     double dropOffRate;

@@ -1,0 +1,481 @@
+#include "readers/light_readers.h"
+
+#include <cstddef>
+#include <cstring>
+#include <span>
+
+#include "base/field_types.h"
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "base/rotate_trans.h"
+#include "dispatch.h"
+#include "node_list.h"
+#include "nodes/camera.h"
+#include "parser_entry.h"
+#include "parser_messages.h"
+#include "readers/appearance_readers.h"
+#include "readers/extension_readers.h"
+#include "readers/reader_rows.h"
+#include "readers/script_readers.h"
+#include "scene/leaf.h"
+#include "scene/object.h"
+#include "scene/transform.h"
+#include "traversal.h"
+#include "value_readers.h"
+#include "writer_notices.h"
+
+namespace {
+
+constexpr int kFieldVrml10 = 0;
+constexpr int kExposedField = 1;
+constexpr int kNoMemory = -5;
+
+// VRML 1.0 puts a light without location one unit in front of the origin.
+constexpr KrSFVec3f kVrml10Location = {0, 0, 1};
+constexpr KrSFVec3f kOrigin = {0, 0, 0};
+constexpr KrSFVec3f kDownTheZAxis = {0, 0, -1};
+constexpr KrSFColor kWhite = {1, 1, 1};
+constexpr KrSFVec3f kNoAttenuation = {1, 0, 0};
+
+// --- Records ------------------------------------------------------------------------
+
+// The IS links read for a node land in its record; the record being read
+// learns where. A record made for an empty node-valued field is not the one
+// being read and must not take over that record's link.
+void linkIsList(VpMFIS* list) {
+    krPFinitMFIS(list);
+    VpNodeList* reading = krPFgetCurrVpNodeList();
+    if (reading != nullptr && reading->nodeData == nullptr)
+        reading->isList = list;
+}
+
+template <typename Record>
+void* newRecord(const char* functionName, const char* recordName, const Record& defaults) {
+    auto* record = static_cast<Record*>(krMalloc(sizeof(Record)));
+    if (record == nullptr) {
+        krPFwarning(functionName, "cannot allocate memory for %s.", recordName);
+        return nullptr;
+    }
+    *record = defaults;
+    linkIsList(&record->isList);
+    return record;
+}
+
+template <typename Record> void deleteRecord(void* data) {
+    auto* record = static_cast<Record*>(data);
+    if (record == nullptr)
+        return;
+    krPFclearMFIS(&record->isList);
+    krFree(record);
+}
+
+template <typename Record> Record* dataOf(const VpNodeList* record) {
+    return static_cast<Record*>(record->nodeData);
+}
+
+// The location default follows the version of the file being read; null,
+// after a warning, for a version that has none.
+const KrSFVec3f* defaultLocation(const char* functionName) {
+    const int version = krPFgetVersionInVpNodeList(nullptr);
+    switch (version) {
+    case krGEversionMovingWorlds:
+        return &kOrigin;
+    case krGEversionVRML10:
+        return &kVrml10Location;
+    default:
+        krPFwarning(functionName, "no default location for VRML version code %d.", version);
+        return nullptr;
+    }
+}
+
+// --- Fields -----------------------------------------------------------------------------
+
+// A field table and where each of its rows keeps its value in the record.
+struct FieldLayout {
+    const VpFieldInfo* table; // ends with a row of type 0
+    std::span<const std::size_t> offsets;
+};
+
+std::size_t valueSize(int type) {
+    switch (type) {
+    case krGEsfFloat:
+        return sizeof(double);
+    case krGEsfBool:
+        return sizeof(KrSFBool);
+    case krGEsfColor:
+        return sizeof(KrSFColor);
+    case krGEsfVec3f:
+        return sizeof(KrSFVec3f);
+    default:
+        return 0;
+    }
+}
+
+template <typename Record>
+int setField(const FieldLayout& layout, VpNodeList* record, VpFieldList* field, void* value) {
+    auto* data = dataOf<Record>(record);
+    if (field->fieldId == krGEfieldIS)
+        return krPFaddMFIS(&data->isList, field);
+    for (std::size_t i = 0; i < layout.offsets.size(); ++i) {
+        const VpFieldInfo& row = layout.table[i];
+        if (row.id != field->fieldId)
+            continue;
+        std::memcpy(reinterpret_cast<char*>(data) + layout.offsets[i], value, valueSize(row.type));
+        return 0;
+    }
+    return -1;
+}
+
+constexpr VpFieldInfo kDirectionalLightFields[] = {
+    {kExposedField, krGEsfFloat, krGEfieldAmbientIntensity, "ambientIntensity"},
+    {kExposedField, krGEsfColor, krGEfieldColor, "color"},
+    {kExposedField, krGEsfVec3f, krGEfieldDirection, "direction"},
+    {kExposedField, krGEsfFloat, krGEfieldIntensity, "intensity"},
+    {kExposedField, krGEsfBool, krGEfieldOn, "on"},
+    {0, 0, 0, ""},
+};
+constexpr std::size_t kDirectionalLightOffsets[] = {
+    offsetof(VpDirectionalLight, ambientIntensity), offsetof(VpDirectionalLight, color),
+    offsetof(VpDirectionalLight, direction), offsetof(VpDirectionalLight, intensity),
+    offsetof(VpDirectionalLight, on)};
+constexpr FieldLayout kDirectionalLightLayout = {kDirectionalLightFields, kDirectionalLightOffsets};
+
+constexpr VpFieldInfo kPointLightFields[] = {
+    {kExposedField, krGEsfFloat, krGEfieldAmbientIntensity, "ambientIntensity"},
+    {kExposedField, krGEsfVec3f, krGEfieldAttenuation, "attenuation"},
+    {kExposedField, krGEsfColor, krGEfieldColor, "color"},
+    {kExposedField, krGEsfFloat, krGEfieldIntensity, "intensity"},
+    {kExposedField, krGEsfVec3f, krGEfieldLocation, "location"},
+    {kExposedField, krGEsfBool, krGEfieldOn, "on"},
+    {kExposedField, krGEsfFloat, krGEfieldRadius, "radius"},
+    {0, 0, 0, ""},
+};
+constexpr std::size_t kPointLightOffsets[] = {offsetof(VpPointLight, ambientIntensity),
+                                              offsetof(VpPointLight, attenuation),
+                                              offsetof(VpPointLight, color),
+                                              offsetof(VpPointLight, intensity),
+                                              offsetof(VpPointLight, location),
+                                              offsetof(VpPointLight, on),
+                                              offsetof(VpPointLight, radius)};
+constexpr FieldLayout kPointLightLayout = {kPointLightFields, kPointLightOffsets};
+
+constexpr VpFieldInfo kSpotLightFields[] = {
+    {kExposedField, krGEsfFloat, krGEfieldAmbientIntensity, "ambientIntensity"},
+    {kExposedField, krGEsfVec3f, krGEfieldAttenuation, "attenuation"},
+    {kExposedField, krGEsfFloat, krGEfieldBeamWidth, "beamWidth"},
+    {kExposedField, krGEsfColor, krGEfieldColor, "color"},
+    {kExposedField, krGEsfFloat, krGEfieldCutOffAngle, "cutOffAngle"},
+    {kExposedField, krGEsfVec3f, krGEfieldDirection, "direction"},
+    {kExposedField, krGEsfFloat, krGEfieldIntensity, "intensity"},
+    {kExposedField, krGEsfVec3f, krGEfieldLocation, "location"},
+    {kExposedField, krGEsfBool, krGEfieldOn, "on"},
+    {kExposedField, krGEsfFloat, krGEfieldRadius, "radius"},
+    {kFieldVrml10, krGEsfFloat, krGEfieldDropOffRate, "dropOffRate"},
+    {0, 0, 0, ""},
+};
+constexpr std::size_t kSpotLightOffsets[] = {offsetof(VpSpotLight, ambientIntensity),
+                                             offsetof(VpSpotLight, attenuation),
+                                             offsetof(VpSpotLight, beamWidth),
+                                             offsetof(VpSpotLight, color),
+                                             offsetof(VpSpotLight, cutOffAngle),
+                                             offsetof(VpSpotLight, direction),
+                                             offsetof(VpSpotLight, intensity),
+                                             offsetof(VpSpotLight, location),
+                                             offsetof(VpSpotLight, on),
+                                             offsetof(VpSpotLight, radius),
+                                             offsetof(VpSpotLight, dropOffRate)};
+constexpr FieldLayout kSpotLightLayout = {kSpotLightFields, kSpotLightOffsets};
+
+// --- Traversal --------------------------------------------------------------------------
+
+void copyVector(double (&to)[3], const KrSFVec3f& from) {
+    to[0] = from.x;
+    to[1] = from.y;
+    to[2] = from.z;
+}
+
+int leafOutOfMemory(const char* functionName, const char* leafName) {
+    krPFwarning(functionName, "cannot allocate memory for %s.", leafName);
+    return kNoMemory;
+}
+
+// The VRML 1.0 extension nodes in force go to the new object; a refusal only
+// warns.
+void attachExtensionsInForce(const char* functionName, VpNodeList* record) {
+    constexpr struct {
+        int (*attach)(VpNodeList*);
+        const char* name;
+    } kAttachers[] = {
+        {krPFsetKrAttributes, "krPFsetKrAttributes"},
+        {krPFsetKrScript, "krPFsetKrScript"},
+        {krPFsetKrSporadicTask, "krPFsetKrSporadicTask"},
+        {krPFsetKrPeriodicTask, "krPFsetKrPeriodicTask"},
+        {krPFsetKrCalendarTask, "krPFsetKrCalendarTask"},
+    };
+    for (const auto& attacher : kAttachers)
+        if (attacher.attach(record) != 0)
+            krPFwarning(functionName, "%s( ) failed.", attacher.name);
+    // A light has no rest step that would pass the create notification on.
+    int createNotify = 0;
+    if (krPFsetKrEventHandler(record, &createNotify) != 0)
+        krPFwarning(functionName, "krPFsetKrEventHandler( ) failed.");
+}
+
+void attachInForce(const char* functionName, VpNodeList* record) {
+    if (record->version == krGEversionVRML10) {
+        attachExtensionsInForce(functionName, record);
+        return;
+    }
+    if (krPFsetKrKavoAppearance(record) != 0)
+        krPFwarning(functionName, "%s( ) failed.", "krPFsetKrKavoAppearance");
+}
+
+// The same for the three lights: an object of its own holding the light leaf,
+// placed by the light's setRT slot.
+int traverseLight(const char* functionName, VpNodeList* record) {
+    const int version = record->version;
+    if (version != krGEversionMovingWorlds && version != krGEversionVRML10)
+        return -1;
+    if (krPFnewKrLeaf(record) != 0)
+        krPFwarning(functionName, "krPFnewKrLeaf( ) failed.");
+    if (int result = krPFnewKrObj(record); result != 0) {
+        if (record->leaves != nullptr)
+            krDeleteAllLeaf(record->leaves);
+        record->leaves = nullptr;
+        return result;
+    }
+    attachInForce(functionName, record);
+    krPFsetRTInKrObj(record);
+    krPFaddKrLeaf(record);
+    int rest = version == krGEversionVRML10 ? krPFtrvRest10(record) : krPFtrvRestMW(record);
+    if (rest != 0) {
+        krPFdelKrObjForVpNodeList(functionName, record);
+        return rest;
+    }
+    krPFsetBoundingCube(record);
+    record->nextAfterSubtree =
+        record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
+    return 0;
+}
+
+// The placement goes before what the object already has, in its world and
+// in its local transform.
+void placeObject(const VpNodeList* record, const KrRotateTrans& placement) {
+    KrObj* object = record->obj;
+    if (object == nullptr)
+        return;
+    KrRotateTrans world = krGFgetWorldRT(object);
+    KrRotateTrans local = krGFgetLocalRT(object);
+    krRTMult2(placement, world);
+    krRTMult2(placement, local);
+    krGFsetWorldRT(object, world);
+    krGFsetLocalRT(object, local);
+}
+
+} // namespace
+
+// --- DirectionalLight ------------------------------------------------------------------
+
+void* krPFnewDirectionalLight() {
+    // Every VRML 1.0 DirectionalLight turns the converted world's headlight off.
+    if (krPFgetVersionInVpNodeList(nullptr) == krGEversionVRML10)
+        krPF1to2SetOnFieldDirectionalLight(1);
+    return newRecord<VpDirectionalLight>("krPFnewDirectionalLight", "VpDirectionalLight",
+                                         {0.0, kWhite, kDownTheZAxis, 1.0, 1, {}});
+}
+
+void krPFdelDirectionalLight(void* data) {
+    deleteRecord<VpDirectionalLight>(data);
+}
+
+int krPFsetDirectionalLight(VpNodeList* record, VpFieldList* field, void* value) {
+    int result = setField<VpDirectionalLight>(kDirectionalLightLayout, record, field, value);
+    if (result == 0 && field->fieldId == krGEfieldOn && record->version == krGEversionVRML10)
+        krPF1to2SetOnFieldDirectionalLight(dataOf<VpDirectionalLight>(record)->on);
+    return result;
+}
+
+int krPFsrhDirectionalLight(VpFieldList* field) {
+    return krPFsearchFieldInfo(kDirectionalLightFields, field);
+}
+
+int krPFtrvDirectionalLight(VpNodeList* record) {
+    return traverseLight("krPFtrvDirectionalLight", record);
+}
+
+int krPFnewLeafDirectionalLight(VpNodeList* record) {
+    KrLeaf* leaf = krNewDirectionalLightLeaf();
+    if (leaf == nullptr)
+        return leafOutOfMemory("krPFnewLeafDirectionalLight", "KrDirectionalLight.");
+    const auto* light = dataOf<VpDirectionalLight>(record);
+    auto* values = reinterpret_cast<KrDirectionalLight*>(leaf);
+    values->on = light->on;
+    values->intensity = light->intensity;
+    values->color = light->color;
+    copyVector(values->direction, light->direction);
+    if (record->version == krGEversionMovingWorlds)
+        values->ambientIntensity = light->ambientIntensity;
+    record->leaves = leaf;
+    return 0;
+}
+
+void krPFsetRTDirectionalLight(VpNodeList* record) {
+    KrRotateTrans placement;
+    krPFsetKrRTForDirection(&dataOf<VpDirectionalLight>(record)->direction, &placement);
+    placeObject(record, placement);
+}
+
+const VpFieldInfo* krPFgetFieldInfoDirectionalLight() {
+    return kDirectionalLightFields;
+}
+
+// --- PointLight ------------------------------------------------------------------------
+
+void* krPFnewPointLight() {
+    const KrSFVec3f* location = defaultLocation("krPFnewPointLight");
+    if (location == nullptr)
+        return nullptr;
+    return newRecord<VpPointLight>("krPFnewPointLight", "VpPointLight",
+                                   {0.0, kNoAttenuation, kWhite, 1.0, *location, 1, 100.0, {}});
+}
+
+void krPFdelPointLight(void* data) {
+    deleteRecord<VpPointLight>(data);
+}
+
+int krPFsetPointLight(VpNodeList* record, VpFieldList* field, void* value) {
+    return setField<VpPointLight>(kPointLightLayout, record, field, value);
+}
+
+int krPFsrhPointLight(VpFieldList* field) {
+    return krPFsearchFieldInfo(kPointLightFields, field);
+}
+
+int krPFtrvPointLight(VpNodeList* record) {
+    return traverseLight("krPFtrvPointLight", record);
+}
+
+int krPFnewLeafPointLight(VpNodeList* record) {
+    KrLeaf* leaf = krNewPointLightLeaf();
+    if (leaf == nullptr)
+        return leafOutOfMemory("krPFnewLeafPointLight", "KrPointLight.");
+    record->leaves = leaf;
+    const int version = record->version;
+    if (version != krGEversionMovingWorlds && version != krGEversionVRML10)
+        return 0;
+    const auto* light = dataOf<VpPointLight>(record);
+    auto* values = reinterpret_cast<KrPointLight*>(leaf);
+    values->on = light->on;
+    values->intensity = light->intensity;
+    values->color = light->color;
+    copyVector(values->location, light->location);
+    if (version == krGEversionMovingWorlds) {
+        values->ambientIntensity = light->ambientIntensity;
+        values->radius = light->radius;
+        copyVector(values->attenuation, light->attenuation);
+    }
+    return 0;
+}
+
+void krPFsetRTPointLight(VpNodeList* record) {
+    KrRotateTrans placement;
+    krPFsetKrRTForTranslation(&dataOf<VpPointLight>(record)->location, &placement);
+    placeObject(record, placement);
+}
+
+const VpFieldInfo* krPFgetFieldInfoPointLight() {
+    return kPointLightFields;
+}
+
+// --- SpotLight -------------------------------------------------------------------------
+
+void* krPFnewSpotLight() {
+    const KrSFVec3f* location = defaultLocation("krPFnewSpotLight");
+    if (location == nullptr)
+        return nullptr;
+    return newRecord<VpSpotLight>("krPFnewSpotLight", "VpSpotLight",
+                                  {0.0,
+                                   kNoAttenuation,
+                                   1.570796,
+                                   kWhite,
+                                   0.785398,
+                                   kDownTheZAxis,
+                                   1.0,
+                                   *location,
+                                   1,
+                                   100.0,
+                                   0.0,
+                                   {}});
+}
+
+void krPFdelSpotLight(void* data) {
+    deleteRecord<VpSpotLight>(data);
+}
+
+int krPFsetSpotLight(VpNodeList* record, VpFieldList* field, void* value) {
+    return setField<VpSpotLight>(kSpotLightLayout, record, field, value);
+}
+
+int krPFsrhSpotLight(VpFieldList* field) {
+    return krPFsearchFieldInfo(kSpotLightFields, field);
+}
+
+int krPFtrvSpotLight(VpNodeList* record) {
+    return traverseLight("krPFtrvSpotLight", record);
+}
+
+int krPFnewLeafSpotLight(VpNodeList* record) {
+    KrLeaf* leaf = krNewSpotLightLeaf();
+    if (leaf == nullptr)
+        return leafOutOfMemory("krPFnewLeafSpotLight", "KrSpotLight.");
+    const auto* light = dataOf<VpSpotLight>(record);
+    auto* values = reinterpret_cast<KrSpotLight*>(leaf);
+    values->on = light->on;
+    values->intensity = light->intensity;
+    values->color = light->color;
+    copyVector(values->direction, light->direction);
+    copyVector(values->location, light->location);
+    values->cutOffAngle = light->cutOffAngle;
+    if (record->version == krGEversionMovingWorlds) {
+        values->ambientIntensity = light->ambientIntensity;
+        values->radius = light->radius;
+        copyVector(values->attenuation, light->attenuation);
+        values->beamWidth = light->beamWidth;
+    } else if (record->version == krGEversionVRML10) {
+        values->dropOffRate = light->dropOffRate;
+    }
+    record->leaves = leaf;
+    return 0;
+}
+
+// Turned to its direction first, then moved to its location.
+void krPFsetRTSpotLight(VpNodeList* record) {
+    const auto* light = dataOf<VpSpotLight>(record);
+    KrRotateTrans placement;
+    krPFsetKrRTForDirection(&light->direction, &placement);
+    placement.t = light->location;
+    placeObject(record, placement);
+}
+
+const VpFieldInfo* krPFgetFieldInfoSpotLight() {
+    return kSpotLightFields;
+}
+
+// --- Dispatch rows -------------------------------------------------------------------
+
+const VpNodeReader krPFDirectionalLightReader = {
+    krPFnewDirectionalLight,         krPFdelDirectionalLight,
+    krPFsetDirectionalLight,         krPFsrhDirectionalLight,
+    krPFtrvDirectionalLight,         krPFnewLeafDirectionalLight,
+    krPFsetRTDirectionalLight,       nullptr,
+    krPFgetFieldInfoDirectionalLight};
+
+const VpNodeReader krPFPointLightReader = {
+    krPFnewPointLight,   krPFdelPointLight, krPFsetPointLight,
+    krPFsrhPointLight,   krPFtrvPointLight, krPFnewLeafPointLight,
+    krPFsetRTPointLight, nullptr,           krPFgetFieldInfoPointLight};
+
+const VpNodeReader krPFSpotLightReader = {
+    krPFnewSpotLight,   krPFdelSpotLight, krPFsetSpotLight,
+    krPFsrhSpotLight,   krPFtrvSpotLight, krPFnewLeafSpotLight,
+    krPFsetRTSpotLight, nullptr,          krPFgetFieldInfoSpotLight};
