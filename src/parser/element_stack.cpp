@@ -225,3 +225,13 @@ const char* krPFVRMLNodeIndex2Str(int slot) {
     constexpr int named = sizeof kSlotNames / sizeof kSlotNames[0];
     return slot >= 0 && slot < named ? kSlotNames[slot] : "";
 }
+
+VpNodeList* recordInForce(int slot) {
+    assert(!holdsTransform(slot));
+    if (holdsTransform(slot))
+        return nullptr;
+    auto* record = static_cast<VpNodeList*>(krPFgetDataInVpElement(slot));
+    if (record != nullptr && record->kind == krPEnodeUSE && record->defRecord != nullptr)
+        return record->defRecord;
+    return record;
+}

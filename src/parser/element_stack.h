@@ -2,6 +2,8 @@
 // and world transforms and the current property record of every slot.
 #pragma once
 
+#include "node_list.h"
+
 // Element slots; 0 and 1 hold owned transforms, the others the parser-node
 // record that pushed them.
 enum VpElementSlot : int {
@@ -63,3 +65,14 @@ void krPFpopVpElement(int slot);
 // The data on top of the slot, or null.
 void* krPFgetDataInVpElement(int slot);
 const char* krPFVRMLNodeIndex2Str(int slot);
+
+// The record in force on a property slot (2 to 32): the one on top, or the
+// DEF record it names when that is a USE; null when the slot is empty.
+VpNodeList* recordInForce(int slot);
+
+// The node data of the record in force, as the record type its reader makes;
+// null when the slot is empty or the record has no data.
+template <typename Record> Record* nodeDataInForce(int slot) {
+    VpNodeList* record = recordInForce(slot);
+    return record != nullptr ? static_cast<Record*>(record->nodeData) : nullptr;
+}

@@ -85,47 +85,18 @@ int krPFsetDefaultNavigationInfo(KrWorld*) {
     return 0;
 }
 
+// No Background reader reads the flag yet.
+void krPFsetBoolBackgroundTextureType(int) {}
+
 // --- PROTO instances: no instance is ever traversed ---------------------------
 
 int krPFaddMappingForProto(KrNode*, VpNodeList*) {
     return 0;
 }
 
-// --- VRML 1.0 extension nodes and Scripts: nothing is ever in force ------------
-
-int krPFsetKrAttributes(VpNodeList*) {
-    return 0;
-}
-
-int krPFsetKrScript(VpNodeList*) {
-    return 0;
-}
-
-int krPFsetKrSporadicTask(VpNodeList*) {
-    return 0;
-}
-
-int krPFsetKrPeriodicTask(VpNodeList*) {
-    return 0;
-}
-
-int krPFsetKrCalendarTask(VpNodeList*) {
-    return 0;
-}
-
-int krPFsetKrEventHandler(VpNodeList*, int* createNotify) {
-    if (createNotify != nullptr)
-        *createNotify = 0;
-    return 0;
-}
-
-// --- Appearance readers: no Appearance or Kavo_Appearance is ever in force ----
+// --- Appearance readers: no Appearance is ever in force ----------------------
 
 int krPFattachAppearanceToShape(KrObj*) {
-    return 0;
-}
-
-int krPFsetKrKavoAppearance(VpNodeList*) {
     return 0;
 }
 

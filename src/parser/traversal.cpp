@@ -11,16 +11,22 @@
 #include "base/memory.h"
 #include "base/node_types.h"
 #include "base/rotate_trans.h"
+#include "bindable_readers.h"
 #include "dispatch.h"
 #include "element_stack.h"
 #include "keywords.h"
 #include "node_list.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
+#include "readers/appearance_readers.h"
+#include "readers/extension_readers.h"
 #include "readers/grouping_readers.h"
+#include "readers/script_readers.h"
+#include "readers/transform_readers.h"
 #include "scene/names.h"
 #include "scene/object.h"
 #include "scene/transform.h"
+#include "scene/world_settings.h"
 #include "value_readers.h"
 
 namespace {
@@ -139,18 +145,29 @@ int addChildObject(const char* functionName, KrObj* parent, VpNodeList* child) {
     return 0;
 }
 
-// A 0.0 scale component would make the object's transform singular.
-double judgedScale(double component) {
-    return component == 0.0 ? 0.000001 : component;
+void giveScale(KrObj* object, KrSFVec3f scale) {
+    krPFjudgeScale(&scale);
+    krGFsetKrObjScale(object, scale);
 }
 
 void takePendingScale(KrObj* object) {
     if (!pendingScale.recorded)
         return;
-    KrSFVec3f scale{judgedScale(pendingScale.factor[0]), judgedScale(pendingScale.factor[1]),
-                    judgedScale(pendingScale.factor[2])};
-    krGFsetKrObjScale(object, scale);
+    giveScale(object, KrSFVec3f{pendingScale.factor[0], pendingScale.factor[1],
+                                pendingScale.factor[2]});
     pendingScale = PendingScale{};
+}
+
+// A VRML 1.0 object takes the Scale in force at its level and uses it up;
+// without one it takes the pending Transform scale as a VRML 2.0 object does.
+void takeScale(KrObj* object, const VpNodeList* record) {
+    if (record->version != krGEversionVRML10 || recordInForce(krPEelementScale) == nullptr) {
+        takePendingScale(object);
+        return;
+    }
+    if (const auto* scale = nodeDataInForce<VpScale>(krPEelementScale))
+        giveScale(object, scale->scaleFactor);
+    krPFpopVpElement(krPEelementScale);
 }
 
 bool isLight(int type) {
@@ -179,6 +196,33 @@ int nameObject(KrObj* object, const VpNodeList* record) {
     if (registered != 0 && registered != -1)
         krPFwarning("krPFnewKrObj", "krGFregisterNodeName( ) failed.");
     return 0;
+}
+
+// World settings from Info nodes read their numbers with the parser's own
+// converters (message 127) and resolve URLs against the file being read.
+int readSettingDouble(const char* text, double* value) {
+    return krPFatoiFloat(text, value);
+}
+
+int readSettingInt32(const char* text, int32_t* value) {
+    return krPFatoiInt32(text, value);
+}
+
+KrUrlHash* loadSettingUrl(const char* url) {
+    return krPFwwwLoadFile(url);
+}
+
+// The Background reader must not overwrite a type an Info has given.
+void keepBackgroundTextureType() {
+    krPFsetBoolBackgroundTextureType(1);
+}
+
+constexpr KrTravInfoReaders kParserSettingReaders{readSettingDouble, readSettingInt32,
+                                                  loadSettingUrl, keepBackgroundTextureType};
+
+void warnFailed(const char* caller, const char* function, int result) {
+    if (result != 0)
+        krPFwarning(caller, "%s( ) failed.", function);
 }
 
 } // namespace
@@ -285,7 +329,8 @@ int krPFnewKrObj(VpNodeList* record) {
     assert(record != nullptr);
     record->obj = nullptr;
     KrObj* object = nullptr;
-    if (int result = krNewKrObj(krPFgetKrWorld(), &object, 0); result != 0) {
+    int idRequest = record->version == krGEversionVRML10 ? krPFgetAssignIdInAttributes() : 0;
+    if (int result = krNewKrObj(krPFgetKrWorld(), &object, idRequest); result != 0) {
         krPFwarning("krPFnewKrObj", "krNewKrObj( ) failed.");
         return result;
     }
@@ -297,7 +342,7 @@ int krPFnewKrObj(VpNodeList* record) {
     object->head.vrmlType = record->type;
     object->head.vrmlVersion = record->version;
     object->obj_flags |= KR_OBJ_WORLD_TRANSFORM_VALID;
-    takePendingScale(object);
+    takeScale(object, record);
     if (isLight(record->type))
         giveLightItsCube(object);
     if (int result = nameObject(object, record); result != 0) {
@@ -328,10 +373,28 @@ void krPFsetScaleInTransform(const double scale[3]) {
     std::copy(scale, scale + 3, pendingScale.factor);
 }
 
+// --- State in force handed to a new object -------------------------------------------
+
+int applyExtensionsInForce(VpNodeList* record, const char* caller) {
+    warnFailed(caller, "krPFsetKrAttributes", krPFsetKrAttributes(record));
+    warnFailed(caller, "krPFsetKrScript", krPFsetKrScript(record));
+    warnFailed(caller, "krPFsetKrSporadicTask", krPFsetKrSporadicTask(record));
+    warnFailed(caller, "krPFsetKrPeriodicTask", krPFsetKrPeriodicTask(record));
+    warnFailed(caller, "krPFsetKrCalendarTask", krPFsetKrCalendarTask(record));
+    int createNotify = 0;
+    warnFailed(caller, "krPFsetKrEventHandler", krPFsetKrEventHandler(record, &createNotify));
+    return createNotify;
+}
+
+void applyKavoAppearanceInForce(VpNodeList* record, const char* caller) {
+    warnFailed(caller, "krPFsetKrKavoAppearance", krPFsetKrKavoAppearance(record));
+}
+
 // --- Worlds and authoring information ---------------------------------------------------
 
 void krPFsetKrWorld(KrWorld* world) {
     parserWorld = world;
+    krSetTravInfoReaders(world != nullptr ? &kParserSettingReaders : nullptr);
 }
 
 KrWorld* krPFgetKrWorld() {
@@ -347,7 +410,7 @@ KrWorld* krPFgetMainKrWorld() {
 }
 
 void krPFclrKrWorld() {
-    parserWorld = nullptr;
+    krPFsetKrWorld(nullptr);
 }
 
 int krPFsetKrAuthInfoInKrNode(KrNode* node, int source, unsigned long line, KrUrlHash* entry) {

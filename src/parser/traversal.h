@@ -36,6 +36,15 @@ int krPFnewKrObj(VpNodeList* record);
 void krPFdelKrObjForItself(const char* functionName, KrObj** object);
 void krPFdelKrObjForVpNodeList(const char* functionName, VpNodeList* record);
 
+// What a traversal that has just made the record's object hands to it from
+// the element stack; failures are only reported, under the caller's name.
+// The VRML 1.0 extension nodes in force (Attributes, Script, SporadicTask,
+// PeriodicTask, CalendarTask, EventHandler, in that order); 1 when an
+// EventHandler asks for CREATE_NOTIFY, which the rest step passes on.
+int applyExtensionsInForce(VpNodeList* record, const char* caller);
+// The Kavo_Appearance in force, for a VRML 2.0 object.
+void applyKavoAppearanceInForce(VpNodeList* record, const char* caller);
+
 // Records a VRML 2.0 Transform's scale for the next VRML 2.0 object made.
 void krPFsetScaleInTransform(const double scale[3]);
 

@@ -144,6 +144,16 @@ void krDeleteTextureMovie(KrTextureMovie*) {}
 // Handlers, time-outs: objects carry none yet.
 int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }
 int krRemoveAllEventHandlers(KrObj*) { return 0; }
+// Handlers cannot be kept before their modules land: every registration is
+// refused, as one that cannot be kept is.
+int krAddEventHandler(KrObj*, const char*, unsigned int, int, const char*, const char*,
+                      const char*) {
+    return -1;
+}
+KrTimeOutHandlerList* krAddTimeOutHandler(KrObj*, const char*, int, int, const char*, const char*,
+                                          int) {
+    return nullptr;
+}
 int krDeleteTimeOutHandlerList(KrTimeOutHandlerList*) { return 0; }
 void krDeleteTimeOutHandlerByObj(KrObj*) {}
 void appendEventHandlerDump(std::string&, const KrObj*) {}

@@ -1,16 +1,30 @@
 #include "traversal.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "base/rotate_trans.h"
 #include "element_stack.h"
+#include "host/url_cache.h"
+#include "nodes/shape.h"
+#include "parser_entry.h"
 #include "reader_fixture.h"
+#include "readers/appearance_readers.h"
+#include "readers/extension_readers.h"
+#include "readers/script_readers.h"
+#include "scene/event_codes.h"
+#include "scene/extension.h"
+#include "scene/leaf.h"
 #include "scene/object.h"
+#include "scene/object_ids.h"
 #include "scene/transform.h"
 #include "scene/world.h"
+#include "scene/world_settings.h"
 #include "value_readers.h"
 
 namespace {
@@ -70,9 +84,27 @@ int traverseGroup(VpNodeList* record) {
     return krPFtrvStackingMFNodeMW(record, &static_cast<GroupData*>(record->nodeData)->children);
 }
 
-int traverseCube(VpNodeList* record) {
+// A shape with one leaf, made as a shape's traversal makes it: the leaf waits
+// on the record while the state in force is handed to the new object.
+int makeShape(VpNodeList* record) {
     record->nextAfterSubtree = record->next;
-    if (int result = krPFnewKrObj(record); result != 0)
+    record->leaves = krNewShape(krSphereLeaf);
+    if (int result = krPFnewKrObj(record); result != 0) {
+        krDeleteLeaf(record->leaves);
+        record->leaves = nullptr;
+        return result;
+    }
+    if (record->version == krGEversionVRML10)
+        applyExtensionsInForce(record, "trvCube");
+    else
+        applyKavoAppearanceInForce(record, "trvSphere");
+    krAddLeaf(record->obj, 0, record->leaves);
+    record->leaves = nullptr;
+    return 0;
+}
+
+int traverseCube(VpNodeList* record) {
+    if (int result = makeShape(record); result != 0)
         return result;
     materialSeen[record->obj] =
         static_cast<const VpNodeList*>(krPFgetDataInVpElement(krPEelementMaterial));
@@ -97,6 +129,137 @@ constexpr VpNodeReader kMaterialReader = {createGroup,   destroyGroup,     setGr
                                           searchNothing, traverseMaterial, nullptr,
                                           nullptr,       nullptr,          nullptr};
 
+// Stand-ins for property readers not built yet: each fills a record of the
+// real layout from the fields a test needs and pushes itself onto its slot.
+struct Member {
+    int32_t fieldId; // 0 ends the list
+    int32_t type;
+    std::size_t offset;
+};
+
+struct PropertyKind {
+    std::size_t size;
+    void (*init)(void* data);
+    const VpFieldInfo* fields;
+    const Member* members;
+    int slot;
+};
+
+template <const PropertyKind& Kind> void* createProperty() {
+    void* data = krMalloc(Kind.size);
+    std::memset(data, 0, Kind.size);
+    if (Kind.init != nullptr)
+        Kind.init(data);
+    return data;
+}
+
+char*& textAt(void* data, const Member& member) {
+    return *reinterpret_cast<char**>(static_cast<char*>(data) + member.offset);
+}
+
+template <const PropertyKind& Kind> void destroyProperty(void* data) {
+    if (data == nullptr)
+        return;
+    for (const Member* member = Kind.members; member->fieldId != 0; ++member)
+        if (member->type == krGEsfString)
+            krFree(textAt(data, *member));
+    krFree(data);
+}
+
+template <const PropertyKind& Kind>
+int setProperty(VpNodeList* record, VpFieldList* field, void* value) {
+    for (const Member* member = Kind.members; member->fieldId != 0; ++member) {
+        if (member->fieldId != field->fieldId)
+            continue;
+        char* at = static_cast<char*>(record->nodeData) + member->offset;
+        if (member->type == krGEsfString) {
+            krFree(textAt(record->nodeData, *member));
+            textAt(record->nodeData, *member) = static_cast<char*>(value);
+        } else {
+            std::memcpy(at, value, member->type == krGEsfVec3f ? sizeof(KrSFVec3f) : 4);
+        }
+        return 0;
+    }
+    return -1;
+}
+
+template <const PropertyKind& Kind> int searchProperty(VpFieldList* field) {
+    return krPFsearchFieldInfo(Kind.fields, field);
+}
+
+template <const PropertyKind& Kind> int traverseProperty(VpNodeList* record) {
+    record->nextAfterSubtree = record->next;
+    return krPFaddVpElement(Kind.slot, record);
+}
+
+template <const PropertyKind& Kind>
+constexpr VpNodeReader kPropertyReader = {createProperty<Kind>,
+                                          destroyProperty<Kind>,
+                                          setProperty<Kind>,
+                                          searchProperty<Kind>,
+                                          traverseProperty<Kind>,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr};
+
+constexpr VpFieldInfo kAttributesFields[] = {{0, krGEsfBool, krGEfieldVisible, "visible"},
+                                             {0, krGEsfBool, krGEfieldBackface, "backface"},
+                                             {0, krGEsfBool, krGEfieldAssignId, "assignId"},
+                                             {0, krGEsfString, krGEfieldComment, "comment"},
+                                             {0, 0, 0, ""}};
+constexpr Member kAttributesMembers[] = {
+    {krGEfieldVisible, krGEsfBool, offsetof(VpAttributes, visible)},
+    {krGEfieldBackface, krGEsfBool, offsetof(VpAttributes, backface)},
+    {krGEfieldAssignId, krGEsfBool, offsetof(VpAttributes, assignId)},
+    {krGEfieldComment, krGEsfString, offsetof(VpAttributes, comment)},
+    {0, 0, 0}};
+constexpr PropertyKind kAttributes = {sizeof(VpAttributes),
+                                      [](void* data) {
+                                          auto* attributes = static_cast<VpAttributes*>(data);
+                                          attributes->visible = attributes->grasp = 1;
+                                          attributes->solid = attributes->collision = 1;
+                                      },
+                                      kAttributesFields, kAttributesMembers, krPEelementAttributes};
+
+constexpr VpFieldInfo kCalendarTaskFields[] = {{0, krGEsfString, krGEfieldDate, "date"},
+                                               {0, 0, 0, ""}};
+constexpr Member kCalendarTaskMembers[] = {
+    {krGEfieldDate, krGEsfString, offsetof(VpCalendarTask, date)}, {0, 0, 0}};
+constexpr PropertyKind kCalendarTask = {sizeof(VpCalendarTask), nullptr, kCalendarTaskFields,
+                                        kCalendarTaskMembers, krPEelementCalendarTask};
+
+constexpr VpFieldInfo kScriptFields[] = {{0, krGEsfString, krGEfieldProcedure, "procedure"},
+                                         {0, krGEsfString, krGEfieldScriptType, "scriptType"},
+                                         {0, 0, 0, ""}};
+constexpr Member kScriptMembers[] = {
+    {krGEfieldProcedure, krGEsfString, offsetof(VpScript, procedure)},
+    {krGEfieldScriptType, krGEsfString, offsetof(VpScript, scriptType)},
+    {0, 0, 0}};
+constexpr PropertyKind kScript = {sizeof(VpScript), nullptr, kScriptFields, kScriptMembers,
+                                  krPEelementScript};
+
+constexpr VpFieldInfo kKavoFields[] = {{2, krGEsfBool, krGEfieldBackface, "backface"},
+                                       {1, krGEsfString, krGEfieldDescription, "description"},
+                                       {0, 0, 0, ""}};
+constexpr Member kKavoMembers[] = {
+    {krGEfieldBackface, krGEsfBool, offsetof(VpKavo_Appearance, backface)},
+    {krGEfieldDescription, krGEsfString, offsetof(VpKavo_Appearance, description)},
+    {0, 0, 0}};
+constexpr PropertyKind kKavo = {sizeof(VpKavo_Appearance), nullptr, kKavoFields, kKavoMembers,
+                                krPEelementKavoAppearance};
+
+struct PropertyRow {
+    int type;
+    const VpNodeReader* reader;
+};
+const PropertyRow kPropertyRows[] = {
+    {krGEAttributes, &kPropertyReader<kAttributes>},
+    {krGECalendarTask, &kPropertyReader<kCalendarTask>},
+    {krGEScript, &kPropertyReader<kScript>},
+    {krGEKavo_Appearance, &kPropertyReader<kKavo>},
+};
+
 class TraversalTest : public ReaderTest {
   protected:
     void SetUp() override {
@@ -105,6 +268,9 @@ class TraversalTest : public ReaderTest {
         krPFreplaceNodeReader(krGEGroup, &kGroupReader);
         krPFreplaceNodeReader(krGECube, &kCubeReader);
         krPFreplaceNodeReader(krGEMaterial, &kMaterialReader);
+        krPFreplaceNodeReader(krGESphere, &kCubeReader);
+        for (const PropertyRow& row : kPropertyRows)
+            krPFreplaceNodeReader(row.type, row.reader);
         world = krNewWorld(nullptr);
         krPFsetKrWorld(world);
         materialSeen.clear();
@@ -118,6 +284,8 @@ class TraversalTest : public ReaderTest {
         krDeleteWorld(world);
         ReaderTest::TearDown();
         krPFreplaceNodeReader(krGEMaterial, nullptr);
+        for (const PropertyRow& row : kPropertyRows)
+            krPFreplaceNodeReader(row.type, nullptr);
     }
 
     // Reads the text and traverses it as a file is: one element level, the
@@ -141,6 +309,26 @@ class TraversalTest : public ReaderTest {
         for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
             types.push_back(cell->obj->head.vrmlType);
         return types;
+    }
+
+    // The objects made, in file order.
+    std::vector<KrObj*> objects() const {
+        std::vector<KrObj*> made;
+        for (VpNodeList* record : records())
+            if (record->obj != nullptr && record->kind != krPEnodeUSE)
+                made.push_back(record->obj);
+        return made;
+    }
+
+    static uint8_t shapeFlags(const KrObj* object) {
+        return reinterpret_cast<const KrShape*>(object->firstLeaf)->flags;
+    }
+
+    static size_t countOf(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
     }
 
     KrWorld* world = nullptr;
@@ -207,6 +395,136 @@ TEST_F(TraversalTest, Vrml2ChildrenHangUnderTheirGroup) {
     EXPECT_EQ(childTypes(tops[0]), (std::vector<int>{krGEGroup, krGEGroup}));
     EXPECT_EQ(childTypes(tops[0]->lastChild->obj), std::vector<int>{krGEGroup});
     EXPECT_EQ(records()[0]->nextAfterSubtree, nullptr);
+}
+
+struct ScaleCase {
+    const char* name;
+    std::string body;
+    std::vector<std::vector<double>> scales; // of every object made, in file order
+};
+
+class ScaleInForce : public TraversalTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaleInForce, GoesToTheNextObjectOfItsLevelOnly) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) + GetParam().body), 0) << reports;
+    std::vector<std::vector<double>> scales;
+    for (KrObj* object : objects())
+        scales.push_back({object->scale[0], object->scale[1], object->scale[2]});
+    EXPECT_EQ(scales, GetParam().scales);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traversal, ScaleInForce,
+    ::testing::Values(
+        ScaleCase{"UsedUpByOneObject",
+                  "Scale { scaleFactor 2 2 2 } Cube { } Cube { }",
+                  {{2, 2, 2}, {1, 1, 1}}},
+        ScaleCase{"LaterScaleFirst",
+                  "Scale { scaleFactor 2 2 2 } Scale { scaleFactor 3 3 3 } Cube { } Cube { } "
+                  "Cube { }",
+                  {{3, 3, 3}, {2, 2, 2}, {1, 1, 1}}},
+        ScaleCase{"ZeroComponentKeptInvertible",
+                  "Scale { scaleFactor 0 1 1 } Cube { }",
+                  {{0.000001, 1, 1}}},
+        ScaleCase{"UseTakesTheDefinedValues",
+                  "DEF S Scale { scaleFactor 4 5 6 } Cube { } USE S Cube { }",
+                  {{4, 5, 6}, {4, 5, 6}}},
+        ScaleCase{"GroupTakesItNotItsChildren",
+                  "Scale { scaleFactor 2 2 2 } Separator { Cube { } } Cube { }",
+                  {{2, 2, 2}, {1, 1, 1}, {1, 1, 1}}},
+        ScaleCase{"StaysInsideItsSeparator",
+                  "Separator { Scale { scaleFactor 2 2 2 } } Cube { }",
+                  {{1, 1, 1}, {1, 1, 1}}}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
+TEST_F(TraversalTest, AttributesGoToTheNextShapeOnly) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "Attributes { visible FALSE backface TRUE comment \"note\" }\n"
+                              "Cube { } Cube { }\n"),
+              0)
+        << reports;
+    std::vector<KrObj*> made = objects();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->obj_flags & KR_OBJ_VISIBLE, 0u);
+    EXPECT_NE(made[0]->obj_flags & KR_OBJ_GRASP, 0u);
+    EXPECT_STREQ(made[0]->head.comment[3], "note");
+    EXPECT_EQ(shapeFlags(made[0]), KR_SHAPE_BACKFACE);
+    EXPECT_NE(made[1]->obj_flags & KR_OBJ_VISIBLE, 0u);
+    EXPECT_EQ(made[1]->head.comment[3], nullptr);
+    EXPECT_EQ(shapeFlags(made[1]), 0);
+}
+
+TEST_F(TraversalTest, AttributesAskForTheIdOfTheObjectTheyApplyTo) {
+    // A counter of a mode other than 0 gives ids only where they are asked for.
+    ASSERT_EQ(krSetupIdCounter(-100, -1, 1), 0);
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "Cube { } Attributes { assignId TRUE } Cube { } Cube { }\n"),
+              0)
+        << reports;
+    std::vector<KrObj*> made = objects();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[0]->id, 0);
+    EXPECT_EQ(made[1]->id, -100);
+    EXPECT_EQ(krGetObj(world, -100), made[1]);
+    EXPECT_EQ(made[2]->id, 0);
+}
+
+struct ScriptCase {
+    const char* name;
+    std::string body;
+    std::vector<std::string> procedures; // of each Cube's script, "" for none
+    size_t warnings;
+};
+
+class ScriptInForce : public TraversalTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptInForce, IsAttachedToTheNextObject) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) + GetParam().body), 0) << reports;
+    std::vector<std::string> procedures;
+    for (KrObj* object : objects()) {
+        const auto* script = static_cast<const KrScript*>(krGetObjExtension(object, krScriptNode));
+        procedures.push_back(script != nullptr ? script->procedure : "");
+        if (script != nullptr) {
+            EXPECT_EQ(script->scriptType, krScriptTcl);
+        }
+    }
+    EXPECT_EQ(procedures, GetParam().procedures);
+    EXPECT_EQ(countOf(reports, "procedure is ignored for non-strings."), GetParam().warnings)
+        << reports;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traversal, ScriptInForce,
+    ::testing::Values(
+        ScriptCase{"UsedUpByOneObject",
+                   "Script { procedure \"x\" scriptType \"TCL\" } Cube { } Cube { }",
+                   {"x", ""},
+                   0},
+        ScriptCase{"WithoutProcedureStaysAndWarns", "Script { } Cube { } Cube { }", {"", ""}, 2},
+        ScriptCase{"StaysInsideItsSeparator",
+                   "Separator { Script { procedure \"x\" scriptType \"TCL\" } } Cube { }",
+                   {"", ""},
+                   0}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+TEST_F(TraversalTest, CalendarTaskIsReportedOnceAndDropped) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) + "CalendarTask { } Cube { } Cube { }\n"), 0)
+        << reports;
+    EXPECT_EQ(countOf(reports, "The CalenderTask node is unsupported yet."), 1u) << reports;
+}
+
+TEST_F(TraversalTest, KavoAppearanceGoesToTheNextVrml2ObjectOnly) {
+    ASSERT_EQ(readAndTraverse(std::string(kV2) +
+                              "Kavo_Appearance { backface TRUE description \"glass\" }\n"
+                              "Sphere { } Sphere { }\n"),
+              0)
+        << reports;
+    std::vector<KrObj*> made = objects();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_STREQ(made[0]->head.comment[3], "glass");
+    EXPECT_EQ(shapeFlags(made[0]), KR_SHAPE_DBLSIDE);
+    EXPECT_EQ(made[1]->head.comment[3], nullptr);
+    EXPECT_EQ(shapeFlags(made[1]), 0);
 }
 
 } // namespace
@@ -284,15 +602,69 @@ class PendingScaleTest : public ::testing::Test {
 };
 
 TEST_F(PendingScaleTest, GoesToTheNextObjectOnly) {
-    const double scale[3] = {1, 2, 0};
-    krPFsetScaleInTransform(scale);
-    KrSFVec3f first = scaleOfNextObject();
-    EXPECT_EQ(first.y, 2.0);
-    EXPECT_EQ(first.z, 0.000001) << "a zero component would make the transform singular";
-    EXPECT_EQ(scaleOfNextObject().y, 1.0);
-    const double unit[3] = {1, 1, 1};
-    krPFsetScaleInTransform(unit);
-    EXPECT_EQ(scaleOfNextObject().z, 1.0);
+    // A VRML 1.0 object without a Scale in force takes it as well.
+    for (int version : {krGEversionMovingWorlds, krGEversionVRML10}) {
+        SCOPED_TRACE(version);
+        record.version = version;
+        const double scale[3] = {1, 2, 0};
+        krPFsetScaleInTransform(scale);
+        KrSFVec3f first = scaleOfNextObject();
+        EXPECT_EQ(first.y, 2.0);
+        EXPECT_EQ(first.z, 0.000001) << "a zero component would make the transform singular";
+        EXPECT_EQ(scaleOfNextObject().y, 1.0);
+        const double unit[3] = {1, 1, 1};
+        krPFsetScaleInTransform(unit);
+        EXPECT_EQ(scaleOfNextObject().z, 1.0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Info settings read while the parser fills a world.
+class SettingReadersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousSink = krSetDiagnosticSink([this](std::string_view text) { reports += text; });
+        krGFinitMessageTable();
+        world = krNewWorld(nullptr);
+        krSetCurrentWorld(world);
+        fileEntry.url = fileEntry.abs_url = fileName.data();
+        ASSERT_EQ(krPFaddKrUrlHash(&fileEntry), 0);
+        krPFsetKrWorld(world);
+    }
+
+    void TearDown() override {
+        krPFclrKrWorld();
+        krPFdelKrUrlHash();
+        krSetCurrentWorld(nullptr);
+        krDeleteWorld(world);
+        krSetDiagnosticSink(previousSink);
+    }
+
+    std::string fileName = "/data/scenes/main.wrl";
+    KrUrlHash fileEntry{};
+    KrWorld* world = nullptr;
+    std::string reports;
+    KrDiagnosticSink previousSink;
+};
+
+TEST_F(SettingReadersTest, ReadNumbersAndUrlsAsTheParserDoes) {
+    EXPECT_EQ(krPFsetTravInfo("ArmLength", "far", world), -1);
+    EXPECT_NE(reports.find("Can't convert strings to value!"), std::string::npos) << reports;
+    EXPECT_EQ(world->armLengthSquared, -1);
+
+    EXPECT_EQ(krPFsetTravInfo("BackgroundImage", "sky.gif", world), 0) << reports;
+    ASSERT_EQ(world->background.rightUrl.count, 1);
+    EXPECT_STREQ(world->background.rightUrl.entries[0]->abs_url, "/data/scenes/sky.gif");
+}
+
+TEST_F(SettingReadersTest, LibraryReadersComeBackWithTheParserWorldCleared) {
+    krPFclrKrWorld();
+    EXPECT_EQ(krPFsetTravInfo("ArmLength", "far", world), -1);
+    EXPECT_NE(reports.find("'far' is not a number."), std::string::npos) << reports;
+    EXPECT_EQ(reports.find("Can't convert strings to value!"), std::string::npos) << reports;
 }
 
 } // namespace

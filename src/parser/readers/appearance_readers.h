@@ -2,6 +2,8 @@
 // steps every VRML 2.0 shape takes from them.
 #pragma once
 
+#include <cstdint>
+
 #include "declarations.h"
 #include "value_readers.h"
 
@@ -17,9 +19,21 @@ struct VpAppearance {
     VpMFIS isList;
 };
 
+struct VpKavo_Appearance {
+    int32_t backface;
+    char* description;
+    VpSFNode material;
+    VpSFNode texture;
+    VpSFNode textureTransform;
+    VpMFIS isList;
+};
+
 // Attaches the Appearance in force and its parts to a shape object; 0 or
 // the first failure.
 int krPFattachAppearanceToShape(KrObj* object);
-// Applies the Kavo_Appearance in force to the object the record made and
-// takes it out of force; always 0.
+// The description moves to the record's object as its fourth comment, and
+// the object's shape leaves become double-sided exactly when backface is
+// set; the entry is then popped. Always 0.
 int krPFsetKrKavoAppearance(VpNodeList* record);
+// 0 when the Kavo_Appearance in force asks for back faces, else 1.
+int krPFgetSolidKrKavoAppearance();

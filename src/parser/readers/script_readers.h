@@ -1,7 +1,36 @@
-// Script nodes of both VRML versions.
+// Script nodes: the record both versions read into, and the VRML 1.0 side that
+// gives the Scripts in force on the element stack to the next scene object.
 #pragma once
 
+#include <cstdint>
+
+#include "base/mf_values.h"
+#include "declarations.h"
+
+struct KrObj;
 struct VpNodeList;
 
-// Attaches the VRML 1.0 Scripts in force to the record's object; 0 or negative.
+struct VpScript {
+    char* procedure;  // VRML 1.0
+    char* scriptType; // VRML 1.0: the keyword, converted when applied
+    KrMFString url;
+    int32_t directOutput;
+    int32_t mustEvaluate;
+    VpMFEvent eventIns;
+    VpMFEvent eventOuts;
+    VpMFField fields;
+    VpMFField exposedFields;
+    // IS links by the declaration kind of the entry they bind.
+    VpMFIS eventInIS;
+    VpMFIS eventOutIS;
+    VpMFIS fieldIS;
+    VpMFIS exposedFieldIS;
+    VpMFIS isList;
+};
+
+// Every Script in force becomes the script extension of the record's object,
+// after the host has been asked to evaluate it. 0 or the first failure; a
+// Script without procedure stays in force.
 int krPFsetKrScript(VpNodeList* record);
+// 0, -5, or the registration's failure (the object already has a script).
+int krPFaddKrScriptInKrObjExtension(KrObj* object, const char* procedure, int scriptType);

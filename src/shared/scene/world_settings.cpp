@@ -58,7 +58,9 @@ KrUrlHash* loadUrl(const char* url) {
     return krWwwLoadFile(url, krUrlParentMainEntry());
 }
 
-constexpr KrTravInfoReaders kLibraryReaders{readDouble, readInt32, loadUrl};
+void textureTypeSet() {}
+
+constexpr KrTravInfoReaders kLibraryReaders{readDouble, readInt32, loadUrl, textureTypeSet};
 KrTravInfoReaders readers = kLibraryReaders;
 
 // --- Handlers -----------------------------------------------------------------------
@@ -155,6 +157,7 @@ int trvBackgroundImageType(const char* text, KrWorld* world) {
         return result;
     }
     world->background.textureType = type;
+    readers.backgroundTextureTypeSet();
     return 0;
 }
 
@@ -245,5 +248,8 @@ void krSetTravInfoReaders(const KrTravInfoReaders* replacement) {
     }
     if (replacement->loadUrl) {
         readers.loadUrl = replacement->loadUrl;
+    }
+    if (replacement->backgroundTextureTypeSet) {
+        readers.backgroundTextureTypeSet = replacement->backgroundTextureTypeSet;
     }
 }

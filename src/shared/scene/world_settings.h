@@ -20,6 +20,8 @@ struct KrTravInfoReaders {
     int (*readDouble)(const char* text, double* value);
     int (*readInt32)(const char* text, int32_t* value);
     KrUrlHash* (*loadUrl)(const char* url); // null when the url cannot be loaded
+    // Told when a setting has given the Background its texture type.
+    void (*backgroundTextureTypeSet)();
 };
 
 // Null puts the library's own readers back; so does a null member for its reader.
