@@ -145,16 +145,20 @@ int addChildObject(const char* functionName, KrObj* parent, VpNodeList* child) {
     return 0;
 }
 
+// Only the scale field: the field setter would rebuild the local and world
+// transforms from the fields and lose the ones in force on the element stack.
 void giveScale(KrObj* object, KrSFVec3f scale) {
     krPFjudgeScale(&scale);
-    krGFsetKrObjScale(object, scale);
+    object->scale[0] = scale.x;
+    object->scale[1] = scale.y;
+    object->scale[2] = scale.z;
 }
 
 void takePendingScale(KrObj* object) {
     if (!pendingScale.recorded)
         return;
-    giveScale(object, KrSFVec3f{pendingScale.factor[0], pendingScale.factor[1],
-                                pendingScale.factor[2]});
+    giveScale(object,
+              KrSFVec3f{pendingScale.factor[0], pendingScale.factor[1], pendingScale.factor[2]});
     pendingScale = PendingScale{};
 }
 

@@ -437,6 +437,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1, 1, 1}, {1, 1, 1}}}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
+TEST_F(TraversalTest, TakenScaleLeavesTheTransformsInForce) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "Translation { translation 1 2 3 } Scale { scaleFactor 2 2 2 }\n"
+                              "Cube { }\n"),
+              0)
+        << reports;
+    std::vector<KrObj*> made = objects();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->scale[0], 2.0);
+    for (const KrRotateTrans* rt : {&made[0]->localTransform, &made[0]->worldTransform}) {
+        EXPECT_EQ(rt->m[0][0], 1.0);
+        EXPECT_EQ(rt->t.x, 1.0);
+        EXPECT_EQ(rt->t.z, 3.0);
+    }
+}
+
 TEST_F(TraversalTest, AttributesGoToTheNextShapeOnly) {
     ASSERT_EQ(readAndTraverse(std::string(kV1) +
                               "Attributes { visible FALSE backface TRUE comment \"note\" }\n"
