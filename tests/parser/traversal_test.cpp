@@ -26,6 +26,7 @@
 #include "scene/world.h"
 #include "scene/world_settings.h"
 #include "value_readers.h"
+#include "writer_notices.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ class TraversalTest : public ReaderTest {
         for (KrObj* object : tops)
             krDeleteKrObj(object);
         krPFdelStackVpElement();
+        krPFdumpDeleteUseList(); // every USE read was noted for the writer
         krPFclrKrWorld();
         krDeleteWorld(world);
         ReaderTest::TearDown();
