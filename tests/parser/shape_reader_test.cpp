@@ -8,6 +8,7 @@
 #include "element_stack.h"
 #include "nodes/shape.h"
 #include "reader_fixture.h"
+#include "scene/extension.h"
 #include "scene/names.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -220,6 +221,23 @@ TEST_F(ShapeReaderTest, ShapeInsideTransformPutsItsGeometryUnderTheTransform) {
         }
     }
     EXPECT_EQ(worldShapes().size(), 2u);
+}
+
+// A Collision walks its proxy without an object of its own on the record; the
+// proxy Shape's geometry must come back to it rather than be lost.
+TEST_F(ShapeReaderTest, ProxyShapeOfACollisionBecomesItsProxyObject) {
+    ASSERT_EQ(
+        readAndTraverse(std::string(kV2) + "Collision { proxy Shape { geometry Box { } } }\n"), 0)
+        << reports;
+    ASSERT_EQ(tops.size(), 1u);
+    KrObj* collision = tops[0];
+    EXPECT_EQ(collision->firstChild, nullptr);
+    auto* extension = static_cast<KrExtCollision*>(krGetObjExtension(collision, krGEextCollision));
+    ASSERT_NE(extension, nullptr);
+    ASSERT_NE(extension->proxy, nullptr);
+    EXPECT_EQ(extension->proxy->head.vrmlType, krGEBox);
+    ASSERT_EQ(worldShapes().size(), 1u);
+    EXPECT_EQ(extension->proxy->pShape, worldShapes()[0]);
 }
 
 TEST_F(ShapeReaderTest, ShapeWithoutGeometryWarnsAndLeavesAnUnattachedShapeNode) {

@@ -62,8 +62,12 @@ class ShapeLevel {
     bool open_ = false;
 };
 
-bool hasParentRecord(const VpNodeList* record) {
-    return record->parent != nullptr && record->parent != krPFdefaultParent();
+// Only a parent that holds an object at the time takes the geometry's object
+// as a child. Otherwise (the top level, or the proxy of a Collision) the
+// object stays on the Shape's record, where the enclosing walk takes it.
+bool parentTakesGeometry(const VpNodeList* record) {
+    const VpNodeList* parent = record->parent;
+    return parent != nullptr && parent != krPFdefaultParent() && parent->obj != nullptr;
 }
 
 bool isEmpty(const VpSFNode& cell) {
@@ -83,14 +87,13 @@ int makeDefaultAppearance(VpNodeList* record, VpShape* shape) {
     return 0;
 }
 
-// The geometry's object goes under the parent's object, or, at the top level,
-// becomes the Shape record's object. The record's word holds the parent's
-// object only for the call: the parent's object is never the Shape's to
-// delete.
+// The record's word holds the parent's object only for the call, so the
+// geometry's object joins the parent's children; the parent's object is
+// never the Shape's to delete.
 int traverseGeometry(VpNodeList* record, VpShape* shape) {
     if (isEmpty(shape->geometry))
         return 0;
-    if (!hasParentRecord(record)) {
+    if (!parentTakesGeometry(record)) {
         int result = krPFtrvStackingSFNodeMW(record, &shape->geometry);
         if (result != 0)
             krPFdelKrObjForVpNodeList(kTraverseName, record);
@@ -103,7 +106,7 @@ int traverseGeometry(VpNodeList* record, VpShape* shape) {
 }
 
 KrObj* geometryObject(VpNodeList* record, VpShape* shape) {
-    if (!hasParentRecord(record))
+    if (!parentTakesGeometry(record))
         return record->obj;
     return isEmpty(shape->geometry) ? nullptr : shape->geometry.first->obj;
 }
