@@ -73,6 +73,7 @@ class PrimitiveWorldTest : public world_test::WorldReaderTest {
         WorldReaderTest::SetUp();
         for (int type : world_test::kShapeTypes)
             krPFreplaceNodeReader(type, nullptr);
+        krPFreplaceNodeReader(krGEMaterial, nullptr);
     }
 
     // The one top object the file made.
@@ -148,6 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LeafCase{"Sphere", inShape("Sphere { radius 0.5 }"), krGESphere, 1, "11:0.5"},
                       LeafCase{"Box", inShape("Box { }"), krGEBox, 1, "8 8 8 8 8 8"}),
     [](const ::testing::TestParamInfo<LeafCase>& info) { return info.param.name; });
+
+// --- Material in force ---------------------------------------------------------------------
+
+class MaterialInForce : public PrimitiveWorldTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MaterialInForce, ReachesEveryLeafOfTheChain) {
+    ASSERT_EQ(read(std::string(kVrml1) + "DEF Red Material { diffuseColor 1 0 0 }\n" + GetParam() +
+                   " { }\n"),
+              0)
+        << capture.text();
+    KrObj* object = onlyTop();
+    ASSERT_NE(object, nullptr);
+    int leaves = 0;
+    for (KrLeaf* leaf = object->firstLeaf; leaf != nullptr; leaf = leaf->next, ++leaves) {
+        const KrMaterial& material = reinterpret_cast<const KrShape*>(leaf)->material;
+        ASSERT_EQ(material.diffuseColor.count, 1) << "leaf " << leaves;
+        const KrSFColor& color = material.diffuseColor.array[0];
+        EXPECT_EQ((std::vector<double>{color.r, color.g, color.b}), (std::vector<double>{1, 0, 0}))
+            << "leaf " << leaves;
+        EXPECT_STREQ(material.defName, "Red") << "leaf " << leaves;
+    }
+    EXPECT_GT(leaves, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vrml10, MaterialInForce,
+                         ::testing::Values("Cone", "Cylinder", "Sphere", "Cube"));
 
 // --- Corners of a Cube or Box ---------------------------------------------------------------
 

@@ -20,9 +20,9 @@ using reader_test::ReaderTest;
 
 constexpr const char* kV2 = "#VRML V2.0 utf8\n";
 
-// Stand-ins: a Transform that makes an object, walks its children and keeps
-// its object whatever they do, an Appearance that puts itself in force, a Cone that notes the
-// Appearance in force when it is built, and a Cylinder whose traversal fails.
+// Stand-ins: a group (in the Anchor's row) that makes an object, walks its
+// children and keeps its object whatever they do, an Appearance that puts itself in force, a Cone
+// that notes the Appearance in force when it is built, and a Cylinder whose traversal fails.
 struct ChildrenData {
     VpMFNode children;
 };
@@ -56,7 +56,7 @@ int searchNothing(VpFieldList*) {
     return -1;
 }
 
-int traverseTransform(VpNodeList* record) {
+int traverseKeepingGroup(VpNodeList* record) {
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
     return krPFtrvStackingMFNodeMW(record, &static_cast<ChildrenData*>(record->nodeData)->children);
@@ -83,9 +83,9 @@ int traverseFailing(VpNodeList* record) {
     return -1;
 }
 
-constexpr VpNodeReader kTransformReader = {createChildren, destroyChildren,   setChildren,
-                                           searchChildren, traverseTransform, nullptr,
-                                           nullptr,        nullptr,           nullptr};
+constexpr VpNodeReader kKeepingGroupReader = {
+    createChildren, destroyChildren, setChildren, searchChildren, traverseKeepingGroup,
+    nullptr,        nullptr,         nullptr,     nullptr};
 constexpr VpNodeReader kAppearanceReader = {
     createChildren, destroyChildren, setChildren, searchNothing, traverseAppearance,
     nullptr,        nullptr,         nullptr,     nullptr};
@@ -122,7 +122,7 @@ class ShapeReaderTest : public ReaderTest {
         krDeleteWorld(world);
         // The records still hold the stand-ins' data until the list is freed.
         ReaderTest::TearDown();
-        for (int type : {krGEAppearance, krGECone, krGECylinder})
+        for (int type : {krGEAppearance, krGECone, krGECylinder, krGEAnchor})
             krPFreplaceNodeReader(type, nullptr);
     }
 
@@ -238,6 +238,10 @@ TEST_F(ShapeReaderTest, ProxyShapeOfACollisionBecomesItsProxyObject) {
     EXPECT_EQ(extension->proxy->head.vrmlType, krGEBox);
     ASSERT_EQ(worldShapes().size(), 1u);
     EXPECT_EQ(extension->proxy->pShape, worldShapes()[0]);
+    // The extension only borrows its proxy.
+    extension->proxy->parent = nullptr;
+    krDeleteKrObj(extension->proxy);
+    extension->proxy = nullptr;
 }
 
 TEST_F(ShapeReaderTest, ShapeWithoutGeometryWarnsAndLeavesAnUnattachedShapeNode) {
@@ -285,15 +289,15 @@ TEST_F(ShapeReaderTest, SecondShapeOfTheSameNameIsMadeWithoutWarning) {
 // The parent's object stands in the Shape's object word while the geometry is
 // walked; a failing geometry must not take the parent's object with it.
 TEST_F(ShapeReaderTest, FailingGeometryLeavesTheParentObjectAndTheElementStackAlone) {
-    krPFreplaceNodeReader(krGETransform, &kTransformReader);
+    krPFreplaceNodeReader(krGEAnchor, &kKeepingGroupReader);
     EXPECT_EQ(readAndTraverse(std::string(kV2) +
-                              "Transform { children [ Shape { geometry Cylinder { } } ] }\n"),
+                              "Anchor { children [ Shape { geometry Cylinder { } } ] }\n"),
               -1);
-    VpNodeList* transform = firstOfType(krGETransform);
-    ASSERT_NE(transform, nullptr);
+    VpNodeList* group = firstOfType(krGEAnchor);
+    ASSERT_NE(group, nullptr);
     ASSERT_EQ(tops.size(), 1u);
-    EXPECT_EQ(transform->obj, tops[0]);
-    EXPECT_EQ(tops[0]->head.vrmlType, krGETransform);
+    EXPECT_EQ(group->obj, tops[0]);
+    EXPECT_EQ(tops[0]->head.vrmlType, krGEAnchor);
     EXPECT_EQ(tops[0]->firstChild, nullptr);
     EXPECT_EQ(firstOfType(krGEShape)->obj, nullptr);
     EXPECT_TRUE(worldShapes().empty());
