@@ -158,18 +158,6 @@ TEST_F(GroupingTest, PropertiesInsideTransformSeparatorStayInForce) {
     EXPECT_EQ(world_test::seenState()[objects[3]].materialLine, 2u);
 }
 
-TEST_F(GroupingTest, ScaleInForceReachesTheChildrenOfALaterSeparator) {
-    ASSERT_EQ(read(std::string(kVrml1) + "Cube { }\n"
-                                         "Scale { scaleFactor 2 2 2 }\n"
-                                         "Separator { Cube { } }\n"),
-              0)
-        << capture.text();
-    std::vector<KrObj*> objects = tops();
-    ASSERT_EQ(types(objects), (std::vector<int>{krGECube, krGESeparator}));
-    EXPECT_EQ(world_test::seenState()[objects[0]].scaleLine, 0u);
-    EXPECT_THAT(apply(objects[1]->localTransform, {1, 1, 1}), NearPoint(1, 1, 1));
-}
-
 struct ChoiceCase {
     const char* name;
     std::string text;

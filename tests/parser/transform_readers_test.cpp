@@ -94,6 +94,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ""}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
+struct ScaleCase {
+    const char* name;
+    std::string nodes;          // VRML 1.0 nodes at the top level
+    std::vector<KrVec3> scales; // the scale field of each top object
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScaleTaking : public WorldReaderTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaleTaking, NextObjectTakesTheScaleAsItsScaleFieldOnly) {
+    const ScaleCase& c = GetParam();
+    ASSERT_EQ(read(std::string(kVrml1) + c.nodes + "\n"), 0) << capture.text();
+    std::vector<KrObj*> objects = tops();
+    ASSERT_EQ(objects.size(), c.scales.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        KrVec3 scale{objects[i]->scale[0], objects[i]->scale[1], objects[i]->scale[2]};
+        EXPECT_THAT(scale, NearPoint(c.scales[i].x, c.scales[i].y, c.scales[i].z));
+        EXPECT_THAT(apply(objects[i]->localTransform, {1, 1, 1}), NearPoint(1, 1, 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TransformReaders, ScaleTaking,
+    ::testing::Values(
+        ScaleCase{"OnlyTheFirstObjectAfterIt",
+                  "Scale { scaleFactor 2 2 2 } Cube { } Sphere { }",
+                  {{2, 2, 2}, {1, 1, 1}}},
+        ScaleCase{"ZeroBecomesTheSmallestScale",
+                  "Scale { scaleFactor 0 1 1 } Cube { }",
+                  {{0.000001, 1, 1}}},
+        ScaleCase{"LaterScaleIsTakenFirst",
+                  "Scale { scaleFactor 2 2 2 } Scale { scaleFactor 3 3 3 } Cube { } Sphere { }",
+                  {{3, 3, 3}, {2, 2, 2}}},
+        ScaleCase{"UseTakesTheDefinedFactor",
+                  "DEF S Scale { scaleFactor 2 2 2 } Cube { } USE S Sphere { }",
+                  {{2, 2, 2}, {2, 2, 2}}},
+        ScaleCase{"GroupTakesItNotItsChildren",
+                  "Scale { scaleFactor 2 2 2 } Separator { Cube { } } Sphere { }",
+                  {{2, 2, 2}, {1, 1, 1}}}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
 TEST_F(WorldReaderTest, MatrixTransformIsRefusedInVrml2) {
     EXPECT_NE(read(std::string(kVrml2) + "MatrixTransform { }\n"), 0);
 }

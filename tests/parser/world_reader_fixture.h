@@ -1,7 +1,7 @@
 // Reads small VRML files into a fresh world through the parser's entry, with
 // stand-in readers for the shapes and the Material: a shape makes an object
-// (so it takes the transforms and scale in force) and notes the Material and
-// Scale records it saw, a Material pushes itself on its element slot.
+// (so it takes the transforms and scale in force) and notes the Material
+// record it saw, a Material pushes itself on its element slot.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -34,11 +34,10 @@
 
 namespace world_test {
 
-// What a stand-in shape saw in force when its object was made: the lines
-// of the records on the Material and Scale slots, 0 for none.
+// What a stand-in shape saw in force when its object was made: the line of
+// the record on the Material slot, 0 for none.
 struct SeenState {
     unsigned long materialLine = 0;
-    unsigned long scaleLine = 0;
 };
 
 inline std::map<const KrObj*, SeenState>& seenState() {
@@ -63,7 +62,7 @@ inline int searchNoField(VpFieldList*) {
 
 inline int traverseShape(VpNodeList* record) {
     record->nextAfterSubtree = record->next;
-    SeenState seen{lineOnSlot(krPEelementMaterial), lineOnSlot(krPEelementScale)};
+    SeenState seen{lineOnSlot(krPEelementMaterial)};
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
     seenState()[record->obj] = seen;
