@@ -74,6 +74,8 @@ class LightReaderTest : public world_test::WorldReaderTest {
     }
     void TearDown() override {
         krPF1to2SetOnFieldDirectionalLight(0);
+        // The writer owns the use list that USE statements fill.
+        krPFdumpDeleteUseList();
         WorldReaderTest::TearDown();
     }
 
