@@ -1,10 +1,6 @@
 // The converter program run as a user runs it: arguments in, exact texts on
 // standard output and standard error and the exit status out.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,57 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include "program_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using e2e::readAll;
+using e2e::RunResult;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-const std::string kProgram = std::string(KR_BINARY_DIR) + "/converter/quillet";
-
-// Runs quillet inside folder; its output is caught in files beside folder so
-// that the folder shows only what the run left there.
+// Runs quillet inside folder.
 RunResult runQuillet(const fs::path& folder, const std::vector<std::string>& arguments) {
-    const fs::path outFile = folder.string() + ".stdout";
-    const fs::path errFile = folder.string() + ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) {
-            _exit(127);
-        }
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>("quillet"));
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(kProgram.c_str(), argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = readAll(outFile);
-    result.err = readAll(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return result;
+    return e2e::runProgram(e2e::kQuillet, folder, arguments);
 }
 
 const std::string kUsage =

@@ -1,0 +1,69 @@
+// Runs a program as a user runs it, without a shell: arguments in, standard
+// output, standard error and exit status out.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1; // exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+inline std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline const std::string kQuillet = std::string(KR_BINARY_DIR) + "/converter/quillet";
+
+// Runs program inside folder with argv[0] set to its file name; its output is
+// caught in files beside folder so that the folder shows only what the run
+// left there.
+inline RunResult runProgram(const std::string& program, const fs::path& folder,
+                            const std::vector<std::string>& arguments) {
+    const fs::path outFile = folder.string() + ".stdout";
+    const fs::path errFile = folder.string() + ".stderr";
+    const std::string name = fs::path(program).filename().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(name.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.out = readAll(outFile);
+    result.err = readAll(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return result;
+}
+
+} // namespace e2e
