@@ -75,19 +75,6 @@ int krPFparserWWWInline(VpNodeList*) {
     return 0;
 }
 
-// --- Background and NavigationInfo defaults -----------------------------------
-
-int krPFsetDefaultBackground(KrWorld*) {
-    return 0;
-}
-
-int krPFsetDefaultNavigationInfo(KrWorld*) {
-    return 0;
-}
-
-// No Background reader reads the flag yet.
-void krPFsetBoolBackgroundTextureType(int) {}
-
 // --- PROTO instances: no instance is ever traversed ---------------------------
 
 int krPFaddMappingForProto(KrNode*, VpNodeList*) {

@@ -128,14 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                      0, ""},
         SettingsCase{"WorldInfoTitleComesFirst",
                      std::string(kV2) + "WorldInfo { info \"Title: from info\" title \"T\" }\n", 0,
-                     "title \"T\""},
+                     "title \"T\"; sky 0 0 0"},
         SettingsCase{"InfoEntriesAreSplitAtTheFirstColon",
                      std::string(kV2) + "WorldInfo { info [ \"WorldLocationServer : host:4000\",\n"
                                         "  \"Archive\t:\t  x.zip \", \"ArmLength\", \"KrServer:\", "
                                         "\"Gravity:on\" ] }\n",
-                     0, "gravity 1; archive \"x.zip \"; locationServer \"host:4000\""},
+                     0, "sky 0 0 0; gravity 1; archive \"x.zip \"; locationServer \"host:4000\""},
         SettingsCase{"InfoEntryWithUnreadableNumberFails",
-                     std::string(kV2) + "WorldInfo { info [ \"ArmLength: long\" ] }\n", -1, ""}));
+                     std::string(kV2) + "WorldInfo { info [ \"ArmLength: long\" ] }\n", -1,
+                     "sky 0 0 0"}));
 
 // --- The Kinemation switch, while the file is read ------------------------------
 

@@ -1,0 +1,82 @@
+// Whole conversions: a VRML 1.0 file in, the exact VRML 2.0 text, standard
+// error and exit status out. Every converted file is also read back by an
+// independent VRML 2.0 reader, which must report no problem.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
+
+// An independent VRML reader that prints every problem it meets on standard
+// error; absent on a machine that has not installed it.
+const std::string kIndependentReader = "/usr/bin/tovrmlx3d";
+
+struct Conversion {
+    const char* name; // NAME.wrl in, NAME.expected the output
+    std::vector<std::string> options;
+    const char* err = ""; // exact standard error of the converter
+};
+
+std::ostream& operator<<(std::ostream& out, const Conversion& conversion) {
+    return out << conversion.name;
+}
+
+const Conversion kConversions[] = {
+    {"separator_cube", {}},
+};
+
+class ConversionTest : public ::testing::TestWithParam<Conversion> {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("conversion_" + std::to_string(getpid()) + "_" + GetParam().name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::copy_file(kFixtures / (std::string(GetParam().name) + ".wrl"), folder_ / "in.wrl");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_P(ConversionTest, WritesTheExpectedVrml2) {
+    const Conversion& conversion = GetParam();
+    std::vector<std::string> arguments = {"in.wrl", "out.wrl"};
+    arguments.insert(arguments.end(), conversion.options.begin(), conversion.options.end());
+
+    const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, arguments);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, conversion.err);
+    const std::string expected =
+        e2e::readAll(kFixtures / (std::string(conversion.name) + ".expected"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(e2e::readAll(folder_ / "out.wrl"), expected);
+}
+
+TEST_P(ConversionTest, OutputIsReadByAnIndependentReaderWithoutComplaint) {
+    if (!fs::exists(kIndependentReader))
+        GTEST_SKIP() << kIndependentReader << " is not installed";
+    const e2e::RunResult converted = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
+    ASSERT_EQ(converted.status, 0);
+
+    const e2e::RunResult read = e2e::runProgram(kIndependentReader, folder_, {"out.wrl"});
+
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ConversionTest, ::testing::ValuesIn(kConversions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
