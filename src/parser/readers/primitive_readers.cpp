@@ -17,10 +17,8 @@
 #include "parser_messages.h"
 #include "readers/appearance_readers.h"
 #include "readers/coordinate_readers.h"
-#include "readers/extension_readers.h"
 #include "readers/material_readers.h"
 #include "readers/reader_rows.h"
-#include "readers/script_readers.h"
 #include "readers/texture_readers.h"
 #include "scene/extension.h"
 #include "scene/leaf.h"
@@ -347,37 +345,14 @@ int traverseInShape(const char* functionName, VpNodeList* record) {
     }
     if (int result = makeObject(functionName, record); result != 0)
         return result;
-    if (krPFsetKrKavoAppearance(record) != 0)
-        krPFwarning(functionName, "%s( ) failed.", "krPFsetKrKavoAppearance");
+    applyKavoAppearanceInForce(record, functionName);
     return finishObject(functionName, record, krPFtrvRestMW);
-}
-
-// The VRML 1.0 extension nodes in force go to the new object; a refusal only
-// warns.
-void attachExtensionsInForce(const char* functionName, VpNodeList* record) {
-    constexpr struct {
-        int (*attach)(VpNodeList*);
-        const char* name;
-    } kAttachers[] = {
-        {krPFsetKrAttributes, "krPFsetKrAttributes"},
-        {krPFsetKrScript, "krPFsetKrScript"},
-        {krPFsetKrSporadicTask, "krPFsetKrSporadicTask"},
-        {krPFsetKrPeriodicTask, "krPFsetKrPeriodicTask"},
-        {krPFsetKrCalendarTask, "krPFsetKrCalendarTask"},
-    };
-    for (const auto& attacher : kAttachers)
-        if (attacher.attach(record) != 0)
-            krPFwarning(functionName, "%s( ) failed.", attacher.name);
-    // The create notification matters only to the rest steps of groups.
-    int createNotify = 0;
-    if (krPFsetKrEventHandler(record, &createNotify) != 0)
-        krPFwarning(functionName, "krPFsetKrEventHandler( ) failed.");
 }
 
 int traverseVrml10(const char* functionName, VpNodeList* record) {
     if (int result = makeObject(functionName, record); result != 0)
         return result;
-    attachExtensionsInForce(functionName, record);
+    applyExtensionsInForce(record, functionName);
     return finishObject(functionName, record, krPFtrvRest10);
 }
 
