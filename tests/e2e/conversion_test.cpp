@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ std::ostream& operator<<(std::ostream& out, const Conversion& conversion) {
 
 const Conversion kConversions[] = {
     {"separator_cube", {}},
+    {"transforms", {"-space", "2"}},
+    {"def_use", {"-space", "2"}},
+    {"materials", {"-space", "2"}},
+    {"world_info", {"-space", "2"}, "Warning: 'DirectionalLight' is unsupported yet.\n"},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {
@@ -74,6 +79,19 @@ TEST_P(ConversionTest, OutputIsReadByAnIndependentReaderWithoutComplaint) {
 
     EXPECT_EQ(read.status, 0);
     EXPECT_EQ(read.err, "");
+}
+
+TEST_P(ConversionTest, WithoutOutputFileWritesTheSameTextToStandardOutput) {
+    const Conversion& conversion = GetParam();
+    std::vector<std::string> arguments = {"in.wrl"};
+    arguments.insert(arguments.end(), conversion.options.begin(), conversion.options.end());
+
+    const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, arguments);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, e2e::readAll(kFixtures / (std::string(conversion.name) + ".expected")));
+    const auto left = std::distance(fs::directory_iterator(folder_), fs::directory_iterator());
+    EXPECT_EQ(left, 1) << "the run left files beside in.wrl";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ConversionTest, ::testing::ValuesIn(kConversions),
