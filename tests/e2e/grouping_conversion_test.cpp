@@ -2,30 +2,19 @@
 // exact VRML 2.0 text and exit status out, and the text accepted by an
 // independent VRML 2.0 reader when one is installed.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "program_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kProgram = std::string(KR_BINARY_DIR) + "/converter/quillet";
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class GroupingConversionTest : public ::testing::Test {
   protected:
@@ -38,30 +27,15 @@ class GroupingConversionTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    // Converts input with -space 2; gives the exit status, and the output
-    // from its first node on (the header and world information lie before).
     int convert(const std::string& input, std::string& nodes, std::string& errors) {
-        std::ofstream(folder_ / "in.wrl", std::ios::binary) << input;
-        const std::string command = "cd '" + folder_.string() + "' && '" + kProgram +
-                                    "' in.wrl out.wrl -space 2 2> err.txt";
-        const int status = std::system(command.c_str());
-        errors = readAll(folder_ / "err.txt");
-        const std::string output = readAll(folder_ / "out.wrl");
-        const std::size_t first = output.find("\nTransform {\n");
-        nodes = first == std::string::npos ? output : output.substr(first + 1);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const e2e::Converted converted = e2e::convertWithSpaceTwo(folder_, input);
+        nodes = converted.nodes;
+        errors = converted.err;
+        return converted.status;
     }
 
-    // What the independent reader says about the output; nothing when it is
-    // not installed.
     std::optional<std::string> independentReaderErrors() {
-        if (std::system("command -v tovrmlx3d > /dev/null 2>&1") != 0)
-            return std::nullopt;
-        const std::string command =
-            "cd '" + folder_.string() + "' && tovrmlx3d out.wrl > /dev/null 2> reader.txt";
-        if (std::system(command.c_str()) == -1)
-            return "tovrmlx3d could not be started";
-        return readAll(folder_ / "reader.txt");
+        return e2e::independentReaderComplaints(folder_, "out.wrl");
     }
 
     fs::path folder_;

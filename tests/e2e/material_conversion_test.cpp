@@ -1,29 +1,18 @@
 // VRML 1.0 materials converted by the quillet program: a file in, the exact
 // VRML 2.0 text of its nodes and the exit status out.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "program_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kProgram = std::string(KR_BINARY_DIR) + "/converter/quillet";
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct MaterialCase {
     const char* name;
@@ -41,18 +30,11 @@ class MaterialConversion : public ::testing::TestWithParam<MaterialCase> {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    // Converts the input with -space 2; gives the exit status and the output
-    // from its first node on.
     int convert(const std::string& input, std::string& nodes, std::string& errors) {
-        std::ofstream(folder_ / "in.wrl", std::ios::binary) << input;
-        const std::string command = "cd '" + folder_.string() + "' && '" + kProgram +
-                                    "' in.wrl out.wrl -space 2 2> err.txt";
-        const int status = std::system(command.c_str());
-        errors = readAll(folder_ / "err.txt");
-        const std::string output = readAll(folder_ / "out.wrl");
-        const std::size_t first = output.find("\nTransform {\n");
-        nodes = first == std::string::npos ? output : output.substr(first + 1);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const e2e::Converted converted = e2e::convertWithSpaceTwo(folder_, input);
+        nodes = converted.nodes;
+        errors = converted.err;
+        return converted.status;
     }
 
     fs::path folder_;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,36 @@ inline RunResult runProgram(const std::string& program, const fs::path& folder,
     fs::remove(outFile);
     fs::remove(errFile);
     return result;
+}
+
+// What an independent VRML 2.0 reader says on standard error about the file
+// in folder; nothing when the reader is not installed.
+inline std::optional<std::string> independentReaderComplaints(const fs::path& folder,
+                                                              const std::string& file) {
+    const std::string reader = "/usr/bin/tovrmlx3d";
+    if (!fs::exists(reader))
+        return std::nullopt;
+    const RunResult run = runProgram(reader, folder, {file});
+    if (run.status != 0 && run.err.empty())
+        return "exit status " + std::to_string(run.status);
+    return run.err;
+}
+
+// Converts input with quillet in.wrl out.wrl -space 2 inside folder; nodes
+// holds the output from its first top-level Transform on (the header and the
+// world information lie before it).
+struct Converted {
+    int status = -1;
+    std::string nodes;
+    std::string err;
+};
+
+inline Converted convertWithSpaceTwo(const fs::path& folder, const std::string& input) {
+    std::ofstream(folder / "in.wrl", std::ios::binary) << input;
+    const RunResult run = runProgram(kQuillet, folder, {"in.wrl", "out.wrl", "-space", "2"});
+    const std::string output = readAll(folder / "out.wrl");
+    const std::size_t first = output.find("\nTransform {\n");
+    return {run.status, first == std::string::npos ? output : output.substr(first + 1), run.err};
 }
 
 } // namespace e2e

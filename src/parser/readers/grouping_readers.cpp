@@ -107,6 +107,7 @@ enum class Store {
     NodeCell,   // the three words of the cell are copied
     Floats,     // the list read replaces the old one
     EventValue, // accepted; nothing reads it
+    NodeEvent,  // a node list given to an event: accepted and released
     Interface,  // an IS link
 };
 
@@ -149,6 +150,10 @@ int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* valu
         return 0;
     case Store::EventValue:
         return 0;
+    case Store::NodeEvent:
+        // The nodes stay in the parser-node list; only the list is ours.
+        krPFclearMFNode(static_cast<VpMFNode*>(value));
+        return 0;
     case Store::Interface:
         return krPFaddMFIS(&at<VpMFIS>(data, row.offset), field);
     }
@@ -171,8 +176,8 @@ constexpr FieldStore kGroupStores[] = {
     KR_STORE(VpGroup, krGEfieldChildren, Nodes, children),
     KR_STORE(VpGroup, krGEfieldBboxCenter, Vec3, bboxCenter),
     KR_STORE(VpGroup, krGEfieldBboxSize, Vec3, bboxSize),
-    KR_STORE(VpGroup, krGEfieldAddChildren, EventValue, addChildren),
-    KR_STORE(VpGroup, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpGroup, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_STORE(VpGroup, krGEfieldRemoveChildren, NodeEvent, removeChildren),
     KR_STORE(VpGroup, krGEfieldIS, Interface, isList),
 };
 
@@ -185,8 +190,8 @@ constexpr FieldStore kTransformStores[] = {
     KR_STORE(VpTransform, krGEfieldTranslation, Vec3, translation),
     KR_STORE(VpTransform, krGEfieldBboxCenter, Vec3, bboxCenter),
     KR_STORE(VpTransform, krGEfieldBboxSize, Vec3, bboxSize),
-    KR_STORE(VpTransform, krGEfieldAddChildren, EventValue, addChildren),
-    KR_STORE(VpTransform, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpTransform, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_STORE(VpTransform, krGEfieldRemoveChildren, NodeEvent, removeChildren),
     KR_STORE(VpTransform, krGEfieldScaleFactor, Vec3, scaleFactor),
     KR_STORE(VpTransform, krGEfieldIS, Interface, isList),
 };
@@ -210,8 +215,8 @@ constexpr FieldStore kBillboardStores[] = {
     KR_STORE(VpBillboard, krGEfieldChildren, Nodes, children),
     KR_STORE(VpBillboard, krGEfieldBboxCenter, Vec3, bboxCenter),
     KR_STORE(VpBillboard, krGEfieldBboxSize, Vec3, bboxSize),
-    KR_STORE(VpBillboard, krGEfieldAddChildren, EventValue, addChildren),
-    KR_STORE(VpBillboard, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpBillboard, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_STORE(VpBillboard, krGEfieldRemoveChildren, NodeEvent, removeChildren),
     KR_STORE(VpBillboard, krGEfieldIS, Interface, isList),
 };
 
@@ -221,8 +226,8 @@ constexpr FieldStore kCollisionStores[] = {
     KR_STORE(VpCollision, krGEfieldBboxCenter, Vec3, bboxCenter),
     KR_STORE(VpCollision, krGEfieldBboxSize, Vec3, bboxSize),
     KR_STORE(VpCollision, krGEfieldProxy, NodeCell, proxy),
-    KR_STORE(VpCollision, krGEfieldAddChildren, EventValue, addChildren),
-    KR_STORE(VpCollision, krGEfieldRemoveChildren, EventValue, removeChildren),
+    KR_STORE(VpCollision, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_STORE(VpCollision, krGEfieldRemoveChildren, NodeEvent, removeChildren),
     KR_STORE(VpCollision, krGEfieldCollideTime, EventValue, collideTime),
     KR_STORE(VpCollision, krGEfieldIS, Interface, isList),
 };
