@@ -100,7 +100,7 @@ void writeBackground(const KrWorld* world) {
     bool hasSky = sky.count > 0;
     bool skyWritten =
         hasSky && !(sky.array[0].r == 0 && sky.array[0].g == 0 && sky.array[0].b == 0);
-    bool hasImage = background.frontUrl.count > 0;
+    bool hasImage = background.rightUrl.count > 0;
     if (!hasImage && !skyWritten)
         return;
     krPF1to2dump("Background {");
@@ -109,7 +109,7 @@ void writeBackground(const KrWorld* world) {
     if (skyWritten)
         krPF1to2dumpMFColor(&sky, krPF1to2dumpGetFieldName("skyColor", width));
     if (hasImage) {
-        const char* url = krGetUrl(background.frontUrl.entries[0]);
+        const char* url = krGetUrl(background.rightUrl.entries[0]);
         krPF1to2dumpSFString(url, krPF1to2dumpGetFieldName("frontUrl", width));
     }
     krPF1to2dumpDecIndent();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/url_cache.h"
 #include "scene/world.h"
 #include "writer/world_info.h"
 
@@ -88,6 +89,20 @@ TEST_F(WorldInfoTest, EveryKeyInItsOrder) {
                          "  \"KrServer:              srv\"\n"
                          " ]\n"
                          "}\n");
+}
+
+// An Info BackgroundImage fills the Background's first image list; the
+// writer names the image frontUrl.
+TEST_F(WorldInfoTest, BackgroundImageIsWrittenAsFrontUrl) {
+    char url[] = "sky.gif";
+    KrUrlHash entry{};
+    entry.url = url;
+    KrUrlHash* entries[] = {&entry};
+    world_.background.rightUrl.count = 1;
+    world_.background.rightUrl.entries = entries;
+    krPF1to2dumpInfo(&world_);
+    world_.background.rightUrl = {};
+    EXPECT_EQ(written(), "Background {\n\tfrontUrl \"sky.gif\"\n}\n");
 }
 
 TEST_F(WorldInfoTest, BackgroundOnlyForAColouredSky) {
