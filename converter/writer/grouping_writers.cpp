@@ -230,16 +230,30 @@ int krPF1to2dumpLOD(KrObj* object) {
     return krPF1to2dumpTransformNodeE(&state);
 }
 
+namespace {
+constexpr int32_t kEveryChild = -3;
+} // namespace
+
 int krPF1to2dumpSwitch(KrObj* object) {
     int state = 0;
     if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
         return result;
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;
+    const auto* choice = static_cast<const int32_t*>(krGetObjExtension(object, krSwitchWhichChild));
+    // A VRML 1.0 Switch with whichChild -3 shows every child; VRML 2.0 has no
+    // such choice, so it becomes the Group that shows the same.
+    if (choice != nullptr && *choice == kEveryChild) {
+        krPF1to2dumpGroupingNode(defNameOf(object), "Group", 0);
+        krPF1to2dumpIncIndent();
+        if (int result = writeChildList(object, "children"); result != 0)
+            return result;
+        closeBlock("}");
+        return krPF1to2dumpTransformNodeE(&state);
+    }
     krPF1to2dumpGroupingNode(defNameOf(object), "Switch", 0);
     krPF1to2dumpIncIndent();
-    if (const auto* choice =
-            static_cast<const int32_t*>(krGetObjExtension(object, krSwitchWhichChild)))
+    if (choice != nullptr)
         krPF1to2dump("%s %ld", "whichChoice", static_cast<long>(*choice));
     if (int result = writeChildList(object, "choice"); result != 0)
         return result;

@@ -390,6 +390,16 @@ TEST_F(GroupingWriterCases, SwitchWritesItsChoiceWhateverItIs) {
          "    USE B\n"
          "  ]\n"
          "}\n"},
+        {"every child shown: a Group",
+         [](GroupingWriterCases& f) -> KrObj* {
+             return withChoice(f.group(krGESwitch, {f.use("A"), f.use("B")}, "W"), -3);
+         },
+         "DEF W Group {\n"
+         "  children [\n"
+         "    USE A\n"
+         "    USE B\n"
+         "  ]\n"
+         "}\n"},
         {"a moved Switch without children",
          [](GroupingWriterCases& f) -> KrObj* {
              return f.moved(withChoice(f.node(krGESwitch), 0), 0, 1, 0);
