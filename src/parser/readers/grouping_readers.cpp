@@ -14,6 +14,7 @@
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "readers/extension_readers.h"
+#include "readers/field_store.h"
 #include "readers/reader_rows.h"
 #include "readers/script_readers.h"
 #include "readers/transform_readers.h"
@@ -97,142 +98,65 @@ void* newInterfaceRecord(const char* functionName, const char* recordName, Fill 
 
 // --- Set by table ------------------------------------------------------------------
 
-// How a field's value is stored in a record.
-enum class Store {
-    Vec3,
-    JudgedScale, // a vector whose zero components become the smallest scale
-    Rotation,
-    Int32,
-    Nodes,      // the list read replaces the old one
-    NodeCell,   // the three words of the cell are copied
-    Floats,     // the list read replaces the old one
-    EventValue, // accepted; nothing reads it
-    NodeEvent,  // a node list given to an event: accepted and released
-    Interface,  // an IS link
-};
-
-struct FieldStore {
-    int fieldId;
-    Store store;
-    std::size_t offset;
-};
-
-template <typename Value> Value& at(void* data, std::size_t offset) {
-    return *reinterpret_cast<Value*>(static_cast<char*>(data) + offset);
-}
-
-int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* value) {
-    switch (row.store) {
-    case Store::Vec3:
-        at<KrSFVec3f>(data, row.offset) = *static_cast<const KrSFVec3f*>(value);
-        return 0;
-    case Store::JudgedScale:
-        at<KrSFVec3f>(data, row.offset) = *static_cast<const KrSFVec3f*>(value);
-        krPFjudgeScale(&at<KrSFVec3f>(data, row.offset));
-        return 0;
-    case Store::Rotation:
-        at<KrSFRotation>(data, row.offset) = *static_cast<const KrSFRotation*>(value);
-        return 0;
-    case Store::Int32:
-        at<int32_t>(data, row.offset) = *static_cast<const int32_t*>(value);
-        return 0;
-    case Store::Nodes:
-        krPFclearMFNode(&at<VpMFNode>(data, row.offset));
-        at<VpMFNode>(data, row.offset) = *static_cast<const VpMFNode*>(value);
-        return 0;
-    case Store::NodeCell:
-        krPFclearSFNode(&at<VpSFNode>(data, row.offset));
-        at<VpSFNode>(data, row.offset) = *static_cast<const VpSFNode*>(value);
-        return 0;
-    case Store::Floats:
-        krGFclearMFFloat(&at<KrMFFloat>(data, row.offset));
-        at<KrMFFloat>(data, row.offset) = *static_cast<const KrMFFloat*>(value);
-        return 0;
-    case Store::EventValue:
-        return 0;
-    case Store::NodeEvent:
-        // The nodes stay in the parser-node list; only the list is ours.
-        krPFclearMFNode(static_cast<VpMFNode*>(value));
-        return 0;
-    case Store::Interface:
-        return krPFaddMFIS(&at<VpMFIS>(data, row.offset), field);
-    }
-    return -1;
-}
-
-// A field id the table does not hold is refused with -1.
-int setByTable(std::span<const FieldStore> table, VpNodeList* record, VpFieldList* field,
-               void* value) {
-    for (const FieldStore& row : table)
-        if (row.fieldId == field->fieldId)
-            return storeValue(record->nodeData, row, field, value);
-    return -1;
-}
-
-#define KR_STORE(Record, id, store, member)                                                        \
-    { id, Store::store, offsetof(Record, member) }
-
 constexpr FieldStore kGroupStores[] = {
-    KR_STORE(VpGroup, krGEfieldChildren, Nodes, children),
-    KR_STORE(VpGroup, krGEfieldBboxCenter, Vec3, bboxCenter),
-    KR_STORE(VpGroup, krGEfieldBboxSize, Vec3, bboxSize),
-    KR_STORE(VpGroup, krGEfieldAddChildren, NodeEvent, addChildren),
-    KR_STORE(VpGroup, krGEfieldRemoveChildren, NodeEvent, removeChildren),
-    KR_STORE(VpGroup, krGEfieldIS, Interface, isList),
+    KR_FIELD_STORE(VpGroup, krGEfieldChildren, Nodes, children),
+    KR_FIELD_STORE(VpGroup, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_FIELD_STORE(VpGroup, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_FIELD_STORE(VpGroup, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_FIELD_STORE(VpGroup, krGEfieldRemoveChildren, NodeEvent, removeChildren),
+    KR_FIELD_STORE(VpGroup, krGEfieldIS, Interface, isList),
 };
 
 constexpr FieldStore kTransformStores[] = {
-    KR_STORE(VpTransform, krGEfieldCenter, Vec3, center),
-    KR_STORE(VpTransform, krGEfieldChildren, Nodes, children),
-    KR_STORE(VpTransform, krGEfieldRotation, Rotation, rotation),
-    KR_STORE(VpTransform, krGEfieldScale, JudgedScale, scale),
-    KR_STORE(VpTransform, krGEfieldScaleOrientation, Rotation, scaleOrientation),
-    KR_STORE(VpTransform, krGEfieldTranslation, Vec3, translation),
-    KR_STORE(VpTransform, krGEfieldBboxCenter, Vec3, bboxCenter),
-    KR_STORE(VpTransform, krGEfieldBboxSize, Vec3, bboxSize),
-    KR_STORE(VpTransform, krGEfieldAddChildren, NodeEvent, addChildren),
-    KR_STORE(VpTransform, krGEfieldRemoveChildren, NodeEvent, removeChildren),
-    KR_STORE(VpTransform, krGEfieldScaleFactor, Vec3, scaleFactor),
-    KR_STORE(VpTransform, krGEfieldIS, Interface, isList),
+    KR_FIELD_STORE(VpTransform, krGEfieldCenter, Vec3, center),
+    KR_FIELD_STORE(VpTransform, krGEfieldChildren, Nodes, children),
+    KR_FIELD_STORE(VpTransform, krGEfieldRotation, Rotation, rotation),
+    KR_FIELD_STORE(VpTransform, krGEfieldScale, JudgedScale, scale),
+    KR_FIELD_STORE(VpTransform, krGEfieldScaleOrientation, Rotation, scaleOrientation),
+    KR_FIELD_STORE(VpTransform, krGEfieldTranslation, Vec3, translation),
+    KR_FIELD_STORE(VpTransform, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_FIELD_STORE(VpTransform, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_FIELD_STORE(VpTransform, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_FIELD_STORE(VpTransform, krGEfieldRemoveChildren, NodeEvent, removeChildren),
+    KR_FIELD_STORE(VpTransform, krGEfieldScaleFactor, Vec3, scaleFactor),
+    KR_FIELD_STORE(VpTransform, krGEfieldIS, Interface, isList),
 };
 
 constexpr FieldStore kSwitchStores[] = {
-    KR_STORE(VpSwitch, krGEfieldChoice, Nodes, choice),
-    KR_STORE(VpSwitch, krGEfieldWhichChoice, Int32, whichChoice),
-    KR_STORE(VpSwitch, krGEfieldWhichChild, Int32, whichChoice),
-    KR_STORE(VpSwitch, krGEfieldIS, Interface, isList),
+    KR_FIELD_STORE(VpSwitch, krGEfieldChoice, Nodes, choice),
+    KR_FIELD_STORE(VpSwitch, krGEfieldWhichChoice, Int32, whichChoice),
+    KR_FIELD_STORE(VpSwitch, krGEfieldWhichChild, Int32, whichChoice),
+    KR_FIELD_STORE(VpSwitch, krGEfieldIS, Interface, isList),
 };
 
 constexpr FieldStore kLODStores[] = {
-    KR_STORE(VpLOD, krGEfieldLevel, Nodes, level),
-    KR_STORE(VpLOD, krGEfieldCenter, Vec3, center),
-    KR_STORE(VpLOD, krGEfieldRange, Floats, range),
-    KR_STORE(VpLOD, krGEfieldIS, Interface, isList),
+    KR_FIELD_STORE(VpLOD, krGEfieldLevel, Nodes, level),
+    KR_FIELD_STORE(VpLOD, krGEfieldCenter, Vec3, center),
+    KR_FIELD_STORE(VpLOD, krGEfieldRange, Floats, range),
+    KR_FIELD_STORE(VpLOD, krGEfieldIS, Interface, isList),
 };
 
 constexpr FieldStore kBillboardStores[] = {
-    KR_STORE(VpBillboard, krGEfieldAxisOfRotation, Vec3, axisOfRotation),
-    KR_STORE(VpBillboard, krGEfieldChildren, Nodes, children),
-    KR_STORE(VpBillboard, krGEfieldBboxCenter, Vec3, bboxCenter),
-    KR_STORE(VpBillboard, krGEfieldBboxSize, Vec3, bboxSize),
-    KR_STORE(VpBillboard, krGEfieldAddChildren, NodeEvent, addChildren),
-    KR_STORE(VpBillboard, krGEfieldRemoveChildren, NodeEvent, removeChildren),
-    KR_STORE(VpBillboard, krGEfieldIS, Interface, isList),
+    KR_FIELD_STORE(VpBillboard, krGEfieldAxisOfRotation, Vec3, axisOfRotation),
+    KR_FIELD_STORE(VpBillboard, krGEfieldChildren, Nodes, children),
+    KR_FIELD_STORE(VpBillboard, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_FIELD_STORE(VpBillboard, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_FIELD_STORE(VpBillboard, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_FIELD_STORE(VpBillboard, krGEfieldRemoveChildren, NodeEvent, removeChildren),
+    KR_FIELD_STORE(VpBillboard, krGEfieldIS, Interface, isList),
 };
 
 constexpr FieldStore kCollisionStores[] = {
-    KR_STORE(VpCollision, krGEfieldChildren, Nodes, children),
-    KR_STORE(VpCollision, krGEfieldCollide, Int32, collide),
-    KR_STORE(VpCollision, krGEfieldBboxCenter, Vec3, bboxCenter),
-    KR_STORE(VpCollision, krGEfieldBboxSize, Vec3, bboxSize),
-    KR_STORE(VpCollision, krGEfieldProxy, NodeCell, proxy),
-    KR_STORE(VpCollision, krGEfieldAddChildren, NodeEvent, addChildren),
-    KR_STORE(VpCollision, krGEfieldRemoveChildren, NodeEvent, removeChildren),
-    KR_STORE(VpCollision, krGEfieldCollideTime, EventValue, collideTime),
-    KR_STORE(VpCollision, krGEfieldIS, Interface, isList),
+    KR_FIELD_STORE(VpCollision, krGEfieldChildren, Nodes, children),
+    KR_FIELD_STORE(VpCollision, krGEfieldCollide, Int32, collide),
+    KR_FIELD_STORE(VpCollision, krGEfieldBboxCenter, Vec3, bboxCenter),
+    KR_FIELD_STORE(VpCollision, krGEfieldBboxSize, Vec3, bboxSize),
+    KR_FIELD_STORE(VpCollision, krGEfieldProxy, NodeCell, proxy),
+    KR_FIELD_STORE(VpCollision, krGEfieldAddChildren, NodeEvent, addChildren),
+    KR_FIELD_STORE(VpCollision, krGEfieldRemoveChildren, NodeEvent, removeChildren),
+    KR_FIELD_STORE(VpCollision, krGEfieldCollideTime, EventValue, collideTime),
+    KR_FIELD_STORE(VpCollision, krGEfieldIS, Interface, isList),
 };
-
-#undef KR_STORE
 
 // --- Field tables ----------------------------------------------------------------------
 
@@ -509,7 +433,7 @@ void krPFdelGroup(void* data) {
 }
 
 int krPFsetGroup(VpNodeList* record, VpFieldList* field, void* value) {
-    return setByTable(kGroupStores, record, field, value);
+    return storeFieldByTable(kGroupStores, record, field, value);
 }
 
 int krPFsrhGroup(VpFieldList* field) {
@@ -642,7 +566,7 @@ void krPFdelTransform(void* data) {
 }
 
 int krPFsetTransform(VpNodeList* record, VpFieldList* field, void* value) {
-    return setByTable(kTransformStores, record, field, value);
+    return storeFieldByTable(kTransformStores, record, field, value);
 }
 
 int krPFsrhTransform(VpFieldList* field) {
@@ -721,7 +645,7 @@ void krPFdelSwitch(void* data) {
 }
 
 int krPFsetSwitch(VpNodeList* record, VpFieldList* field, void* value) {
-    return setByTable(kSwitchStores, record, field, value);
+    return storeFieldByTable(kSwitchStores, record, field, value);
 }
 
 int krPFsrhSwitch(VpFieldList* field) {
@@ -784,7 +708,7 @@ void krPFdelLOD(void* data) {
 }
 
 int krPFsetLOD(VpNodeList* record, VpFieldList* field, void* value) {
-    return setByTable(kLODStores, record, field, value);
+    return storeFieldByTable(kLODStores, record, field, value);
 }
 
 int krPFsrhLOD(VpFieldList* field) {
@@ -880,7 +804,7 @@ void krPFdelBillboard(void* data) {
 }
 
 int krPFsetBillboard(VpNodeList* record, VpFieldList* field, void* value) {
-    return setByTable(kBillboardStores, record, field, value);
+    return storeFieldByTable(kBillboardStores, record, field, value);
 }
 
 int krPFsrhBillboard(VpFieldList* field) {
@@ -939,7 +863,7 @@ void krPFdelCollision(void* data) {
 }
 
 int krPFsetCollision(VpNodeList* record, VpFieldList* field, void* value) {
-    return setByTable(kCollisionStores, record, field, value);
+    return storeFieldByTable(kCollisionStores, record, field, value);
 }
 
 int krPFsrhCollision(VpFieldList* field) {

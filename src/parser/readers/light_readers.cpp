@@ -1,8 +1,6 @@
 #include "readers/light_readers.h"
 
 #include <cstddef>
-#include <cstring>
-#include <span>
 
 #include "base/field_types.h"
 #include "base/memory.h"
@@ -15,6 +13,7 @@
 #include "parser_messages.h"
 #include "readers/appearance_readers.h"
 #include "readers/extension_readers.h"
+#include "readers/field_store.h"
 #include "readers/reader_rows.h"
 #include "readers/script_readers.h"
 #include "scene/leaf.h"
@@ -90,42 +89,6 @@ const KrSFVec3f* defaultLocation(const char* functionName) {
 
 // --- Fields -----------------------------------------------------------------------------
 
-// A field table and where each of its rows keeps its value in the record.
-struct FieldLayout {
-    const VpFieldInfo* table; // ends with a row of type 0
-    std::span<const std::size_t> offsets;
-};
-
-std::size_t valueSize(int type) {
-    switch (type) {
-    case krGEsfFloat:
-        return sizeof(double);
-    case krGEsfBool:
-        return sizeof(KrSFBool);
-    case krGEsfColor:
-        return sizeof(KrSFColor);
-    case krGEsfVec3f:
-        return sizeof(KrSFVec3f);
-    default:
-        return 0;
-    }
-}
-
-template <typename Record>
-int setField(const FieldLayout& layout, VpNodeList* record, VpFieldList* field, void* value) {
-    auto* data = dataOf<Record>(record);
-    if (field->fieldId == krGEfieldIS)
-        return krPFaddMFIS(&data->isList, field);
-    for (std::size_t i = 0; i < layout.offsets.size(); ++i) {
-        const VpFieldInfo& row = layout.table[i];
-        if (row.id != field->fieldId)
-            continue;
-        std::memcpy(reinterpret_cast<char*>(data) + layout.offsets[i], value, valueSize(row.type));
-        return 0;
-    }
-    return -1;
-}
-
 constexpr VpFieldInfo kDirectionalLightFields[] = {
     {kExposedField, krGEsfFloat, krGEfieldAmbientIntensity, "ambientIntensity"},
     {kExposedField, krGEsfColor, krGEfieldColor, "color"},
@@ -134,11 +97,14 @@ constexpr VpFieldInfo kDirectionalLightFields[] = {
     {kExposedField, krGEsfBool, krGEfieldOn, "on"},
     {0, 0, 0, ""},
 };
-constexpr std::size_t kDirectionalLightOffsets[] = {
-    offsetof(VpDirectionalLight, ambientIntensity), offsetof(VpDirectionalLight, color),
-    offsetof(VpDirectionalLight, direction), offsetof(VpDirectionalLight, intensity),
-    offsetof(VpDirectionalLight, on)};
-constexpr FieldLayout kDirectionalLightLayout = {kDirectionalLightFields, kDirectionalLightOffsets};
+constexpr FieldStore kDirectionalLightStores[] = {
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldAmbientIntensity, Float, ambientIntensity),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldColor, Color, color),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldDirection, Vec3, direction),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldIntensity, Float, intensity),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldOn, Int32, on),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldIS, Interface, isList),
+};
 
 constexpr VpFieldInfo kPointLightFields[] = {
     {kExposedField, krGEsfFloat, krGEfieldAmbientIntensity, "ambientIntensity"},
@@ -150,14 +116,16 @@ constexpr VpFieldInfo kPointLightFields[] = {
     {kExposedField, krGEsfFloat, krGEfieldRadius, "radius"},
     {0, 0, 0, ""},
 };
-constexpr std::size_t kPointLightOffsets[] = {offsetof(VpPointLight, ambientIntensity),
-                                              offsetof(VpPointLight, attenuation),
-                                              offsetof(VpPointLight, color),
-                                              offsetof(VpPointLight, intensity),
-                                              offsetof(VpPointLight, location),
-                                              offsetof(VpPointLight, on),
-                                              offsetof(VpPointLight, radius)};
-constexpr FieldLayout kPointLightLayout = {kPointLightFields, kPointLightOffsets};
+constexpr FieldStore kPointLightStores[] = {
+    KR_FIELD_STORE(VpPointLight, krGEfieldAmbientIntensity, Float, ambientIntensity),
+    KR_FIELD_STORE(VpPointLight, krGEfieldAttenuation, Vec3, attenuation),
+    KR_FIELD_STORE(VpPointLight, krGEfieldColor, Color, color),
+    KR_FIELD_STORE(VpPointLight, krGEfieldIntensity, Float, intensity),
+    KR_FIELD_STORE(VpPointLight, krGEfieldLocation, Vec3, location),
+    KR_FIELD_STORE(VpPointLight, krGEfieldOn, Int32, on),
+    KR_FIELD_STORE(VpPointLight, krGEfieldRadius, Float, radius),
+    KR_FIELD_STORE(VpPointLight, krGEfieldIS, Interface, isList),
+};
 
 constexpr VpFieldInfo kSpotLightFields[] = {
     {kExposedField, krGEsfFloat, krGEfieldAmbientIntensity, "ambientIntensity"},
@@ -173,18 +141,20 @@ constexpr VpFieldInfo kSpotLightFields[] = {
     {kFieldVrml10, krGEsfFloat, krGEfieldDropOffRate, "dropOffRate"},
     {0, 0, 0, ""},
 };
-constexpr std::size_t kSpotLightOffsets[] = {offsetof(VpSpotLight, ambientIntensity),
-                                             offsetof(VpSpotLight, attenuation),
-                                             offsetof(VpSpotLight, beamWidth),
-                                             offsetof(VpSpotLight, color),
-                                             offsetof(VpSpotLight, cutOffAngle),
-                                             offsetof(VpSpotLight, direction),
-                                             offsetof(VpSpotLight, intensity),
-                                             offsetof(VpSpotLight, location),
-                                             offsetof(VpSpotLight, on),
-                                             offsetof(VpSpotLight, radius),
-                                             offsetof(VpSpotLight, dropOffRate)};
-constexpr FieldLayout kSpotLightLayout = {kSpotLightFields, kSpotLightOffsets};
+constexpr FieldStore kSpotLightStores[] = {
+    KR_FIELD_STORE(VpSpotLight, krGEfieldAmbientIntensity, Float, ambientIntensity),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldAttenuation, Vec3, attenuation),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldBeamWidth, Float, beamWidth),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldColor, Color, color),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldCutOffAngle, Float, cutOffAngle),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldDirection, Vec3, direction),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldIntensity, Float, intensity),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldLocation, Vec3, location),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldOn, Int32, on),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldRadius, Float, radius),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldDropOffRate, Float, dropOffRate),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldIS, Interface, isList),
+};
 
 // --- Traversal --------------------------------------------------------------------------
 
@@ -289,7 +259,7 @@ void krPFdelDirectionalLight(void* data) {
 }
 
 int krPFsetDirectionalLight(VpNodeList* record, VpFieldList* field, void* value) {
-    int result = setField<VpDirectionalLight>(kDirectionalLightLayout, record, field, value);
+    int result = storeFieldByTable(kDirectionalLightStores, record, field, value);
     if (result == 0 && field->fieldId == krGEfieldOn && record->version == krGEversionVRML10)
         krPF1to2SetOnFieldDirectionalLight(dataOf<VpDirectionalLight>(record)->on);
     return result;
@@ -344,7 +314,7 @@ void krPFdelPointLight(void* data) {
 }
 
 int krPFsetPointLight(VpNodeList* record, VpFieldList* field, void* value) {
-    return setField<VpPointLight>(kPointLightLayout, record, field, value);
+    return storeFieldByTable(kPointLightStores, record, field, value);
 }
 
 int krPFsrhPointLight(VpFieldList* field) {
@@ -413,7 +383,7 @@ void krPFdelSpotLight(void* data) {
 }
 
 int krPFsetSpotLight(VpNodeList* record, VpFieldList* field, void* value) {
-    return setField<VpSpotLight>(kSpotLightLayout, record, field, value);
+    return storeFieldByTable(kSpotLightStores, record, field, value);
 }
 
 int krPFsrhSpotLight(VpFieldList* field) {

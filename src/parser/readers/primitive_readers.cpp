@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <iterator>
-#include <span>
 #include <utility>
 
 #include "base/field_types.h"
@@ -17,6 +15,7 @@
 #include "parser_messages.h"
 #include "readers/appearance_readers.h"
 #include "readers/coordinate_readers.h"
+#include "readers/field_store.h"
 #include "readers/material_readers.h"
 #include "readers/reader_rows.h"
 #include "readers/texture_readers.h"
@@ -74,46 +73,6 @@ template <typename Record> void deleteRecord(void* data) {
 
 // --- Fields -----------------------------------------------------------------------------
 
-// Where each row of a field table keeps its value in the record, row by row.
-struct FieldLayout {
-    std::span<const VpFieldInfo> rows; // without the end row
-    std::span<const std::size_t> offsets;
-};
-
-std::size_t valueSize(int type) {
-    switch (type) {
-    case krGEsfFloat:
-        return sizeof(double);
-    case krGEsfBool:
-        return sizeof(KrSFBool);
-    case krGEsfBitMask:
-        return sizeof(KrSFBitMask);
-    case krGEsfVec3f:
-        return sizeof(KrSFVec3f);
-    default:
-        return 0;
-    }
-}
-
-// The size is the table's, not the field record's: the value was read by the
-// reader of the row's type.
-template <typename Record>
-int setField(const FieldLayout& layout, VpNodeList* record, VpFieldList* field, void* value) {
-    auto* data = static_cast<Record*>(record->nodeData);
-    if constexpr (HasIsList<Record>) {
-        if (field->fieldId == krGEfieldIS)
-            return krPFaddMFIS(&data->isList, field);
-    }
-    for (std::size_t i = 0; i < layout.rows.size(); ++i) {
-        if (layout.rows[i].id != field->fieldId)
-            continue;
-        std::memcpy(reinterpret_cast<char*>(data) + layout.offsets[i], value,
-                    valueSize(layout.rows[i].type));
-        return 0;
-    }
-    return -1;
-}
-
 constexpr VpFieldInfo kEndRow = {0, 0, 0, ""};
 
 constexpr VpFieldInfo kConeFields[] = {
@@ -124,9 +83,14 @@ constexpr VpFieldInfo kConeFields[] = {
     {kFieldVrml10, krGEsfBitMask, krGEfieldParts, "parts"},
     kEndRow,
 };
-constexpr std::size_t kConeOffsets[] = {offsetof(VpCone, bottomRadius), offsetof(VpCone, height),
-                                        offsetof(VpCone, side), offsetof(VpCone, bottom),
-                                        offsetof(VpCone, parts)};
+constexpr FieldStore kConeStores[] = {
+    KR_FIELD_STORE(VpCone, krGEfieldBottomRadius, Float, bottomRadius),
+    KR_FIELD_STORE(VpCone, krGEfieldHeight, Float, height),
+    KR_FIELD_STORE(VpCone, krGEfieldSide, Int32, side),
+    KR_FIELD_STORE(VpCone, krGEfieldBottom, Int32, bottom),
+    KR_FIELD_STORE(VpCone, krGEfieldParts, BitMask, parts),
+    KR_FIELD_STORE(VpCone, krGEfieldIS, Interface, isList),
+};
 
 constexpr VpFieldInfo kCylinderFields[] = {
     {kField, krGEsfBool, krGEfieldBottom, "bottom"},
@@ -137,15 +101,24 @@ constexpr VpFieldInfo kCylinderFields[] = {
     {kFieldVrml10, krGEsfBitMask, krGEfieldParts, "parts"},
     kEndRow,
 };
-constexpr std::size_t kCylinderOffsets[] = {
-    offsetof(VpCylinder, bottom), offsetof(VpCylinder, height), offsetof(VpCylinder, radius),
-    offsetof(VpCylinder, side),   offsetof(VpCylinder, top),    offsetof(VpCylinder, parts)};
+constexpr FieldStore kCylinderStores[] = {
+    KR_FIELD_STORE(VpCylinder, krGEfieldBottom, Int32, bottom),
+    KR_FIELD_STORE(VpCylinder, krGEfieldHeight, Float, height),
+    KR_FIELD_STORE(VpCylinder, krGEfieldRadius, Float, radius),
+    KR_FIELD_STORE(VpCylinder, krGEfieldSide, Int32, side),
+    KR_FIELD_STORE(VpCylinder, krGEfieldTop, Int32, top),
+    KR_FIELD_STORE(VpCylinder, krGEfieldParts, BitMask, parts),
+    KR_FIELD_STORE(VpCylinder, krGEfieldIS, Interface, isList),
+};
 
 constexpr VpFieldInfo kSphereFields[] = {
     {kField, krGEsfFloat, krGEfieldRadius, "radius"},
     kEndRow,
 };
-constexpr std::size_t kSphereOffsets[] = {offsetof(VpSphere, radius)};
+constexpr FieldStore kSphereStores[] = {
+    KR_FIELD_STORE(VpSphere, krGEfieldRadius, Float, radius),
+    KR_FIELD_STORE(VpSphere, krGEfieldIS, Interface, isList),
+};
 
 constexpr VpFieldInfo kCubeFields[] = {
     {kFieldVrml10, krGEsfFloat, krGEfieldWidth, "width"},
@@ -153,27 +126,20 @@ constexpr VpFieldInfo kCubeFields[] = {
     {kFieldVrml10, krGEsfFloat, krGEfieldDepth, "depth"},
     kEndRow,
 };
-constexpr std::size_t kCubeOffsets[] = {offsetof(VpCube, width), offsetof(VpCube, height),
-                                        offsetof(VpCube, depth)};
+constexpr FieldStore kCubeStores[] = {
+    KR_FIELD_STORE(VpCube, krGEfieldWidth, Float, width),
+    KR_FIELD_STORE(VpCube, krGEfieldHeight, Float, height),
+    KR_FIELD_STORE(VpCube, krGEfieldDepth, Float, depth),
+};
 
 constexpr VpFieldInfo kBoxFields[] = {
     {kField, krGEsfVec3f, krGEfieldSize, "size"},
     kEndRow,
 };
-constexpr std::size_t kBoxOffsets[] = {offsetof(VpBox, size)};
-
-template <std::size_t Rows, std::size_t Offsets>
-constexpr FieldLayout layoutOf(const VpFieldInfo (&rows)[Rows],
-                               const std::size_t (&offsets)[Offsets]) {
-    static_assert(Rows == Offsets + 1, "one offset per field row");
-    return {std::span<const VpFieldInfo>(rows, Offsets), offsets};
-}
-
-const FieldLayout kConeLayout = layoutOf(kConeFields, kConeOffsets);
-const FieldLayout kCylinderLayout = layoutOf(kCylinderFields, kCylinderOffsets);
-const FieldLayout kSphereLayout = layoutOf(kSphereFields, kSphereOffsets);
-const FieldLayout kCubeLayout = layoutOf(kCubeFields, kCubeOffsets);
-const FieldLayout kBoxLayout = layoutOf(kBoxFields, kBoxOffsets);
+constexpr FieldStore kBoxStores[] = {
+    KR_FIELD_STORE(VpBox, krGEfieldSize, Vec3, size),
+    KR_FIELD_STORE(VpBox, krGEfieldIS, Interface, isList),
+};
 
 // --- Leaf chains -------------------------------------------------------------------------
 
@@ -407,7 +373,7 @@ void krPFdelCone(void* data) {
 }
 
 int krPFsetCone(VpNodeList* record, VpFieldList* field, void* value) {
-    return setField<VpCone>(kConeLayout, record, field, value);
+    return storeFieldByTable(kConeStores, record, field, value);
 }
 
 int krPFsrhCone(VpFieldList* field) {
@@ -464,7 +430,7 @@ void krPFdelCylinder(void* data) {
 }
 
 int krPFsetCylinder(VpNodeList* record, VpFieldList* field, void* value) {
-    return setField<VpCylinder>(kCylinderLayout, record, field, value);
+    return storeFieldByTable(kCylinderStores, record, field, value);
 }
 
 int krPFsrhCylinder(VpFieldList* field) {
@@ -528,7 +494,7 @@ void krPFdelSphere(void* data) {
 }
 
 int krPFsetSphere(VpNodeList* record, VpFieldList* field, void* value) {
-    return setField<VpSphere>(kSphereLayout, record, field, value);
+    return storeFieldByTable(kSphereStores, record, field, value);
 }
 
 int krPFsrhSphere(VpFieldList* field) {
@@ -567,7 +533,7 @@ void krPFdelCube(void* data) {
 }
 
 int krPFsetCube(VpNodeList* record, VpFieldList* field, void* value) {
-    return setField<VpCube>(kCubeLayout, record, field, value);
+    return storeFieldByTable(kCubeStores, record, field, value);
 }
 
 int krPFsrhCube(VpFieldList* field) {
@@ -606,7 +572,7 @@ void krPFdelBox(void* data) {
 }
 
 int krPFsetBox(VpNodeList* record, VpFieldList* field, void* value) {
-    return setField<VpBox>(kBoxLayout, record, field, value);
+    return storeFieldByTable(kBoxStores, record, field, value);
 }
 
 int krPFsrhBox(VpFieldList* field) {

@@ -1,0 +1,78 @@
+#include "readers/field_store.h"
+
+#include <cstdint>
+
+#include "base/field_types.h"
+#include "base/mf_values.h"
+#include "declarations.h"
+#include "node_list.h"
+#include "readers/transform_readers.h"
+#include "value_readers.h"
+
+namespace {
+
+template <typename Value> Value& at(void* data, std::size_t offset) {
+    return *reinterpret_cast<Value*>(static_cast<char*>(data) + offset);
+}
+
+template <typename Value> void copy(void* data, std::size_t offset, const void* value) {
+    at<Value>(data, offset) = *static_cast<const Value*>(value);
+}
+
+int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* value) {
+    switch (row.kind) {
+    case FieldStoreKind::Float:
+        copy<double>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::Int32:
+        copy<int32_t>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::BitMask:
+        copy<KrSFBitMask>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::Color:
+        copy<KrSFColor>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::Vec3:
+        copy<KrSFVec3f>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::JudgedScale:
+        copy<KrSFVec3f>(data, row.offset, value);
+        krPFjudgeScale(&at<KrSFVec3f>(data, row.offset));
+        return 0;
+    case FieldStoreKind::Rotation:
+        copy<KrSFRotation>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::Nodes:
+        krPFclearMFNode(&at<VpMFNode>(data, row.offset));
+        copy<VpMFNode>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::NodeCell:
+        krPFclearSFNode(&at<VpSFNode>(data, row.offset));
+        copy<VpSFNode>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::Floats:
+        krGFclearMFFloat(&at<KrMFFloat>(data, row.offset));
+        copy<KrMFFloat>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::EventValue:
+        return 0;
+    case FieldStoreKind::NodeEvent:
+        // The nodes stay in the parser-node list; only the list is ours.
+        krPFclearMFNode(static_cast<VpMFNode*>(value));
+        return 0;
+    case FieldStoreKind::Interface:
+        return krPFaddMFIS(&at<VpMFIS>(data, row.offset), field);
+    }
+    return -1;
+}
+
+} // namespace
+
+int storeFieldByTable(std::span<const FieldStore> table, VpNodeList* record, VpFieldList* field,
+                      void* value) {
+    for (const FieldStore& row : table)
+        if (row.fieldId == field->fieldId)
+            return storeValue(record->nodeData, row, field, value);
+    return -1;
+}
