@@ -130,11 +130,19 @@ void judgeHella(int con) {
     slot.openingLength = 0;
 }
 
+// A read event can arrive after an earlier read already took its bytes (the
+// registration is renewed after every event), so an empty read only means the
+// peer left when the stream has really ended.
+bool streamEnded(SOCKET s) {
+    std::uint8_t byte;
+    return win::recv(s, &byte, 1, MSG_PEEK) == 0;
+}
+
 void readIntoRing(int con, bool application) {
     ConnectionSlot& slot = connections[std::size_t(con)];
     std::array<std::uint8_t, Ring::capacity> bytes;
     const int n = readWaiting(slot.socket, bytes.data(), ringRoom(slot.ring));
-    if (n < 0 || (application && n == 0))
+    if (n < 0 || (application && n == 0 && streamEnded(slot.socket)))
         return disconnect(con);
     if (n > 0)
         ringPut(slot.ring, bytes.data(), n);

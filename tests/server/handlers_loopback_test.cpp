@@ -201,7 +201,7 @@ TEST_F(HandlerServer, AMovementReachesOnlyThoseWhoseAuraHoldsTheMover) {
     // Cid's next packet comes from entering Ann's aura, not from her move.
     cid.send(trns(2, {-30, 0, 0}));
     EXPECT_EQ(nextPacket(cid), built(writeAddO, 0, 2, 1000, "a.wrl", "user0"));
-    EXPECT_TRUE(nextPacket(ann, 200).size() > 0) << "Ann sees Cid come";
+    EXPECT_FALSE(nextPacket(ann).empty()) << "Ann sees Cid come";
 }
 
 TEST_F(HandlerServer, TheThirteenthBrowserIsRefused) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,11 +39,26 @@ struct Received {
     std::vector<std::uint8_t> bytes;
 };
 
-// The packets that arrive within the time, or until the peer closes.
-std::vector<Received> readPackets(const LoopbackPeer& peer, int milliseconds = 300) {
+bool holdsAll(const std::vector<Received>& packets, std::initializer_list<int> methods) {
+    for (int method : methods) {
+        const bool seen = std::any_of(packets.begin(), packets.end(), [&](const Received& packet) {
+            return packet.type == PacketMethod && packet.method == method;
+        });
+        if (!seen)
+            return false;
+    }
+    return true;
+}
+
+// The packets that arrive until every awaited method has come (each wait
+// bounded, so a loaded machine is waited for) and then the line has stayed
+// quiet for a moment, or until the peer closes.
+std::vector<Received> readPackets(const LoopbackPeer& peer,
+                                  std::initializer_list<int> awaited = {}) {
     std::vector<Received> packets;
     for (;;) {
-        std::vector<std::uint8_t> head = peer.receive(1, milliseconds);
+        const int wait = holdsAll(packets, awaited) ? 300 : 5000;
+        std::vector<std::uint8_t> head = peer.receive(1, wait);
         if (head.empty())
             return packets;
         const int type = head[0];
@@ -133,7 +150,7 @@ class OrrinServer : public ::testing::Test {
         Packet find;
         writeFind(find, uaid, 77, "user", "");
         peer->send(packetText(find));
-        std::vector<Received> got = readPackets(*peer);
+        std::vector<Received> got = readPackets(*peer, {MethodMysl});
         if (answers)
             *answers = got;
         return peer;
@@ -211,8 +228,9 @@ TEST_F(OrrinServer, ClosedHelloGivesItsSlotBack) {
         gone.send(std::string("hello\x01\x01", 7));
         EXPECT_EQ(bytesText(gone.receive(OpeningReplySize)), helloReply(0));
     }
+    // The slot is freed under the table lock before this is printed, and the
+    // next accept takes the same lock.
     EXPECT_TRUE(printed("socket"));
-    std::this_thread::sleep_for(50ms);
     auto again = browser(0);
 }
 
@@ -238,11 +256,11 @@ TEST_F(OrrinServer, MovementsAreRelayedInsideTheFixedAuras) {
     auto a = browser(0);
     auto b = browser(1);
     move(*a, 0, 12.0f); // inside the visual aura only
-    std::vector<Received> seenByB = readPackets(*b);
+    std::vector<Received> seenByB = readPackets(*b, {MethodAddO});
     EXPECT_EQ(countOf(seenByB, MethodAddO), 1);
     readPackets(*a);
     move(*a, 0, 10.0f); // B is in A's aura now: the move is passed on
-    seenByB = readPackets(*b);
+    seenByB = readPackets(*b, {MethodAppl});
     ASSERT_EQ(countOf(seenByB, MethodAppl, SubTrns), 1);
     for (const Received& packet : seenByB) {
         if (packet.subId == SubTrns) {
@@ -250,7 +268,7 @@ TEST_F(OrrinServer, MovementsAreRelayedInsideTheFixedAuras) {
         }
     }
     move(*a, 0, 15.01f); // out of sight
-    seenByB = readPackets(*b);
+    seenByB = readPackets(*b, {MethodRemv});
     EXPECT_EQ(countOf(seenByB, MethodRemv), 1);
     move(*a, 0, 20.0f);
     EXPECT_EQ(countOf(readPackets(*b), MethodAppl, SubTrns), 0);
@@ -276,7 +294,7 @@ TEST_F(OrrinServer, QuitRemovesTheBrowserAndClosesItsConnection) {
     writeQuit(quit, 0, 0, 0);
     a->send(packetText(quit));
     EXPECT_TRUE(a->closedByServer());
-    const std::vector<Received> seenByB = readPackets(*b);
+    const std::vector<Received> seenByB = readPackets(*b, {MethodRemv, MethodMaster});
     EXPECT_EQ(countOf(seenByB, MethodRemv), 1);
     EXPECT_EQ(countOf(seenByB, MethodMaster), 1); // B is master now
 }
@@ -314,7 +332,8 @@ TEST_F(OrrinServer, ApplicationsRegisterOnTheirOwnConnectionOnly) {
     Packet registration;
     writeRegister(registration, 0, 9, body);
     application.send(packetText(registration));
-    const std::vector<Received> got = readPackets(application);
+    // Had a wrong Register been taken, this one would get another UAid.
+    const std::vector<Received> got = readPackets(application, {MethodReAk});
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].bytes.size(), 33u);
     EXPECT_EQ(got[0].method, MethodReAk);
@@ -322,6 +341,31 @@ TEST_F(OrrinServer, ApplicationsRegisterOnTheirOwnConnectionOnly) {
     EXPECT_EQ(getI32(&got[0].bytes[PacketHeaderSize]), 4242);
     EXPECT_EQ(getI32(&got[0].bytes[PacketHeaderSize + 4]), 0);
     EXPECT_TRUE(printed("get new UAid 0\n"));
+}
+
+// A read event may be posted twice for the same bytes (the registration is
+// renewed after every event); the second finds nothing and must not be taken
+// for the application leaving.
+TEST_F(OrrinServer, AnEmptyReadKeepsTheApplication) {
+    start();
+    LoopbackPeer application(port_);
+    application.send(std::string("hella\0", 6));
+    ASSERT_EQ(application.receive(HellaReplySize).size(), std::size_t(HellaReplySize));
+    win::SOCKET socket;
+    {
+        std::lock_guard lock(orrin::tablesMutex());
+        socket = orrin::connections[0].socket;
+    }
+    win::PostMessageA(orrin::mainWindow, orrin::WM_SOCKET_EVENT, win::WPARAM(socket),
+                      win::WSAMAKESELECTREPLY(win::FD_READ, 0));
+    EXPECT_FALSE(application.closedByServer(300));
+    RegisterBody body;
+    body.reference = 7;
+    body.con = 0;
+    Packet registration;
+    writeRegister(registration, 0, 1, body);
+    application.send(packetText(registration));
+    EXPECT_EQ(countOf(readPackets(application, {MethodReAk}), MethodReAk), 1);
 }
 
 TEST_F(OrrinServer, AnOversizedPacketEndsTheConnection) {
