@@ -15,6 +15,7 @@
 #include "parser_messages.h"
 #include "readers/extension_readers.h"
 #include "readers/field_store.h"
+#include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/script_readers.h"
 #include "readers/transform_readers.h"
@@ -31,13 +32,6 @@ constexpr KrSFVec3f kOrigin{0, 0, 0};
 constexpr KrSFVec3f kNoBox{-1, -1, -1};
 constexpr KrSFVec3f kUnitScale{1, 1, 1};
 constexpr KrSFRotation kNoRotation{0, 0, 1, 0};
-
-template <typename Record> Record* allocRecord(const char* functionName, const char* recordName) {
-    auto* record = static_cast<Record*>(krMalloc(sizeof(Record)));
-    if (record == nullptr)
-        krPFwarning(functionName, "cannot allocate memory for %s.", recordName);
-    return record;
-}
 
 // The record being read finds its IS links through its isList word, which
 // must point into the node data that is being made for it.

@@ -8,6 +8,7 @@
 #include "dispatch.h"
 #include "node_list.h"
 #include "parser_messages.h"
+#include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "scene/world_settings.h"
 #include "traversal.h"
@@ -28,23 +29,6 @@ struct KinemationState {
 KinemationState kinemation;
 
 // --- Records ------------------------------------------------------------------------
-
-// The IS links read for a node land in its record; the record being read
-// learns where. A record made for an empty node-valued field is not the one
-// being read and must not take over that record's link.
-void linkIsList(VpMFIS* list) {
-    krPFinitMFIS(list);
-    VpNodeList* reading = krPFgetCurrVpNodeList();
-    if (reading != nullptr && reading->nodeData == nullptr)
-        reading->isList = list;
-}
-
-template <typename Record> Record* newRecord(const char* functionName, const char* recordName) {
-    auto* record = static_cast<Record*>(krMalloc(sizeof(Record)));
-    if (record == nullptr)
-        krPFwarning(functionName, "cannot allocate memory for %s.", recordName);
-    return record;
-}
 
 void replaceString(char*& slot, char* text) {
     krFree(slot);
@@ -131,7 +115,7 @@ void* krPFnewInfo() {
     if (kinemation.flag == 0 && reading != nullptr && reading->defName != nullptr &&
         reading->defName == kKinemationKey)
         kinemation.flag = kKinemationInfoBeingRead;
-    auto* info = newRecord<VpInfo>("krPFnewInfo", "VpInfo");
+    auto* info = allocRecord<VpInfo>("krPFnewInfo", "VpInfo");
     if (info != nullptr)
         info->string = nullptr;
     return info;
@@ -184,7 +168,7 @@ const VpFieldInfo* krPFgetFieldInfoInfo() {
 // --- WorldInfo -----------------------------------------------------------------------
 
 void* krPFnewWorldInfo() {
-    auto* info = newRecord<VpWorldInfo>("krPFnewWorldInfo", "VpWorldInfo");
+    auto* info = allocRecord<VpWorldInfo>("krPFnewWorldInfo", "VpWorldInfo");
     if (info == nullptr)
         return nullptr;
     info->title = nullptr;

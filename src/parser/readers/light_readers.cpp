@@ -14,6 +14,7 @@
 #include "readers/appearance_readers.h"
 #include "readers/extension_readers.h"
 #include "readers/field_store.h"
+#include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/script_readers.h"
 #include "scene/leaf.h"
@@ -37,36 +38,6 @@ constexpr KrSFColor kWhite = {1, 1, 1};
 constexpr KrSFVec3f kNoAttenuation = {1, 0, 0};
 
 // --- Records ------------------------------------------------------------------------
-
-// The IS links read for a node land in its record; the record being read
-// learns where. A record made for an empty node-valued field is not the one
-// being read and must not take over that record's link.
-void linkIsList(VpMFIS* list) {
-    krPFinitMFIS(list);
-    VpNodeList* reading = krPFgetCurrVpNodeList();
-    if (reading != nullptr && reading->nodeData == nullptr)
-        reading->isList = list;
-}
-
-template <typename Record>
-void* newRecord(const char* functionName, const char* recordName, const Record& defaults) {
-    auto* record = static_cast<Record*>(krMalloc(sizeof(Record)));
-    if (record == nullptr) {
-        krPFwarning(functionName, "cannot allocate memory for %s.", recordName);
-        return nullptr;
-    }
-    *record = defaults;
-    linkIsList(&record->isList);
-    return record;
-}
-
-template <typename Record> void deleteRecord(void* data) {
-    auto* record = static_cast<Record*>(data);
-    if (record == nullptr)
-        return;
-    krPFclearMFIS(&record->isList);
-    krFree(record);
-}
 
 template <typename Record> Record* dataOf(const VpNodeList* record) {
     return static_cast<Record*>(record->nodeData);

@@ -17,6 +17,7 @@
 #include "readers/coordinate_readers.h"
 #include "readers/field_store.h"
 #include "readers/material_readers.h"
+#include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/texture_readers.h"
 #include "scene/extension.h"
@@ -33,43 +34,6 @@ constexpr int kNoMemory = -5;
 constexpr int kAppearanceNotAttached = 100;
 
 // --- Records ----------------------------------------------------------------------------
-
-template <typename Record>
-concept HasIsList = requires(Record record) {
-    record.isList;
-};
-
-// The IS links read for a node land in its record; the record being read
-// learns where. A record made later for an empty node-valued field is not
-// the one being read, and must not take over that record's link.
-void linkIsList(VpMFIS* list) {
-    krPFinitMFIS(list);
-    VpNodeList* reading = krPFgetCurrVpNodeList();
-    if (reading != nullptr && reading->nodeData == nullptr)
-        reading->isList = list;
-}
-
-template <typename Record>
-void* newRecord(const char* functionName, const char* recordName, const Record& defaults) {
-    auto* record = static_cast<Record*>(krMalloc(sizeof(Record)));
-    if (record == nullptr) {
-        krPFwarning(functionName, "cannot allocate memory for %s.", recordName);
-        return nullptr;
-    }
-    *record = defaults;
-    if constexpr (HasIsList<Record>)
-        linkIsList(&record->isList);
-    return record;
-}
-
-template <typename Record> void deleteRecord(void* data) {
-    auto* record = static_cast<Record*>(data);
-    if (record == nullptr)
-        return;
-    if constexpr (HasIsList<Record>)
-        krPFclearMFIS(&record->isList);
-    krFree(record);
-}
 
 // --- Fields -----------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "element_stack.h"
 #include "node_list.h"
 #include "parser_messages.h"
+#include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "traversal.h"
 #include "value_readers.h"
@@ -16,17 +17,6 @@ constexpr double kSmallestScale = 0.000001;
 
 // The four records hold one value each: the read value is copied over it
 // when the field id is the node's own.
-template <typename Record>
-void* newRecord(const char* functionName, const char* recordName, const Record& initial) {
-    auto* record = static_cast<Record*>(krMalloc(sizeof(Record)));
-    if (record == nullptr) {
-        krPFwarning(functionName, "cannot allocate memory for %s.", recordName);
-        return nullptr;
-    }
-    *record = initial;
-    return record;
-}
-
 template <typename Record, typename Value>
 int setOnlyField(VpNodeList* record, const VpFieldList* field, const void* value, int fieldId,
                  Value Record::*member) {
