@@ -150,6 +150,32 @@ TEST_F(HashTableTest, ReverseLookupGivesTheKeyCopy) {
 }
 
 // With every key in one bucket the visiting order is the insertion order.
+// A table filled far past its buckets grows, and every key, even one queued
+// behind an equal key, is found as before.
+TEST_F(HashTableTest, LargeTableGrowsAndKeepsEqualKeysInOrder) {
+    add("same", &values[0]);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20000; ++i)
+        keys.push_back("key" + std::to_string(i));
+    for (int i = 0; i < 20000; ++i)
+        add(keys[i].c_str(), &keys[i]);
+    add("same", &values[1]);
+
+    EXPECT_GT(table->bucketCount, 20000u / 8);
+    for (int i = 0; i < 20000; i += 997)
+        EXPECT_EQ(find(keys[i].c_str()), &keys[i]);
+    EXPECT_EQ(find("same"), &values[0]);
+    krDeleteHashEntry(table, "same", 4);
+    EXPECT_EQ(find("same"), &values[1]);
+    EXPECT_EQ(table->entryCount, 20001u);
+}
+
+TEST_F(HashTableTest, SmallTableKeepsItsBuckets) {
+    for (int i = 0; i < 4000; ++i)
+        add(("key" + std::to_string(i)).c_str(), &values[0]);
+    EXPECT_EQ(table->bucketCount, 5u);
+}
+
 class OneBucketTest : public HashTableTest {
   protected:
     void SetUp() override {

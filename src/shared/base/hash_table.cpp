@@ -1,5 +1,6 @@
 #include "base/hash_table.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,47 @@ void freeEntry(KrHashEntry* entry) {
 
 bool usable(const KrHash* table, const void* key, std::uint32_t keyLength) {
     return table && table->buckets && (key || keyLength == 0);
+}
+
+// A world holds one entry per object and per DEF name, far more than the few
+// hundred buckets its tables start with; past this size a table doubles its
+// buckets whenever the chains grow longer than kMaxChain on average, so that
+// reading a large world stays linear. Smaller tables keep the layout they
+// were made with.
+constexpr std::uint32_t kGrowthStart = 4096;
+constexpr std::uint32_t kMaxChain = 4;
+
+// Moves every entry to a table of twice the buckets, keeping the order of
+// each chain; a failed allocation leaves the table as it was.
+void grow(KrHash* table) {
+    if (table->bucketCount > (UINT32_MAX - 1) / 2)
+        return;
+    const std::uint32_t grownCount = table->bucketCount * 2 + 1;
+    auto** grown = static_cast<KrHashEntry**>(std::calloc(grownCount, sizeof(KrHashEntry*)));
+    auto** tails = static_cast<KrHashEntry***>(std::calloc(grownCount, sizeof(KrHashEntry**)));
+    if (!grown || !tails) {
+        std::free(grown);
+        std::free(tails);
+        return;
+    }
+    for (std::uint32_t i = 0; i < grownCount; ++i)
+        tails[i] = &grown[i];
+    for (std::uint32_t i = 0; i < table->bucketCount; ++i) {
+        KrHashEntry* entry = table->buckets[i];
+        while (entry) {
+            KrHashEntry* next = entry->next;
+            auto hash = static_cast<std::uint32_t>(table->hashFunction(entry->key));
+            KrHashEntry**& tail = tails[hash % grownCount];
+            entry->next = nullptr;
+            *tail = entry;
+            tail = &entry->next;
+            entry = next;
+        }
+    }
+    std::free(tails);
+    std::free(table->buckets);
+    table->buckets = grown;
+    table->bucketCount = grownCount;
 }
 
 } // namespace
@@ -91,7 +133,9 @@ int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void
         return -1;
     }
     auto* entry = static_cast<KrHashEntry*>(std::calloc(1, sizeof(KrHashEntry)));
-    void* keyCopy = std::malloc(keyLength ? keyLength : 1);
+    // The copy ends in a zero byte so that a table can hash its own string
+    // keys again when it grows.
+    auto* keyCopy = static_cast<char*>(std::calloc(std::size_t{keyLength} + 1, 1));
     if (!entry || !keyCopy) {
         std::free(entry);
         std::free(keyCopy);
@@ -108,6 +152,9 @@ int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void
     while (*link)
         link = &(*link)->next;
     *link = entry;
+    ++table->entryCount;
+    if (table->entryCount > kGrowthStart && table->entryCount / kMaxChain > table->bucketCount)
+        grow(table);
     return 0;
 }
 
@@ -130,6 +177,7 @@ void krDeleteHashEntry(KrHash* table, const void* key, std::uint32_t keyLength) 
         return;
     *link = entry->next;
     freeEntry(entry);
+    --table->entryCount;
 }
 
 int krReverseLookupHashEntry(const KrHash* table, const void* value, void** key) {
@@ -174,6 +222,7 @@ int krIterateAndDelete(KrHash* table, KrHashVisit visit, void* argument) {
                 return -1;
             *link = entry->next;
             freeEntry(entry);
+            --table->entryCount;
             if (decision == kRemoveAndStop)
                 return -1;
         }

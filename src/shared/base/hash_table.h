@@ -19,6 +19,7 @@ struct KrHash {
     std::uint32_t bucketCount;
     KrHashEntry** buckets;
     KrHashFunction hashFunction;
+    std::uint32_t entryCount;
 };
 
 // The standard hash of a null-terminated string: the sum of c_i * i^3 over its
