@@ -51,8 +51,7 @@ void krPFdumpWarning(const char* format, ...) {
 }
 
 void krPFdumpInitUseList() {
-    useListHead = nullptr;
-    useListTail = nullptr;
+    krPFdumpDeleteUseList();
 }
 
 int krPFdumpAddUseList(const char* defName, int type) {
@@ -98,7 +97,8 @@ void krPFdumpDeleteUseList() {
         delete entry;
         entry = previous;
     }
-    krPFdumpInitUseList();
+    useListHead = nullptr;
+    useListTail = nullptr;
 }
 
 int krPFdumpIsDefNameKrObj(const KrObj* object) {

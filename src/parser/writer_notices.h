@@ -24,8 +24,8 @@ struct UseListEntry {
 void krPFdumpError(const char* format, ...) KR_PRINTF_LIKE(1, 2);
 void krPFdumpWarning(const char* format, ...) KR_PRINTF_LIKE(1, 2);
 
-// Forgets the list without freeing it: the writer frees it at the end of a
-// conversion, the parser starts every world from an empty list.
+// Frees the names of the last world, so every world the parser reads starts
+// from an empty list whether or not the writer freed it.
 void krPFdumpInitUseList();
 // 0, or -5 when out of memory; a name already listed changes nothing.
 int krPFdumpAddUseList(const char* defName, int type);

@@ -27,12 +27,23 @@ TEST_F(UseListTest, ANameIsListedOnceWithTheTypeOfItsFirstUse) {
     EXPECT_EQ(krPFdumpSearchUseList(nullptr), nullptr);
 }
 
-TEST_F(UseListTest, DeleteEmptiesTheList) {
-    krPFdumpAddUseList("A", 5);
-    krPFdumpDeleteUseList();
-    EXPECT_EQ(krPFdumpSearchUseList("A"), nullptr);
-    ASSERT_EQ(krPFdumpAddUseList("A", 6), 0);
-    EXPECT_EQ(krPFdumpSearchUseList("A")->vrmlType, 6);
+// Init starts every world the parser reads and may find the last world's
+// list still there: it must free it, or the sanitizers report the entries.
+TEST_F(UseListTest, DeleteAndInitEmptyTheList) {
+    const struct {
+        const char* name;
+        void (*empty)();
+    } cases[] = {{"delete", krPFdumpDeleteUseList}, {"init", krPFdumpInitUseList}};
+    for (const auto& c : cases) {
+        krPFdumpAddUseList("A", 5);
+        krPFdumpAddUseList("B", 5);
+        c.empty();
+        EXPECT_EQ(krPFdumpSearchUseList("A"), nullptr) << c.name;
+        ASSERT_EQ(krPFdumpAddUseList("A", 6), 0) << c.name;
+        EXPECT_EQ(krPFdumpSearchUseList("A")->vrmlType, 6) << c.name;
+        EXPECT_EQ(krPFdumpSearchUseList("A")->previous, nullptr) << c.name;
+        c.empty();
+    }
 }
 
 TEST_F(UseListTest, DefNameTestOfAnObject) {

@@ -412,27 +412,13 @@ TEST_F(GroupingTest, BillboardKeepsItsAxisAndBox) {
     EXPECT_EQ(types(children(objects[1])), std::vector<int>{krGEShape});
 }
 
+// The extension owns the proxy's object: deleting the world's objects frees
+// it with its Collision, which the sanitizers check.
 class CollisionTest : public GroupingTest {
   protected:
-    void TearDown() override {
-        // The proxy's object is held by the extension only; the scene model
-        // leaves it to its owner.
-        for (KrObj* proxy : proxies) {
-            proxy->parent = nullptr;
-            krDeleteKrObj(proxy);
-        }
-        GroupingTest::TearDown();
-    }
-
     const KrExtCollision* collision(KrObj* object) {
-        auto* extension =
-            static_cast<const KrExtCollision*>(krGetObjExtension(object, krGEextCollision));
-        if (extension != nullptr && extension->proxy != nullptr)
-            proxies.push_back(extension->proxy);
-        return extension;
+        return static_cast<const KrExtCollision*>(krGetObjExtension(object, krGEextCollision));
     }
-
-    std::vector<KrObj*> proxies;
 };
 
 TEST_F(CollisionTest, ProxyObjectBelongsToTheCollisionWithoutBeingAChild) {

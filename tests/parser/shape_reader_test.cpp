@@ -238,10 +238,6 @@ TEST_F(ShapeReaderTest, ProxyShapeOfACollisionBecomesItsProxyObject) {
     EXPECT_EQ(extension->proxy->head.vrmlType, krGEBox);
     ASSERT_EQ(worldShapes().size(), 1u);
     EXPECT_EQ(extension->proxy->pShape, worldShapes()[0]);
-    // The extension only borrows its proxy.
-    extension->proxy->parent = nullptr;
-    krDeleteKrObj(extension->proxy);
-    extension->proxy = nullptr;
 }
 
 TEST_F(ShapeReaderTest, ShapeWithoutGeometryWarnsAndLeavesAnUnattachedShapeNode) {

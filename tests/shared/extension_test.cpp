@@ -77,7 +77,11 @@ TEST_F(ExtensionTest, RegistrationKeepsOneCellPerIdInOrder) {
 // under the sanitizers a shared block freed twice, or a block nobody frees,
 // fails the test.
 TEST_F(ExtensionTest, CopiesOwnTheirRecordsAndBorrowedOnesStayShared) {
+    // The Collision record owns its proxy tree, as the parser leaves it: the
+    // proxy names the Collision object as parent but is not its child.
     KrObj* proxy = krGFnewKrObj(0, nullptr);
+    ASSERT_EQ(krAddChild(proxy, krGFnewKrObj(0, nullptr)), 0);
+    proxy->parent = obj;
     int kinemationBody = 0;
     int renderBox = 0;
 
@@ -169,7 +173,11 @@ TEST_F(ExtensionTest, CopiesOwnTheirRecordsAndBorrowedOnesStayShared) {
     EXPECT_NE(anchorCopy->parameter.array[0], anchor->parameter.array[0]);
     const auto* collisionCopy =
         static_cast<KrExtCollision*>(krGetObjExtension(copy, krGEextCollision));
-    EXPECT_EQ(collisionCopy->proxy, proxy);
+    ASSERT_NE(collisionCopy->proxy, nullptr);
+    EXPECT_NE(collisionCopy->proxy, proxy);
+    EXPECT_EQ(collisionCopy->proxy->parent, copy);
+    ASSERT_EQ(collisionCopy->proxy->childCount, 1);
+    EXPECT_NE(collisionCopy->proxy->firstChild->obj, proxy->firstChild->obj);
     EXPECT_EQ(static_cast<KrSpinGroup*>(krGetObjExtension(copy, krSpinGroupNode))->local, 1);
     EXPECT_EQ(*static_cast<int32_t*>(krGetObjExtension(copy, krSwitchWhichChild)), -1);
     EXPECT_STREQ(krGetObjValue(copy, krObjValueString, "mood"), "calm");
@@ -178,8 +186,8 @@ TEST_F(ExtensionTest, CopiesOwnTheirRecordsAndBorrowedOnesStayShared) {
     ASSERT_NE(krSetObjValue(copy, krObjValueString, "mood", "stormy"), nullptr);
     EXPECT_STREQ(krGetObjValue(obj, krObjValueString, "mood"), "calm");
 
+    // Each object frees its own proxy tree (the source's in TearDown).
     EXPECT_EQ(krGFdeleteKrObj(copy), 0);
-    EXPECT_EQ(krGFdeleteKrObj(proxy), 0); // the proxy was never the records' to free
     EXPECT_EQ(capture.text(), "");
 }
 

@@ -256,7 +256,10 @@ TEST_F(TransformTest, AShearedLocalTransformKeepsTheFieldsAndWarns) {
 }
 
 TEST_F(TransformTest, ACollisionProxyIsStaledWithItsGroup) {
-    KrObj* proxy = top();
+    // Made as the parser makes it: the Collision's, but not one of its children.
+    KrObj* proxy = nullptr;
+    ASSERT_EQ(krNewKrObj(world, &proxy, 0), 0);
+    proxy->parent = parent;
     parent->head.vrmlType = krGECollision;
     auto* collision = static_cast<KrExtCollision*>(krMalloc(sizeof(KrExtCollision)));
     collision->proxy = proxy;

@@ -53,6 +53,26 @@ void releasePlainRecord(void* data) {
     krFree(data);
 }
 
+// The proxy names the Collision object as its parent without being one of
+// its children, so no walk over children reaches it: the record is its only
+// owner. Cutting the parent link first lets the delete find no child cell to
+// take out.
+void releaseProxy(KrObj* proxy) {
+    if (!proxy) {
+        return;
+    }
+    proxy->parent = nullptr;
+    if (krDeleteKrObj(proxy) != 0) {
+        krWarning("deleteExtCollisionNode: krDeleteKrObj( ) failed.");
+    }
+}
+
+void releaseCollision(void* data) {
+    auto* collision = static_cast<KrExtCollision*>(data);
+    releaseProxy(collision->proxy);
+    krFree(collision);
+}
+
 using ReleaseFunction = void (*)(void* data);
 using CopyFunction = int (*)(KrObj* dst, const KrObjExtension* cell);
 
@@ -80,7 +100,7 @@ const ExtensionKind kKinds[] = {
     /* 11 */ {"unused", nullptr, nullptr},
     /* 12 */ {"IndexedFaceSet", releaseFaceSet, allocAndCopyKrObjExtensionForIndexedFaceSet},
     /* 13 */ {"krGEextBillboard", releasePlainRecord, allocAndCopyKrObjExtensionForBillboard},
-    /* 14 */ {"Collision", releasePlainRecord, allocAndCopyKrObjExtensionForCollision},
+    /* 14 */ {"Collision", releaseCollision, allocAndCopyKrObjExtensionForCollision},
     /* 15 */ {"Transform", releasePlainRecord, allocAndCopyKrObjExtensionForTransform},
     /* 16 */ {"SpinGroup", releasePlainRecord, allocAndCopyKrObjExtensionForSpinGroup},
 };
@@ -409,9 +429,27 @@ int allocAndCopyKrObjExtensionForBillboard(KrObj* dst, const KrObjExtension* cel
                                            "allocAndCopyKrObjExtensionForBillboard", "Billboard");
 }
 
+// The copy owns a copy of the proxy's whole tree, so the two Collision
+// objects can be released in any order.
 int allocAndCopyKrObjExtensionForCollision(KrObj* dst, const KrObjExtension* cell) {
-    return copyPlainRecord<KrExtCollision>(dst, cell, krGEextCollision,
-                                           "allocAndCopyKrObjExtensionForCollision", "Collision");
+    const char* copier = "allocAndCopyKrObjExtensionForCollision";
+    KrExtCollision* copy = nullptr;
+    if (const int result = startCopy(cell, krGEextCollision, copier, "Collision", &copy);
+        result != 0) {
+        return result;
+    }
+    const auto* source = static_cast<const KrExtCollision*>(cell->data);
+    *copy = *source;
+    if (source->proxy) {
+        copy->proxy = krGFnewCopyKrObjWithChildrenAndLeaves(source->proxy);
+        if (!copy->proxy) {
+            krWarning("%s : cannot allocate memory.", copier);
+            krFree(copy);
+            return -5;
+        }
+        copy->proxy->parent = dst;
+    }
+    return finishCopy(dst, krGEextCollision, copy, copier);
 }
 
 int allocAndCopyKrObjExtensionForTransform(KrObj* dst, const KrObjExtension* cell) {
@@ -463,10 +501,7 @@ void deleteExtCollisionNode(KrExtCollision* record) {
     if (!record) {
         return;
     }
-    if (record->proxy) {
-        krWarning("deleteExtCollisionNode: krDeleteKrObj not running yet!!");
-    }
-    krFree(record);
+    releaseCollision(record);
 }
 
 // --- Object values ------------------------------------------------------------------

@@ -66,8 +66,8 @@ int allocAndCopyKrObjExtensionForInline(KrObj* dst, const KrObjExtension* cell);
 int allocAndCopyKrObjExtensionForSpinGroup(KrObj* dst, const KrObjExtension* cell);
 int allocAndCopyKrObjExtensionForWhichChild(KrObj* dst, const KrObjExtension* cell);
 
-// Frees a Collision record that is not (or no longer) an extension; the proxy
-// object is not the record's to delete.
+// Frees a Collision record that is not (or no longer) an extension, with the
+// proxy object it owns.
 void deleteExtCollisionNode(KrExtCollision* record);
 
 // --- Object values ---------------------------------------------------------------

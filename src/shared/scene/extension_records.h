@@ -53,7 +53,7 @@ struct KrExtBillboard {
 struct KrExtCollision {
     KrSFVec3f bboxCenter;
     KrSFVec3f bboxSize;
-    KrObj* proxy; // borrowed: the object made for the node's proxy, or null
+    KrObj* proxy; // owned: the object made for the node's proxy, or null
 };
 
 // Extension 15: what a VRML 2.0 Group or Transform keeps of its box.
