@@ -71,6 +71,9 @@ int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* valu
 
 int storeFieldByTable(std::span<const FieldStore> table, VpNodeList* record, VpFieldList* field,
                       void* value) {
+    // A USE record borrows its definition's data and has none of its own.
+    if (record == nullptr || record->nodeData == nullptr)
+        return -1;
     for (const FieldStore& row : table)
         if (row.fieldId == field->fieldId)
             return storeValue(record->nodeData, row, field, value);
