@@ -511,44 +511,38 @@ void krPFinitVpFieldList(VpFieldList* field, char* nameBuffer) {
 
 // --- Single values --------------------------------------------------------------------
 
-int krPFreadSFBool(VpNodeList* record, VpFieldList* field) {
+namespace {
+
+// One token accepted by `accepts`, converted whole into a Value and handed
+// to the record.
+template <typename Value, typename Accepts>
+int readSingle(VpNodeList* record, VpFieldList* field, Accepts accepts,
+               int (*convert)(const char*, Value*)) {
     Token token;
-    if (skipTo(token, isBoolWord) != 0)
+    if (skipTo(token, accepts) != 0)
         return kEndOfInput;
-    KrSFBool value = 0;
-    if (convertBool(token.text.c_str(), &value) != 0)
+    Value value = 0;
+    if (convert(token.text.c_str(), &value) != 0)
         return -1;
     return handOverPlain(record, field, &value);
+}
+
+} // namespace
+
+int krPFreadSFBool(VpNodeList* record, VpFieldList* field) {
+    return readSingle<KrSFBool>(record, field, isBoolWord, convertBool);
 }
 
 int krPFreadSFInt32(VpNodeList* record, VpFieldList* field) {
-    Token token;
-    if (skipTo(token, isInteger) != 0)
-        return kEndOfInput;
-    KrSFInt32 value = 0;
-    if (krPFatoiInt32(token.text.c_str(), &value) != 0)
-        return -1;
-    return handOverPlain(record, field, &value);
+    return readSingle<KrSFInt32>(record, field, isInteger, krPFatoiInt32);
 }
 
 int krPFreadSFFloat(VpNodeList* record, VpFieldList* field) {
-    Token token;
-    if (skipTo(token, isNumber) != 0)
-        return kEndOfInput;
-    KrSFFloat value = 0;
-    if (krPFatoiFloat(token.text.c_str(), &value) != 0)
-        return -1;
-    return handOverPlain(record, field, &value);
+    return readSingle<KrSFFloat>(record, field, isNumber, krPFatoiFloat);
 }
 
 int krPFreadSFTime(VpNodeList* record, VpFieldList* field) {
-    Token token;
-    if (skipTo(token, isNumber) != 0)
-        return kEndOfInput;
-    KrSFTime value = 0;
-    if (krPFatoiTime(token.text.c_str(), &value) != 0)
-        return -1;
-    return handOverPlain(record, field, &value);
+    return readSingle<KrSFTime>(record, field, isNumber, krPFatoiTime);
 }
 
 int krPFreadSFColor(VpNodeList* record, VpFieldList* field) {
