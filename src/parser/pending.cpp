@@ -11,7 +11,6 @@
 #include "node_list.h"
 #include "proto_instances.h"
 #include "readers/appearance_readers.h"
-#include "readers/coordinate_readers.h"
 #include "readers/extension_readers.h"
 #include "readers/material_readers.h"
 #include "readers/script_readers.h"
@@ -94,11 +93,5 @@ int krPFsetKrTexture(KrTexture*) {
 }
 
 int krPFsetKrImageTexture(KrTexture*) {
-    return 0;
-}
-
-// --- Texture coordinates: the default point stays as it is -------------------
-
-int krPFset4PointUVInKrTexture(KrTexture*) {
     return 0;
 }

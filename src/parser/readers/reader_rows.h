@@ -30,3 +30,8 @@ extern const VpNodeReader krPFWorldInfoReader;
 extern const VpNodeReader krPFDirectionalLightReader;
 extern const VpNodeReader krPFPointLightReader;
 extern const VpNodeReader krPFSpotLightReader;
+extern const VpNodeReader krPFCoordinate3Reader;
+extern const VpNodeReader krPFNormalReader;
+extern const VpNodeReader krPFColorReader;
+extern const VpNodeReader krPFTextureCoordinate2Reader;
+extern const VpNodeReader krPFIndexedFaceSetReader;
