@@ -16,6 +16,7 @@
 #include "scene/object.h"
 #include "scene/object_ids.h"
 #include "scene/world.h"
+#include "inline_recursion.h"
 #include "url_list.h"
 #include "writer/writer.h"
 

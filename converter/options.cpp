@@ -26,15 +26,6 @@ std::string folderOf(std::string_view name) {
     return last == std::string_view::npos ? std::string(".") : std::string(name.substr(0, last));
 }
 
-int createTmpDir(const std::string& destination) {
-    if (options.tmpDir) {
-        return 0;
-    }
-    options.tmpDir =
-        destination.empty() ? std::string("_tmp_") : destination + kSeparator + "_tmp_";
-    return krPFdumpMkDir(options.tmpDir->c_str());
-}
-
 // The folder as the system resolves it; an empty or missing folder stands
 // for the working folder.
 std::optional<std::string> resolvedFolder(const std::optional<std::string>& folder) {
@@ -146,6 +137,9 @@ int krPF1to2dumpNewOpt(const char* value, int kind) {
     case KR_OPTION_DDIR:
         options.dstDirOption = value;
         break;
+    case KR_OPTION_CHAIN:
+        options.inlineChain.emplace_back(value);
+        break;
     case KR_OPTION_MFILE:
         if (krPFaddFileName(value) == 0) {
             options.childRun = 1;
@@ -168,9 +162,6 @@ int krPF1to2dumpNewDir(const char* name, int kind) {
     }
     options.dstDir = options.dstDirOption ? options.dstDirOption : folderOf(name);
     if (krPFdumpMkDir(options.dstDir->c_str()) != 0) {
-        return -1;
-    }
-    if (createTmpDir(*options.dstDir) != 0) {
         return -1;
     }
     return testSameFolder();
@@ -265,13 +256,14 @@ int optionVRML(int argc, char** argv, KrCommandLineFiles& files) {
                 return refuse(-1);
             }
             krPF1to2dumpNewOpt(value, KR_OPTION_SPACE);
-        } else if (word == "-SDIR" || word == "-DDIR" || word == "-MFILE") {
+        } else if (word == "-SDIR" || word == "-DDIR" || word == "-MFILE" || word == "-CHAIN") {
             if (i + 1 >= argc) {
                 return refuse(-1);
             }
-            const int kind = word == "-SDIR"   ? KR_OPTION_SDIR
-                             : word == "-DDIR" ? KR_OPTION_DDIR
-                                               : KR_OPTION_MFILE;
+            const int kind = word == "-SDIR"    ? KR_OPTION_SDIR
+                             : word == "-DDIR"  ? KR_OPTION_DDIR
+                             : word == "-CHAIN" ? KR_OPTION_CHAIN
+                                                : KR_OPTION_MFILE;
             krPF1to2dumpNewOpt(argv[++i], kind);
         } else if (optionLetters(argument, rSeen)) {
             result = 0;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct VpUrlList;
 
@@ -17,12 +18,15 @@ struct KrConverterOptions {
     int childRun = 0;   // started by another run of the converter
     const char* programName = nullptr;
     const char* indentText = nullptr; // -space as written, passed on to child runs
-    std::optional<std::string> tmpDir;
+    std::optional<std::string> tmpDir; // made by this run's recursion, removed with the list
     std::optional<std::string> srcDir;
     std::optional<std::string> dstDir;
     const char* srcDirOption = nullptr; // -SDIR
     const char* dstDirOption = nullptr; // -DDIR
     std::optional<std::string> mainFile;
+    // The source files of the runs that led to this one, the top run's first
+    // and this run's own last: an inline naming one of them is a cycle.
+    std::vector<std::string> inlineChain;
     VpUrlList* urlHead = nullptr;
     VpUrlList* urlTail = nullptr;
 };
@@ -38,13 +42,14 @@ enum KrOptionKind : int {
     KR_OPTION_SDIR = 6,
     KR_OPTION_DDIR = 7,
     KR_OPTION_MFILE = 8,
+    KR_OPTION_CHAIN = 9, // -CHAIN: one file of the chain of inlines, handed down by a parent run
 };
 
 enum KrDirKind : int { KR_DIR_INPUT = 1, KR_DIR_OUTPUT = 2 };
 
 int krPF1to2dumpNewOpt(const char* value, int kind);
 // Sets the source (input) or destination (output) folder; the destination is
-// created with its "_tmp_" folder. 0, -1 or -5.
+// created. 0, -1 or -5.
 int krPF1to2dumpNewDir(const char* name, int kind);
 void krPF1to2dumpInitUrlList();
 // 0 without r; 1 with r and without z; 2 with r and z.

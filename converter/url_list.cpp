@@ -1,5 +1,7 @@
 #include "url_list.h"
 
+#include <cctype>
+#include <filesystem>
 #include <new>
 #include <string_view>
 
@@ -37,8 +39,48 @@ std::string convertedName(const std::string& name) {
     return name.substr(0, dot) + "20" + name.substr(dot);
 }
 
+// "scheme://" with a scheme of a letter followed by letters, digits, "+", "-"
+// or ".": no local file, whatever the scheme.
+bool isRemoteUrl(std::string_view url) {
+    const std::size_t colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return false;
+    for (char c : url.substr(0, colon))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// A file the recursion would read and write outside the source and
+// destination folders: an absolute name, a drive letter, or ".." climbing
+// above the folder the URL starts from.
+bool leavesItsFolder(std::string_view url) {
+    if (url.empty() || isSeparator(url.front()) || (url.size() >= 2 && url[1] == ':'))
+        return true;
+    int depth = 0;
+    std::size_t start = 0;
+    while (start <= url.size()) {
+        std::size_t end = start;
+        while (end < url.size() && !isSeparator(url[end]))
+            ++end;
+        const std::string_view component = url.substr(start, end - start);
+        if (component == "..") {
+            if (--depth < 0)
+                return true;
+        } else if (!component.empty() && component != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 void fillUrlEntry(VpUrlList* entry, std::string_view url) {
-    if (url.empty() || url.starts_with("http://")) {
+    if (url.empty() || isRemoteUrl(url)) {
         entry->kind = VP_URL_REMOTE;
         entry->outputName = url;
         return;
@@ -50,6 +92,14 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
     if (last != std::string_view::npos) {
         entry->folder = url.substr(0, last);
         file = url.substr(last + 1);
+    }
+    if (file.empty() || leavesItsFolder(url)) {
+        entry->kind = VP_URL_OUTSIDE;
+        entry->outputName = url;
+        if (krPF1to2dumpOptions().recursive)
+            krPFdumpWarning("Inline \"%.*s\" lies outside the destination folder: not converted.",
+                            static_cast<int>(url.size()), url.data());
+        return;
     }
     entry->kind = compressionOf(file);
     if (entry->kind == VP_URL_GZIP)
@@ -71,6 +121,10 @@ void deleteUrlEntries() {
 }
 
 } // namespace
+
+bool isConvertedUrl(const VpUrlList& entry) {
+    return entry.kind == VP_URL_PLAIN || entry.kind == VP_URL_GZIP || entry.kind == VP_URL_COMPRESS;
+}
 
 int krPF1to2dumpNewUrlList(VpUrlList** entry) {
     *entry = new (std::nothrow) VpUrlList{};
@@ -129,15 +183,13 @@ void krPF1to2dumpSetPath(std::string& path, const char* folder) {
     path += kSeparator;
 }
 
-// Nothing converts the recorded files yet: the list is only freed.
-int krPF1to2dumpForInline() {
-    krPF1to2dumpDeleteUrlList();
-    return 0;
-}
-
 void krPF1to2dumpDeleteUrlList() {
     deleteUrlEntries();
-    krPFdumpRmDir(krPF1to2dumpGetTmpDir());
+    // Only a folder this run made is removed, with what it still holds.
+    if (const char* temporary = krPF1to2dumpGetTmpDir()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(temporary, ignored);
+    }
     if (krPF1to2dumpOptions().childRun) {
         krPFpopFileName();
     }

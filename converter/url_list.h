@@ -6,12 +6,19 @@
 #include <string>
 
 // How a recorded URL is converted.
+struct VpUrlList;
+
 enum VpUrlKind : int32_t {
     VP_URL_PLAIN = 0,
     VP_URL_GZIP = 1,     // the name ended in ".gz"
     VP_URL_COMPRESS = 2, // the name ended in ".Z"
-    VP_URL_REMOTE = 3,   // an "http://" URL or an empty one: never converted
+    VP_URL_REMOTE = 3,   // a "scheme://" URL or an empty one: never converted
+    VP_URL_OUTSIDE = 4,  // absolute, or climbing out of its folder: never converted
 };
+
+// Whether the recursion converts the entry's file; the others are written
+// with their URL as it stands.
+bool isConvertedUrl(const VpUrlList& entry);
 
 // One recorded URL, in the order the Inline nodes were written.
 struct VpUrlList {
@@ -35,7 +42,5 @@ VpUrlList* krPF1to2dumpGetTailUrlList();
 void krPF1to2dumpSetPath(std::string& path, const char* folder);
 void krPF1to2dumpModifyPath(std::string& path);
 
-// Converts the recorded files with -r, then deletes the list. 0 or -1.
-int krPF1to2dumpForInline();
 // Frees the list, removes the temporary folder and clears the option table.
 void krPF1to2dumpDeleteUrlList();

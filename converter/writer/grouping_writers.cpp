@@ -153,7 +153,7 @@ bool isShapeType(int vrmlType) {
 // the recursion writes under the entry's folder with the entry's output name.
 std::string writtenInlineUrl(const VpUrlList& entry, const char* url) {
     const int recursion = krPF1to2dumpIsOptionR();
-    if (recursion == 0 || entry.kind == VP_URL_REMOTE)
+    if (recursion == 0 || !isConvertedUrl(entry))
         return url;
     std::string path;
     krPF1to2dumpSetPath(path, entry.folder.c_str());

@@ -11,6 +11,7 @@
 #include "primitive_writers.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "spin_group_writer.h"
 #include "world_info.h"
 
 namespace {
@@ -81,6 +82,9 @@ int krPF1to2dumpGetFieldLengthTRS(int bits) {
 int krPF1to2dumpTransformNodeS(const KrObj* object, int* state) {
     double translation[3], rotation[4], scale[3];
     int bits = krPF1to2dumpGetTRS(object, translation, rotation, scale);
+    // A spinning primitive's translation stands on the Transform that spins.
+    if (krPF1to2dumpGetBoolTransSGList() != 0)
+        bits &= ~1;
     if (bits == 0)
         return 0;
     *state = 1;
@@ -151,7 +155,7 @@ constexpr NodeWriterRow kNodeWriters[] = {
     {68, &krPF1to2dumpSwitch},
     {78, &krPF1to2dumpWWWAnchor},
     {79, &krPF1to2dumpWWWInline},
-    {85, nullptr},
+    {85, &krPF1to2dumpSpinGroup},
 };
 // clang-format on
 NodeWriter useWriter = &krPF1to2dumpUSE;
@@ -196,10 +200,14 @@ int krPF1to2dumpKrObj(KrObj* object) {
 
 int krPF1to2dumpInit(const char* path) {
     krPF1to2dumpFileInit();
+    krPF1to2dumpInitSpinGroup();
     return krPF1to2dumpFopen(path, "wb");
 }
 
-void krPF1to2dumpFinish(int /*result*/) {
+void krPF1to2dumpFinish(int result) {
+    if (result == 0)
+        krPF1to2dumpRouteSpinGroup();
+    krPF1to2dumpFinishSpinGroup();
     forgetDefPlaceholders();
     krPFdumpDeleteUseList();
     krPF1to2dumpFileFinish();

@@ -64,6 +64,9 @@ constexpr BuiltInRow kReaderRows[] = {
     {71, &krPFTextureCoordinate2Reader},
     {74, &krPFTransformReader},
     {77, &krPFWorldInfoReader},
+    {78, &krPFWWWAnchorReader},
+    {79, &krPFWWWInlineReader},
+    {85, &krPFSpinGroupReader},
 };
 
 constexpr std::array<const VpNodeReader*, krPEdispatchRows> makeBuiltInRows() {

@@ -6,7 +6,6 @@
 #include "declarations.h"
 #include "dispatch.h"
 #include "element_stack.h"
-#include "inline_nodes.h"
 #include "lexer.h"
 #include "node_list.h"
 #include "proto_instances.h"
@@ -44,34 +43,6 @@ void krPFsetRouteBool(int flag) {
 
 int krPFgetRouteBool() {
     return routeLookupFlag;
-}
-
-// --- The main folder, kept by the converter's inline recursion ---------------
-
-int krPF1to2dumpSetMainDir() {
-    return 0;
-}
-
-// --- Inline nodes: nothing is ever queued --------------------------------------
-
-void krPFclrWWWInline() {}
-
-VpNodeList* krPFgetHeadVpNodeListWWWInline() {
-    return nullptr;
-}
-
-VpNodeList* krPFgetTailVpNodeListWWWInline() {
-    return nullptr;
-}
-
-void krPFclrVpNodeListWWWInline() {}
-
-void krPFdeleteVpNodeListWWWInline(VpNodeList* tail) {
-    krPFdelVpNodeListFromTail(tail);
-}
-
-int krPFparserWWWInline(VpNodeList*) {
-    return 0;
 }
 
 // --- PROTO instances: no instance is ever traversed ---------------------------

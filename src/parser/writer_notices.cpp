@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/memory.h"
+#include "parser_messages.h"
 #include "scene/object.h"
 
 namespace {
@@ -16,6 +17,7 @@ UseListEntry* useListHead = nullptr;
 UseListEntry* useListTail = nullptr;
 int live3DFlag = 0;
 int headlightValue = 1;
+std::string mainFileName;
 
 // Formats without a size limit, so a long name or path is reported whole.
 std::string formatText(const char* format, va_list arguments) {
@@ -108,6 +110,20 @@ int krPFdumpIsDefNameKrObj(const KrObj* object) {
     if (name == nullptr || name[0] == '\0')
         return 0;
     return krPFdumpSearchUseList(name) != nullptr ? 1 : 2;
+}
+
+int krPF1to2dumpSetMainDir() {
+    try {
+        mainFileName = krPFgetMainFileName();
+    } catch (const std::bad_alloc&) {
+        krPFdumpError("krPF1to2dumpSetMainDir: cannot allocate memory.");
+        return -5;
+    }
+    return 0;
+}
+
+const std::string& writerMainFile() {
+    return mainFileName;
 }
 
 void krPF1to2dumpInitLive3D() {

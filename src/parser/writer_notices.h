@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/diagnostics.h"
 
@@ -35,7 +36,11 @@ void krPFdumpDeleteUseList();
 // 0 without a DEF name, 1 when a USE names it, 2 otherwise.
 int krPFdumpIsDefNameKrObj(const KrObj* object);
 
+// Keeps the name of the file the parser read as its main file, for the
+// conversion of the inline files after it. 0, or -5 when out of memory.
 int krPF1to2dumpSetMainDir();
+// The name kept by the last krPF1to2dumpSetMainDir; empty before it.
+const std::string& writerMainFile();
 
 // Bit 1: the input holds a SpinGroup; bit 2: a non-solid face set was written
 // while no SpinGroup was read.

@@ -968,3 +968,12 @@ const VpNodeReader krPFTransformReader = {
     krPFnewTransform, krPFdelTransform,     krPFsetTransform,
     krPFsrhTransform, krPFtrvTransform,     nullptr,
     nullptr,          krPFtrvRestTransform, krPFgetFieldInfoTransform};
+
+int krPFtraverseGroup10(VpNodeList* record, const char* functionName,
+                        const char* handlerFunctionName) {
+    return traverseGroup10(record, functionName, handlerFunctionName);
+}
+
+int krPFtraverseGroupMW(VpNodeList* record, VpMFNode* children, const char* functionName) {
+    return traverseGroupMW(record, children, true, functionName);
+}

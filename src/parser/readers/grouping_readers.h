@@ -152,3 +152,10 @@ int krPFsrhCollision(VpFieldList* field);
 int krPFtrvCollision(VpNodeList* record);
 int krPFtrvRestCollision(VpNodeList* record);
 const VpFieldInfo* krPFgetFieldInfoCollision();
+
+// The VRML 1.0 and VRML 2.0 group traversals, for the readers of the groups
+// that add an extension of their own (SpinGroup, Anchor) in their trvRest
+// slot.
+int krPFtraverseGroup10(VpNodeList* record, const char* functionName,
+                        const char* handlerFunctionName);
+int krPFtraverseGroupMW(VpNodeList* record, VpMFNode* children, const char* functionName);

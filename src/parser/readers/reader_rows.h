@@ -35,3 +35,6 @@ extern const VpNodeReader krPFNormalReader;
 extern const VpNodeReader krPFColorReader;
 extern const VpNodeReader krPFTextureCoordinate2Reader;
 extern const VpNodeReader krPFIndexedFaceSetReader;
+extern const VpNodeReader krPFWWWInlineReader;
+extern const VpNodeReader krPFSpinGroupReader;
+extern const VpNodeReader krPFWWWAnchorReader;

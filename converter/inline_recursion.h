@@ -1,0 +1,44 @@
+// Converting the inline files the writer recorded: each by a run of this
+// converter of its own, compressed ones unpacked with gzip first and, with
+// -rz, each converted file compressed afterwards. Programs are started from
+// argument vectors, never through a shell.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct VpUrlList;
+
+// One program to run: its arguments (the first names the program), the file
+// its standard output goes to (none when empty) and the text -v shows.
+struct KrCommand {
+    std::string program;
+    std::vector<std::string> words;
+    std::string stdoutFile;
+    std::string shown;
+};
+
+// Append the folder and a separator, unless the folder is unset or "." (the
+// temporary folder: unset or empty).
+void krPF1to2dumpSetSrcDir(std::string& path);
+void krPF1to2dumpSetDstDir(std::string& path);
+void krPF1to2dumpSetTmpDir(std::string& path);
+
+// gzip -d -c into the temporary folder for a compressed entry; nothing for
+// the others.
+std::optional<KrCommand> krPF1to2dumpMkExpand(const VpUrlList& entry);
+// The child run of this converter that converts the entry.
+KrCommand krPF1to2dumpMkCommand(const VpUrlList& entry, bool unpacked);
+// gzip -f on the converted file.
+KrCommand krPF1to2dumpMkCompress(const VpUrlList& entry);
+// The letter group (only with r) and the -space option of the child run.
+void krPF1to2dumpSetOptionRZV(std::vector<std::string>& words);
+void krPF1to2dumpSetOptionS(std::vector<std::string>& words);
+// Shows the command with -v ("%s ... wait"), runs it and waits. 0 when it
+// exited normally with status 0, else -1.
+int krPF1to2dumpSystem(const KrCommand& command);
+
+// With -r converts every recorded file; then deletes the list. 0, or -1 when
+// any inline file could not be converted (every one is still attempted).
+int krPF1to2dumpForInline();

@@ -1,0 +1,94 @@
+#include "process_runner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "writer_notices.h"
+
+extern char** environ;
+
+namespace {
+
+// Closes the descriptor it was given on every road.
+class OpenFile {
+  public:
+    explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+    ~OpenFile() {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
+class SpawnActions {
+  public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+  private:
+    posix_spawn_file_actions_t actions_;
+};
+
+} // namespace
+
+bool spawnWithoutShell(const std::string& program, const std::vector<std::string>& words,
+                       const std::string& stdoutFile) {
+    if (words.empty())
+        return false;
+    OpenFile output(stdoutFile.empty()
+                        ? -1
+                        : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               0600));
+    if (!stdoutFile.empty() && output.get() < 0) {
+        krPFdumpError("%s: %s", stdoutFile.c_str(), std::strerror(errno));
+        return false;
+    }
+    SpawnActions actions;
+    if (output.get() >= 0)
+        posix_spawn_file_actions_adddup2(actions.get(), output.get(), STDOUT_FILENO);
+
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+
+    // Whatever the program prints must follow what this run printed before.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = 0;
+    const int started =
+        program.find('/') != std::string::npos
+            ? posix_spawn(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ)
+            : posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (started != 0) {
+        krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
+        return false;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string currentProgramFile() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
+}

@@ -1,0 +1,17 @@
+// Starts external programs (gzip, the converter itself) from an argument
+// vector, never through a shell, so that no file or URL text can become a
+// command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs words[0] (searched on PATH when it holds no "/") with words as its
+// arguments and waits for it. With stdoutFile, the program's standard output
+// goes to that file, which is created anew (an existing file or link there is
+// refused). True only when the program exited normally with status 0.
+bool spawnWithoutShell(const std::string& program, const std::vector<std::string>& words,
+                       const std::string& stdoutFile = {});
+
+// The file of the program running now, for running this converter again.
+std::string currentProgramFile();

@@ -1,0 +1,273 @@
+#include "spin_group_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "field_printing.h"
+#include "output.h"
+#include "scene/extension.h"
+#include "scene/extension_records.h"
+#include "scene/object.h"
+#include "writer.h"
+
+namespace {
+
+constexpr int kKeyCount = 33;
+constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kEighthPi = 0.39269908169872414;
+
+// One spin group being written; the innermost is the back of the stack.
+struct SpinEntry {
+    int number;
+    int nextNameNumber;
+    int local;
+    KrSFRotation spin;
+    int translationMoved;
+};
+
+// The ROUTE lines of one spin group, in the order the groups were written.
+struct RouteRecord {
+    int number;
+    std::vector<std::string> lines;
+};
+
+// Every spin group, nested ones included, draws its number from this one
+// counter: a number per group keeps DEF names and ROUTE lines apart.
+int spinGroupCounter = 1;
+// A deque: the entry a writer holds stays put while nested groups push theirs.
+std::deque<SpinEntry> spinStack;
+std::vector<RouteRecord> routeRecords;
+
+std::string nodeName(const char* kind, int number, int second) {
+    char text[64];
+    std::snprintf(text, sizeof text, "__%s_%03d%03d__", kind, number, second);
+    return text;
+}
+
+bool isSpinPrimitive(int type) {
+    return type == krGECube || type == krGECone || type == krGECylinder || type == krGESphere;
+}
+
+// The only child with an object, or null when there are none or several.
+KrObj* onlyChild(const KrObj* object) {
+    KrObj* only = nullptr;
+    for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next) {
+        if (cell->obj == nullptr)
+            continue;
+        if (only != nullptr)
+            return nullptr;
+        only = cell->obj;
+    }
+    return only;
+}
+
+// A spin group holding a single primitive, alone or inside Separators.
+KrObj* singlePrimitive(const KrObj* object) {
+    for (KrObj* child = onlyChild(object); child != nullptr; child = onlyChild(child)) {
+        if (isSpinPrimitive(child->head.vrmlType))
+            return child;
+        if (child->head.vrmlType != krGESeparator)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void writeKeys() {
+    KrMFFloat keys{0, nullptr};
+    if (setKeysForOrientationInterpolator(&keys) != 0)
+        return;
+    krPF1to2dump("%s [", "key");
+    krPF1to2dumpIncIndent();
+    for (int k = 0; k < keys.count; ++k) {
+        const double key = keys.array[k];
+        const bool last = k == keys.count - 1;
+        const bool even = k % 2 == 0;
+        char text[48];
+        std::snprintf(text, sizeof text, last ? "%g" : "%g,", key);
+        if (even && !last)
+            krPF1to2dump2(1, 0, "%-*s", key < 0 ? 8 : 7, text);
+        else
+            krPF1to2dump2(even ? 1 : 0, 1, "%s", text);
+    }
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("]");
+    krFree(keys.array);
+}
+
+int writeInterpolator(const SpinEntry& entry) {
+    KrMFRotation values{0, nullptr};
+    if (int result = setValuesForOrientationInterpolator(&entry.spin, &values); result != 0)
+        return result;
+    krPF1to2dumpGroupingNode(nodeName("OI", entry.number, 1).c_str(), "OrientationInterpolator",
+                             0);
+    krPF1to2dumpIncIndent();
+    writeKeys();
+    krPF1to2dumpMFRotation(&values, "keyValue");
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+    krFree(values.array);
+    return 0;
+}
+
+void writeTimeSensor(const SpinEntry& entry) {
+    krPF1to2dumpGroupingNode(nodeName("TS", entry.number, 1).c_str(), "TimeSensor", 0);
+    krPF1to2dumpIncIndent();
+    krPF1to2dump("loop          TRUE");
+    krPF1to2dump("stopTime      -1");
+    krPF1to2dump("cycleInterval %g", kQuarterPi / std::fabs(entry.spin.angle));
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+}
+
+int writeChildren(KrObj* object) {
+    krPF1to2dump("children [");
+    krPF1to2dumpIncIndent();
+    for (KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
+        if (cell->obj != nullptr)
+            if (int result = krPF1to2dumpKrObj(cell->obj); result != 0)
+                return result;
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("]");
+    return 0;
+}
+
+// The Transform the interpolator turns, wrapped in the spin group's own
+// placement. name is empty for a group that does not spin.
+int writeSpinTransform(KrObj* object, const std::string& name, bool moveTranslation) {
+    int state = 0;
+    if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
+        return result;
+    if (object->firstChild == nullptr) {
+        krPF1to2dumpGroupingNode(name.c_str(), "Transform", 1);
+        return krPF1to2dumpTransformNodeE(&state);
+    }
+    krPF1to2dumpGroupingNode(name.c_str(), "Transform", 0);
+    krPF1to2dumpIncIndent();
+    bool moved = false;
+    if (moveTranslation)
+        if (const KrObj* primitive = singlePrimitive(object);
+            primitive != nullptr && !krPF1to2dumpIsTranslation(primitive->translation)) {
+            const KrSFVec3f translation{primitive->translation[0], primitive->translation[1],
+                                        primitive->translation[2]};
+            krPF1to2dumpSFVec3f(&translation, "translation");
+            moved = true;
+        }
+    if (moved)
+        krPF1to2dumpSetBoolTransSGList(1);
+    const int result = writeChildren(object);
+    if (moved)
+        krPF1to2dumpSetBoolTransSGList(0);
+    if (result != 0)
+        return result;
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+    return krPF1to2dumpTransformNodeE(&state);
+}
+
+int writeSpinningGroup(KrObj* object, SpinEntry& entry) {
+    if (int result = writeInterpolator(entry); result != 0)
+        return result;
+    const std::string interpolator = nodeName("OI", entry.number, 1);
+    const std::string transform = nodeName("TF", entry.number, entry.nextNameNumber++);
+    routeRecords.push_back(RouteRecord{
+        entry.number,
+        {"ROUTE " + nodeName("TS", entry.number, 1) + ".fraction_changed TO " + interpolator +
+             ".set_fraction",
+         "ROUTE " + interpolator + ".value_changed    TO " + transform + ".set_rotation"}});
+    if (int result = writeSpinTransform(object, transform, entry.local != 0); result != 0)
+        return result;
+    writeTimeSensor(entry);
+    return 0;
+}
+
+} // namespace
+
+int krPF1to2dumpSpinGroup(KrObj* object) {
+    const auto* extension =
+        static_cast<const KrSpinGroup*>(krGetObjExtension(object, krSpinGroupNode));
+    if (extension == nullptr)
+        return -1;
+    // A spin of 0 turns nothing and would give an endless cycle: the children
+    // stay in a plain Transform.
+    if (extension->rotation.angle == 0 || !std::isfinite(extension->rotation.angle))
+        return writeSpinTransform(object, "", false);
+    try {
+        spinStack.push_back(SpinEntry{spinGroupCounter++, 1, extension->local, extension->rotation, 0});
+        const int result = writeSpinningGroup(object, spinStack.back());
+        spinStack.pop_back();
+        return result;
+    } catch (const std::bad_alloc&) {
+        krPFdumpError("dumpNewSGList: cannot allocate memory.");
+        return -5;
+    }
+}
+
+void krPF1to2dumpInitSpinGroup() {
+    spinGroupCounter = 1;
+    spinStack.clear();
+    routeRecords.clear();
+}
+
+void krPF1to2dumpRouteSpinGroup() {
+    if (routeRecords.empty())
+        return;
+    krPF1to2dump("%s", "");
+    for (const RouteRecord& record : routeRecords)
+        for (const std::string& line : record.lines)
+            krPF1to2dump("%s", line.c_str());
+}
+
+void krPF1to2dumpFinishSpinGroup() {
+    spinStack.clear();
+    routeRecords.clear();
+}
+
+int krPF1to2dumpGetBoolTransSGList() {
+    return spinStack.empty() ? 0 : spinStack.back().translationMoved;
+}
+
+void krPF1to2dumpSetBoolTransSGList(int flag) {
+    if (!spinStack.empty())
+        spinStack.back().translationMoved = flag;
+}
+
+int krPF1to2dumpTransformSpinGroupS(const KrObj*, int* state) {
+    *state = 0;
+    return 0;
+}
+
+int krPF1to2dumpTransformSpinGroupE(int* state) {
+    *state = 0;
+    return 0;
+}
+
+int setKeysForOrientationInterpolator(KrMFFloat* keys) {
+    auto* array = static_cast<KrSFFloat*>(krMalloc(sizeof(KrSFFloat) * kKeyCount));
+    if (array == nullptr) {
+        krPFdumpError("setKeysForOrientationInterpolator: cannot allocate memory.");
+        return -5;
+    }
+    for (int k = 0; k < kKeyCount; ++k)
+        array[k] = k / 32.0;
+    *keys = KrMFFloat{kKeyCount, array};
+    return 0;
+}
+
+int setValuesForOrientationInterpolator(const KrSFRotation* spin, KrMFRotation* values) {
+    auto* array = static_cast<KrSFRotation*>(krMalloc(sizeof(KrSFRotation) * kKeyCount));
+    if (array == nullptr) {
+        krPFdumpError("setValuesForOrientationInterpolator: cannot allocate memory.");
+        return -5;
+    }
+    const double sign = spin->angle < 0 ? -1 : 1;
+    for (int k = 0; k < kKeyCount; ++k)
+        array[k] = KrSFRotation{spin->x, spin->y, spin->z, k == 0 ? 0.0 : sign * k * kEighthPi};
+    *values = KrMFRotation{kKeyCount, array};
+    return 0;
+}

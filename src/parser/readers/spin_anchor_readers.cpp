@@ -1,0 +1,257 @@
+#include "readers/spin_anchor_readers.h"
+
+#include "base/field_types.h"
+#include "base/memory.h"
+#include "base/node_types.h"
+#include "host/links.h"
+#include "keywords.h"
+#include "node_list.h"
+#include "parser_entry.h"
+#include "parser_messages.h"
+#include "readers/grouping_readers.h"
+#include "readers/reader_records.h"
+#include "readers/reader_rows.h"
+#include "scene/extension.h"
+#include "scene/extension_records.h"
+#include "scene/object.h"
+#include "traversal.h"
+#include "writer_notices.h"
+
+namespace {
+
+constexpr int kVrml1Field = 0;
+constexpr int kExposedField = 1;
+constexpr int kField = 2;
+constexpr int kEventIn = 4;
+
+// The writer's Live3D bit that tells it the input holds a spin group.
+constexpr int kSpinGroupBit = 1;
+
+constexpr VpFieldInfo kSpinGroupFields[] = {
+    {kVrml1Field, krGEsfRotation, krGEfieldRotation, "rotation"},
+    {kVrml1Field, krGEsfBool, krGEfieldLocal, "local"},
+    {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kAnchorFields[] = {
+    {kExposedField, krGEmfNode, krGEfieldChildren, "children"},
+    {kExposedField, krGEsfString, krGEfieldDescription, "description"},
+    {kExposedField, krGEmfString, krGEfieldParameter, "parameter"},
+    {kExposedField, krGEmfString, krGEfieldUrl, "url"},
+    {kField, krGEsfVec3f, krGEfieldBboxCenter, "bboxCenter"},
+    {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
+    {kEventIn, krGEmfNode, krGEfieldAddChildren, "addChildren"},
+    {kEventIn, krGEmfNode, krGEfieldRemoveChildren, "removeChildren"},
+    {kVrml1Field, krGEmfString, krGEfieldName, "name"},
+    {kVrml1Field, krGEsfEnum, krGEfieldMap, "map"},
+    {0, 0, 0, ""},
+};
+
+void takeStrings(KrMFString& slot, void* value) {
+    auto* list = static_cast<KrMFString*>(value);
+    krGFclearMFString(&slot);
+    slot = *list;
+    *list = KrMFString{0, nullptr};
+}
+
+// Extension 10 of the Anchor's object, made in its trvRest slot so that the
+// group traversals of both versions build it.
+int attachAnchor(VpNodeList* record) {
+    const auto* fields = static_cast<const VpWWWAnchor*>(record->nodeData);
+    if (fields == nullptr || record->obj == nullptr)
+        return -1;
+    KrWWWAnchor anchor;
+    krGFinitKrWWWAnchor(&anchor);
+    if (fields->url.count >= 1 && fields->url.array != nullptr && fields->url.array[0] != nullptr)
+        if (int result =
+                krGFsetNameKrWWWAnchor(&anchor, fields->url.array[0], krPFgetKrUrlHash());
+            result != 0)
+            return result;
+    int result = krGFsetDescriptionKrWWWAnchor(&anchor, fields->description);
+    if (result == 0) {
+        const char* map = krPFmapType2Str(fields->map);
+        result = krGFsetMapKrWWWAnchor(&anchor, map != nullptr ? map : "");
+    }
+    if (result == 0 && record->version == krGEversionMovingWorlds)
+        result = krGFsetParameterKrWWWAnchor(&anchor, &fields->parameter);
+    if (result == 0)
+        result = krGFsetKrWWWAnchorInKrObjExtension(record->obj, &anchor);
+    if (result != 0)
+        krGFclearKrWWWAnchor(&anchor);
+    return result;
+}
+
+int traverseRestAnchor(VpNodeList* record) {
+    return attachAnchor(record);
+}
+
+} // namespace
+
+// --- SpinGroup -------------------------------------------------------------------------
+
+void* krPFnewSpinGroup() {
+    krPF1to2dumpSetLive3D(kSpinGroupBit);
+    auto* record = allocRecord<VpSpinGroup>("krPFnewSpinGroup", "VpSpinGroup");
+    if (record != nullptr)
+        *record = VpSpinGroup{{0, 0, 1, 0}, 1};
+    return record;
+}
+
+void krPFdelSpinGroup(void* data) {
+    krFree(data);
+}
+
+int krPFsetSpinGroup(VpNodeList* record, VpFieldList* field, void* value) {
+    auto* fields = static_cast<VpSpinGroup*>(record->nodeData);
+    if (fields == nullptr)
+        return -1;
+    switch (field->fieldId) {
+    case krGEfieldRotation:
+        fields->rotation = *static_cast<const KrSFRotation*>(value);
+        return 0;
+    case krGEfieldLocal:
+        fields->local = *static_cast<const int32_t*>(value);
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int krPFsrhSpinGroup(VpFieldList* field) {
+    return krPFsearchFieldInfo(kSpinGroupFields, field);
+}
+
+int krPFtrvSpinGroup(VpNodeList* record) {
+    if (record->version != krGEversionVRML10)
+        return -1;
+    return krPFtraverseGroup10(record, "krPFtrvSpinGroup", "trvSpinGroup10");
+}
+
+int krPFtrvRestSpinGroup(VpNodeList* record) {
+    const auto* fields = static_cast<const VpSpinGroup*>(record->nodeData);
+    auto* spin = allocRecord<KrSpinGroup>("krPFtrvRestSpinGroup", "KrSpinGroup");
+    if (spin == nullptr)
+        return -5;
+    *spin = fields != nullptr ? KrSpinGroup{fields->rotation, fields->local}
+                              : KrSpinGroup{{0, 0, 1, 0}, 1};
+    if (int result = krRegisterObjExtension(record->obj, krSpinGroupNode, spin); result != 0) {
+        krPFwarning("krPFtrvRestSpinGroup", "krRegisterObjExtension( ) failed.");
+        krFree(spin);
+        return result;
+    }
+    return 0;
+}
+
+// --- WWWAnchor / Anchor ----------------------------------------------------------------------
+
+void* krPFnewWWWAnchor() {
+    auto* record = allocRecord<VpWWWAnchor>("krPFnewWWWAnchor", "VpWWWAnchor");
+    if (record == nullptr)
+        return nullptr;
+    *record = VpWWWAnchor{};
+    krPFinitMFNode(&record->children);
+    record->bboxSize = KrSFVec3f{-1, -1, -1};
+    krPFinitSFEvent(&record->addChildren);
+    krPFinitSFEvent(&record->removeChildren);
+    if (krPFsetSFEvent(&record->addChildren, krGEmfNode, "addChildren", 0) != 0 ||
+        krPFsetSFEvent(&record->removeChildren, krGEmfNode, "removeChildren", 0) != 0) {
+        krPFclearSFEvent(&record->addChildren);
+        krPFclearSFEvent(&record->removeChildren);
+        krFree(record);
+        return nullptr;
+    }
+    linkIsList(&record->isList);
+    return record;
+}
+
+void krPFdelWWWAnchor(void* data) {
+    auto* record = static_cast<VpWWWAnchor*>(data);
+    if (record == nullptr)
+        return;
+    krPFclearMFIS(&record->isList);
+    krPFclearSFEvent(&record->addChildren);
+    krPFclearSFEvent(&record->removeChildren);
+    krGFclearMFString(&record->parameter);
+    krGFclearMFString(&record->url);
+    krPFclearMFNode(&record->children);
+    krFree(record->description);
+    krFree(record);
+}
+
+int krPFsetWWWAnchor(VpNodeList* record, VpFieldList* field, void* value) {
+    auto* fields = static_cast<VpWWWAnchor*>(record->nodeData);
+    if (fields == nullptr)
+        return -1;
+    switch (field->fieldId) {
+    case krGEfieldChildren:
+        krPFclearMFNode(&fields->children);
+        fields->children = *static_cast<VpMFNode*>(value);
+        return 0;
+    case krGEfieldDescription:
+        krFree(fields->description);
+        fields->description = static_cast<char*>(value);
+        return 0;
+    case krGEfieldParameter:
+        takeStrings(fields->parameter, value);
+        return 0;
+    case krGEfieldUrl:
+    case krGEfieldName:
+        takeStrings(fields->url, value);
+        return 0;
+    case krGEfieldBboxCenter:
+        fields->bboxCenter = *static_cast<const KrSFVec3f*>(value);
+        return 0;
+    case krGEfieldBboxSize:
+        fields->bboxSize = *static_cast<const KrSFVec3f*>(value);
+        return 0;
+    case krGEfieldAddChildren:
+    case krGEfieldRemoveChildren:
+        // The nodes stay in the parser-node list; only the list is ours.
+        krPFclearMFNode(static_cast<VpMFNode*>(value));
+        return 0;
+    case krGEfieldMap: {
+        int map = 0;
+        if (krPFstr2MapType(static_cast<const char*>(value), &map) != 0)
+            return -1;
+        fields->map = map;
+        return 0;
+    }
+    case krGEfieldIS:
+        return krPFaddMFIS(&fields->isList, field);
+    default:
+        return -1;
+    }
+}
+
+int krPFsrhWWWAnchor(VpFieldList* field) {
+    return krPFsearchFieldInfo(kAnchorFields, field);
+}
+
+int krPFtrvWWWAnchor(VpNodeList* record) {
+    auto* fields = static_cast<VpWWWAnchor*>(record->nodeData);
+    if (record->version == krGEversionVRML10) {
+        if (fields == nullptr) {
+            krPFwarning("trvWWWAnchor10", "WWWAnchor has no data.");
+            return -1;
+        }
+        return krPFtraverseGroup10(record, "trvWWWAnchor10", "trvWWWAnchor10");
+    }
+    if (record->version != krGEversionMovingWorlds)
+        return -1;
+    if (fields == nullptr) {
+        krPFwarning("trvWWWAnchorMW", "Anchor has no data.");
+        return -1;
+    }
+    return krPFtraverseGroupMW(record, &fields->children, "trvWWWAnchorMW");
+}
+
+const VpFieldInfo* krPFgetFieldInfoWWWAnchor() {
+    return kAnchorFields;
+}
+
+const VpNodeReader krPFSpinGroupReader = {
+    krPFnewSpinGroup, krPFdelSpinGroup, krPFsetSpinGroup,     krPFsrhSpinGroup, krPFtrvSpinGroup,
+    nullptr,          nullptr,          krPFtrvRestSpinGroup, nullptr};
+const VpNodeReader krPFWWWAnchorReader = {
+    krPFnewWWWAnchor, krPFdelWWWAnchor, krPFsetWWWAnchor,   krPFsrhWWWAnchor,         krPFtrvWWWAnchor,
+    nullptr,          nullptr,          traverseRestAnchor, krPFgetFieldInfoWWWAnchor};
