@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/node_types.h"
+#include "face_set_writer.h"
 #include "field_printing.h"
 #include "grouping_writers.h"
 #include "output.h"
@@ -146,7 +147,7 @@ constexpr NodeWriterRow kNodeWriters[] = {
     {36, &krPF1to2dumpCylinder},
     {38, nullptr},
     {44, &krPF1to2dumpGroup},
-    {46, nullptr},
+    {46, &krPF1to2dumpIndexedFaceSet},
     {47, nullptr},
     {48, &krPF1to2dumpLOD},
     {57, nullptr},

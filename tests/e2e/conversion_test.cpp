@@ -37,6 +37,9 @@ const Conversion kConversions[] = {
     {"def_use", {"-space", "2"}},
     {"materials", {"-space", "2"}},
     {"world_info", {"-space", "2"}, "Warning: 'DirectionalLight' is unsupported yet.\n"},
+    {"cube_mesh", {"-space", "2"}},
+    {"per_face_materials", {"-space", "2"}},
+    {"per_vertex_normals", {"-space", "2"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {
