@@ -73,6 +73,9 @@ constexpr int krcpErrIncomplete = -4;
 constexpr int krcpErrUnknown = -5;
 constexpr int krcpErrTooLargePacket = -6;
 constexpr int krcpErrClosed = -7;
+// The head of the ring has a type byte other than 0, 1 or 2: nothing after it
+// can be read, so the connection ends (with a warning of its own).
+constexpr int krcpErrUnknownType = -8;
 
 enum RejectReason : std::uint8_t { RejectNoUserAgent = 0, RejectRefused = 1 };
 enum QuitReason : std::uint8_t {

@@ -133,6 +133,7 @@ const ConfigKey configKeys[] = {
     {"IdleDiscTime", KeyKind::Integer, &ServerSettings::IdleDiscTime, MaxMinutes},
     {"ClockTick", KeyKind::Integer, &ServerSettings::ClockTick, MaxTickSeconds},
     {"KrapAccept", KeyKind::Flag},
+    {"OpeningTimeOut", KeyKind::Integer, &ServerSettings::OpeningTimeOut, MaxTickSeconds},
 };
 
 // "Socket <daemon name> <time-out>".

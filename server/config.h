@@ -31,6 +31,10 @@ struct ServerSettings {
     int IdleDiscTime = 10;      // minutes; 0 means no forced quit
     int ClockTick = 120;        // seconds
     bool KrapAccept = false;
+    // Seconds a new connection may take for its opening (hello, hella or
+    // admin, and a browser's FindUserObject after its hello) before it is
+    // closed, so silent peers cannot hold every connection record.
+    int OpeningTimeOut = 10;
 
     // Run-time state shown in the dump beside the settings.
     bool UseStdin = false;

@@ -152,8 +152,14 @@ int ConnectionTable::accept(SOCKET listener) {
     socklen_t length = sizeof peer;
     const SOCKET s = win::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
     if (s == INVALID_SOCKET) {
+        const int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            return AcceptNothingWaiting;
         printLogged("[W] accept : %s\n", std::strerror(errno));
-        return -1;
+        // A peer that gave up before it was accepted costs only its own turn.
+        return error == WSAECONNABORTED || error == WSAEINTR || error == WSAECONNRESET
+                   ? AcceptSkipped
+                   : AcceptFailed;
     }
     const int on = 1;
     if (!setOption(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on))
@@ -172,7 +178,7 @@ int ConnectionTable::accept(SOCKET listener) {
     if (free == records_.end()) {
         printLogged("[W] cannot get new connection ID\n");
         closesocket(s);
-        return -1;
+        return AcceptSkipped;
     }
     const int con = int(free - records_.begin());
     Connection& record = *free;
@@ -182,6 +188,8 @@ int ConnectionTable::accept(SOCKET listener) {
     record.objtype = ObjNew;
     record.ipaddr = peerAddress(s);
     record.time = serverTime();
+    record.acceptedAt = std::chrono::steady_clock::now();
+    record.refuseAt = {};
     record.close = 0;
     record.hellobuf.length = 0;
     record.Pending = 0;
@@ -274,6 +282,7 @@ void ConnectionTable::releaseConnection(int con) {
     clearMsgQ(con);
     eventMask[con] = 0;
     writeArming[con] = WriteUnused;
+    forgetRepeated(con);
 }
 
 void ConnectionTable::disconnect(int con) {
@@ -321,6 +330,8 @@ void ConnectionTable::reject(int con, int reason) {
 
 void ConnectionTable::get_hello(int con) {
     Connection& target = records_[std::size_t(con)];
+    if (target.refuseAt != std::chrono::steady_clock::time_point{})
+        return; // judged already; the refusal only waits for its time
     const int room = OpeningBufferSize - target.hellobuf.length;
     const int n = readWaitingBytes(target.socket,
                                    target.hellobuf.bytes.data() + target.hellobuf.length, room);
@@ -413,6 +424,22 @@ void ConnectionTable::refuseConsole(int con) {
     close(con);
 }
 
+// A wrong password is answered only after a delay, so that guessing costs
+// time: a second at first, doubling from the third failure in a row from the
+// same address up to 8 s (below the opening time-out, so a guesser holds no
+// record longer than a silent peer could).
+void ConnectionTable::refuseConsoleLater(int con) {
+    Connection& target = records_[std::size_t(con)];
+    const int failures = ++consoleFailures_[target.ipaddr];
+    constexpr int RepeatedFailures = 3;
+    const int seconds = failures < RepeatedFailures ? 1 : 1 << std::min(failures - 2, 3);
+    if (failures == RepeatedFailures)
+        printLogged("[W] console password wrong %d times in a row from %s. refusals are "
+                    "delayed up to 8 s\n",
+                    failures, target.ipaddr.c_str());
+    target.refuseAt = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+}
+
 // The console is a login. With a password configured the whole password
 // must match; without one only a peer on this machine may open it.
 void ConnectionTable::judgeAdmin(int con) {
@@ -435,8 +462,9 @@ void ConnectionTable::judgeAdmin(int con) {
     }
     if (separator == std::string_view::npos || !sameSecret(given, serverSettings.AdminPasswd)) {
         printLogged("[W] admin passwd mismatch\n");
-        return refuseConsole(con);
+        return refuseConsoleLater(con);
     }
+    consoleFailures_.erase(target.ipaddr);
     printDebug("<- admin\n");
     if (serverSettings.UIsock == 0)
         return openConsole(con);
@@ -494,6 +522,13 @@ void ConnectionTable::afterDispatch(int con, int result, bool application, bool 
         printDebug("[W] %s dispatch err %d\n", protocol, result);
     if (result == krcpErrClosed || result == krcpErrRingUnderflow)
         return;
+    if (result == krcpErrUnknownType) {
+        const ReceiveRing& ring = records_[std::size_t(con)].ring;
+        printLogged("[W] %s dispatch : unknown packet type %d con %d\n", protocol,
+                    int(ring.data[std::size_t(ring.read)]), con);
+        disconnect(con);
+        return;
+    }
     if (result == krcpErrTooLargePacket) {
         printLogged("[W] %s dispatch : krcpErrTooLargePacket con %d\n", protocol, con);
         disconnect(con);
@@ -540,6 +575,39 @@ void ConnectionTable::closeIdleOpenings() {
         const Connection& target = records_[std::size_t(con)];
         if (target.socket != INVALID_SOCKET && target.objtype == ObjNew && target.ref == 0)
             close(con);
+    }
+}
+
+// A browser's opening ends with its user agent (FindUserObject); until then
+// its hello holds a user-agent slot as well as the record.
+bool ConnectionTable::openingIncomplete(int con) const {
+    const Connection& target = records_[std::size_t(con)];
+    if (target.objtype == ObjNew)
+        return true;
+    if (target.objtype != ObjClient || !userAgentManager)
+        return false;
+    for (int uaid = 0; uaid < MaxUserAgents; ++uaid)
+        if (uaidToConnection_[std::size_t(uaid)] == con && !userAgentManager->exists(uaid))
+            return true;
+    return false;
+}
+
+void ConnectionTable::closeStaleOpenings(std::chrono::steady_clock::time_point now) {
+    const auto limit = std::chrono::seconds(serverSettings.OpeningTimeOut);
+    for (int con = 0; con < MaxConnections; ++con) {
+        Connection& target = records_[std::size_t(con)];
+        if (target.socket == INVALID_SOCKET)
+            continue;
+        if (target.refuseAt != std::chrono::steady_clock::time_point{}) {
+            if (now >= target.refuseAt)
+                refuseConsole(con);
+            continue;
+        }
+        if (now - target.acceptedAt < limit || !openingIncomplete(con))
+            continue;
+        printLogged("[W] opening from %s not complete in %d s. con %d closed\n",
+                    target.ipaddr.c_str(), serverSettings.OpeningTimeOut, con);
+        disconnect(con);
     }
 }
 

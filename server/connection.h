@@ -10,8 +10,10 @@
 #include "ring.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 
 constexpr int MaxUserAgents = MaxUserSlots;
@@ -39,7 +41,16 @@ struct Connection {
     std::string ipaddr; // the peer's dotted address
     std::time_t time = 0;
     int close = 0;
+    // When it was accepted, for the opening time-out; and when a console
+    // opening with a wrong password is to be refused (unset while none is).
+    std::chrono::steady_clock::time_point acceptedAt{};
+    std::chrono::steady_clock::time_point refuseAt{};
 };
+
+// What one accept gave: a connection index, or one of these.
+constexpr int AcceptNothingWaiting = -1; // no more pending connections
+constexpr int AcceptSkipped = -2;        // this one failed or was refused: take the next
+constexpr int AcceptFailed = -3;         // accepting fails for now (no descriptors)
 
 // Result of a send loop: the bytes sent (fewer when the socket would block),
 // or -1 when sending failed.
@@ -58,7 +69,8 @@ class ConnectionTable {
 
     // The listening socket, -1 (socket or listen failed) or -2 (port in use).
     static win::SOCKET openListener(int port, int backlog);
-    // Accepts on `listener`; the new connection index, or -1.
+    // Accepts one pending connection on `listener`; the new connection index,
+    // or one of the Accept results above.
     int accept(win::SOCKET listener);
     int findConnection(win::SOCKET s);
     int objectType(int con) const;
@@ -80,6 +92,9 @@ class ConnectionTable {
     void flush(int con);
 
     void closeIdleOpenings();
+    // Closes the openings that outlived OpeningTimeOut, and the refused
+    // console openings whose delay is over (every fraction of a second).
+    void closeStaleOpenings(std::chrono::steady_clock::time_point now);
     void closeConsoles();
     void printConnectionList();
     void printConnectionInfo(int con);
@@ -92,6 +107,8 @@ class ConnectionTable {
     void judgeAdmin(int con);
     void openConsole(int con);
     void refuseConsole(int con);
+    void refuseConsoleLater(int con);
+    bool openingIncomplete(int con) const;
     void reject(int con, int reason);
     int sendOpeningReply(int con, const std::uint8_t* bytes, int n);
     void readIntoRing(int con, bool application);
@@ -103,4 +120,6 @@ class ConnectionTable {
     LL authentication_; // authentication links
     std::array<int, MaxUserAgents> uaidToConnection_;
     std::array<Connection, MaxConnections> records_;
+    // Wrong console passwords in a row, by peer address.
+    std::map<std::string, int> consoleFailures_;
 };

@@ -80,7 +80,9 @@ int dispatch(int con, ReceiveRing& ring, bool application) {
     const int length = ringPacketCheck(ring);
     // A head that can never become a packet would wedge the connection: it
     // ends like an oversized packet.
-    if (length == krcpErrUnknown || length == krcpErrTooLargePacket || length > MaxIncomingPacket)
+    if (length == krcpErrUnknown)
+        return krcpErrUnknownType;
+    if (length == krcpErrTooLargePacket || length > MaxIncomingPacket)
         return krcpErrTooLargePacket;
     if (length < 0)
         return length;

@@ -9,6 +9,7 @@
 #include "user_agent.h"
 #include "user_agent_manager.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -90,16 +91,23 @@ void reregister(int con, SOCKET s) {
     armPendingWrites();
 }
 
-void acceptConnection() {
-    const int con = connectionTable->accept(listeningSocket);
-    if (con >= 0) {
+// Takes every pending connection, so that peers which connect and leave at
+// once never leave the queue waiting for the next accept event. Bounded, so
+// that a flood of connections cannot keep the worker from everything else;
+// what is left raises the next event.
+void acceptConnections() {
+    constexpr int MostPerEvent = 256;
+    for (int i = 0; i < MostPerEvent; ++i) {
+        const int con = connectionTable->accept(listeningSocket);
+        if (con == AcceptNothingWaiting || con == AcceptFailed)
+            break;
+        if (con < 0)
+            continue;
         eventMask[con] = ReadAndClose;
         writeArming[con] = WriteIdle;
-    }
-    if (registerSocket(listeningSocket, FD_ACCEPT) != 0)
-        return;
-    if (con >= 0)
         registerSocket(connectionTable->socketOf(con), eventMask[con]);
+    }
+    registerSocket(listeningSocket, FD_ACCEPT);
 }
 
 void readConnection(int con) {
@@ -182,7 +190,7 @@ void routeSocketEvent(SOCKET s, LPARAM word) {
         return;
     if (event == FD_ACCEPT) {
         if (s == listeningSocket)
-            acceptConnection();
+            acceptConnections();
         return;
     }
     const int con = connectionTable->findConnection(s);
@@ -278,6 +286,15 @@ void stopClock() {
     if (clockTimerId != 0)
         KillTimer(mainWindow, clockTimerId);
     clockTimerId = 0;
+    KillTimer(mainWindow, OpeningTimerId);
+}
+
+void closeStaleOpenings() {
+    std::lock_guard lock(tablesMutex());
+    if (!serverRunning || !connectionTable)
+        return;
+    connectionTable->closeStaleOpenings(std::chrono::steady_clock::now());
+    armPendingWrites();
 }
 
 void clockTick() {
@@ -379,7 +396,7 @@ int startServer() {
         return -1;
     }
     buildTables();
-    const SOCKET s = ConnectionTable::openListener(port, 5);
+    const SOCKET s = ConnectionTable::openListener(port, SystemMaxBacklog);
     if (s < 0) {
         errorBox(s == -2 ? "This Port is already used." : "Liesten Socket Failed.");
         tearDownTables();
@@ -388,6 +405,7 @@ int startServer() {
     listeningSocket = s;
     serverRunning = true;
     startClock();
+    SetTimer(mainWindow, OpeningTimerId, OpeningTimerMilliseconds, nullptr);
     if (registerSocket(listeningSocket, FD_ACCEPT) != 0) {
         tearDownTables();
         closesocket(listeningSocket);
@@ -518,6 +536,8 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
         if (wParam == ClockTimerId)
             clockTick();
+        else if (wParam == OpeningTimerId)
+            closeStaleOpenings();
         return 0;
     case WM_CLOCK_DONE:
         clockDone();

@@ -41,6 +41,9 @@ enum FrameCommand {
 };
 
 constexpr win::UINT_PTR ClockTimerId = 10;
+// Ends openings that take too long and answers refused console logins.
+constexpr win::UINT_PTR OpeningTimerId = 11;
+constexpr win::UINT OpeningTimerMilliseconds = 200;
 
 enum WriteArming {
     WriteIdle = 0,       // sockWrite may send directly

@@ -61,6 +61,17 @@ bool bodyHolds(int con, std::span<const std::uint8_t> packet, std::size_t fixed,
     return ok;
 }
 
+// A browser acts for its own avatar only: moving, renaming or re-dressing
+// another user is refused. Applications keep what they may do to the objects
+// they carry, and messages to other objects are not changes of them.
+static bool mayChange(int con, std::int32_t sender, int object, const char* what) {
+    if (object == sender || !connectionTable || connectionTable->objectType(con) != ObjClient)
+        return true;
+    printLogged("[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n", what,
+                sender, con, object);
+    return false;
+}
+
 int objectUser(std::int32_t objectId) {
     const int uaid = uaidOfObject(objectId);
     if (uaid == -2)
@@ -225,6 +236,8 @@ int handleMotion(int con, PacketBytes packet, Motion motion) {
         return 0;
     if (motion != Motion::Rot)
         warnStrategy(rule, head.strategy);
+    if (!mayChange(con, sender, object, rule.strategyName))
+        return 0;
     if (!userAgentOf(sender)) {
         printDebug(rule.fromNull, sender);
         return 0;
@@ -322,6 +335,8 @@ int handleSetAttribute(int con, PacketBytes packet) {
     const int object = objectUser(head.objectId);
     if (object < 0)
         return 0;
+    if (!mayChange(con, sender, object, "SetAttribute"))
+        return 0;
     if (!bothExist(sender, object, "[W] SetAttribute Message from Null UA %d\n",
                    "[W] SetAttribute Message to Null UA %d\n"))
         return 0;
@@ -337,6 +352,8 @@ int handleName(int con, PacketBytes packet) {
     warnNotInAura("Name", head.strategy);
     const int object = objectUser(head.objectId);
     if (object < 0)
+        return 0;
+    if (!mayChange(con, sender, object, "Name"))
         return 0;
     if (!bothExist(sender, object, "[W] Name from Null UA %d\n", "[W] Name to Null UA %d\n"))
         return 0;
@@ -354,6 +371,8 @@ int handleChangeURL(int con, PacketBytes packet) {
     warnNotInAura("ChangeURL", head.strategy);
     const int object = objectUser(head.objectId);
     if (object < 0)
+        return 0;
+    if (!mayChange(con, sender, object, "ChangeURL"))
         return 0;
     if (!bothExist(sender, object, "[W] ChangeURL from Null UA %d\n",
                    "[W] ChangeURL to Null UA %d\n"))

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,6 +245,75 @@ void printStatistics(const char* format, ...) {
 }
 
 // ---- Debug switch ----------------------------------------------------------
+
+// ---- Repeated warnings -----------------------------------------------------
+
+namespace {
+
+struct RepeatedWarning {
+    std::time_t second = 0; // when the last written line was written
+    int counted = 0;        // lines since then that were only counted
+    std::string text;       // the latest of them, for the summary
+};
+
+struct RepeatedWarnings {
+    std::mutex lock;
+    // By connection and format: one peer's flood never hides another's.
+    std::map<std::pair<int, std::string>, RepeatedWarning> seen;
+};
+
+RepeatedWarnings& repeatedWarnings() {
+    static RepeatedWarnings warnings;
+    return warnings;
+}
+
+std::string summaryOf(std::string text, int counted) {
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text + " ... " + std::to_string(counted) + " more in the last second\n";
+}
+
+} // namespace
+
+void printRepeated(int con, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+    const std::time_t now = serverTime();
+    std::string line;
+    {
+        RepeatedWarnings& warnings = repeatedWarnings();
+        std::lock_guard guard(warnings.lock);
+        auto [entry, fresh] = warnings.seen.try_emplace({con, format});
+        RepeatedWarning& warning = entry->second;
+        if (!fresh && now == warning.second) {
+            warning.counted += 1;
+            warning.text = std::move(text);
+            return;
+        }
+        line = warning.counted > 0 ? summaryOf(text, warning.counted) : text;
+        warning.second = now;
+        warning.counted = 0;
+    }
+    writeRoute(Route::Logged, line);
+}
+
+void forgetRepeated(int con) {
+    std::vector<std::string> lines;
+    {
+        RepeatedWarnings& warnings = repeatedWarnings();
+        std::lock_guard guard(warnings.lock);
+        auto first = warnings.seen.lower_bound({con, std::string()});
+        auto last = first;
+        for (; last != warnings.seen.end() && last->first.first == con; ++last)
+            if (last->second.counted > 0)
+                lines.push_back(summaryOf(last->second.text, last->second.counted));
+        warnings.seen.erase(first, last);
+    }
+    for (const std::string& line : lines)
+        writeRoute(Route::Logged, line);
+}
 
 void setDebugOutput(bool on) {
     if (on) {

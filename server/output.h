@@ -46,6 +46,18 @@ void printDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printStatistics(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// ---- Repeated warnings -----------------------------------------------------
+
+// A warning that a busy connection can repeat with every packet (a peer that
+// never reads fills its queue again each time): the first in a second is
+// logged as printLogged would, the rest of that second are only counted, and
+// the next one after it is logged once with "... N more in the last second",
+// so the log grows with time, not with traffic.
+void printRepeated(int con, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Logs what is still counted for the connection and forgets it (the
+// connection has closed, and its number goes to the next peer).
+void forgetRepeated(int con);
+
 // ---- Debug switch ----------------------------------------------------------
 
 // "debug on" / "debug off": both the switching on and the switching off are

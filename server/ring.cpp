@@ -31,7 +31,7 @@ int addToMsgQ(int con, const std::uint8_t* bytes, int n) {
     if (!queue || n < 0)
         return -1;
     if (n > KRSendBuffer) {
-        printLogged("[W] (addToMsgQ) con %d  Too large packet size %d\n", con, n);
+        printRepeated(con, "[W] (addToMsgQ) con %d  Too large packet size %d\n", con, n);
         return -1;
     }
     if (queue->count == 0) {
@@ -44,7 +44,7 @@ int addToMsgQ(int con, const std::uint8_t* bytes, int n) {
     } else if (KRSendBuffer - queue->slots[std::size_t(queue->tail)].length < n) {
         const int next = (queue->tail + 1) % KRSendQLen;
         if (next == queue->head) {
-            printLogged("[W] (addToMsgQ) con %d  Buffer overflow\n", con);
+            printRepeated(con, "[W] (addToMsgQ) con %d  Buffer overflow\n", con);
             return -1;
         }
         queue->tail = next;
@@ -60,7 +60,7 @@ int removeFromMsgQ(int con, std::uint8_t* out, int* length) {
         return -1;
     SendSlot& slot = queue->slots[std::size_t(queue->head)];
     if (slot.length > *length) {
-        printLogged("[W] (removeFromMsgQ) con %d  Buffer overflow\n", con);
+        printRepeated(con, "[W] (removeFromMsgQ) con %d  Buffer overflow\n", con);
         return -1;
     }
     std::memcpy(out, slot.bytes.data(), std::size_t(slot.length));
@@ -80,11 +80,11 @@ int addTopToMsgQ(int con, const std::uint8_t* bytes, int n) {
     if (!queue || n < 0)
         return -1;
     if (n > KRSendBuffer) {
-        printLogged("E:[CI](addToMsgQ) con %d  Too large packet size %d\n", con, n);
+        printRepeated(con, "E:[CI](addToMsgQ) con %d  Too large packet size %d\n", con, n);
         return -1;
     }
     if (queue->count == KRSendQLen) {
-        printLogged("E:[CI](addTopToMsgQ) con %d  Buffer overflow\n", con);
+        printRepeated(con, "E:[CI](addTopToMsgQ) con %d  Buffer overflow\n", con);
         return -1;
     }
     if (queue->count == 0) {
@@ -97,7 +97,7 @@ int addTopToMsgQ(int con, const std::uint8_t* bytes, int n) {
     } else {
         const int head = (queue->head + KRSendQLen - 1) % KRSendQLen;
         if (head == queue->tail) {
-            printLogged("E:[CI](addToMsgQ) con %d  Buffer overflow\n", con);
+            printRepeated(con, "E:[CI](addToMsgQ) con %d  Buffer overflow\n", con);
             return -1;
         }
         queue->head = head;
@@ -140,12 +140,12 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
     case WriteIdle:
         sent = sendBytes(s, bytes, n);
         if (sent < 0) {
-            printLogged("E:[CI] sock %d send failed \n", s);
+            printRepeated(con, "E:[CI] sock %d send failed \n", s);
             return -1;
         }
         break;
     case WriteFailed:
-        printLogged("E:[CI] sock %d send failed \n", s);
+        printRepeated(con, "E:[CI] sock %d send failed \n", s);
         return -1;
     default:
         break; // earlier bytes are still queued: these go behind them

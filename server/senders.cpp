@@ -93,7 +93,7 @@ int write(int receiver, const SenderRule& rule, std::span<const std::uint8_t> by
     if (rule.failureRoute == Route::Debug)
         printDebug(rule.failureLine, receiver, error);
     else
-        printLogged(rule.failureLine, receiver, error);
+        printRepeated(connectionOf(receiver), rule.failureLine, receiver, error);
     if (rule.removeOnFailure && userAgentManager)
         userAgentManager->Remove_UA(receiver);
     return result;

@@ -166,8 +166,14 @@ void resetConnections() {
 int acceptConnection(SOCKET listener) {
     const SOCKET s = win::accept(listener, nullptr, nullptr);
     if (s == INVALID_SOCKET) {
+        const int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            return AcceptNothingWaiting;
         std::fprintf(stderr, "accept: %s\n", std::strerror(errno));
-        return -1;
+        // A peer that gave up before it was accepted costs only its own turn.
+        return error == WSAECONNABORTED || error == WSAEINTR || error == WSAECONNRESET
+                   ? AcceptSkipped
+                   : AcceptFailed;
     }
     const int on = 1;
     const int receive = 4096;
@@ -185,12 +191,41 @@ int acceptConnection(SOCKET listener) {
         slot = ConnectionSlot{};
         ringSetUp(slot.ring);
         slot.socket = s;
+        slot.acceptedAt = std::chrono::steady_clock::now();
         eventMask[con] = FD_READ | FD_CLOSE;
         writeArming[con] = WriteIdle;
         return con;
     }
+    say("[W] cannot get new connection ID\n");
     closesocket(s);
-    return -1;
+    return AcceptSkipped;
+}
+
+namespace {
+
+bool openingIncomplete(int con) {
+    const ConnectionSlot& slot = connections[std::size_t(con)];
+    if (slot.objtype == ObjNew)
+        return true;
+    if (slot.objtype != ObjClient || !connectionTable || !userAgentManager)
+        return false;
+    for (int uaid = 0; uaid < UserSlots; ++uaid)
+        if (connectionTable->map[std::size_t(uaid)] == con && !userAgentManager->find(uaid))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds) {
+    for (int con = 0; con < Connections; ++con) {
+        const ConnectionSlot& slot = connections[std::size_t(con)];
+        if (slot.socket == INVALID_SOCKET || now - slot.acceptedAt < std::chrono::seconds(seconds) ||
+            !openingIncomplete(con))
+            continue;
+        say("[W] opening not complete in %d s. con %d closed\n", seconds, con);
+        disconnect(con);
+    }
 }
 
 int findConnection(SOCKET s) {
@@ -208,8 +243,10 @@ void openingRead(int con) {
     ConnectionSlot& slot = connections[std::size_t(con)];
     const int n = readWaiting(slot.socket, slot.opening.data() + slot.openingLength,
                               OpeningBytes - slot.openingLength);
-    if (n < 0)
+    if (n < 0) {
+        say("[W] read error when reading hello. errno%d. con %d\n", errno, con);
         return closeOpening(con);
+    }
     slot.openingLength += n;
     if (slot.openingLength < 6) {
         say("[I] get_hello return %d\n", slot.openingLength);
@@ -223,6 +260,7 @@ void openingRead(int con) {
         return judgeHello(con);
     if (word == "hella")
         return judgeHella(con);
+    say("[W] unknown connection request. con %d\n", con);
     closeOpening(con);
 }
 

@@ -8,6 +8,7 @@
 #include "ring.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -31,7 +32,13 @@ struct ConnectionSlot {
     Ring ring;
     int Pending = 0;
     int primary = -1; // UAid whose send queue serves the connection
+    std::chrono::steady_clock::time_point acceptedAt{}; // for the opening time-out
 };
+
+// What one accept gave: a connection index, or one of these.
+constexpr int AcceptNothingWaiting = -1; // no more pending connections
+constexpr int AcceptSkipped = -2;        // this one failed or was refused: take the next
+constexpr int AcceptFailed = -3;         // accepting fails for now (no descriptors)
 
 // The UAid-to-connection map and the user agents per connection.
 struct ConnectionTable {
@@ -58,8 +65,11 @@ extern std::unique_ptr<ConnectionTable> connectionTable;
 
 // Empties rings, queues, flags and slots (Start).
 void resetConnections();
-// Accepts on the listener; the connection index, or -1.
+// Accepts one pending connection; the connection index, or an Accept result.
 int acceptConnection(win::SOCKET listener);
+// Closes the openings older than `seconds`: silent peers, and browsers whose
+// hello was answered but whose user object never came.
+void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds);
 int findConnection(win::SOCKET s);
 int connectionOf(int uaid);
 

@@ -5,6 +5,7 @@
 #include "platform/winsock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
 
@@ -66,14 +67,32 @@ bool parseCount(const std::string& word, int* value) {
     return true;
 }
 
+// Takes every pending connection (bounded), so that peers which connect and
+// leave at once never leave the queue waiting for the next accept event.
 void acceptOnMainThread() {
     std::lock_guard lock(tablesMutex());
     if (!serverRunning)
         return;
-    const int con = acceptConnection(listeningSocket);
-    if (registerSocket(listeningSocket, FD_ACCEPT) != 0 || con < 0)
+    constexpr int MostPerEvent = 256;
+    for (int i = 0; i < MostPerEvent; ++i) {
+        const int con = acceptConnection(listeningSocket);
+        if (con == AcceptNothingWaiting || con == AcceptFailed)
+            break;
+        if (con >= 0)
+            registerSocket(connections[std::size_t(con)].socket, eventMask[con]);
+    }
+    registerSocket(listeningSocket, FD_ACCEPT);
+}
+
+constexpr UINT_PTR OpeningTimerId = 11;
+constexpr UINT OpeningTimerMilliseconds = 200;
+
+void closeStaleOpeningsOnMainThread() {
+    std::lock_guard lock(tablesMutex());
+    if (!serverRunning || !connectionTable)
         return;
-    registerSocket(connections[std::size_t(con)].socket, eventMask[con]);
+    closeStaleOpenings(std::chrono::steady_clock::now(), settings.openingTimeout);
+    armPendingWrites();
 }
 
 void afterRead(int con) {
@@ -210,7 +229,7 @@ SOCKET openListener(int port) {
         closesocket(s);
         return -2;
     }
-    if (win::listen(s, 5) != 0) {
+    if (win::listen(s, SystemMaxBacklog) != 0) {
         say("Listen errno code:  %d for socket %s\n", errno, "listener");
         say("%s in %s at %d\n", "Call of listen failed", "SOCKETS", 201);
         closesocket(s);
@@ -279,6 +298,10 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_COMMAND:
         runCommand(wParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam == OpeningTimerId)
+            closeStaleOpeningsOnMainThread();
         return 0;
     case WM_START_AT_LAUNCH:
         if (startServer() != 0) {
@@ -393,6 +416,7 @@ int startServer() {
     }
     listeningSocket = s;
     serverRunning = true;
+    SetTimer(mainWindow, OpeningTimerId, OpeningTimerMilliseconds, nullptr);
     if (registerSocket(listeningSocket, FD_ACCEPT) != 0) {
         tearDownTables();
         closesocket(listeningSocket);
@@ -405,6 +429,7 @@ void stopServer() {
     std::lock_guard lock(tablesMutex());
     if (!serverRunning)
         return;
+    KillTimer(mainWindow, OpeningTimerId);
     tearDownTables();
     if (listeningSocket != INVALID_SOCKET)
         closesocket(listeningSocket);

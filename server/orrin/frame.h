@@ -31,6 +31,8 @@ enum WriteArming { WriteIdle = 0, WriteWanted = 1, WriteRegistered = 2, WriteFai
 struct Settings {
     int port = 5126;
     int maxUsers = 12;
+    // Seconds a new connection may take for its opening before it is closed.
+    int openingTimeout = 10;
 };
 
 extern Settings settings;

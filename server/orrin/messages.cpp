@@ -28,6 +28,16 @@ void resetIdle(int uaid) {
         ua->idle = 0;
 }
 
+// A browser acts for its own avatar only; applications keep what they may do
+// to the objects they carry.
+bool mayChange(int con, int sender, int object, const char* what) {
+    if (object == sender || connections[std::size_t(con)].objtype != ObjClient)
+        return true;
+    say("[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n", what, sender,
+        con, object);
+    return false;
+}
+
 // The object's user agent; -1 for none, -2 for a sub-object (reported).
 int objectUaid(std::int32_t objectId) {
     const int uaid = uaidOfObject(objectId);
@@ -220,6 +230,8 @@ int movement(int con, Bytes packet, const ApplHead& head) {
         say(motion.receiverLine, object);
         return 0;
     }
+    if (!mayChange(con, sender, object, motion.strategyName))
+        return 0;
     if (!userAgentOf(object)) {
         say(motion.targetLine, object);
         return 0;
@@ -269,6 +281,8 @@ int handleSetAttribute(int con, Bytes packet, const ApplHead& head) {
         say("setAttribute wrong receiver UA %d\n", sender);
         return 0;
     }
+    if (object >= 0 && !mayChange(con, sender, object, "SetAttribute"))
+        return 0;
     if (!userAgentOf(object)) {
         say("setAttribute wrong target UA %d\n", object);
         return 0;

@@ -75,6 +75,9 @@ int WSAGetLastError();
 
 SOCKET socket(int family, int type, int protocol);
 int bind(SOCKET s, const sockaddr* address, socklen_t length);
+// The backlog that asks for the longest listen queue the system allows (the
+// system cuts any larger number down to its own limit).
+constexpr int SystemMaxBacklog = 0x7FFFFFFF;
 int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, sockaddr* address, socklen_t* length);
 int recv(SOCKET s, void* buffer, int length, int flags);

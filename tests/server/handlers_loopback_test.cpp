@@ -491,3 +491,75 @@ TEST_F(HandlerServer, ALongNameAndUrlArriveWhole) {
 }
 
 } // namespace
+
+namespace {
+
+struct ForeignChange {
+    const char* name;
+    Bytes (*packet)(int sender, std::int32_t objectId);
+    const char* what; // as the warning names it
+};
+
+Bytes textAppl(int sender, std::int32_t objectId, std::int32_t subId, std::string_view text) {
+    Bytes data(text.begin(), text.end());
+    data.push_back(0);
+    return built(writeAppl, 0, sender, objectId, subId, krcpAllClientsInAuraExceptMe,
+                 std::span<const std::uint8_t>(data));
+}
+
+class ForeignChanges : public HandlerServer, public ::testing::WithParamInterface<ForeignChange> {};
+
+TEST_P(ForeignChanges, AreDroppedForBrowsers) {
+    start();
+    const auto browsers = join(2);
+    std::array<float, 3> annAt;
+    std::string annName, annUrl;
+    {
+        std::lock_guard lock(tablesMutex());
+        annAt = userAgentOf(0)->position;
+        annName = userAgentOf(0)->name;
+        annUrl = userAgentOf(0)->className;
+    }
+    browsers[1]->send(GetParam().packet(1, firstObjectId(0)));
+    EXPECT_TRUE(logShows(std::string("[W] ") + GetParam().what +
+                         " from UA 1 on con 1 to UA 0, which it does not own. dropped\n"))
+        << log();
+    // The warning is the handler's last word: nothing of Ann has changed.
+    std::lock_guard lock(tablesMutex());
+    EXPECT_EQ(userAgentOf(0)->position, annAt);
+    EXPECT_EQ(userAgentOf(0)->name, annName);
+    EXPECT_EQ(userAgentOf(0)->className, annUrl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignChanges,
+    ::testing::Values(
+        ForeignChange{"Trans",
+                      [](int s, std::int32_t o) {
+                          return built(writeTrns, 0, s, o, krcpAllClientsInAuraExceptMe,
+                                       std::array<float, 3>{99, 0, 0});
+                      },
+                      "trans"},
+        ForeignChange{"Rot",
+                      [](int s, std::int32_t o) {
+                          return built(writeRota, 0, s, o, krcpAllClientsInAuraExceptMe,
+                                       std::array<float, 9>{0, 1, 0, 1, 0, 0, 0, 0, 1});
+                      },
+                      "rot"},
+        ForeignChange{"RotTrans",
+                      [](int s, std::int32_t o) {
+                          return built(writeRotT, 0, s, o, krcpAllClientsInAuraExceptMe, Identity,
+                                       std::array<float, 3>{99, 0, 0});
+                      },
+                      "rottrans"},
+        ForeignChange{"SetAttribute",
+                      [](int s, std::int32_t o) { return textAppl(s, o, SubSetAttribute, "x"); },
+                      "SetAttribute"},
+        ForeignChange{"Name", [](int s, std::int32_t o) { return textAppl(s, o, SubName, "evil"); },
+                      "Name"},
+        ForeignChange{"ChangeURL",
+                      [](int s, std::int32_t o) { return textAppl(s, o, SubChangeURL, "x.wrl"); },
+                      "ChangeURL"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

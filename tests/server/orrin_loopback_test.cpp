@@ -467,3 +467,75 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// ---- Hostile peers ------------------------------------------------------------
+
+bool joins(int port, int uaid, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < deadline) {
+        LoopbackPeer peer(port);
+        peer.send(std::string("hello\x01\x01", 7));
+        if (bytesText(peer.receive(OpeningReplySize, 200)) == helloReply(uaid))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(OrrinServer, SilentOpeningsTimeOutAndANewUserJoins) {
+    start();
+    {
+        std::lock_guard lock(orrin::tablesMutex());
+        orrin::settings.openingTimeout = 1;
+    }
+    std::vector<std::unique_ptr<LoopbackPeer>> silent;
+    for (int i = 0; i < orrin::Connections; ++i) {
+        silent.push_back(std::make_unique<LoopbackPeer>(port_));
+        silent.back()->send("hel");
+    }
+    const auto held = std::chrono::steady_clock::now();
+    EXPECT_TRUE(joins(port_, 0, 4s));
+    EXPECT_LT(std::chrono::steady_clock::now() - held, 2500ms) << "time-out 1 s, plus a second";
+    EXPECT_TRUE(printed("[W] opening not complete in 1 s. con 0 closed\n"));
+    for (const auto& peer : silent)
+        EXPECT_TRUE(peer->closedByServer());
+}
+
+TEST_F(OrrinServer, ConnectAndCloseInARowStaysQuick) {
+    start();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        LoopbackPeer peer(port_);
+        ASSERT_TRUE(peer.connected());
+        if (i % 2) {
+            const linger abort{1, 0};
+            setsockopt(peer.descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    EXPECT_TRUE(joins(port_, 0, 1s));
+}
+
+TEST_F(OrrinServer, AGarbageOpeningIsLogged) {
+    start();
+    LoopbackPeer peer(port_);
+    peer.send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(peer.closedByServer());
+    EXPECT_TRUE(printed("[W] unknown connection request. con 0\n"));
+}
+
+TEST_F(OrrinServer, ABrowserCannotMoveAnotherUsersAvatar) {
+    start();
+    auto a = browser(0);
+    auto b = browser(1);
+    Packet packet;
+    writeTrns(packet, 0, 1, firstObjectId(0), krcpAllClientsInAuraExceptMe, {100.0f, 1.8f, 0.0f});
+    b->send(packetText(packet));
+    EXPECT_TRUE(printed("[W] trans from UA 1 on con 1 to UA 0, which it does not own. dropped\n"));
+    // A is still where it was: B meets it there, not far away.
+    move(*b, 1, 5.0f);
+    EXPECT_EQ(countOf(readPackets(*b, {MethodAddO}), MethodAddO), 1);
+}
+
+} // namespace

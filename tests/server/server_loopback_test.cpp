@@ -9,9 +9,11 @@
 #include "loopback_peer.h"
 #include "output.h"
 #include "ring.h"
+#include "user_agent_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +234,7 @@ TEST_F(LoopbackServer, BytesSentWithTheHelloAreNotLost) {
 struct BadPacketCase {
     const char* name;
     std::string packet;
+    const char* logLine;
 };
 
 class BadPackets : public LoopbackServer, public ::testing::WithParamInterface<BadPacketCase> {};
@@ -241,16 +244,19 @@ TEST_P(BadPackets, EndTheConnection) {
     auto peer = browser(0);
     peer->send(GetParam().packet);
     EXPECT_TRUE(peer->closedByServer());
-    EXPECT_TRUE(logShows("[W] KRCP dispatch : krcpErrTooLargePacket con 0\n")) << log();
+    EXPECT_TRUE(logShows(GetParam().logLine)) << log();
 }
+
+constexpr const char* TooLarge = "[W] KRCP dispatch : krcpErrTooLargePacket con 0\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPackets,
-    ::testing::Values(BadPacketCase{"Over200Bytes", packetWithBody(184, 184)},
+    ::testing::Values(BadPacketCase{"Over200Bytes", packetWithBody(184, 184), TooLarge},
                       // Judged on the header: the rest of the body never has to come.
-                      BadPacketCase{"HugeLength", packetWithBody(0x7FFFFFF0, 10)},
-                      BadPacketCase{"NegativeLength", packetWithBody(-17, 0)},
-                      BadPacketCase{"UnknownType", packetWithBody(0, 0, 3)}),
+                      BadPacketCase{"HugeLength", packetWithBody(0x7FFFFFF0, 10), TooLarge},
+                      BadPacketCase{"NegativeLength", packetWithBody(-17, 0), TooLarge},
+                      BadPacketCase{"UnknownType", packetWithBody(0, 0, 3),
+                                    "[W] KRCP dispatch : unknown packet type 3 con 0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoopbackServer, A200BytePacketIsHandled) {
@@ -309,6 +315,125 @@ TEST_F(LoopbackServer, ASlowReadersQueueLeavesInOrder) {
         ASSERT_EQ(readHeader(packet).method, MethodEcho) << "packet " << i;
         ASSERT_EQ(getI32(readEcho(packet).data.data()), i);
     }
+}
+
+// ---- Hostile peers ------------------------------------------------------------
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++count;
+    return count;
+}
+
+// Every record held by a silent opening, one of them a hello that never asks
+// for its user object: both kinds are closed after the time-out, a finished
+// user stays, and a new user gets in.
+TEST_F(LoopbackServer, SilentOpeningsTimeOutAndANewUserJoins) {
+    start("OpeningTimeOut 1\nMaxUserNum 2\n");
+    auto user = browser(0);
+    user->send(findPacket("stays"));
+    ASSERT_TRUE(logShows("NewUser ua 0"));
+    auto halfUser = browser(1);
+    std::vector<std::unique_ptr<LoopbackPeer>> silent;
+    for (int i = 2; i < MaxConnections; ++i) {
+        silent.push_back(std::make_unique<LoopbackPeer>(port_));
+        silent.back()->send("hel");
+    }
+    const auto held = std::chrono::steady_clock::now();
+    bool joined = false;
+    while (!joined && std::chrono::steady_clock::now() - held < 4s) {
+        LoopbackPeer newcomer(port_);
+        newcomer.send(std::string("hello\x01\x01", 7));
+        joined = bytesText(newcomer.receive(14, 300)) == helloReply(1);
+    }
+    EXPECT_TRUE(joined);
+    EXPECT_LT(std::chrono::steady_clock::now() - held, 2500ms) << "time-out 1 s, plus a second";
+    EXPECT_TRUE(halfUser->closedByServer());
+    for (const auto& peer : silent)
+        EXPECT_TRUE(peer->closedByServer());
+    EXPECT_TRUE(logShows("[W] opening from 127.0.0.1 not complete in 1 s. con 2 closed\n"));
+    std::lock_guard lock(tablesMutex());
+    EXPECT_TRUE(userAgentManager->exists(0));
+}
+
+// Peers that leave before they are accepted, politely or with a reset, never
+// make the next ones wait for a listen queue to drain.
+TEST_F(LoopbackServer, ConnectAndCloseInARowStaysQuick) {
+    start();
+    const auto begin = std::chrono::steady_clock::now();
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < 100; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        LoopbackPeer peer(port_);
+        ASSERT_TRUE(peer.connected());
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
+        if (i % 2) {
+            const linger abort{1, 0};
+            setsockopt(peer.descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+    }
+    EXPECT_LT(slowest, 250ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    // The records of those that left are free again at once.
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    bool joined = false;
+    while (!joined && std::chrono::steady_clock::now() < deadline) {
+        LoopbackPeer user(port_);
+        user.send(std::string("hello\x01\x01", 7));
+        joined = bytesText(user.receive(14, 200)) == helloReply(0);
+    }
+    EXPECT_TRUE(joined);
+}
+
+// Wrong console passwords are answered only after a delay; three in a row
+// from one address say so once in the log, and the right one still opens.
+TEST_F(LoopbackServer, AWrongConsolePasswordIsAnsweredLate) {
+    start("AdminPasswd s3cret\n");
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<LoopbackPeer>> guesses;
+    for (const char* guess : {"guess1", "guess2", "guess3"}) {
+        guesses.push_back(std::make_unique<LoopbackPeer>(port_));
+        guesses.back()->send(std::string("admin;") + guess + std::string(1, '\0'));
+    }
+    EXPECT_TRUE(guesses.front()->closedByServer());
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 900ms);
+    for (const auto& peer : guesses)
+        EXPECT_TRUE(peer->closedByServer());
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 1900ms) << "the third waits longer";
+    EXPECT_EQ(countOf(log(), "[W] admin passwd mismatch\n"), 3);
+    EXPECT_EQ(countOf(log(), "[W] console password wrong 3 times in a row from 127.0.0.1"), 1);
+    LoopbackPeer console(port_);
+    console.send(std::string("admin;s3cret\0", 13));
+    EXPECT_EQ(bytesText(console.receive(7)), std::string("admin\n\0", 7));
+}
+
+std::atomic<std::time_t> testNow{1'000'000};
+std::time_t testClock() {
+    return testNow;
+}
+
+// A peer that never reads while packets keep coming for it: its queue
+// overflows with every packet, and the log still grows by a line a second.
+TEST_F(LoopbackServer, ANonReadingPeerCannotFloodTheLog) {
+    start("TcpSendBuffer 1\n");
+    auto peer = browser(0, 1);
+    setServerClock(testClock);
+    const std::size_t before = log().size();
+    {
+        std::lock_guard lock(tablesMutex());
+        const int con = connectionTable->uaidConnection(0);
+        Packet packet;
+        writeEcho(packet, 0, 0, 0, std::vector<std::uint8_t>(900, 0));
+        for (int second = 0; second < 20; ++second, ++testNow)
+            for (int i = 0; i < 200; ++i)
+                sockWrite(con, packet.bytes.data(), packet.length);
+    }
+    const std::string added = log().substr(before);
+    setServerClock(nullptr);
+    EXPECT_EQ(countOf(added, "Buffer overflow"), 20) << added;
+    EXPECT_GE(countOf(added, "Buffer overflow ... 199 more in the last second\n"), 18) << added;
+    EXPECT_LE(countOf(added, "\n"), 30) << added;
 }
 
 } // namespace
