@@ -4,11 +4,9 @@
 #include "base/diagnostics.h"
 #include "base/dictionary.h"
 #include "nodes/appearance.h"
-#include "nodes/geometry_fields.h"
 #include "nodes/geometry_props.h"
 #include "nodes/interpolator.h"
 #include "nodes/node_head.h"
-#include "nodes/object_fields.h"
 #include "nodes/proto.h"
 #include "nodes/script.h"
 #include "nodes/sound.h"
@@ -27,30 +25,6 @@
         *ppValue = nullptr;                                                                        \
         return refuseGettingFieldKind(#getter, fieldKind);                                         \
     }
-
-// Grouping, bindable and light nodes.
-PENDING_FIELD_ACCESS(krGFsetTransformField, krGFgetTransformField)
-PENDING_FIELD_ACCESS(krGFsetViewpointField, krGFgetViewpointField)
-PENDING_FIELD_ACCESS(krGFsetDirectionalLightField, krGFgetDirectionalLightField)
-PENDING_FIELD_ACCESS(krGFsetPointLightField, krGFgetPointLightField)
-PENDING_FIELD_ACCESS(krGFsetSpotLightField, krGFgetSpotLightField)
-PENDING_FIELD_ACCESS(krGFsetFogField, krGFgetFogField)
-PENDING_FIELD_ACCESS(krGFsetBackgroundField, krGFgetBackgroundField)
-PENDING_FIELD_ACCESS(krGFsetNavigationInfoField, krGFgetNavigationInfoField)
-PENDING_FIELD_ACCESS(krGFsetGroupField, krGFgetGroupField)
-PENDING_FIELD_ACCESS(krGFsetLODField, krGFgetLODField)
-PENDING_FIELD_ACCESS(krGFsetSwitchField, krGFgetSwitchField)
-
-// Geometry nodes and Text.
-PENDING_FIELD_ACCESS(krGFsetIndexedFaceSetField, krGFgetIndexedFaceSetField)
-PENDING_FIELD_ACCESS(krGFsetIndexedLineSetField, krGFgetIndexedLineSetField)
-PENDING_FIELD_ACCESS(krGFsetPointSetField, krGFgetPointSetField)
-PENDING_FIELD_ACCESS(krGFsetElevationGridField, krGFgetElevationGridField)
-PENDING_FIELD_ACCESS(krGFsetSphereField, krGFgetSphereField)
-PENDING_FIELD_ACCESS(krGFsetBoxField, krGFgetBoxField)
-PENDING_FIELD_ACCESS(krGFsetConeField, krGFgetConeField)
-PENDING_FIELD_ACCESS(krGFsetCylinderField, krGFgetCylinderField)
-PENDING_FIELD_ACCESS(krGFsetTextField, krGFgetTextField)
 
 // Node records.
 PENDING_FIELD_ACCESS(krSFsetMovieTextureField, krSFgetMovieTextureField)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "host/authoring.h"
 #include "base/dictionary.h"
 #include "base/field_types.h"
 #include "base/memory.h"
@@ -569,7 +570,7 @@ TEST_F(NodeHeadTest, CopyReleasesTheTextsItReplacesButNotSharedOnes) {
     krGFclearKrNode(&shallow);
 }
 
-TEST_F(NodeHeadTest, ClearingReleasesEverythingAndWarnsPerBackUpEntry) {
+TEST_F(NodeHeadTest, ClearingReleasesEverythingAndLeavesTheTrial) {
     KrNode head;
     ASSERT_EQ(krGFinitKrNode(&head, krGEMaterial, "Material"), 0);
     EXPECT_STREQ(head.typeName, "Material");
@@ -578,18 +579,23 @@ TEST_F(NodeHeadTest, ClearingReleasesEverythingAndWarnsPerBackUpEntry) {
     auto* world = reinterpret_cast<KrWorld*>(&worldStandIn);
     head.world = world;
     route(head, head);
-    int entries[2] = {};
-    slAppend(&head.backupList, &entries[0]);
-    slAppend(&head.backupList, &entries[1]);
+    Auth_BackUpStart();
+    KrSFColor colour{1, 0, 0};
+    KrSFFloat shininess = 0.5;
+    ASSERT_EQ(krAFbackupNodeField(&head, krGEfieldDiffuseColor, krGEsfColor, &colour), 0);
+    ASSERT_EQ(krAFbackupNodeField(&head, krGEfieldShininess, krGEsfFloat, &shininess), 0);
+    ASSERT_NE(head.backupList, nullptr);
 
     EXPECT_EQ(krGFclearKrNode(&head), 0);
-    EXPECT_EQ(capture.text(), "KrWarning: deleteBackUpForAuth: not delete implementation.\n"
-                              "KrWarning: deleteBackUpForAuth: not delete implementation.\n");
+    EXPECT_EQ(capture.text(), "");
     EXPECT_EQ(head.vrmlType, 0);
     EXPECT_EQ(head.world, nullptr);
     EXPECT_EQ(head.typeName, nullptr);
     EXPECT_EQ(head.routes.count, 0);
     EXPECT_EQ(head.backupList, nullptr);
+    // The cleared node is no longer restored: nothing is written or reported.
+    Auth_BackUpStop();
+    EXPECT_EQ(capture.text(), "");
 }
 
 } // namespace

@@ -1,10 +1,25 @@
 // Event handlers of VRML 1.0 objects.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "host/startup.h"
 
 struct KrObj;
 struct KrEventHandler;
+
+// Event types of KrEvent::type (one bit each).
+inline constexpr uint32_t kKrEventTimeOut = 8192;
+
+// The event record handed to event and time-out handlers; the fields after
+// `other` are the host's.
+struct KrEvent {
+    uint32_t type;
+    KrTime time;
+    KrObj* target;
+    KrObj* other; // the other object of a COLLISION event
+};
 
 int krRemoveAllEventHandlers(KrObj* obj);
 

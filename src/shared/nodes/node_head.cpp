@@ -7,6 +7,7 @@
 #include "base/mf_values.h"
 #include "base/node_types.h"
 #include "base/slist.h"
+#include "host/authoring.h"
 #include "nodes/appearance.h"
 #include "nodes/geometry_fields.h"
 #include "nodes/geometry_props.h"
@@ -72,11 +73,6 @@ int krGFinitKrNode(KrNode* node, int vrmlType, const char* typeName) {
     return 0;
 }
 
-void deleteBackUpForAuth(void* /*entry*/) {
-    // The back-up records belong to authoring, which restores and frees them.
-    krWarning("deleteBackUpForAuth: not delete implementation.");
-}
-
 int krGFclearKrNode(KrNode* node) {
     REQUIRE(node != nullptr);
     krFree(node->typeName);
@@ -84,7 +80,9 @@ int krGFclearKrNode(KrNode* node) {
     for (char*& comment : node->comment)
         krFree(comment);
     krGFdeleteKrProtoInstance(node->pProtoInstance);
-    slDeleteList(&node->backupList, deleteBackUpForAuth);
+    // A node that goes away takes its kept values along and leaves the
+    // authoring lists, so a later restore never writes into freed memory.
+    krAFforgetNode(node);
     if (enumeration.last == node)
         enumeration = NodeEnumeration{};
     *node = KrNode{};
@@ -419,6 +417,12 @@ int setFieldFromTable(const NodeFieldTable& table, KrNode* node, int fieldKind, 
     if (dataType != field->dataType) {
         krWarning("%s : wrong data type for '%s'.", table.setterName, fieldKindName(fieldKind));
         return -1;
+    }
+    if (field->backup) {
+        void* current = valuePlace(*field, node);
+        if (field->dataType == krGEsfString)
+            current = *static_cast<char**>(current);
+        krAFbackupNodeField(node, fieldKind, field->dataType, current);
     }
     int result = field->setValue != nullptr ? field->setValue(node, value)
                                             : storeValue(table, *field, node, value);

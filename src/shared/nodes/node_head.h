@@ -100,6 +100,9 @@ struct NodeField {
     int (*changed)(KrNode* node) = nullptr;
     // A refusal text of its own for this row ("%s" operation, "%s" field).
     const char* refusal = nullptr;
+    // Setting first keeps the value at the row's place for authoring
+    // (krAFbackupNodeField), so that a trial can be undone.
+    bool backup = false;
 };
 
 struct NodeFieldTable {
