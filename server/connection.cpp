@@ -112,6 +112,8 @@ ConnectionTable::ConnectionTable() {
 }
 
 ConnectionTable::~ConnectionTable() {
+    for (int con = 0; con < MaxConnections; ++con)
+        forgetRepeated(con);
     for (Connection& record : records_) {
         if (record.socket == INVALID_SOCKET)
             continue;

@@ -27,8 +27,8 @@ std::span<const std::uint8_t> bodyOf(std::span<const std::uint8_t> packet) {
 
 void dropMalformed(int con, std::span<const std::uint8_t> packet) {
     const PacketHeader header = readHeader(packet);
-    printLogged("[W] short or malformed packet type %d method %d from con %d. dropped\n",
-                header.type, header.method, con);
+    printRepeated(con, "[W] short or malformed packet type %d method %d from con %d. dropped\n",
+                  header.type, header.method, con);
 }
 
 } // namespace
@@ -39,7 +39,8 @@ bool senderOnConnection(int con, std::int32_t sender) {
     if (connectionTable && sender >= 0 && sender < MaxUserSlots &&
         connectionTable->uaidConnection(sender) == con)
         return true;
-    printLogged("[W] packet from UA %d on con %d, which does not carry it. dropped\n", sender, con);
+    printRepeated(con, "[W] packet from UA %d on con %d, which does not carry it. dropped\n", sender,
+                  con);
     return false;
 }
 
@@ -67,8 +68,8 @@ bool bodyHolds(int con, std::span<const std::uint8_t> packet, std::size_t fixed,
 static bool mayChange(int con, std::int32_t sender, int object, const char* what) {
     if (object == sender || !connectionTable || connectionTable->objectType(con) != ObjClient)
         return true;
-    printLogged("[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n", what,
-                sender, con, object);
+    printRepeated(con, "[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n",
+                  what, sender, con, object);
     return false;
 }
 
