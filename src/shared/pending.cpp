@@ -31,7 +31,6 @@ PENDING_FIELD_ACCESS(krSFsetMovieTextureField, krSFgetMovieTextureField)
 PENDING_FIELD_ACCESS(krSFsetAudioClipField, krSFgetAudioClipField)
 PENDING_FIELD_ACCESS(krSFsetMwSoundField, krSFgetMwSoundField)
 PENDING_FIELD_ACCESS(krGFsetInterpolatorFieldOrEventInOut, krGFgetInterpolatorField)
-PENDING_FIELD_ACCESS(krGFsetTimeSensorField, krGFgetTimeSensorField)
 PENDING_FIELD_ACCESS(krGFsetTouchSensorField, krGFgetTouchSensorField)
 
 // Script and PROTO-instance fields by dictionary word: no field is declared yet.
@@ -105,7 +104,6 @@ int krGFclearKrTouchSensorInfo(KrTouchSensorInfo* info) { return krGFinitKrTouch
 int krGFdeleteKrProto(KrProto*) { return 0; }
 int krGFdeleteKrMwScript(KrMwScript*) { return 0; }
 int krGFdeleteKrMwInterpolator(KrMwInterpolator*) { return 0; }
-int krGFdeleteKrTimeSensor(KrTimeSensor*) { return 0; }
 int krGFdeleteKrMwAudioClip(KrMwAudioClip*) { return 0; }
 int krGFdeleteKrMwSound(KrMwSound*) { return 0; }
 int krSoundSetWorld(KrWorld*) { return 0; }
@@ -124,12 +122,13 @@ int krAddEventHandler(KrObj*, const char*, unsigned int, int, const char*, const
                       const char*) {
     return -1;
 }
+// A script time-out needs its script file registered and evaluated (the
+// Script module); native time-outs are queued by krAddNativeTimeOutHandler.
+// Until then every script handler is refused, and no object holds one to dump.
 KrTimeOutHandlerList* krAddTimeOutHandler(KrObj*, const char*, int, int, const char*, const char*,
                                           int) {
     return nullptr;
 }
-int krDeleteTimeOutHandlerList(KrTimeOutHandlerList*) { return 0; }
-void krDeleteTimeOutHandlerByObj(KrObj*) {}
 void appendEventHandlerDump(std::string&, const KrObj*) {}
 void appendTimeOutDump(std::string&, const KrObj*) {}
 

@@ -121,6 +121,9 @@ int clearWorld(KrWorld* world) {
         return -1;
     }
     world->krCamera = nullptr;
+    // The sensors take their queued steps out of the queue as they go, so they
+    // go before the queue.
+    slDeleteList(&world->timeSensorNodes, deleteListed<KrTimeSensor, krGFdeleteKrTimeSensor>);
     krDeleteTimeOutHandlerList(world->timeOuts);
     world->timeOuts = nullptr;
     krDeleteHash(world->idIndex);
