@@ -10,6 +10,7 @@
 #include "node_list.h"
 #include "nodes/shape.h"
 #include "parser_messages.h"
+#include "readers/reader_rows.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(DispatchTest, SetWithoutSlotKeepsValueAndSucceeds) {
 
 TEST_F(DispatchTest, ReplacedRowIsRestored) {
     EXPECT_EQ(krPFreplaceNodeReader(krGEViewpoint, nullptr), &kFailingReader);
-    EXPECT_EQ(krPFnodeReader(krGEViewpoint), nullptr);
+    EXPECT_EQ(krPFnodeReader(krGEViewpoint), &krPFViewpointReader);
     EXPECT_EQ(krPFnodeReader(-1), nullptr);
     EXPECT_EQ(krPFnodeReader(krPEdispatchRows), nullptr);
 }

@@ -38,3 +38,6 @@ extern const VpNodeReader krPFIndexedFaceSetReader;
 extern const VpNodeReader krPFWWWInlineReader;
 extern const VpNodeReader krPFSpinGroupReader;
 extern const VpNodeReader krPFWWWAnchorReader;
+extern const VpNodeReader krPFOrthographicCameraReader;
+extern const VpNodeReader krPFPerspectiveCameraReader;
+extern const VpNodeReader krPFViewpointReader;

@@ -241,8 +241,8 @@ KrLeaf* krNewPerspectiveCameraLeaf() {
         return nullptr;
     leaf->focalDistance = 5.0;
     leaf->heightAngle = kQuarterTurn;
-    leaf->spare[2] = 1.0;
-    leaf->spare[5] = 1.0;
+    leaf->position[2] = 1.0;
+    leaf->orientation[2] = 1.0;
     leaf->jump = 1;
     return &leaf->head;
 }

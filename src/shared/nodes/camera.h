@@ -19,9 +19,10 @@ struct KrOrthographicCamera {
     KrLeaf head;
     double focalDistance;
     double height; // the height of the view; a height angle in the perspective leaf
-    double attribute7;
-    double attribute8;
-    double spare[7];
+    double attribute7; // the near distance
+    double attribute8; // the far distance
+    double position[3];
+    double orientation[4]; // axis and angle
 };
 
 // Also the leaf of a VRML 2.0 Viewpoint (heightAngle is its fieldOfView).
@@ -29,9 +30,10 @@ struct KrPerspectiveCamera {
     KrLeaf head;
     double focalDistance;
     double heightAngle;
-    double attribute7;
-    double attribute8;
-    double spare[7];
+    double attribute7; // the near distance
+    double attribute8; // the far distance
+    double position[3];
+    double orientation[4]; // axis and angle
     int32_t jump;
     char* description; // own, or null
     KrSFTime bindTime;

@@ -393,11 +393,16 @@ KrLeaf* krDeleteLeaf(KrLeaf* leaf) {
         // clears again is already empty.
         krGFdeleteKrLeafDescendant(leaf);
         break;
+    case krPerspectiveCameraLeaf:
+        // A Viewpoint's leaf owns its own copy of the description.
+        if (char* description = reinterpret_cast<KrPerspectiveCamera*>(leaf)->description)
+            krFree(description);
+        krFree(leaf);
+        break;
     case krPointLightLeaf:
     case krSpotLightLeaf:
     case krDirectionalLightLeaf:
     case krOrthographicCameraLeaf:
-    case krPerspectiveCameraLeaf:
         krFree(leaf);
         break;
     case krFogLeaf:
