@@ -8,6 +8,7 @@
 #include "face_set_writer.h"
 #include "field_printing.h"
 #include "grouping_writers.h"
+#include "light_camera_writers.h"
 #include "output.h"
 #include "primitive_writers.h"
 #include "scene/object.h"
@@ -82,10 +83,20 @@ int krPF1to2dumpGetFieldLengthTRS(int bits) {
 
 int krPF1to2dumpTransformNodeS(const KrObj* object, int* state) {
     double translation[3], rotation[4], scale[3];
-    int bits = krPF1to2dumpGetTRS(object, translation, rotation, scale);
-    // A spinning primitive's translation stands on the Transform that spins.
-    if (krPF1to2dumpGetBoolTransSGList() != 0)
-        bits &= ~1;
+    krPF1to2dumpGetTRS(object, translation, rotation, scale);
+    return openTransformWrapper(translation, rotation, scale, state);
+}
+
+int openTransformWrapper(const double translation[3], const double rotation[4],
+                         const double scale[3], int* state) {
+    int bits = 0;
+    // A spinning node's translation stands on the Transform that spins.
+    if (!krPF1to2dumpIsTranslation(translation) && krPF1to2dumpGetBoolTransSGList() == 0)
+        bits |= 1;
+    if (!krPF1to2dumpIsRotation(rotation))
+        bits |= 2;
+    if (!krPF1to2dumpIsScale(scale))
+        bits |= 4;
     if (bits == 0)
         return 0;
     *state = 1;
@@ -139,20 +150,20 @@ constexpr NodeWriterRow kNodeWriters[] = {
     {1, nullptr},
     {2, &krPF1to2dumpAsciiText},
     {5, &krPF1to2dumpCube},
-    {12, nullptr},
-    {14, nullptr},
+    {12, &krPF1to2dumpOrthographicCamera},
+    {14, &krPF1to2dumpPerspectiveCamera},
     {17, &krPF1to2dumpSeparator},
     {21, &krPF1to2dumpSeparator},
     {33, &krPF1to2dumpCone},
     {36, &krPF1to2dumpCylinder},
-    {38, nullptr},
+    {38, &krPF1to2dumpDirectionalLight},
     {44, &krPF1to2dumpGroup},
     {46, &krPF1to2dumpIndexedFaceSet},
     {47, nullptr},
     {48, &krPF1to2dumpLOD},
-    {57, nullptr},
+    {57, &krPF1to2dumpPointLight},
     {65, &krPF1to2dumpSphere},
-    {67, nullptr},
+    {67, &krPF1to2dumpSpotLight},
     {68, &krPF1to2dumpSwitch},
     {78, &krPF1to2dumpWWWAnchor},
     {79, &krPF1to2dumpWWWInline},

@@ -23,6 +23,10 @@ int krPF1to2dumpGetTRS(const KrObj* object, double translation[3], double rotati
 int krPF1to2dumpGetFieldLengthTRS(int bits);
 // Opens "Transform { ... children [" when the object needs it; state 1 then.
 int krPF1to2dumpTransformNodeS(const KrObj* object, int* state);
+// The same wrapper from the three fields given, for a node whose object
+// carries more than the transforms in force before it.
+int openTransformWrapper(const double translation[3], const double rotation[4],
+                         const double scale[3], int* state);
 int krPF1to2dumpTransformNodeE(int* state);
 
 struct KrWorld;

@@ -36,10 +36,13 @@ const Conversion kConversions[] = {
     {"transforms", {"-space", "2"}},
     {"def_use", {"-space", "2"}},
     {"materials", {"-space", "2"}},
-    {"world_info", {"-space", "2"}, "Warning: 'DirectionalLight' is unsupported yet.\n"},
+    {"world_info", {"-space", "2"}},
     {"cube_mesh", {"-space", "2"}},
     {"per_face_materials", {"-space", "2"}},
     {"per_vertex_normals", {"-space", "2"}},
+    {"directional_light", {"-space", "2"}},
+    {"point_spot_lights", {"-space", "2"}},
+    {"cameras", {"-space", "2"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {

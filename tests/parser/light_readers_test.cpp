@@ -120,17 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
         LeafCase{"Vrml10PointLightDefaults", std::string(kVrml1) + "PointLight { }\n",
                  krGEPointLight,
                  "point on 1 intensity 1 ambient 0 color 1 1 1 location 0 0 1 radius 0 "
-                 "attenuation 0 0 0"},
+                 "attenuation 1 0 0"},
         LeafCase{"Vrml20PointLightDefaults", std::string(kVrml2) + "PointLight { }\n",
                  krGEPointLight,
                  "point on 1 intensity 1 ambient 0 color 1 1 1 location 0 0 0 radius 100 "
                  "attenuation 1 0 0"},
-        LeafCase{"Vrml10PointLightKeepsRadiusOutOfTheLeaf",
+        LeafCase{"Vrml10PointLightKeepsRadiusOutOfTheLeafButNotAttenuation",
                  std::string(kVrml1) + "PointLight { on FALSE intensity 0.5 color 1 0 0 "
-                                       "location 1 2 3 radius 7 ambientIntensity 0.4 }\n",
+                                       "location 1 2 3 radius 7 ambientIntensity 0.4 "
+                                       "attenuation 0 1 0 }\n",
                  krGEPointLight,
                  "point on 0 intensity 0.5 ambient 0 color 1 0 0 location 1 2 3 radius 0 "
-                 "attenuation 0 0 0"},
+                 "attenuation 0 1 0"},
         LeafCase{"Vrml20PointLightFields",
                  std::string(kVrml2) + "PointLight { radius 7 attenuation 0 1 0 "
                                        "ambientIntensity 0.4 location 1 2 3 }\n",
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        "cutOffAngle 0.6 }\n",
                  krGESpotLight,
                  "spot on 1 intensity 1 ambient 0 color 1 1 1 location 0 0 1 direction 0 0 -1 "
-                 "cutOff 0.6 beam 0 dropOff 0.5 radius 0 attenuation 0 0 0"},
+                 "cutOff 0.6 beam 0 dropOff 0.5 radius 0 attenuation 1 0 0"},
         LeafCase{"Vrml20SpotLightTakesBeamWidth",
                  std::string(kVrml2) + "SpotLight { beamWidth 0.3 direction 1 0 0 }\n",
                  krGESpotLight,
@@ -266,7 +267,7 @@ TEST_F(LightReaderTest, UseBuildsASecondLight) {
     for (KrObj* light : objects) {
         EXPECT_EQ(describeLeaf(light->firstLeaf),
                   "point on 1 intensity 1 ambient 0 color 1 1 1 location 1 1 1 radius 0 "
-                  "attenuation 0 0 0");
+                  "attenuation 1 0 0");
         EXPECT_THAT(apply(krGFgetWorldRT(light), KrVec3{0, 0, 0}), NearPoint(1, 1, 1));
     }
 }

@@ -11,12 +11,10 @@
 #include "nodes/camera.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
-#include "readers/appearance_readers.h"
-#include "readers/extension_readers.h"
 #include "readers/field_store.h"
+#include "readers/leaf_objects.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
-#include "readers/script_readers.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
 #include "scene/transform.h"
@@ -140,77 +138,17 @@ int leafOutOfMemory(const char* functionName, const char* leafName) {
     return kNoMemory;
 }
 
-// The VRML 1.0 extension nodes in force go to the new object; a refusal only
-// warns.
-void attachExtensionsInForce(const char* functionName, VpNodeList* record) {
-    constexpr struct {
-        int (*attach)(VpNodeList*);
-        const char* name;
-    } kAttachers[] = {
-        {krPFsetKrAttributes, "krPFsetKrAttributes"},
-        {krPFsetKrScript, "krPFsetKrScript"},
-        {krPFsetKrSporadicTask, "krPFsetKrSporadicTask"},
-        {krPFsetKrPeriodicTask, "krPFsetKrPeriodicTask"},
-        {krPFsetKrCalendarTask, "krPFsetKrCalendarTask"},
-    };
-    for (const auto& attacher : kAttachers)
-        if (attacher.attach(record) != 0)
-            krPFwarning(functionName, "%s( ) failed.", attacher.name);
-    // A light has no rest step that would pass the create notification on.
-    int createNotify = 0;
-    if (krPFsetKrEventHandler(record, &createNotify) != 0)
-        krPFwarning(functionName, "krPFsetKrEventHandler( ) failed.");
-}
-
-void attachInForce(const char* functionName, VpNodeList* record) {
-    if (record->version == krGEversionVRML10) {
-        attachExtensionsInForce(functionName, record);
-        return;
-    }
-    if (krPFsetKrKavoAppearance(record) != 0)
-        krPFwarning(functionName, "%s( ) failed.", "krPFsetKrKavoAppearance");
-}
-
 // The same for the three lights: an object of its own holding the light leaf,
 // placed by the light's setRT slot.
 int traverseLight(const char* functionName, VpNodeList* record) {
-    const int version = record->version;
-    if (version != krGEversionMovingWorlds && version != krGEversionVRML10)
+    switch (record->version) {
+    case krGEversionVRML10:
+        return traverseLeafObject(functionName, record, ObjectMaking::Vrml10);
+    case krGEversionMovingWorlds:
+        return traverseLeafObject(functionName, record, ObjectMaking::Vrml2);
+    default:
         return -1;
-    if (krPFnewKrLeaf(record) != 0)
-        krPFwarning(functionName, "krPFnewKrLeaf( ) failed.");
-    if (int result = krPFnewKrObj(record); result != 0) {
-        if (record->leaves != nullptr)
-            krDeleteAllLeaf(record->leaves);
-        record->leaves = nullptr;
-        return result;
     }
-    attachInForce(functionName, record);
-    krPFsetRTInKrObj(record);
-    krPFaddKrLeaf(record);
-    int rest = version == krGEversionVRML10 ? krPFtrvRest10(record) : krPFtrvRestMW(record);
-    if (rest != 0) {
-        krPFdelKrObjForVpNodeList(functionName, record);
-        return rest;
-    }
-    krPFsetBoundingCube(record);
-    record->nextAfterSubtree =
-        record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
-    return 0;
-}
-
-// The placement goes before what the object already has, in its world and
-// in its local transform.
-void placeObject(const VpNodeList* record, const KrRotateTrans& placement) {
-    KrObj* object = record->obj;
-    if (object == nullptr)
-        return;
-    KrRotateTrans world = krGFgetWorldRT(object);
-    KrRotateTrans local = krGFgetLocalRT(object);
-    krRTMult2(placement, world);
-    krRTMult2(placement, local);
-    krGFsetWorldRT(object, world);
-    krGFsetLocalRT(object, local);
 }
 
 } // namespace
@@ -263,7 +201,7 @@ int krPFnewLeafDirectionalLight(VpNodeList* record) {
 void krPFsetRTDirectionalLight(VpNodeList* record) {
     KrRotateTrans placement;
     krPFsetKrRTForDirection(&dataOf<VpDirectionalLight>(record)->direction, &placement);
-    placeObject(record, placement);
+    placeLeafObject(record, placement);
 }
 
 const VpFieldInfo* krPFgetFieldInfoDirectionalLight() {
@@ -310,10 +248,12 @@ int krPFnewLeafPointLight(VpNodeList* record) {
     values->intensity = light->intensity;
     values->color = light->color;
     copyVector(values->location, light->location);
+    // The field table takes attenuation in both versions; dropping it from a
+    // VRML 1.0 light would lose what the file gave.
+    copyVector(values->attenuation, light->attenuation);
     if (version == krGEversionMovingWorlds) {
         values->ambientIntensity = light->ambientIntensity;
         values->radius = light->radius;
-        copyVector(values->attenuation, light->attenuation);
     }
     return 0;
 }
@@ -321,7 +261,7 @@ int krPFnewLeafPointLight(VpNodeList* record) {
 void krPFsetRTPointLight(VpNodeList* record) {
     KrRotateTrans placement;
     krPFsetKrRTForTranslation(&dataOf<VpPointLight>(record)->location, &placement);
-    placeObject(record, placement);
+    placeLeafObject(record, placement);
 }
 
 const VpFieldInfo* krPFgetFieldInfoPointLight() {
@@ -377,10 +317,10 @@ int krPFnewLeafSpotLight(VpNodeList* record) {
     copyVector(values->direction, light->direction);
     copyVector(values->location, light->location);
     values->cutOffAngle = light->cutOffAngle;
+    copyVector(values->attenuation, light->attenuation); // as for the PointLight
     if (record->version == krGEversionMovingWorlds) {
         values->ambientIntensity = light->ambientIntensity;
         values->radius = light->radius;
-        copyVector(values->attenuation, light->attenuation);
         values->beamWidth = light->beamWidth;
     } else if (record->version == krGEversionVRML10) {
         values->dropOffRate = light->dropOffRate;
@@ -395,7 +335,7 @@ void krPFsetRTSpotLight(VpNodeList* record) {
     KrRotateTrans placement;
     krPFsetKrRTForDirection(&light->direction, &placement);
     placement.t = light->location;
-    placeObject(record, placement);
+    placeLeafObject(record, placement);
 }
 
 const VpFieldInfo* krPFgetFieldInfoSpotLight() {

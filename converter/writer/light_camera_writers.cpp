@@ -1,0 +1,346 @@
+#include "light_camera_writers.h"
+
+#include <cmath>
+
+#include "base/matrix_reduce.h"
+#include "base/node_types.h"
+#include "base/rotate_trans.h"
+#include "extension_blocks.h"
+#include "field_printing.h"
+#include "field_width.h"
+#include "nodes/camera.h"
+#include "output.h"
+#include "scene/leaf.h"
+#include "scene/object.h"
+#include "scene/transform.h"
+#include "scene/transform_builders.h"
+#include "writer.h"
+
+namespace {
+
+// What the output leaves out stands for the VRML 2.0 default of the field,
+// so every test below is against the VRML 2.0 default: a VRML 1.0 light at
+// 0 0 1 must still say so.
+constexpr KrSFColor kWhite = {1, 1, 1};
+constexpr KrSFVec3f kLightLocation = {0, 0, 0};
+constexpr KrSFVec3f kLightDirection = {0, 0, -1};
+constexpr KrSFVec3f kNoAttenuation = {1, 0, 0};
+constexpr double kSpotCutOffAngle = 1.570796;
+constexpr KrSFVec3f kViewpointPosition = {0, 0, 10};
+constexpr KrSFRotation kNoRotation = {0, 0, 1, 0};
+constexpr double kFieldOfView = 0.785398;
+
+// Below this a value taken out of a product of transforms is rounding noise
+// of what was exactly 0, 1 or -1.
+constexpr double kNoise = 1e-9;
+
+const char* defNameOf(const KrObj* object) {
+    return object->head.comment[1];
+}
+
+double withoutNoise(double value) {
+    for (double exact : {0.0, 1.0, -1.0})
+        if (std::fabs(value - exact) < kNoise)
+            return exact;
+    return value;
+}
+
+KrSFVec3f vectorOf(const double (&values)[3]) {
+    return {values[0], values[1], values[2]};
+}
+
+// --- The transforms before the node ---------------------------------------------------
+
+// The object's local transform without the placement the reader put in front
+// of it: the transforms that were in force before the node.
+KrRotateTrans transformBefore(const KrObj* object, const KrRotateTrans& placement) {
+    KrRotateTrans undo;
+    krRTInverse(placement, undo);
+    KrRotateTrans before;
+    krRTMult(krGFgetLocalRT(object), undo, before);
+    for (auto& row : before.m)
+        for (double& value : row)
+            value = withoutNoise(value);
+    before.t = {withoutNoise(before.t.x), withoutNoise(before.t.y), withoutNoise(before.t.z)};
+    return before;
+}
+
+// Opens the Transform that stands for `before` when it moves anything.
+int openTransformBefore(const KrRotateTrans& before, int* state) {
+    KrSFVec3f translation, scale;
+    KrSFRotation rotation;
+    krGFRedTransRotateScale(before, translation, rotation, scale);
+    if (withoutNoise(rotation.angle) == 0.0)
+        rotation = kNoRotation;
+    const double t[3] = {translation.x, translation.y, translation.z};
+    const double r[4] = {rotation.x, rotation.y, rotation.z, rotation.angle};
+    const double s[3] = {withoutNoise(scale.x), withoutNoise(scale.y), withoutNoise(scale.z)};
+    return openTransformWrapper(t, r, s, state);
+}
+
+KrRotateTrans directionPlacement(const double (&direction)[3]) {
+    KrRotateTrans placement;
+    krPFsetKrRTForDirection(direction, placement);
+    return placement;
+}
+
+KrRotateTrans cameraPlacement(const double (&position)[3], const double (&orientation)[4]) {
+    KrRotateTrans placement;
+    krGFconvKrSFRotationToKrRotateTrans(
+        KrSFRotation{orientation[0], orientation[1], orientation[2], orientation[3]}, placement);
+    placement.t = vectorOf(position);
+    return placement;
+}
+
+// --- Common steps ---------------------------------------------------------------------
+
+int writeExtensionBlocks(KrObj* object) {
+    for (auto write : {krPF1to2dumpAttributes, krPF1to2dumpEventHandler,
+                       krPF1to2dumpPeriodicTask, krPF1to2dumpSporadicTask, krPF1to2dumpScript})
+        if (int result = write(object, 0); result != 0)
+            return result;
+    return 0;
+}
+
+// The node line, the field lines writeFields gives and the closing brace; an
+// empty node is one line.
+template <typename WriteFields>
+void writeNode(const KrObj* object, const char* typeName, bool empty, WriteFields writeFields) {
+    krPF1to2dumpGroupingNode(defNameOf(object), typeName, empty ? 1 : 0);
+    if (empty)
+        return;
+    krPF1to2dumpIncIndent();
+    writeFields();
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+}
+
+// The fields every light shares, tested and written in this order.
+struct LightBasics {
+    int32_t on;
+    double intensity;
+    KrSFColor color;
+
+    bool writesOn() const { return on != 1; }
+    bool writesIntensity() const { return intensity != 1.0; }
+    bool writesColor() const { return !krPF1to2dumpIsSFColor(&color, &kWhite); }
+    bool atDefaults() const { return !writesOn() && !writesIntensity() && !writesColor(); }
+
+    void write(int width) const {
+        if (writesOn())
+            krPF1to2dumpSFBool(on, krPF1to2dumpGetFieldName("on", width));
+        if (writesIntensity())
+            krPF1to2dumpSFFloat(intensity, krPF1to2dumpGetFieldName("intensity", width));
+        if (writesColor())
+            krPF1to2dumpSFColor(&color, krPF1to2dumpGetFieldName("color", width));
+    }
+};
+
+template <typename Light> LightBasics basicsOf(const Light* light) {
+    return {light->on, light->intensity, light->color};
+}
+
+template <typename Light> const Light* firstLeafAs(const KrObj* object, int leafType) {
+    const KrLeaf* leaf = object->firstLeaf;
+    return leaf != nullptr && leaf->leafType == leafType ? reinterpret_cast<const Light*>(leaf)
+                                                         : nullptr;
+}
+
+} // namespace
+
+// --- Lights ---------------------------------------------------------------------------
+
+// VRML 2.0 lets a DirectionalLight light only the children of its own group,
+// so a Transform of its own would leave it lighting nothing: the transforms
+// before it turn its direction instead.
+int krPF1to2dumpDirectionalLight(KrObj* object) {
+    if (krPF1to2dumpIsLeaf(object) == 0)
+        return 0;
+    const auto* light = firstLeafAs<KrDirectionalLight>(object, krDirectionalLightLeaf);
+    if (light == nullptr)
+        return 0;
+    const KrRotateTrans before = transformBefore(object, directionPlacement(light->direction));
+    KrSFVec3f direction;
+    krMultTransRotate(before.m, vectorOf(light->direction), direction);
+    direction = {withoutNoise(direction.x), withoutNoise(direction.y), withoutNoise(direction.z)};
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    const LightBasics basics = basicsOf(light);
+    const bool writesDirection = !krPF1to2dumpIsSFVec3f(&direction, &kLightDirection);
+    writeNode(object, krVRMLType2Str(object->head.vrmlType),
+              basics.atDefaults() && !writesDirection, [&] {
+                  const int width = widestWrittenName({{basics.writesOn(), "on"},
+                                                       {basics.writesIntensity(), "intensity"},
+                                                       {basics.writesColor(), "color"},
+                                                       {writesDirection, "direction"}});
+                  basics.write(width);
+                  if (writesDirection)
+                      krPF1to2dumpSFVec3f(&direction,
+                                          krPF1to2dumpGetFieldName("direction", width));
+              });
+    return 0;
+}
+
+int krPF1to2dumpPointLight(KrObj* object) {
+    if (krPF1to2dumpIsLeaf(object) == 0)
+        return 0;
+    const auto* light = firstLeafAs<KrPointLight>(object, krPointLightLeaf);
+    if (light == nullptr)
+        return 0;
+    KrRotateTrans placement;
+    krRTIdentity(placement);
+    placement.t = vectorOf(light->location);
+    int transformState = 0;
+    if (int result = openTransformBefore(transformBefore(object, placement), &transformState);
+        result != 0)
+        return result;
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    const LightBasics basics = basicsOf(light);
+    const KrSFVec3f location = vectorOf(light->location);
+    const KrSFVec3f attenuation = vectorOf(light->attenuation);
+    const bool writesLocation = !krPF1to2dumpIsSFVec3f(&location, &kLightLocation);
+    const bool writesAttenuation = !krPF1to2dumpIsSFVec3f(&attenuation, &kNoAttenuation);
+    writeNode(object, krVRMLType2Str(object->head.vrmlType),
+              basics.atDefaults() && !writesLocation && !writesAttenuation, [&] {
+                  const int width = widestWrittenName({{basics.writesOn(), "on"},
+                                                       {basics.writesIntensity(), "intensity"},
+                                                       {basics.writesColor(), "color"},
+                                                       {writesLocation, "location"},
+                                                       {writesAttenuation, "attenuation"}});
+                  basics.write(width);
+                  if (writesLocation)
+                      krPF1to2dumpSFVec3f(&location, krPF1to2dumpGetFieldName("location", width));
+                  if (writesAttenuation)
+                      krPF1to2dumpSFVec3f(&attenuation,
+                                          krPF1to2dumpGetFieldName("attenuation", width));
+              });
+    return krPF1to2dumpTransformNodeE(&transformState);
+}
+
+int krPF1to2dumpSpotLight(KrObj* object) {
+    if (krPF1to2dumpIsLeaf(object) == 0)
+        return 0;
+    const auto* light = firstLeafAs<KrSpotLight>(object, krSpotLightLeaf);
+    if (light == nullptr)
+        return 0;
+    KrRotateTrans placement = directionPlacement(light->direction);
+    placement.t = vectorOf(light->location);
+    int transformState = 0;
+    if (int result = openTransformBefore(transformBefore(object, placement), &transformState);
+        result != 0)
+        return result;
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    const LightBasics basics = basicsOf(light);
+    const KrSFVec3f location = vectorOf(light->location);
+    const KrSFVec3f direction = vectorOf(light->direction);
+    const KrSFVec3f attenuation = vectorOf(light->attenuation);
+    const bool writesLocation = !krPF1to2dumpIsSFVec3f(&location, &kLightLocation);
+    const bool writesDirection = !krPF1to2dumpIsSFVec3f(&direction, &kLightDirection);
+    const bool writesCutOff = light->cutOffAngle != kSpotCutOffAngle;
+    const bool writesAttenuation = !krPF1to2dumpIsSFVec3f(&attenuation, &kNoAttenuation);
+    // A dropOffRate has no VRML 2.0 field; it only keeps the node open.
+    const bool empty = basics.atDefaults() && !writesLocation && !writesDirection &&
+                       !writesCutOff && !writesAttenuation && light->dropOffRate == 0.0;
+    writeNode(object, krVRMLType2Str(object->head.vrmlType), empty, [&] {
+        const int width = widestWrittenName({{basics.writesOn(), "on"},
+                                             {basics.writesIntensity(), "intensity"},
+                                             {basics.writesColor(), "color"},
+                                             {writesLocation, "location"},
+                                             {writesDirection, "direction"},
+                                             {writesCutOff, "cutOffAngle"},
+                                             {writesAttenuation, "attenuation"}});
+        basics.write(width);
+        if (writesLocation)
+            krPF1to2dumpSFVec3f(&location, krPF1to2dumpGetFieldName("location", width));
+        if (writesDirection)
+            krPF1to2dumpSFVec3f(&direction, krPF1to2dumpGetFieldName("direction", width));
+        if (writesCutOff)
+            krPF1to2dumpSFFloat(light->cutOffAngle,
+                                krPF1to2dumpGetFieldName("cutOffAngle", width));
+        if (writesAttenuation)
+            krPF1to2dumpSFVec3f(&attenuation, krPF1to2dumpGetFieldName("attenuation", width));
+    });
+    return krPF1to2dumpTransformNodeE(&transformState);
+}
+
+// --- Cameras --------------------------------------------------------------------------
+
+namespace {
+
+struct CameraView {
+    KrSFVec3f position;
+    KrSFRotation orientation;
+    bool perspective;
+    double heightAngle;
+};
+
+bool isCameraLeaf(const KrLeaf* leaf) {
+    return leaf->leafType == krOrthographicCameraLeaf || leaf->leafType == krPerspectiveCameraLeaf;
+}
+
+// Both camera leaves begin alike; only the perspective one has a field of view.
+CameraView viewOf(const KrLeaf* leaf) {
+    const auto* camera = reinterpret_cast<const KrOrthographicCamera*>(leaf);
+    CameraView view{vectorOf(camera->position),
+                    {camera->orientation[0], camera->orientation[1], camera->orientation[2],
+                     camera->orientation[3]},
+                    leaf->leafType == krPerspectiveCameraLeaf,
+                    kFieldOfView};
+    if (view.perspective)
+        view.heightAngle = reinterpret_cast<const KrPerspectiveCamera*>(leaf)->heightAngle;
+    return view;
+}
+
+void writeViewpoint(const KrObj* object, const CameraView& view) {
+    const bool writesPosition = !krPF1to2dumpIsSFVec3f(&view.position, &kViewpointPosition);
+    const bool writesOrientation = !krPF1to2dumpIsSFRotation(&view.orientation, &kNoRotation);
+    const bool writesFieldOfView = view.perspective && view.heightAngle != kFieldOfView;
+    // The node is never written in its one-line form.
+    writeNode(object, "Viewpoint", false, [&] {
+        const int width = widestWrittenName({{writesPosition, "position"},
+                                             {writesOrientation, "orientation"},
+                                             {writesFieldOfView, "fieldOfView"}});
+        if (writesPosition)
+            krPF1to2dumpSFVec3f(&view.position, krPF1to2dumpGetFieldName("position", width));
+        if (writesOrientation)
+            krPF1to2dumpSFRotation(&view.orientation,
+                                   krPF1to2dumpGetFieldName("orientation", width));
+        if (writesFieldOfView)
+            krPF1to2dumpSFFloat(view.heightAngle, krPF1to2dumpGetFieldName("fieldOfView", width));
+    });
+}
+
+// One Viewpoint per camera leaf of the chain, inside the transforms that
+// were in force before the camera; without a camera leaf only the extension
+// blocks.
+int writeCamera(KrObj* object) {
+    const KrLeaf* first = object->firstLeaf;
+    while (first != nullptr && !isCameraLeaf(first))
+        first = first->next;
+    int transformState = 0;
+    if (first != nullptr) {
+        const auto* camera = reinterpret_cast<const KrOrthographicCamera*>(first);
+        const KrRotateTrans placement = cameraPlacement(camera->position, camera->orientation);
+        if (int result = openTransformBefore(transformBefore(object, placement), &transformState);
+            result != 0)
+            return result;
+    }
+    if (int result = writeExtensionBlocks(object); result != 0)
+        return result;
+    for (const KrLeaf* leaf = first; leaf != nullptr; leaf = leaf->next)
+        if (isCameraLeaf(leaf))
+            writeViewpoint(object, viewOf(leaf));
+    return krPF1to2dumpTransformNodeE(&transformState);
+}
+
+} // namespace
+
+int krPF1to2dumpOrthographicCamera(KrObj* object) {
+    return writeCamera(object);
+}
+
+int krPF1to2dumpPerspectiveCamera(KrObj* object) {
+    return writeCamera(object);
+}
