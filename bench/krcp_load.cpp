@@ -174,11 +174,12 @@ void sendLoop(const Options& options, std::vector<User>& users, Shared& shared) 
         User& user = users[turn % users.size()];
         ++user.sequence;
         buildMove(options, user, packet);
+        const bool measured = shared.measuring;
         shared.sentAt[std::size_t(user.id)][user.sequence % SequenceSlots] =
-            shared.measuring ? nowNs() : -1;
+            measured ? nowNs() : -1;
         if (!sendAll(user.fd, packet, TransSize))
             return;
-        if (shared.measuring)
+        if (measured)
             ++shared.sent;
     }
 }

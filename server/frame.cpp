@@ -11,12 +11,14 @@
 
 #include <chrono>
 #include <climits>
+#include <future>
 #include <cstdio>
 #include <string>
 
 using namespace win;
 
 HWND mainWindow = nullptr;
+HWND socketWindow = nullptr;
 DWORD workerThreadId = 0;
 UINT_PTR clockTimerId = 0;
 SOCKET listeningSocket = INVALID_SOCKET;
@@ -49,7 +51,7 @@ void armPendingWrites() {
         if (writeArming[con] != WriteWanted)
             continue;
         const SOCKET s = connectionTable->socketOf(con);
-        const bool armed = s != INVALID_SOCKET && WSAAsyncSelect(s, mainWindow, WM_SOCKET_EVENT,
+        const bool armed = s != INVALID_SOCKET && WSAAsyncSelect(s, socketWindow, WM_SOCKET_EVENT,
                                                                  eventMask[con] | FD_WRITE) == 0;
         writeArming[con] = armed ? WriteRegistered : WriteFailed;
     }
@@ -71,7 +73,7 @@ void postToWorker(UINT message, WPARAM wParam, LPARAM lParam) {
 namespace {
 
 int registerSocket(SOCKET s, long mask) {
-    return WSAAsyncSelect(s, mainWindow, WM_SOCKET_EVENT, mask);
+    return WSAAsyncSelect(s, socketWindow, WM_SOCKET_EVENT, mask);
 }
 
 bool stillOpen(int con, SOCKET s) {
@@ -260,12 +262,27 @@ bool handleWorkerMessage(const MSG& message) {
     }
 }
 
-DWORD workerMain(void*) {
+LRESULT socketWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SOCKET_EVENT && isSocketEvent(lParam)) {
+        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The worker owns the window that socket events are posted to, so that they
+// reach it straight from the poller, which runs on the thread of that window.
+DWORD workerMain(void* ready) {
+    socketWindow = CreateWindowA("Revuza sockets", socketWindowProcedure);
+    static_cast<std::promise<void>*>(ready)->set_value();
     MSG message;
     while (GetMessageA(&message)) {
         if (message.message == WM_WORKER_EXIT)
             break;
-        handleWorkerMessage(message);
+        if (message.hwnd)
+            DispatchMessageA(&message);
+        else
+            handleWorkerMessage(message);
     }
     return 0;
 }
@@ -622,7 +639,12 @@ int brennockMain(int argc, char** argv) {
     if (!CreateWindowA("Lumora Revuza for PC", launchProcedure))
         return 0;
     postOnTerminateSignal(mainWindow, WM_CLOSE);
-    workerThreadId = CreateThread(workerMain, nullptr);
+    std::promise<void> workerReady;
+    workerThreadId = CreateThread(workerMain, &workerReady);
+    if (workerThreadId != 0)
+        workerReady.get_future().wait();
+    else
+        socketWindow = mainWindow;
 
     const CommandLine line = readCommandLine(argc, argv);
     if (!line.ok) {

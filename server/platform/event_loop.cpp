@@ -194,13 +194,14 @@ void reenable(int fd, long event) {
     arm(p, fd, entry);
 }
 
-void adoptCurrentThread() {
+DWORD adoptCurrentThread() {
     Poller& p = poller();
     const DWORD current = GetCurrentThreadId();
     std::lock_guard lock(p.mutex);
-    // The thread that made the latest window waits on the poller; a process
-    // normally has one such thread.
+    // The thread that made the latest window waits on the poller.
+    const DWORD previous = p.owner;
     p.owner = current;
+    return previous;
 }
 
 bool ownedByCurrentThread() {

@@ -16,8 +16,9 @@ namespace loop {
 int registerSocket(int fd, HWND window, UINT message, long mask);
 void forgetSocket(int fd);
 void reenable(int fd, long event);
-// Binds the poller to the calling thread's queue.
-void adoptCurrentThread();
+// Binds the poller to the calling thread's queue; returns the thread that
+// had it (0 for none).
+DWORD adoptCurrentThread();
 bool ownedByCurrentThread();
 // Waits for readiness (or a wake-up) and posts what is due.
 void waitAndPost();

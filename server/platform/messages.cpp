@@ -72,6 +72,9 @@ void push(Queue& queue, const MSG& message) {
         std::lock_guard lock(queue.mutex);
         queue.messages.push_back(message);
     }
+    // A thread posting to itself is awake already.
+    if (&queue == currentQueue.get())
+        return;
     if (queue.polled)
         loop::wake();
     else
@@ -114,9 +117,17 @@ HWND CreateWindowA(const char* title, WNDPROC procedure) {
         window->procedure = procedure;
         window->threadId = threadId;
     }
-    loop::adoptCurrentThread();
-    if (loop::ownedByCurrentThread())
-        currentQueue->polled = true;
+    // The poller moves to this thread; the thread that had it goes back to
+    // waiting on its queue alone (woken, in case it waits in the poller now).
+    const DWORD previous = loop::adoptCurrentThread();
+    if (previous != threadId) {
+        if (std::shared_ptr<Queue> old = queueOf(previous)) {
+            old->polled = false;
+            loop::wake();
+            old->ready.notify_one();
+        }
+    }
+    currentQueue->polled = true;
     procedure(window, WM_CREATE, 0, 0);
     return window;
 }

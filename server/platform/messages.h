@@ -4,8 +4,9 @@
 // posts, reads or asks for its id. A window is a message target bound to the
 // thread that created it; its procedure runs on that thread, from
 // DispatchMessageA. Messages are only ever posted, so no thread waits for
-// another. The thread that created the first window also runs the socket and
-// timer poller (event_loop.h) while it waits in GetMessageA.
+// another. The thread that created the latest window also runs the socket and
+// timer poller (event_loop.h) while it waits in GetMessageA, so a thread that
+// does the socket work gets its events without a hop through another thread.
 #pragma once
 
 #include <cstdint>
