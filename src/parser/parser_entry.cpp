@@ -1,6 +1,8 @@
 #include "parser_entry.h"
 
 #include <cassert>
+#include <cstdint>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -168,6 +170,8 @@ int krPFinWorldVRML(KrUrlHash* entry, KrWorld* world, int traverse) {
     std::string fileName = localFile;
 
     const int heldBefore = heldReadings;
+    if (heldBefore == 0)
+        krPFresetWalkBudget();
     if (int result = krPFinitVRML(entry, world); result != 0)
         return result;
     int result = krPFparseVRML(fileName.c_str(), world);
@@ -362,6 +366,9 @@ int krPFparseVRML(const char* fileName, KrWorld* world) {
         return -1;
     }
     krPFclrVpNodeList();
+    std::error_code sizeUnknown;
+    const std::uintmax_t inputBytes = std::filesystem::file_size(fileName, sizeUnknown);
+    krPFgrowWalkBudget(sizeUnknown ? 0 : inputBytes);
     int result = krPFreadNode(krPEreadFile);
     krPFyyFclose();
     savedHead = krPFgetHeadVpNodeList();

@@ -224,6 +224,36 @@ void keepBackgroundTextureType() {
 constexpr KrTravInfoReaders kParserSettingReaders{readSettingDouble, readSettingInt32,
                                                   loadSettingUrl, keepBackgroundTextureType};
 
+// Node visits allowed per input byte, and the visits every world may make
+// whatever its size. A record takes at least a few bytes ("Cube{}"), so an
+// ordinary file stays far below the bound; a file that shares one subtree
+// many times over by USE stays below it too unless the sharing multiplies.
+constexpr unsigned long long kVisitsPerInputByte = 8;
+constexpr unsigned long long kVisitsForAnyWorld = 2048;
+
+struct WalkBudget {
+    unsigned long long allowed = kVisitsForAnyWorld;
+    unsigned long long used = 0;
+    bool reported = false;
+};
+WalkBudget walkBudget;
+
+bool overWalkBudget(const VpNodeList* record) {
+    if (++walkBudget.used <= walkBudget.allowed)
+        return false;
+    if (!walkBudget.reported) {
+        walkBudget.reported = true;
+        // The statement of the file whose walk is under way, not a node deep
+        // inside some USE of it.
+        const VpNodeList* statement = traversing.empty() ? record : traversing.front();
+        krPFerror("krPFtrvNode",
+                  "line %lu: the scene grows beyond %llu nodes, out of proportion to the size "
+                  "of the file (USE inside USE?); the file is not converted.",
+                  statement->line, walkBudget.allowed);
+    }
+    return true;
+}
+
 void warnFailed(const char* caller, const char* function, int result) {
     if (result != 0)
         krPFwarning(caller, "%s( ) failed.", function);
@@ -233,8 +263,22 @@ void warnFailed(const char* caller, const char* function, int result) {
 
 // --- The walk -----------------------------------------------------------------------
 
+void krPFresetWalkBudget() {
+    walkBudget = WalkBudget{};
+}
+
+void krPFgrowWalkBudget(unsigned long long inputBytes) {
+    const unsigned long long most = ~0ULL / 2;
+    const unsigned long long grown = inputBytes > most / kVisitsPerInputByte
+                                         ? most
+                                         : walkBudget.allowed + inputBytes * kVisitsPerInputByte;
+    walkBudget.allowed = std::min(grown, most);
+}
+
 int krPFtrvNode(VpNodeList* record) {
     assert(record != nullptr);
+    if (overWalkBudget(record))
+        return -1;
     if (refersToRecordUnderWay(record)) {
         skipSelfReference(record);
         return 0;

@@ -20,6 +20,14 @@ struct VpSFNode;
 // own definition is skipped with a warning.
 int krPFtrvNode(VpNodeList* record);
 
+// Every USE walks its definition's subtree again, so a chain of definitions
+// that each use the one before twice doubles the work per line. The walk is
+// bounded by a number of node visits that grows with the bytes read: reset
+// at the start of a world, grown by each file read into it. Past the bound
+// krPFtrvNode reports the file and line once and fails.
+void krPFresetWalkBudget();
+void krPFgrowWalkBudget(unsigned long long inputBytes);
+
 // The children of a VRML 1.0 group, inside the group's own element level.
 int krPFtrvStacking10(VpNodeList* group);
 // The node of a node-valued field, hung under the owner's object.
