@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,11 @@
 namespace {
 
 FILE* outputStream = nullptr;
+// The name the output goes to, for the report when writing it fails.
+std::string outputName;
+// The first write, flush or close error on the output (an errno), 0 while
+// every byte went out; reported once, when the output is closed.
+int outputError = 0;
 char* indentUnit = nullptr; // null: one tab per level
 int indentLevel = 0;
 std::set<std::string> namesWarnedAbout;
@@ -38,8 +44,30 @@ void appendIndentation(std::string& line) {
 // Lines of any length are written whole: a long URL or string value is as
 // much a part of the file as a short one.
 void writeLine(const std::string& line) {
-    if (outputStream != nullptr)
-        std::fwrite(line.data(), 1, line.size(), outputStream);
+    if (outputStream == nullptr || outputError != 0)
+        return;
+    if (std::fwrite(line.data(), 1, line.size(), outputStream) != line.size())
+        outputError = errno != 0 ? errno : EIO;
+}
+
+// Flushes and closes the output; standard output stays open for whatever
+// the program prints later, but its bytes must have left.
+void closeOutput() {
+    if (outputStream == nullptr)
+        return;
+    errno = 0;
+    if (std::fflush(outputStream) != 0 && outputError == 0)
+        outputError = errno != 0 ? errno : EIO;
+    if (std::ferror(outputStream) && outputError == 0)
+        outputError = EIO;
+    if (outputStream != stdout) {
+        errno = 0;
+        if (std::fclose(outputStream) != 0 && outputError == 0)
+            outputError = errno != 0 ? errno : EIO;
+    }
+    outputStream = nullptr;
+    if (outputError != 0)
+        krPFdumpError("cannot write '%s': %s.", outputName.c_str(), std::strerror(outputError));
 }
 
 bool isNameCharacter(unsigned char c, bool first) {
@@ -56,13 +84,20 @@ bool isNameCharacter(unsigned char c, bool first) {
 
 int krPF1to2dumpFileInit() {
     outputStream = nullptr;
+    outputError = 0;
     indentLevel = 0;
     namesWarnedAbout.clear();
     return 0;
 }
 
 int krPF1to2dumpFopen(const char* path, const char* mode) {
+    outputName = path != nullptr && path[0] != '\0' ? path : "standard output";
+    outputError = 0;
     return krPFdumpFopen(path, mode, &outputStream);
+}
+
+bool krPF1to2dumpOutputFailed() {
+    return outputError != 0;
 }
 
 int krPFdumpFopen(const char* path, const char* mode, FILE** stream) {
@@ -95,8 +130,7 @@ void krPFdumpFclose(FILE* stream) {
 }
 
 void krPF1to2dumpFclose() {
-    krPFdumpFclose(outputStream);
-    outputStream = nullptr;
+    closeOutput();
 }
 
 void krPF1to2dumpFileFinish() {
@@ -183,8 +217,13 @@ void krPFdumpFileFormat(FILE* stream, int version, int draft) {
                               : "#VRML V2.0 utf8";
     else if (version == 2)
         header = "#VRML V1.0 ascii";
-    if (stream != nullptr)
+    if (stream == nullptr)
+        return;
+    if (stream != outputStream) {
         std::fprintf(stream, "%s%s", header, kLineEnd);
+        return;
+    }
+    writeLine(std::string(header) + kLineEnd);
 }
 
 void krPF1to2dumpFileFormat() {

@@ -14,7 +14,11 @@ int krPF1to2dumpFileInit();
 int krPF1to2dumpFopen(const char* path, const char* mode);
 // A null or empty path selects standard input ("r...") or output ("w...").
 int krPFdumpFopen(const char* path, const char* mode, FILE** stream);
+// Flushes and closes the output (standard output is only flushed); a
+// failed write, flush or close is reported with the output's name and the
+// system's reason, and krPF1to2dumpOutputFailed tells until the next open.
 void krPF1to2dumpFclose();
+bool krPF1to2dumpOutputFailed();
 void krPFdumpFclose(FILE* stream);
 void krPF1to2dumpFileFinish();
 

@@ -239,5 +239,7 @@ int krPF1to2dumpVRML(KrWorld* world, const char* path) {
         result = writeTopObjects(world);
     }
     krPF1to2dumpFinish(result);
+    if (result == 0 && krPF1to2dumpOutputFailed())
+        result = -1;
     return result;
 }
