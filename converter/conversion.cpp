@@ -2,14 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/node_types.h"
 #include "host/browser_link.h"
 #include "host/hooks.h"
 #include "host/links.h"
 #include "host/startup.h"
+#include "lexer.h"
 #include "options.h"
 #include "parser_entry.h"
 #include "paths.h"
@@ -18,13 +22,37 @@
 #include "scene/world.h"
 #include "inline_recursion.h"
 #include "url_list.h"
+#include "writer_notices.h"
 #include "writer/writer.h"
 
 namespace {
 
-bool fileExists(const std::string& name) {
+// Anything at the path counts, a symbolic link too (even one that leads
+// nowhere or in a circle): a failed run removes only an output it created.
+bool somethingAt(const std::string& name) {
     struct stat status;
-    return stat(name.c_str(), &status) == 0;
+    return lstat(name.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+// A pipe or a device would block the reading or never end it; a folder is
+// left to the reader, which reports it.
+bool isReadableKind(const char* name) {
+    struct stat status;
+    if (stat(name, &status) != 0)
+        return true;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
+// A VRML 1.0 file all of whose nodes were unsupported or ignored leaves no
+// object to write; that is not the same failure as a file of another version.
+bool holdsNothingToConvert(const KrWorld* world) {
+    if (krPFgetVRMLVersionType() != krGEversionVRML10)
+        return false;
+    for (const krTopObjList* cell = world->topObjects; cell != nullptr; cell = cell->next)
+        if (cell->obj != nullptr && cell->obj != world->person &&
+            cell->obj->head.vrmlVersion == krGEversionVRML10)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -46,6 +74,7 @@ int initVRML(KrWorld** world, const char* inputName) {
         krWwwSetCurrentUrl(inputName);
     }
     krOnFlags(KR_FLAG_WARNING);
+    krPF1to2dumpSetOnlyVrml10(true);
     return 0;
 }
 
@@ -68,6 +97,11 @@ int convVRML(KrWorld* world, const char* inputName, const char* outputName) {
     const int read = krPFinWorldVRML(entry, world, 1);
     if (read != 0) {
         return read;
+    }
+    if (holdsNothingToConvert(world)) {
+        krPFdumpError("This VRML 1.0 file holds no node that can be converted: every node in it "
+                      "is unsupported or ignored.");
+        return -1;
     }
     return krPF1to2dumpVRML(world, outputName);
 }
@@ -102,8 +136,14 @@ int runConverter(int argc, char** argv) {
     const char* input = files.input.empty() ? nullptr : files.input.c_str();
     const char* output = files.output.empty() ? nullptr : files.output.c_str();
     // A failed run must not leave a half-written file where there was none.
-    const bool outputExisted = output && fileExists(files.output);
+    const bool outputExisted = output && somethingAt(files.output);
 
+    if (input && !isReadableKind(input)) {
+        krPFdumpError("'%s' is not a regular file.", input);
+        krPF1to2dumpDeleteUrlList();
+        removeFoldersMadeByRun();
+        return 1;
+    }
     KrWorld* world = nullptr;
     if (initVRML(&world, input) != 0) {
         krPF1to2dumpDeleteUrlList();

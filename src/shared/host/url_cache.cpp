@@ -1,5 +1,7 @@
 #include "host/url_cache.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -241,10 +243,10 @@ const char* krGetLocalFile(KrUrlHash* entry) {
         }
         setHere = true;
     }
-    if (std::FILE* file = std::fopen(entry->local_filename, "r")) {
-        std::fclose(file);
+    // Asked, not opened: the reader opens the file once, and opening a pipe
+    // here would wait for a writer.
+    if (access(entry->local_filename, R_OK) == 0)
         return entry->local_filename;
-    }
     // Only the attempt that named the file tells the user; the name stays, so
     // later attempts fail quietly.
     if (setHere)
