@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +56,11 @@ void optionError(const char* format, const char* argument = nullptr) {
     std::fflush(stderr);
 }
 
-// A whole decimal number of at least 1 that fits an int.
+// Each level of nesting repeats the indentation unit, so a huge unit makes
+// the output grow by that much per line before a byte of it is written.
+constexpr long kMostSpaces = 16;
+
+// A whole decimal number from 1 to kMostSpaces.
 std::optional<int> parseSpace(const char* text) {
     if (!text || !*text) {
         return std::nullopt;
@@ -65,7 +68,7 @@ std::optional<int> parseSpace(const char* text) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE || value < 1 || value > INT_MAX) {
+    if (*end != '\0' || errno == ERANGE || value < 1 || value > kMostSpaces) {
         return std::nullopt;
     }
     return static_cast<int>(value);

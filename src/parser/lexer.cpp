@@ -12,6 +12,7 @@
 
 #include "base/diagnostics.h"
 #include "parser_messages.h"
+#include "writer_notices.h"
 
 namespace {
 
@@ -385,6 +386,10 @@ int scanHash() {
         takeToken(length);
         if (krPFsetVRMLVersionType(kind, lex.token.c_str()) != 0)
             return krPElexNULL;
+        if (lex.version != krGEversionVRML10 && krPF1to2dumpIsOnlyVrml10()) {
+            krPFdumpError("This is not VRML1.0 file.");
+            return krPElexNULL;
+        }
         return -1;
     }
     lex.input.next();

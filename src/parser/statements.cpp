@@ -87,8 +87,9 @@ VpNodeList* findProto(VpNodeList* from, const char* name) {
 bool tooDeep(unsigned long line) {
     if (krPFgetIndent() < krPEmaxNodeNesting && readDepth < krPEmaxNodeNesting)
         return false;
-    krPFwarning("krPFreadNode", "line %lu: nodes nested deeper than %d levels.", line,
-                krPEmaxNodeNesting);
+    // The file is refused, so this is an error, not a warning.
+    krPFerror("krPFreadNode", "line %lu: nodes nested deeper than %d levels.", line,
+              krPEmaxNodeNesting);
     return true;
 }
 
@@ -414,6 +415,11 @@ int readBody(unsigned long) {
 // An identifier names a node when "{" follows it, else a field.
 int readIdentifier(const Token& token, VpFieldList* field) {
     Token following = readToken();
+    if (following.code == krPElexEOF) {
+        krPFerror("krPFreadNode", "line %lu: the file ends after '%s', which is neither a node "
+                  "nor a field.", token.line, token.text.c_str());
+        return -1;
+    }
     if (endsInput(following.code))
         return -1;
     krPFyyUnput(following.text.c_str(), static_cast<unsigned int>(following.text.size()));

@@ -18,6 +18,7 @@ UseListEntry* useListTail = nullptr;
 int live3DFlag = 0;
 int headlightValue = 1;
 std::string mainFileName;
+bool onlyVrml10 = false;
 
 // Formats without a size limit, so a long name or path is reported whole.
 std::string formatText(const char* format, va_list arguments) {
@@ -50,6 +51,14 @@ void krPFdumpWarning(const char* format, ...) {
     va_start(arguments, format);
     emitReport("Warning: ", format, arguments);
     va_end(arguments);
+}
+
+void krPF1to2dumpSetOnlyVrml10(bool on) {
+    onlyVrml10 = on;
+}
+
+bool krPF1to2dumpIsOnlyVrml10() {
+    return onlyVrml10;
 }
 
 void krPFdumpInitUseList() {

@@ -42,6 +42,12 @@ int krPF1to2dumpSetMainDir();
 // The name kept by the last krPF1to2dumpSetMainDir; empty before it.
 const std::string& writerMainFile();
 
+// The converter reads VRML 1.0 only: with this on, the reader refuses a file
+// whose header names VRML 2.0 as soon as it has read the header line,
+// instead of reading the whole file only to find nothing to convert.
+void krPF1to2dumpSetOnlyVrml10(bool on);
+bool krPF1to2dumpIsOnlyVrml10();
+
 // Bit 1: the input holds a SpinGroup; bit 2: a non-solid face set was written
 // while no SpinGroup was read.
 void krPF1to2dumpInitLive3D();
