@@ -5,6 +5,8 @@
 //
 //   vrml_world_generator --size BYTES        about BYTES, half terrain, half Separators
 //   vrml_world_generator --terrain N --separators M
+//   vrml_world_generator --cubes N           N trivial "Cube {}" in one Separator:
+//                                            the memory one node costs, bare
 
 #include <algorithm>
 #include <charconv>
@@ -206,9 +208,20 @@ std::optional<long long> parseCount(const char* text) {
     return value;
 }
 
+// The cheapest node there is, many times over: what is left per node is the
+// converter's own bookkeeping.
+void writeCubes(long long count) {
+    Output out;
+    out.text("#VRML V1.0 ascii\nSeparator {\n");
+    for (long long i = 0; i < count; ++i)
+        out.text("Cube {}\n");
+    out.text("}\n");
+}
+
 int usage() {
     std::fputs("usage: vrml_world_generator --size BYTES\n"
-               "       vrml_world_generator --terrain N --separators M\n",
+               "       vrml_world_generator --terrain N --separators M\n"
+               "       vrml_world_generator --cubes N\n",
                stderr);
     return 2;
 }
@@ -216,7 +229,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    long long terrain = -1, separators = -1, size = -1;
+    long long terrain = -1, separators = -1, size = -1, cubes = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::optional<long long> value = parseCount(argv[i + 1]);
         if (!value)
@@ -227,11 +240,17 @@ int main(int argc, char** argv) {
             terrain = *value;
         else if (std::strcmp(argv[i], "--separators") == 0)
             separators = *value;
+        else if (std::strcmp(argv[i], "--cubes") == 0)
+            cubes = *value;
         else
             return usage();
     }
     if (argc % 2 == 0)
         return usage();
+    if (cubes >= 0) {
+        writeCubes(cubes);
+        return 0;
+    }
     if (size >= 0) {
         terrain = static_cast<long long>(std::sqrt(size / 2.0 / kBytesPerVertex));
         separators = static_cast<long long>(size / 2.0 / kBytesPerSeparator);

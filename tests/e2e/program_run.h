@@ -3,9 +3,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -32,11 +34,22 @@ inline std::string readAll(const fs::path& path) {
 
 inline const std::string kQuillet = std::string(KR_BINARY_DIR) + "/converter/quillet";
 
+// What a run may change in the program's surroundings.
+struct RunSetting {
+    // Standard output goes here (a device such as /dev/full) instead of
+    // being caught; the result's out is then empty.
+    std::string standardOutput;
+    // Files the program writes stop growing at this many bytes (the write
+    // fails with EFBIG instead of a signal); negative: no limit.
+    long long fileSizeLimit = -1;
+};
+
 // Runs program inside folder with argv[0] set to its file name; its output is
 // caught in files beside folder so that the folder shows only what the run
 // left there.
 inline RunResult runProgram(const std::string& program, const fs::path& folder,
-                            const std::vector<std::string>& arguments) {
+                            const std::vector<std::string>& arguments,
+                            const RunSetting& setting = {}) {
     const fs::path outFile = folder.string() + ".stdout";
     const fs::path errFile = folder.string() + ".stderr";
     const std::string name = fs::path(program).filename().string();
@@ -44,10 +57,18 @@ inline RunResult runProgram(const std::string& program, const fs::path& folder,
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(127);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string outName =
+            setting.standardOutput.empty() ? outFile.string() : setting.standardOutput;
+        const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
+        if (setting.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(setting.fileSizeLimit),
+                               static_cast<rlim_t>(setting.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(name.c_str()));
         for (const std::string& argument : arguments)

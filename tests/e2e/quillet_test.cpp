@@ -93,6 +93,8 @@ TEST_F(QuilletTest, RefusedCommandLinesPrintTheMessageAndTheUsageAndExitWithOne)
         {"-space trailing text", {"in.wrl", "-space", "4x"}, invalidSpace},
         {"-space empty", {"in.wrl", "-space", ""}, invalidSpace},
         {"-space beyond int", {"in.wrl", "-space", "99999999999"}, invalidSpace},
+        {"-space above the most", {"in.wrl", "-space", "17"}, invalidSpace},
+        {"-space of the largest int", {"in.wrl", "-space", "2147483647"}, invalidSpace},
         {"unknown letter", {"in.wrl", "-rx"}, "Error: Invalid option - -rx\n\n"},
         {"option word with a tail", {"in.wrl", "-spaces"}, "Error: Invalid option - -spaces\n\n"},
         {"-r without output", {"in.wrl", "-r"}, rWithoutOutput},

@@ -1,0 +1,239 @@
+// The converter on hostile and broken input, run as a user runs it: every
+// failure exits with 1 and says what and where, costs stay in proportion to
+// the input, and no file of the user is lost. The inputs are kept in
+// tests/e2e/hostile_inputs/.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::readAll;
+using e2e::RunResult;
+using e2e::RunSetting;
+
+const fs::path kInputs = fs::path(KR_TEST_DATA_DIR) / "e2e" / "hostile_inputs";
+
+class HostileInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("quillet_hostile_" + std::to_string(getpid()) + "_" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        folder_ = fs::canonical(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    RunResult run(const std::vector<std::string>& arguments, const RunSetting& setting = {}) {
+        return e2e::runProgram(e2e::kQuillet, folder_, arguments, setting);
+    }
+
+    // Every entry left in the folder, relative to it; symbolic links count
+    // whether or not they lead anywhere.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        addEntries(folder_, names);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void addEntries(const fs::path& folder, std::vector<std::string>& names) const {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().lexically_relative(folder_).string());
+            if (fs::is_directory(fs::symlink_status(entry.path())))
+                addEntries(entry.path(), names);
+        }
+    }
+
+    // The text with every "{in}" replaced by the absolute name of in.wrl.
+    std::string withInputName(std::string text) const {
+        const std::string name = (folder_ / "in.wrl").string();
+        for (std::size_t at; (at = text.find("{in}")) != std::string::npos;)
+            text.replace(at, 4, name);
+        return text;
+    }
+
+    fs::path folder_;
+};
+
+struct RefusedFile {
+    const char* input; // in hostile_inputs/
+    const char* errors; // the whole of standard error; "{in}" is the input's name
+};
+
+// Each file is refused with exit status 1 and its own report, and the output
+// folder and file the run would have made are gone again.
+TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
+    const RefusedFile cases[] = {
+        {"use_doubling.wrl",
+         "KrError: krPFtrvNode: line 13: the scene grows beyond 7512 nodes, out of proportion to "
+         "the size of the file (USE inside USE?); the file is not converted.\n"
+         "VRML file: {in}\n"},
+        {"vrml2_cut_short.wrl", "Error: This is not VRML1.0 file.\n"},
+        {"vrml2_many_errors.wrl", "Error: This is not VRML1.0 file.\n"},
+        {"one_word.wrl",
+         "KrError: krPFreadNode: line 1: the file ends after 'Sphere', which is neither a node "
+         "nor a field.\nVRML file: {in}\n"},
+        {"bare_sphere.wrl",
+         "KrError: krPFreadNode: line 2: the file ends after 'Sphere', which is neither a node "
+         "nor a field.\nVRML file: {in}\n"},
+        {"header_without_ascii.wrl",
+         "KrMessage: LINE   1:Can't analyze for invalid or its old!!\n"
+         "HEADER: NG = #VRML V1.0\n"
+         "HEADER: OK = #VRML V2.0 utf8\n"
+         "VRML file: {in}\n"},
+        {"only_unsupported_nodes.wrl",
+         "KrConsoleMessage: readNodesNUL: line 2:Unknown 'FooBar' node, ignored.\n"
+         "VRML file: {in}\n"
+         "Error: This VRML 1.0 file holds no node that can be converted: every node in it is "
+         "unsupported or ignored.\n"},
+        {"too_deep.wrl",
+         "KrError: krPFreadNode: line 513: nodes nested deeper than 512 levels.\n"
+         "VRML file: {in}\n"},
+    };
+    for (const RefusedFile& c : cases) {
+        SCOPED_TRACE(c.input);
+        fs::copy_file(kInputs / c.input, folder_ / "in.wrl", fs::copy_options::overwrite_existing);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = run({"in.wrl", "made/out.wrl"});
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, withInputName(c.errors));
+        EXPECT_EQ(entries(), std::vector<std::string>{"in.wrl"});
+        // Every one of them is small; the doubling file used to take minutes.
+        EXPECT_LT(took, std::chrono::seconds(10));
+    }
+}
+
+// A USE is still written as a USE: sharing costs nothing in the output.
+TEST_F(HostileInputTest, SharedSubtreesAreStillWrittenAsUse) {
+    fs::copy_file(kInputs / "use_shared_twice.wrl", folder_ / "in.wrl");
+    const RunResult result = run({"in.wrl", "out.wrl", "-space", "2"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string output = readAll(folder_ / "out.wrl");
+    EXPECT_NE(output.find("DEF A0 Box"), std::string::npos) << output;
+    EXPECT_NE(output.find("DEF A1 Group {\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("USE A1\n"), std::string::npos) << output;
+}
+
+struct WriteFailure {
+    const char* what;
+    std::vector<std::string> arguments;
+    RunSetting setting;
+    const char* errors;                // "{out}" is the absolute name of out.wrl
+    std::vector<std::string> left;     // besides in.wrl
+    bool outputThereBefore = false;
+};
+
+// Output that cannot be written whole is a failure: the name of the output
+// and the system's reason, exit status 1, and a partial file is removed only
+// when this run created it.
+TEST_F(HostileInputTest, WriteErrorsFailWithTheOutputNameAndTheReason) {
+    const WriteFailure cases[] = {
+        {"a full device as the output file",
+         {"in.wrl", "/dev/full"},
+         {},
+         "Error: cannot write '/dev/full': No space left on device.\n",
+         {}},
+        {"standard output on a full device",
+         {"in.wrl"},
+         {"/dev/full", -1},
+         "Error: cannot write 'standard output': No space left on device.\n",
+         {}},
+        {"a new file that cannot grow",
+         {"in.wrl", "out.wrl"},
+         {"", 1024},
+         "Error: cannot write '{out}': File too large.\n",
+         {}},
+        {"an existing file that cannot grow",
+         {"in.wrl", "out.wrl"},
+         {"", 1024},
+         "Error: cannot write '{out}': File too large.\n",
+         {"out.wrl"},
+         true},
+    };
+    fs::copy_file(kInputs / "many_cubes.wrl", folder_ / "in.wrl");
+    for (const WriteFailure& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder_ / "out.wrl");
+        if (c.outputThereBefore)
+            std::ofstream(folder_ / "out.wrl") << "kept";
+        const RunResult result = run(c.arguments, c.setting);
+        EXPECT_EQ(result.status, 1);
+        std::string errors = c.errors;
+        if (const std::size_t at = errors.find("{out}"); at != std::string::npos)
+            errors.replace(at, 5, (folder_ / "out.wrl").string());
+        EXPECT_EQ(result.err, errors);
+        std::vector<std::string> left = c.left;
+        left.push_back("in.wrl");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(entries(), left);
+    }
+}
+
+// A pipe would block the reading and a device never end it: both are
+// refused before anything is opened or made.
+TEST_F(HostileInputTest, InputThatIsNotARegularFileIsRefused) {
+    ASSERT_EQ(mkfifo((folder_ / "pipe.wrl").c_str(), 0600), 0);
+    struct Case {
+        std::string input;
+        std::string shownAs;
+    };
+    const Case cases[] = {{"pipe.wrl", (folder_ / "pipe.wrl").string()},
+                          {"/dev/zero", "/dev/zero"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const RunResult result = run({c.input, "made/out.wrl"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Error: '" + c.shownAs + "' is not a regular file.\n");
+        EXPECT_EQ(entries(), std::vector<std::string>{"pipe.wrl"});
+    }
+}
+
+// An output path the converter cannot open is the user's, whatever it is:
+// the run fails and leaves it as it was.
+TEST_F(HostileInputTest, OutputPathThatCannotBeOpenedIsNeverRemoved) {
+    fs::copy_file(kInputs / "bare_sphere.wrl", folder_ / "broken.wrl");
+    std::ofstream(folder_ / "in.wrl") << "#VRML V1.0 ascii\nSphere {}\n";
+    fs::create_symlink("loop.wrl", folder_ / "loop.wrl");
+    fs::create_symlink("nowhere/out.wrl", folder_ / "dangling.wrl");
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* errors; // after the reports of the input, if any
+    };
+    const Case cases[] = {
+        {"in.wrl", "loop.wrl", "Error: cannot open '{folder}/loop.wrl' file.\n"},
+        {"in.wrl", "dangling.wrl", "Error: cannot open '{folder}/dangling.wrl' file.\n"},
+        {"broken.wrl", "loop.wrl", ""},
+        {"broken.wrl", "dangling.wrl", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " to " + c.output);
+        const RunResult result = run({c.input, c.output});
+        EXPECT_EQ(result.status, 1);
+        std::string errors = c.errors;
+        if (const std::size_t at = errors.find("{folder}"); at != std::string::npos)
+            errors.replace(at, 8, folder_.string());
+        EXPECT_NE(result.err.find(errors), std::string::npos) << result.err;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"broken.wrl", "dangling.wrl", "in.wrl",
+                                                       "loop.wrl"}));
+    }
+}
+
+} // namespace
