@@ -1,5 +1,8 @@
 #include "appearance_writer.h"
 
+#include <initializer_list>
+
+#include "extension_blocks.h"
 #include "field_printing.h"
 #include "field_width.h"
 #include "keywords.h"
@@ -12,6 +15,8 @@
 namespace {
 
 constexpr int kVrml2Style = 1;
+// The extension blocks of a shape stand inside its Appearance.
+constexpr int kInsideAppearance = 1;
 constexpr int kPlainStyle = 1;
 // VRML 1.0 measures text in its own units, ten to one VRML 2.0 unit.
 constexpr double kVrml1TextSize = 10.0;
@@ -20,6 +25,17 @@ const KrShape* shapeOf(const KrLeaf* leaf) {
     if (leaf == nullptr || krIsShapeLeaf(leaf) == 0)
         return nullptr;
     return reinterpret_cast<const KrShape*>(leaf);
+}
+
+// A material at its defaults is still written, so that the shape stays lit;
+// a named one keeps its DEF/USE form.
+void writeMaterial(KrMaterial& material, int vrmlType) {
+    const bool named = material.defName != nullptr && material.defName[0] != '\0';
+    if (!named && krPF1to2dumpIsMaterial(&material) == 1) {
+        krPF1to2dump("material %s {}", "Material");
+        return;
+    }
+    krPF1to2dumpMaterial(&material, vrmlType);
 }
 
 } // namespace
@@ -39,16 +55,23 @@ int krPF1to2dumpAppearance(KrObj* object, int* textureFlag) {
     int written = 0;
     int& texture = textureFlag != nullptr ? *textureFlag : written;
     texture = 0;
-    if (object == nullptr || krPF1to2dumpIsAppearance(object->firstLeaf) == 1)
+    if (object == nullptr || shapeOf(object->firstLeaf) == nullptr)
         return 0;
     auto* shape = reinterpret_cast<KrShape*>(object->firstLeaf);
+    // Every shape gets an Appearance with a Material: without one a VRML 2.0
+    // shape is drawn unlit, where the VRML 1.0 shape was lit by the default
+    // material.
     krPF1to2dump("appearance %s {", "Appearance");
     krPF1to2dumpIncIndent();
-    krPF1to2dumpMaterial(&shape->material, object->head.vrmlType);
+    writeMaterial(shape->material, object->head.vrmlType);
     krPF1to2dumpMovie2(&shape->texture, &texture, "texture");
     if (texture == 0)
         krPF1to2dumpTexture2(&shape->texture, &texture);
     krPF1to2dumpTexture2Transform(&shape->texture);
+    for (auto* block : {krPF1to2dumpAttributes, krPF1to2dumpEventHandler, krPF1to2dumpPeriodicTask,
+                        krPF1to2dumpSporadicTask, krPF1to2dumpScript})
+        if (const int result = block(object, kInsideAppearance); result != 0)
+            return result;
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
     return 0;

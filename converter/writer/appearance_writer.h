@@ -1,6 +1,7 @@
 // The parts of a VRML 2.0 Shape that VRML 1.0 kept in property nodes beside
 // the shape: its appearance (material and textures) and a Text geometry's
-// font style. Each writes nothing when what it would write is at its defaults.
+// font style. A shape always gets an Appearance with a Material, so that it is
+// lit as in VRML 1.0; the font style is written only when not at defaults.
 #pragma once
 
 struct KrObj;
@@ -11,7 +12,9 @@ struct KrAsciiText;
 // all at their defaults (a leaf that is no shape leaf has none), else 0.
 int krPF1to2dumpIsAppearance(const KrLeaf* leaf);
 
-// "appearance Appearance { ... }" for the object's first leaf; returns 0.
+// "appearance Appearance { ... }" for the object's first leaf, when that is a
+// shape leaf: a material at its defaults is written as "material Material {}".
+// Returns 0 or the first failure of the extension-block writers.
 // textureFlag (may be null) becomes 1 when a texture node was written.
 int krPF1to2dumpAppearance(KrObj* object, int* textureFlag);
 

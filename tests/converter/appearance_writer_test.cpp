@@ -25,16 +25,42 @@ class AppearanceWriterTest : public WriterOutputTest {
     KrObj* sphere_ = nullptr;
 };
 
-TEST_F(AppearanceWriterTest, DefaultsWriteNoAppearanceAtAll) {
+// A VRML 2.0 shape without a Material is drawn unlit, so a shape whose
+// appearance is all defaults still gets the default Material.
+TEST_F(AppearanceWriterTest, DefaultsStillWriteAMaterialSoTheShapeIsLit) {
     int textureFlag = 7;
     EXPECT_EQ(krPF1to2dumpIsAppearance(sphere_->firstLeaf), 1);
     EXPECT_EQ(krPF1to2dumpAppearance(sphere_, &textureFlag), 0);
     EXPECT_EQ(textureFlag, 0);
-    // A named default material alone does not call for an Appearance either.
-    setDefName(materialOf(sphere_), "Plain");
-    EXPECT_EQ(krPF1to2dumpAppearance(sphere_, &textureFlag), 0);
     EXPECT_EQ(krPF1to2dumpAppearance(nullptr, nullptr), 0);
     EXPECT_EQ(krPF1to2dumpIsAppearance(nullptr), 1);
+    EXPECT_EQ(written(), "appearance Appearance {\n"
+                         "\tmaterial Material {}\n"
+                         "}\n");
+}
+
+// A named default material keeps its name: DEF the first time, USE after.
+TEST_F(AppearanceWriterTest, NamedDefaultMaterialKeepsDefAndUse) {
+    KrObj* second = newShapeObject(krGESphere, krNewSphereLeaf());
+    setDefName(materialOf(sphere_), "Plain");
+    setDefName(materialOf(second), "Plain");
+    krPFdumpAddUseList("Plain", krGEMaterial);
+    EXPECT_EQ(krPF1to2dumpAppearance(sphere_, nullptr), 0);
+    EXPECT_EQ(krPF1to2dumpAppearance(second, nullptr), 0);
+    deleteShapeObject(second);
+    EXPECT_EQ(written(), "appearance Appearance {\n"
+                         "\tmaterial DEF Plain Material {}\n"
+                         "}\n"
+                         "appearance Appearance {\n"
+                         "\tmaterial USE Plain\n"
+                         "}\n");
+}
+
+// A leaf that is no shape (a light, say) has no appearance to write.
+TEST_F(AppearanceWriterTest, NoShapeLeafWritesNothing) {
+    KrObj* empty = newShapeObject(krGESphere, nullptr);
+    EXPECT_EQ(krPF1to2dumpAppearance(empty, nullptr), 0);
+    deleteShapeObject(empty);
     EXPECT_EQ(written(), "");
 }
 

@@ -102,16 +102,25 @@ TEST_F(PrimitiveWritersTest, ConeParts) {
     expectWritten({
         {"all parts, default sizes", krPF1to2dumpCone, [] { return newCone(kAll, 1, 2); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Cone {}\n"
          "}\n"},
         {"bottom only", krPF1to2dumpCone, [] { return newCone(kBottom, 1, 2); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Cone {\n"
          "\t\tside FALSE\n"
          "\t}\n"
          "}\n"},
         {"sides only, both sizes", krPF1to2dumpCone, [] { return newCone(kSides, 0.5, 3); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Cone {\n"
          "\t\tbottomRadius 0.5\n"
          "\t\theight       3\n"
@@ -125,11 +134,17 @@ TEST_F(PrimitiveWritersTest, CylinderParts) {
     expectWritten({
         {"all parts, default sizes", krPF1to2dumpCylinder, [] { return newCylinder(kAll, 1, 2); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Cylinder {}\n"
          "}\n"},
         {"named sides of height 4", krPF1to2dumpCylinder,
          [] { return newCylinder(kSides, 1, 4, "Pillar"); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry DEF Pillar Cylinder {\n"
          "\t\theight 4\n"
          "\t\ttop    FALSE\n"
@@ -138,6 +153,9 @@ TEST_F(PrimitiveWritersTest, CylinderParts) {
          "}\n"},
         {"caps only, wide", krPF1to2dumpCylinder, [] { return newCylinder(kTop | kBottom, 3, 2); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Cylinder {\n"
          "\t\tradius 3\n"
          "\t\tside   FALSE\n"
@@ -145,6 +163,9 @@ TEST_F(PrimitiveWritersTest, CylinderParts) {
          "}\n"},
         {"top only", krPF1to2dumpCylinder, [] { return newCylinder(kTop, 1, 2); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Cylinder {\n"
          "\t\tside   FALSE\n"
          "\t\tbottom FALSE\n"
@@ -157,20 +178,32 @@ TEST_F(PrimitiveWritersTest, SphereAndBoxSizes) {
     expectWritten({
         {"unit sphere", krPF1to2dumpSphere, [] { return newSphere(1); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Sphere {}\n"
          "}\n"},
         {"sphere of radius 2.5", krPF1to2dumpSphere, [] { return newSphere(2.5); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Sphere {\n"
          "\t\tradius 2.5\n"
          "\t}\n"
          "}\n"},
         {"default cube", krPF1to2dumpCube, [] { return newCube(2, 2, 2, "Block"); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry DEF Block Box {}\n"
          "}\n"},
         {"cube differing in depth only", krPF1to2dumpCube, [] { return newCube(2, 2, 0.5); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Box {\n"
          "\t\tsize 2 2 0.5\n"
          "\t}\n"
@@ -178,6 +211,9 @@ TEST_F(PrimitiveWritersTest, SphereAndBoxSizes) {
         {"cube whose corner list is missing", krPF1to2dumpCube,
          [] { return newShapeObject(krGECube, krNewCubeLeaf()); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Box {}\n"
          "}\n"},
     });
@@ -187,6 +223,9 @@ TEST_F(PrimitiveWritersTest, TextFieldsAndItsEmptyForm) {
     expectWritten({
         {"nothing given", krPF1to2dumpAsciiText, [] { return newText(); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Text {}\n"
          "}\n"},
         {"a font style alone keeps the empty form", krPF1to2dumpAsciiText,
@@ -197,6 +236,9 @@ TEST_F(PrimitiveWritersTest, TextFieldsAndItsEmptyForm) {
              });
          },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Text {}\n"
          "}\n"},
         {"strings and a font style", krPF1to2dumpAsciiText,
@@ -208,6 +250,9 @@ TEST_F(PrimitiveWritersTest, TextFieldsAndItsEmptyForm) {
              });
          },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Text {\n"
          "\t\tstring [\n"
          "\t\t\t\"Hello\",\n"
@@ -223,6 +268,9 @@ TEST_F(PrimitiveWritersTest, TextFieldsAndItsEmptyForm) {
         {"right justification alone", krPF1to2dumpAsciiText,
          [] { return newText([](KrAsciiText& t) { t.justification = 2; }); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Text {\n"
          "\t\tfontStyle FontStyle {\n"
          "\t\t\tjustify \"END\"\n"
@@ -238,6 +286,9 @@ TEST_F(PrimitiveWritersTest, TextFieldsAndItsEmptyForm) {
              });
          },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry Text {\n"
          "\t\tstring \"A\"\n"
          "\t\tlength [\n"
@@ -286,6 +337,9 @@ TEST_F(PrimitiveWritersTest, DefNameVrml2CannotCarryIsMapped) {
     expectWritten({
         {"named with a blank", krPF1to2dumpSphere, [] { return newSphere(1, "my ball"); },
          "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
          "\tgeometry DEF my_ball Sphere {}\n"
          "}\n"},
     });
@@ -303,6 +357,9 @@ TEST_F(PrimitiveWritersTest, WalkDispatchesEveryPrimitiveType) {
     }
     EXPECT_EQ(capture.text(), "") << "no type is skipped as unsupported";
     EXPECT_EQ(written(), "Shape {\n"
+                         "\tappearance Appearance {\n"
+                         "\t\tmaterial Material {}\n"
+                         "\t}\n"
                          "\tgeometry Text {\n"
                          "\t\tfontStyle FontStyle {\n"
                          "\t\t\tspacing 2\n"
@@ -311,17 +368,29 @@ TEST_F(PrimitiveWritersTest, WalkDispatchesEveryPrimitiveType) {
                          "\t}\n"
                          "}\n"
                          "Shape {\n"
+                         "\tappearance Appearance {\n"
+                         "\t\tmaterial Material {}\n"
+                         "\t}\n"
                          "\tgeometry Box {\n"
                          "\t\tsize 1 1 1\n"
                          "\t}\n"
                          "}\n"
                          "Shape {\n"
+                         "\tappearance Appearance {\n"
+                         "\t\tmaterial Material {}\n"
+                         "\t}\n"
                          "\tgeometry Cone {}\n"
                          "}\n"
                          "Shape {\n"
+                         "\tappearance Appearance {\n"
+                         "\t\tmaterial Material {}\n"
+                         "\t}\n"
                          "\tgeometry Cylinder {}\n"
                          "}\n"
                          "Shape {\n"
+                         "\tappearance Appearance {\n"
+                         "\t\tmaterial Material {}\n"
+                         "\t}\n"
                          "\tgeometry Sphere {}\n"
                          "}\n");
 }

@@ -43,6 +43,7 @@ const Conversion kConversions[] = {
     {"directional_light", {"-space", "2"}},
     {"point_spot_lights", {"-space", "2"}},
     {"cameras", {"-space", "2"}},
+    {"default_material", {"-space", "2"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "  ]\n"
                      "}\n"},
         // A Material ends with its Separator; a shape after it has the
-        // defaults again, which write no material at all.
+        // defaults again, written as the default Material so that it stays lit.
         MaterialCase{"EndsWithItsSeparator",
                      "#VRML V1.0 ascii\n"
                      "Separator {\n"
@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "      ]\n"
                      "    }\n"
                      "    Shape {\n"
+                     "      appearance Appearance {\n"
+                     "        material Material {}\n"
+                     "      }\n"
                      "      geometry Cylinder {}\n"
                      "    }\n"
                      "  ]\n"
