@@ -1,10 +1,8 @@
 // The texture nodes of an Appearance: a MovieTexture, an ImageTexture or a
 // PixelTexture and a TextureTransform, made from the VRML 1.0 texture state a
 // shape leaf carries, each with the default test that tells whether the
-// Appearance needs it.
-//
-// Not built yet: the bodies in texture_writers.cpp report every texture as
-// at its defaults and write nothing, so shapes are written without textures.
+// Appearance needs it. Texture movies wait for a reader that makes them: a
+// texture never holds one yet, and no MovieTexture is written.
 #pragma once
 
 struct KrLeaf;

@@ -13,7 +13,6 @@
 #include "readers/extension_readers.h"
 #include "readers/material_readers.h"
 #include "readers/script_readers.h"
-#include "readers/texture_readers.h"
 #include "route_statements.h"
 #include "statements.h"
 #include "traversal.h"
@@ -54,15 +53,5 @@ int krPFaddMappingForProto(KrNode*, VpNodeList*) {
 // --- Appearance readers: no Appearance is ever in force ----------------------
 
 int krPFattachAppearanceToShape(KrObj*) {
-    return 0;
-}
-
-// --- Texture readers: shape leaves keep their empty texture -------------------
-
-int krPFsetKrTexture(KrTexture*) {
-    return 0;
-}
-
-int krPFsetKrImageTexture(KrTexture*) {
     return 0;
 }

@@ -44,6 +44,8 @@ const Conversion kConversions[] = {
     {"point_spot_lights", {"-space", "2"}},
     {"cameras", {"-space", "2"}},
     {"default_material", {"-space", "2"}},
+    {"texture_file", {"-space", "2"}},
+    {"texture_inline", {"-space", "2"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {

@@ -41,3 +41,8 @@ extern const VpNodeReader krPFWWWAnchorReader;
 extern const VpNodeReader krPFOrthographicCameraReader;
 extern const VpNodeReader krPFPerspectiveCameraReader;
 extern const VpNodeReader krPFViewpointReader;
+extern const VpNodeReader krPFTexture2Reader;
+extern const VpNodeReader krPFTransparentTexture2Reader;
+extern const VpNodeReader krPFTexture2TransformReader;
+extern const VpNodeReader krPFImageTextureReader;
+extern const VpNodeReader krPFPixelTextureReader;

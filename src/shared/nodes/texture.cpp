@@ -232,6 +232,9 @@ int krGFclearKrTexture(KrTexture* texture) {
         krDeleteTextureMovie(texture->movie);
         texture->movie = nullptr;
     }
+    krFree(texture->pixels);
+    texture->pixels = nullptr;
+    texture->imageWidth = texture->imageHeight = texture->imageComponents = 0;
     return 0;
 }
 

@@ -28,8 +28,9 @@ struct KrTexture {
     int32_t repeatT;
     KrTextureMovie* movie;
     // An image given inline (SFImage) and the values of a VRML 1.0
-    // Texture2Transform: the parser sets them, the writer reads them, and the
-    // record operations leave them alone.
+    // Texture2Transform: the parser sets them and the writer reads them. The
+    // copies leave them alone; clearing or deleting the texture frees the
+    // pixels.
     int32_t imageWidth;
     int32_t imageHeight;
     int32_t imageComponents;

@@ -547,6 +547,10 @@ void krDeleteTexture(KrTexture* texture) {
     if (texture->texCoord.count > 0 && texture->texCoord.array == nullptr)
         krWarning("krDeleteTexture: uv data invalid\n");
     krGFclearMFVec2f(&texture->texCoord);
+    // An inline image the writer has not consumed goes with its leaf.
+    krFree(texture->pixels);
+    texture->pixels = nullptr;
+    texture->imageWidth = texture->imageHeight = texture->imageComponents = 0;
 }
 
 // --- Debug dump -----------------------------------------------------------------------------
