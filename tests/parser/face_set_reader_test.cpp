@@ -377,3 +377,39 @@ TEST_F(FaceSetWorld, ALargeGridReadsInLinearTime) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<double> uvText(const KrFace* face) {
+    std::vector<double> list;
+    const KrMFVec2f& uv = face->shape.texture.texCoord;
+    for (int i = 0; i < uv.count; ++i) {
+        list.push_back(uv.array[i].x);
+        list.push_back(uv.array[i].y);
+    }
+    return list;
+}
+
+TEST_F(FaceSetWorld, GivenTextureCoordinatesFollowTheirIndexOrTheCoordIndex) {
+    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
+                   "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
+                   "IndexedFaceSet { coordIndex [ 3, 1, 2, -1 ] }\n"
+                   "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] textureCoordIndex [ 2, 2, 0, -1 ] }\n"),
+              0)
+        << capture.text();
+    std::vector<KrObj*> objects = tops();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(uvText(faces(objects[0])[0]), (std::vector<double>{0, 1, 1, 0, 1, 1}));
+    EXPECT_EQ(uvText(faces(objects[1])[0]), (std::vector<double>{1, 1, 1, 1, 0, 0}));
+}
+
+TEST_F(FaceSetWorld, WithoutTextureCoordinatesAFaceKeepsTheOneDefaultPoint) {
+    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
+                   "IndexedFaceSet { coordIndex [ 3, 1, 2, -1 ] }\n"),
+              0);
+    KrObj* object = onlyTop();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(uvText(faces(object)[0]), (std::vector<double>{0, 0}));
+}
+
+} // namespace

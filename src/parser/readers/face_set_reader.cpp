@@ -302,9 +302,13 @@ int fillTexture(int version, KrTexture* texture) {
                                               : krPFsetKrTexture(texture);
 }
 
+// One texture coordinate per vertex. Without given coordinates the face keeps
+// the one default point, which tells the writer to leave the mapping to the
+// browser's default, as VRML 1.0 did.
 int setUV(const VpFaceTable& table, const VpFaceTable::Face& face, const VpIndexedFaceSet& set,
           KrMFVec2f& uv) {
-    const std::span<const VpFaceTable::Vertex> vertices = table.verticesOf(face);
+    const std::span<const VpFaceTable::Vertex> vertices =
+        table.texCoordsGiven == 1 ? table.verticesOf(face) : table.verticesOf(face).first(1);
     KrMFVec2f fresh{};
     if (krGFinitMFVec2f(&fresh, static_cast<int>(vertices.size())) != 0) {
         krPFwarning("_setKrTextureUVForKrFace", "cannot allocate memory for uv.");

@@ -321,6 +321,7 @@ int VpFaceTable::_setMaterials10() {
 
 void VpFaceTable::_setDefaultTexCoord() {
     texCoords.assign(1, KrSFVec2f{0, 0});
+    texCoordsGiven = 0;
 }
 
 int VpFaceTable::_setTexCoords10() {
@@ -330,6 +331,7 @@ int VpFaceTable::_setTexCoords10() {
         return 0;
     }
     texCoords.assign(given->point.array, given->point.array + given->point.count);
+    texCoordsGiven = 1;
     return 0;
 }
 
@@ -427,6 +429,7 @@ int VpFaceTable::_setTexCoordsMW(const VpIndexedFaceSet& set) {
         return 0;
     }
     texCoords.assign(given->point.array, given->point.array + given->point.count);
+    texCoordsGiven = 1;
     return 0;
 }
 

@@ -56,6 +56,8 @@ class VpFaceTable {
     const KrMFVec3f* normals = nullptr;
     std::vector<Face> faces;
     std::vector<KrSFVec2f> texCoords;
+    // 0 when texCoords is the one default point because none were given.
+    int32_t texCoordsGiven = 0;
     int32_t reversed = 0;
     int32_t solid = 0;
     int32_t convex = 1;
