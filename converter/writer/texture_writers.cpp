@@ -1,6 +1,8 @@
 #include "texture_writers.h"
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 
@@ -110,6 +112,45 @@ const KrShape* faceShape(const KrLeaf* leaf) {
                                                            : nullptr;
 }
 
+struct TextureTransformValues {
+    KrSFVec2f translation;
+    double rotation;
+    KrSFVec2f scale;
+    KrSFVec2f center;
+};
+
+KrSFVec2f rotated(KrSFVec2f v, double angle) {
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+// VRML 1.0 moves a texture coordinate by scaling and rotating it about the
+// centre and translating it last; VRML 2.0 translates first and turns about
+// the centre the other way. The same values would place the texture
+// elsewhere, so the VRML 2.0 node gets the translation that lands every
+// coordinate where VRML 1.0 put it, and no centre. That is exact whenever
+// the scale is uniform or there is no rotation; otherwise the two linear
+// parts differ in order and only the position of the centre is kept.
+TextureTransformValues vrml2TextureTransform(const KrTexture& texture) {
+    const KrSFVec2f& t = texture.translation;
+    const KrSFVec2f& c = texture.center;
+    const KrSFVec2f& s = texture.scaleFactor;
+    const double r = texture.rotation;
+    if (s.x == 0 || s.y == 0)
+        return {t, r, s, c};
+    // VRML 1.0: x -> R S x + (t + c - R S c); VRML 2.0 without centre:
+    // x -> S R (x + t'), so t' = R^-1 S^-1 (t + c - R S c).
+    const KrSFVec2f turned = rotated({s.x * c.x, s.y * c.y}, r);
+    const KrSFVec2f offset = {t.x + c.x - turned.x, t.y + c.y - turned.y};
+    KrSFVec2f moved = rotated({offset.x / s.x, offset.y / s.y}, -r);
+    // Rounding must not turn "no translation" into a tiny one.
+    for (double* component : {&moved.x, &moved.y})
+        if (std::fabs(*component) < 1e-12)
+            *component = 0;
+    return {moved, r, s, {0, 0}};
+}
+
 } // namespace
 
 int krPF1to2dumpIsMovie2(const KrTexture* texture) {
@@ -158,22 +199,26 @@ int krPF1to2dumpTexture2(KrTexture* texture, int* textureFlag) {
 int krPF1to2dumpTexture2Transform(const KrTexture* texture) {
     if (krPF1to2dumpIsTexture2Transform(texture) == 1)
         return 0;
-    const bool translation = texture->translation.x != 0 || texture->translation.y != 0;
-    const bool rotation = texture->rotation != 0;
-    const bool scale = texture->scaleFactor.x != 1 || texture->scaleFactor.y != 1;
-    const bool center = texture->center.x != 0 || texture->center.y != 0;
+    const TextureTransformValues values = vrml2TextureTransform(*texture);
+    const bool translation = values.translation.x != 0 || values.translation.y != 0;
+    const bool rotation = values.rotation != 0;
+    const bool scale = values.scale.x != 1 || values.scale.y != 1;
+    const bool center = values.center.x != 0 || values.center.y != 0;
+    // A centre alone moves nothing.
+    if (!translation && !rotation && !scale && !center)
+        return 0;
     krPF1to2dump("textureTransform TextureTransform {");
     krPF1to2dumpIncIndent();
     const int width = widestWrittenName(
         {{translation, "translation"}, {rotation, "rotation"}, {scale, "scale"}, {center, "center"}});
     if (translation)
-        krPF1to2dumpSFVec2f(&texture->translation, krPF1to2dumpGetFieldName("translation", width));
+        krPF1to2dumpSFVec2f(&values.translation, krPF1to2dumpGetFieldName("translation", width));
     if (rotation)
-        krPF1to2dumpSFFloat(texture->rotation, krPF1to2dumpGetFieldName("rotation", width));
+        krPF1to2dumpSFFloat(values.rotation, krPF1to2dumpGetFieldName("rotation", width));
     if (scale)
-        krPF1to2dumpSFVec2f(&texture->scaleFactor, krPF1to2dumpGetFieldName("scale", width));
+        krPF1to2dumpSFVec2f(&values.scale, krPF1to2dumpGetFieldName("scale", width));
     if (center)
-        krPF1to2dumpSFVec2f(&texture->center, krPF1to2dumpGetFieldName("center", width));
+        krPF1to2dumpSFVec2f(&values.center, krPF1to2dumpGetFieldName("center", width));
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
     return 0;

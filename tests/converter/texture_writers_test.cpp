@@ -112,24 +112,35 @@ TEST_F(TextureWritersTest, NoFileAndNoImageWritesNothing) {
     EXPECT_EQ(written(), "");
 }
 
-TEST_F(TextureWritersTest, TransformWritesWhatDiffersInFieldOrder) {
+// VRML 1.0 translates last and scales and turns about the centre; the VRML
+// 2.0 node translates first, so its translation is the one that puts every
+// texture coordinate where VRML 1.0 put it.
+TEST_F(TextureWritersTest, TransformKeepsWhereTheTextureLands) {
     EXPECT_EQ(krPF1to2dumpIsTexture2Transform(&texture_), 1);
     krPF1to2dumpTexture2Transform(&texture_);
     texture_.scaleFactor = {2, 2};
     EXPECT_EQ(krPF1to2dumpIsTexture2Transform(&texture_), 0);
     krPF1to2dumpTexture2Transform(&texture_);
     texture_.translation = {0.5, 0};
-    texture_.rotation = 1.5;
+    krPF1to2dumpTexture2Transform(&texture_);
+    texture_.translation = {0, 0};
+    texture_.scaleFactor = {1, 1};
+    texture_.rotation = 3.14159265358979323846;
     texture_.center = {0.5, 0.5};
     krPF1to2dumpTexture2Transform(&texture_);
+    texture_.rotation = 0;
+    EXPECT_EQ(krPF1to2dumpIsTexture2Transform(&texture_), 0);
+    krPF1to2dumpTexture2Transform(&texture_); // a centre alone moves nothing
     EXPECT_EQ(written(), "textureTransform TextureTransform {\n"
                          "\tscale 2 2\n"
                          "}\n"
                          "textureTransform TextureTransform {\n"
-                         "\ttranslation 0.5 0\n"
-                         "\trotation    1.5\n"
+                         "\ttranslation 0.25 0\n"
                          "\tscale       2 2\n"
-                         "\tcenter      0.5 0.5\n"
+                         "}\n"
+                         "textureTransform TextureTransform {\n"
+                         "\ttranslation -1 -1\n"
+                         "\trotation    3.14159\n"
                          "}\n");
 }
 

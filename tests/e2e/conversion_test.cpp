@@ -46,6 +46,7 @@ const Conversion kConversions[] = {
     {"default_material", {"-space", "2"}},
     {"texture_file", {"-space", "2"}},
     {"texture_inline", {"-space", "2"}},
+    {"texture_transform", {"-space", "2"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {
