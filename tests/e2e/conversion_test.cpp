@@ -40,6 +40,7 @@ const Conversion kConversions[] = {
     {"cube_mesh", {"-space", "2"}},
     {"per_face_materials", {"-space", "2"}},
     {"per_vertex_normals", {"-space", "2"}},
+    {"texture_coordinates", {"-space", "2"}},
     {"directional_light", {"-space", "2"}},
     {"point_spot_lights", {"-space", "2"}},
     {"cameras", {"-space", "2"}},
