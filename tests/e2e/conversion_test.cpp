@@ -48,6 +48,7 @@ const Conversion kConversions[] = {
     {"texture_file", {"-space", "2"}},
     {"texture_inline", {"-space", "2"}},
     {"texture_transform", {"-space", "2"}},
+    {"shape_hints", {"-space", "2"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {

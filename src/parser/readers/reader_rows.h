@@ -46,3 +46,5 @@ extern const VpNodeReader krPFTransparentTexture2Reader;
 extern const VpNodeReader krPFTexture2TransformReader;
 extern const VpNodeReader krPFImageTextureReader;
 extern const VpNodeReader krPFPixelTextureReader;
+extern const VpNodeReader krPFFontStyleReader;
+extern const VpNodeReader krPFShapeHintsReader;
