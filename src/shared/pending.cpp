@@ -31,7 +31,6 @@ PENDING_FIELD_ACCESS(krSFsetMovieTextureField, krSFgetMovieTextureField)
 PENDING_FIELD_ACCESS(krSFsetAudioClipField, krSFgetAudioClipField)
 PENDING_FIELD_ACCESS(krSFsetMwSoundField, krSFgetMwSoundField)
 PENDING_FIELD_ACCESS(krGFsetInterpolatorFieldOrEventInOut, krGFgetInterpolatorField)
-PENDING_FIELD_ACCESS(krGFsetTouchSensorField, krGFgetTouchSensorField)
 
 // Script and PROTO-instance fields by dictionary word: no field is declared yet.
 static int refuseNamedField(const char* operation, KrDictionaryEntry* nameEntry) {
@@ -94,11 +93,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 #include "host/links.h"
 #include "nodes/kinemation.h"
 
-int krGFinitKrTouchSensorInfo(KrTouchSensorInfo* info) {
-    *info = KrTouchSensorInfo{};
-    return 0;
-}
-int krGFclearKrTouchSensorInfo(KrTouchSensorInfo* info) { return krGFinitKrTouchSensorInfo(info); }
 
 // Node records: none can be made yet, so there is none to delete or detach.
 int krGFdeleteKrProto(KrProto*) { return 0; }
@@ -146,14 +140,8 @@ int krWwwSetCurrentUrl(const char*) { return 0; }
 
 // Leaf kinds whose records are not built yet: none can be made, so there is
 // nothing to copy or delete.
-int krGFdeleteKrTouchSensor(KrTouchSensor*) { return 0; }
-KrTouchSensor* krGFnewCopyKrTouchSensor(const KrTouchSensor*) { return nullptr; }
 KrMwSound* krGFnewCopyKrMwSound(const KrMwSound*) { return nullptr; }
 int krGFremoveKrMwSound(KrMwSound*) { return 0; }
 int krDeleteSoundLeaf(KrLeaf*) { return 0; }
-int krGFdeleteKrProximitySensor(KrProximitySensor*) { return 0; }
-void krGetProximitySensorBox(const KrProximitySensor*, KrSFVec3f* min, KrSFVec3f* max) {
-    *min = *max = KrSFVec3f{};
-}
 // A VRML 1.0 sound leaf begins with the shape part.
 std::size_t soundLeafSize() { return sizeof(KrShape) + 16 * sizeof(double); }

@@ -201,6 +201,7 @@ int dropFromTransferList(KrObj* obj) {
 
 int clearContents(KrObj* obj) {
     dropOwnId(obj);
+    krForgetObjectInWorld(obj);
     krDeleteTimeOutHandlerByObj(obj);
     leaveLodList(obj);
     krRemoveAllEventHandlers(obj);

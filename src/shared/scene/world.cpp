@@ -289,6 +289,27 @@ KrObj* krTraverseTopObj(krTopObjList** cursor) {
     return obj;
 }
 
+void krForgetObjectInWorld(KrObj* obj) {
+    KrWorld* world = obj != nullptr ? obj->head.world : nullptr;
+    if (world == nullptr)
+        return;
+    tagSNode* cell = nullptr;
+    while (slFindNode(world->proximitySensors, obj, nullptr, &cell) != 0 && cell != nullptr)
+        slDeleteNode(&world->proximitySensors, &cell);
+    KrTouchSensorInfo& pointer = world->touchSensorInfo;
+    for (KrObj** held : {&pointer.sensor, &pointer.nodeUnderCursor, &pointer.pRefHitNode})
+        if (*held == obj)
+            *held = nullptr;
+    for (KrMFObj& cache : world->eventHandlerCaches)
+        for (int i = 0; i < cache.count; ++i)
+            if (cache.obj[i] == obj) {
+                krRemoveKrObjFromKrMFObj(&cache, obj);
+                break;
+            }
+    if (world->person == obj)
+        world->person = nullptr;
+}
+
 void krSetWorldBoundingCube(KrWorld* world) {
     if (!world || !world->topObjects) {
         return;

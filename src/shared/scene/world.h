@@ -118,6 +118,10 @@ KrWorld* krGetCurrentWorld();
 int krMakeItTopObj(KrObj* obj, const char* fileName);
 KrObj* krTraverseTopObj(krTopObjList** cursor);
 
+// Drops every reference the world keeps to an object that is going away: its
+// ProximitySensor list, pointer state, event-handler caches and person.
+void krForgetObjectInWorld(KrObj* obj);
+
 void krSetWorldBoundingCube(KrWorld* world);
 void krSetWorldBSphereCenterAndRadius(KrWorld* world, double center[3], double* radius);
 
