@@ -44,16 +44,55 @@ std::mutex& tablesMutex() {
     return mutex;
 }
 
+namespace {
+
+void writeFailed(int con, SOCKET s);
+
+// Sends the queued slots while the socket takes them; what it will not take
+// waits for FD_WRITE.
+void sendQueued(int con, SOCKET s) {
+    std::array<std::uint8_t, KRSendBuffer> slot;
+    for (;;) {
+        int length = int(slot.size());
+        if (removeFromMsgQ(con, slot.data(), &length) != 0) {
+            writeArming[con] = WriteIdle;
+            return;
+        }
+        const int sent = sendBytes(s, slot.data(), length);
+        if (sent < 0)
+            return writeFailed(con, s);
+        if (sent == length)
+            continue;
+        if (addTopToMsgQ(con, slot.data() + sent, length - sent) < 0)
+            return writeFailed(con, s);
+        const bool armed =
+            WSAAsyncSelect(s, socketWindow, WM_SOCKET_EVENT, eventMask[con] | FD_WRITE) == 0;
+        writeArming[con] = armed ? WriteRegistered : WriteFailed;
+        return;
+    }
+}
+
+} // namespace
+
 void armPendingWrites() {
     if (!connectionTable)
         return;
-    for (int con = 0; con < MaxConnections; ++con) {
-        if (writeArming[con] != WriteWanted)
-            continue;
-        const SOCKET s = connectionTable->socketOf(con);
-        const bool armed = s != INVALID_SOCKET && WSAAsyncSelect(s, socketWindow, WM_SOCKET_EVENT,
-                                                                 eventMask[con] | FD_WRITE) == 0;
-        writeArming[con] = armed ? WriteRegistered : WriteFailed;
+    // A failed write removes a user, which queues news of it for others: go
+    // round again while that happens (each round closes a connection).
+    for (int round = 0; round <= MaxConnections; ++round) {
+        bool wanted = false;
+        for (int con = 0; con < MaxConnections; ++con) {
+            if (writeArming[con] != WriteWanted)
+                continue;
+            wanted = true;
+            const SOCKET s = connectionTable->socketOf(con);
+            if (s == INVALID_SOCKET)
+                writeArming[con] = WriteFailed;
+            else
+                sendQueued(con, s);
+        }
+        if (!wanted)
+            return;
     }
 }
 
@@ -90,7 +129,6 @@ void reregister(int con, SOCKET s) {
             mask |= FD_WRITE;
         registerSocket(s, mask);
     }
-    armPendingWrites();
 }
 
 // Takes every pending connection, so that peers which connect and leave at
@@ -277,12 +315,16 @@ DWORD workerMain(void* ready) {
     static_cast<std::promise<void>*>(ready)->set_value();
     MSG message;
     while (GetMessageA(&message)) {
-        if (message.message == WM_WORKER_EXIT)
-            break;
-        if (message.hwnd)
-            DispatchMessageA(&message);
-        else
-            handleWorkerMessage(message);
+        do {
+            if (message.message == WM_WORKER_EXIT)
+                return 0;
+            if (message.hwnd)
+                DispatchMessageA(&message);
+            else
+                handleWorkerMessage(message);
+        } while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+        std::lock_guard lock(tablesMutex());
+        armPendingWrites();
     }
     return 0;
 }
@@ -539,6 +581,13 @@ void runCommand(WPARAM command) {
     }
 }
 
+// Without a worker thread the main thread does its work, a message at a time.
+void handleOnMainThread(const MSG& message) {
+    handleWorkerMessage(message);
+    std::lock_guard lock(tablesMutex());
+    armPendingWrites();
+}
+
 LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
@@ -569,10 +618,10 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         if (workerThreadId != 0 && PostThreadMessageA(workerThreadId, message, wParam, lParam))
             return 0;
-        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        handleOnMainThread(MSG{window, message, wParam, lParam});
         return 0;
     case WM_REDISPATCH:
-        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        handleOnMainThread(MSG{window, message, wParam, lParam});
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
@@ -639,21 +688,20 @@ int brennockMain(int argc, char** argv) {
     if (!CreateWindowA("Lumora Revuza for PC", launchProcedure))
         return 0;
     postOnTerminateSignal(mainWindow, WM_CLOSE);
+    const CommandLine line = readCommandLine(argc, argv);
+    if (line.ok)
+        openControlPanel();
+    // The worker's window comes last, so the poller runs on the worker.
     std::promise<void> workerReady;
     workerThreadId = CreateThread(workerMain, &workerReady);
     if (workerThreadId != 0)
         workerReady.get_future().wait();
     else
         socketWindow = mainWindow;
-
-    const CommandLine line = readCommandLine(argc, argv);
-    if (!line.ok) {
+    if (!line.ok)
         DestroyWindow(mainWindow);
-    } else {
-        openControlPanel();
-        if (line.start)
-            PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
-    }
+    else if (line.start)
+        PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
 
     MSG message;
     int exitCode = 0;

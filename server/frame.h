@@ -72,9 +72,11 @@ std::mutex& tablesMutex();
 
 // The next re-registration adds FD_WRITE for this connection.
 void requestWriteRegistration(int con);
-// Registers FD_WRITE for every connection whose queue has just become
-// non-empty; the worker does it after each event, anyone who sends outside an
-// event does it afterwards.
+// Sends what is queued for every connection whose queue has just become
+// non-empty, registering FD_WRITE for what the socket will not take at once.
+// The worker does it whenever it has handled every message that waits, so a
+// burst of packets reaches each receiver in one send rather than one per
+// packet; anyone who sends outside an event does it afterwards.
 void armPendingWrites();
 // Posts to the worker thread, or to the main window when there is none.
 void postToWorker(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

@@ -135,22 +135,13 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
     if (con < 0 || con >= MaxConnections || !connectionTable)
         return 0;
     const win::SOCKET s = connectionTable->socketOf(con);
-    int sent = 0;
-    switch (writeArming[con]) {
-    case WriteIdle:
-        sent = sendBytes(s, bytes, n);
-        if (sent < 0) {
-            printRepeated(con, "E:[CI] sock %d send failed \n", s);
-            return -1;
-        }
-        break;
-    case WriteFailed:
+    if (writeArming[con] == WriteFailed) {
         printRepeated(con, "E:[CI] sock %d send failed \n", s);
         return -1;
-    default:
-        break; // earlier bytes are still queued: these go behind them
     }
-    if (sent < n && addToMsgQ(con, bytes + sent, n - sent) < 0)
+    // Queued even while the socket is idle: the worker sends each queue in
+    // one piece once it has handled every message that waits (armPendingWrites).
+    if (addToMsgQ(con, bytes, n) < 0)
         return -1;
     if (s == win::INVALID_SOCKET) {
         printLogged("[W] write to invalid socket\n");

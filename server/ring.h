@@ -65,6 +65,8 @@ void clearMsgQ(int con);
 bool msgQIsEmpty(int con);
 int msgQBytes(int con);
 
-// Sends at once when nothing is queued before, else queues, so packets leave
-// in order. Returns n, 0 when con is negative or has no socket, -1 on failure.
+// Queues the packet behind whatever waits; the queue leaves at the next
+// armPendingWrites (the worker's, once it has handled every waiting message),
+// so a burst reaches each receiver in one send. Returns n, 0 when con is
+// negative or has no socket, -1 on failure.
 int sockWrite(int con, const std::uint8_t* bytes, int n);

@@ -221,8 +221,9 @@ void waitAndPost() {
     const int count = epoll_wait(p.epoll, events, 32, -1);
     // Posting happens under the lock, so that once a socket has been
     // forgotten nothing more is posted for it.
-    std::lock_guard lock(p.mutex);
     std::vector<Posting> postings;
+    bool passWakeOn = false;
+    std::unique_lock lock(p.mutex);
     for (int i = 0; i < count; ++i) {
         const int fd = events[i].data.fd;
         auto found = p.entries.find(fd);
@@ -232,6 +233,9 @@ void waitAndPost() {
         switch (entry.kind) {
         case Kind::Wake:
             drain(fd);
+            // A thread that has just handed the poller on may still be
+            // waiting here; the wake-up was meant for the new owner.
+            passWakeOn = p.owner != GetCurrentThreadId();
             break;
         case Kind::Timer: {
             uint64_t expirations = 0;
@@ -252,6 +256,9 @@ void waitAndPost() {
     }
     for (const Posting& posting : postings)
         PostMessageA(posting.window, posting.message, posting.wParam, posting.lParam);
+    lock.unlock();
+    if (passWakeOn)
+        wake();
 }
 
 } // namespace loop

@@ -186,6 +186,11 @@ bool GetMessageA(MSG* message) {
     }
 }
 
+bool PeekMessageA(MSG* message, HWND, UINT, UINT, UINT) {
+    GetCurrentThreadId();
+    return popFront(*currentQueue, message);
+}
+
 LRESULT DispatchMessageA(const MSG* message) {
     if (!IsWindow(message->hwnd))
         return 0;

@@ -61,6 +61,11 @@ void PostQuitMessage(int exitCode);
 
 // Waits for the next message of the calling thread's queue; false on WM_QUIT.
 bool GetMessageA(MSG* message);
+constexpr UINT PM_REMOVE = 0x0001;
+// Takes the next message of the calling thread's queue if there is one,
+// without waiting and without polling; the filters are not supported (pass
+// nullptr, 0, 0) and only PM_REMOVE is.
+bool PeekMessageA(MSG* message, HWND window, UINT first, UINT last, UINT remove);
 LRESULT DispatchMessageA(const MSG* message);
 
 using THREAD_START_ROUTINE = DWORD (*)(void* argument);

@@ -206,12 +206,17 @@ TEST_F(SendQueueTest, SockWriteKeepsTheOrderOfQueuedBytes) {
     const std::uint8_t first[] = {1, 2, 3};
     const std::uint8_t second[] = {4, 5};
     ASSERT_EQ(sockWrite(0, first, 3), 3);
-    EXPECT_TRUE(msgQIsEmpty(0)) << "an idle connection sends at once";
+    EXPECT_EQ(msgQBytes(0), 3) << "bytes wait until the worker sends every queue";
+    EXPECT_EQ(writeArming[0], WriteWanted);
+    armPendingWrites();
+    EXPECT_TRUE(msgQIsEmpty(0)) << "an idle socket takes the queue at once";
+    EXPECT_EQ(writeArming[0], WriteIdle);
+    EXPECT_EQ(drainPeer(), (std::vector<std::uint8_t>{1, 2, 3}));
     writeArming[0] = WriteRegistered; // earlier bytes wait for a write event
     ASSERT_EQ(addToMsgQ(0, first, 3), 3);
     ASSERT_EQ(sockWrite(0, second, 2), 2);
     EXPECT_EQ(msgQBytes(0), 5);
-    EXPECT_EQ(drainPeer(), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(drainPeer().empty()) << "queued bytes wait for their write event";
 
     writeArming[0] = WriteFailed;
     EXPECT_EQ(sockWrite(0, first, 3), -1);

@@ -286,8 +286,8 @@ TEST_F(LoopbackServer, ASlowReadersQueueLeavesInOrder) {
             writeEcho(packet, 0, 0, 0, data);
             if (sockWrite(con, packet.bytes.data(), packet.length) != packet.length)
                 break;
+            armPendingWrites(); // as the worker would between bursts
         }
-        armPendingWrites();
     }
     ASSERT_GT(accepted, KRSendQLen);
     // A read while bytes wait must not cost the connection its write event.
