@@ -49,8 +49,16 @@ namespace {
 void writeFailed(int con, SOCKET s);
 
 // Sends the queued slots while the socket takes them; what it will not take
-// waits for FD_WRITE.
-void sendQueued(int con, SOCKET s) {
+// waits for FD_WRITE. A failure in the middle of a handler only marks the
+// connection (the handler may be walking a list of users that a disconnect
+// would change); its next write fails and the close event ends it.
+void sendQueued(int con, SOCKET s, bool inHandler = false) {
+    const auto failed = [&] {
+        if (inHandler)
+            writeArming[con] = WriteFailed;
+        else
+            writeFailed(con, s);
+    };
     std::array<std::uint8_t, KRSendBuffer> slot;
     for (;;) {
         int length = int(slot.size());
@@ -60,11 +68,11 @@ void sendQueued(int con, SOCKET s) {
         }
         const int sent = sendBytes(s, slot.data(), length);
         if (sent < 0)
-            return writeFailed(con, s);
+            return failed();
         if (sent == length)
             continue;
         if (addTopToMsgQ(con, slot.data() + sent, length - sent) < 0)
-            return writeFailed(con, s);
+            return failed();
         const bool armed =
             WSAAsyncSelect(s, socketWindow, WM_SOCKET_EVENT, eventMask[con] | FD_WRITE) == 0;
         writeArming[con] = armed ? WriteRegistered : WriteFailed;
@@ -73,6 +81,12 @@ void sendQueued(int con, SOCKET s) {
 }
 
 } // namespace
+
+void sendQueuedNow(int con) {
+    const SOCKET s = connectionTable ? connectionTable->socketOf(con) : INVALID_SOCKET;
+    if (s != INVALID_SOCKET && writeArming[con] == WriteWanted)
+        sendQueued(con, s, true);
+}
 
 void armPendingWrites() {
     if (!connectionTable)

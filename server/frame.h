@@ -78,6 +78,8 @@ void requestWriteRegistration(int con);
 // burst of packets reaches each receiver in one send rather than one per
 // packet; anyone who sends outside an event does it afterwards.
 void armPendingWrites();
+// Sends one connection's queue now, as armPendingWrites would.
+void sendQueuedNow(int con);
 // Posts to the worker thread, or to the main window when there is none.
 void postToWorker(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 

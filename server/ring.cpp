@@ -116,6 +116,14 @@ void clearMsgQ(int con) {
         slot.length = 0;
 }
 
+bool msgQHasRoom(int con, int n) {
+    const SendQueue* queue = queueOf(con);
+    if (!queue || n > KRSendBuffer)
+        return false;
+    return queue->count < KRSendQLen ||
+           KRSendBuffer - queue->slots[std::size_t(queue->tail)].length >= n;
+}
+
 bool msgQIsEmpty(int con) {
     const SendQueue* queue = queueOf(con);
     return !queue || queue->count == 0;
@@ -141,6 +149,9 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
     }
     // Queued even while the socket is idle: the worker sends each queue in
     // one piece once it has handled every message that waits (armPendingWrites).
+    // A queue that a long burst fills is sent early rather than overflow.
+    if (writeArming[con] == WriteWanted && !msgQHasRoom(con, n))
+        sendQueuedNow(con);
     if (addToMsgQ(con, bytes, n) < 0)
         return -1;
     if (s == win::INVALID_SOCKET) {

@@ -63,6 +63,8 @@ int removeFromMsgQ(int con, std::uint8_t* out, int* length);
 int addTopToMsgQ(int con, const std::uint8_t* bytes, int n);
 void clearMsgQ(int con);
 bool msgQIsEmpty(int con);
+// True when n more bytes fit without a new slot beyond the last one.
+bool msgQHasRoom(int con, int n);
 int msgQBytes(int con);
 
 // Queues the packet behind whatever waits; the queue leaves at the next
