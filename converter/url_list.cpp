@@ -85,6 +85,14 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
         entry->outputName = url;
         return;
     }
+    if (leavesItsFolder(url) || isSeparator(url.back())) {
+        entry->kind = VP_URL_OUTSIDE;
+        entry->outputName = url;
+        if (krPF1to2dumpOptions().recursive)
+            krPFdumpWarning("Inline \"%.*s\" lies outside the destination folder: not converted.",
+                            static_cast<int>(url.size()), url.data());
+        return;
+    }
     std::size_t last = url.rfind('\\');
     if (last == std::string_view::npos)
         last = url.rfind('/');
@@ -92,14 +100,6 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
     if (last != std::string_view::npos) {
         entry->folder = url.substr(0, last);
         file = url.substr(last + 1);
-    }
-    if (file.empty() || leavesItsFolder(url)) {
-        entry->kind = VP_URL_OUTSIDE;
-        entry->outputName = url;
-        if (krPF1to2dumpOptions().recursive)
-            krPFdumpWarning("Inline \"%.*s\" lies outside the destination folder: not converted.",
-                            static_cast<int>(url.size()), url.data());
-        return;
     }
     entry->kind = compressionOf(file);
     if (entry->kind == VP_URL_GZIP)

@@ -76,6 +76,7 @@ constexpr BuiltInRow kReaderRows[] = {
     {77, &krPFWorldInfoReader},
     {78, &krPFWWWAnchorReader},
     {79, &krPFWWWInlineReader},
+    {82, &krPFKavo_BindSharedNodeReader},
     {85, &krPFSpinGroupReader},
 };
 

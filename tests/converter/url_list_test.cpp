@@ -34,6 +34,19 @@ TEST_F(UrlListTest, EntriesSplitTheUrlIntoFolderNameAndConvertedName) {
         {"d\\e\\f.wrl", 0, VP_URL_PLAIN, "d\\e", "f.wrl", "f.wrl"},
         {"http://host/g.wrl.gz", 1, VP_URL_REMOTE, "", "", "http://host/g.wrl.gz"},
         {"", 1, VP_URL_REMOTE, "", "", ""},
+        // Any scheme names a remote file, not only http.
+        {"ftp://host/g.wrl", 1, VP_URL_REMOTE, "", "", "ftp://host/g.wrl"},
+        {"file:///tmp/g.wrl", 1, VP_URL_REMOTE, "", "", "file:///tmp/g.wrl"},
+        // Files the recursion would read or write outside its folders are
+        // written as they stand and never converted.
+        {"/etc/g.wrl", 1, VP_URL_OUTSIDE, "", "", "/etc/g.wrl"},
+        {"../g.wrl", 1, VP_URL_OUTSIDE, "", "", "../g.wrl"},
+        {"a/../../g.wrl", 1, VP_URL_OUTSIDE, "", "", "a/../../g.wrl"},
+        {"..\\g.wrl", 1, VP_URL_OUTSIDE, "", "", "..\\g.wrl"},
+        {"c:\\g.wrl", 1, VP_URL_OUTSIDE, "", "", "c:\\g.wrl"},
+        {"models/", 1, VP_URL_OUTSIDE, "", "", "models/"},
+        {"a/../g.wrl", 1, VP_URL_PLAIN, "a/..", "g.wrl", "g20.wrl"},
+        {"x;touch p.wrl", 1, VP_URL_PLAIN, "", "x;touch p.wrl", "x;touch p20.wrl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -46,6 +59,7 @@ TEST_F(UrlListTest, EntriesSplitTheUrlIntoFolderNameAndConvertedName) {
         EXPECT_EQ(entry->folder, c.folder);
         EXPECT_EQ(entry->name, c.name);
         EXPECT_EQ(entry->outputName, c.outputName);
+        EXPECT_EQ(isConvertedUrl(*entry), c.kind <= VP_URL_COMPRESS);
     }
 }
 

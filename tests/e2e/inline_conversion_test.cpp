@@ -256,7 +256,7 @@ TEST_F(InlineConversionTest, WorldOfThreeFilesRendersTheSame) {
     const std::string renderDiff = "/work/shared/tools/render-diff";
     if (!fs::exists(renderDiff))
         GTEST_SKIP() << "render-diff is not installed";
-    const RunResult diff = e2e::runProgram(renderDiff, work_, {"main.wrl", "out/main.wrl"});
+    const RunResult diff = e2e::runProgram(renderDiff, work_, {"main.wrl", "out/main.wrl", "--keep", (root_.path() / "pictures").string()});
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
 }
 

@@ -48,3 +48,4 @@ extern const VpNodeReader krPFImageTextureReader;
 extern const VpNodeReader krPFPixelTextureReader;
 extern const VpNodeReader krPFFontStyleReader;
 extern const VpNodeReader krPFShapeHintsReader;
+extern const VpNodeReader krPFKavo_BindSharedNodeReader;

@@ -1,6 +1,8 @@
 // Readers of the groups that carry more than a group: SpinGroup, a VRML 1.0
 // extension group that spins its children (object extension 16), and
-// WWWAnchor / Anchor, whose children link to a URL (object extension 10).
+// WWWAnchor / Anchor, whose children link to a URL (object extension 10); and
+// Kavo_BindSharedNode, which gives its transformNode's object a shared-node id
+// and binds a Script to it.
 #pragma once
 
 #include <cstdint>
@@ -45,3 +47,16 @@ int krPFsetWWWAnchor(VpNodeList* record, VpFieldList* field, void* value);
 int krPFsrhWWWAnchor(VpFieldList* field);
 int krPFtrvWWWAnchor(VpNodeList* record);
 const VpFieldInfo* krPFgetFieldInfoWWWAnchor();
+
+struct VpKavo_BindSharedNode {
+    VpSFNode transformNode; // its records belong to the parser-node list
+    VpSFNode scriptNode;
+    VpMFIS isList;
+};
+
+void* krPFnewKavo_BindSharedNode();
+void krPFdelKavo_BindSharedNode(void* data);
+int krPFsetKavo_BindSharedNode(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhKavo_BindSharedNode(VpFieldList* field);
+int krPFtrvKavo_BindSharedNode(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoKavo_BindSharedNode();

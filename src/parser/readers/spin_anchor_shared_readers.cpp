@@ -1,4 +1,4 @@
-#include "readers/spin_anchor_readers.h"
+#include "readers/spin_anchor_shared_readers.h"
 
 #include "base/field_types.h"
 #include "base/memory.h"
@@ -8,12 +8,16 @@
 #include "node_list.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
+#include "readers/field_store.h"
 #include "readers/grouping_readers.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "scene/extension.h"
 #include "scene/extension_records.h"
+#include "scene/names.h"
 #include "scene/object.h"
+#include "scene/object_ids.h"
+#include "base/diagnostics.h"
 #include "traversal.h"
 #include "writer_notices.h"
 
@@ -45,6 +49,18 @@ constexpr VpFieldInfo kAnchorFields[] = {
     {kVrml1Field, krGEmfString, krGEfieldName, "name"},
     {kVrml1Field, krGEsfEnum, krGEfieldMap, "map"},
     {0, 0, 0, ""},
+};
+
+constexpr VpFieldInfo kBindSharedNodeFields[] = {
+    {kExposedField, krGEsfNode, krGEfieldTransformNode, "transformNode"},
+    {kExposedField, krGEsfNode, krGEfieldScriptNode, "scriptNode"},
+    {0, 0, 0, ""},
+};
+
+constexpr FieldStore kBindSharedNodeStores[] = {
+    KR_FIELD_STORE(VpKavo_BindSharedNode, krGEfieldTransformNode, NodeCell, transformNode),
+    KR_FIELD_STORE(VpKavo_BindSharedNode, krGEfieldScriptNode, NodeCell, scriptNode),
+    KR_FIELD_STORE(VpKavo_BindSharedNode, krGEfieldIS, Interface, isList),
 };
 
 void takeStrings(KrMFString& slot, void* value) {
@@ -249,6 +265,136 @@ const VpFieldInfo* krPFgetFieldInfoWWWAnchor() {
     return kAnchorFields;
 }
 
+// --- Kavo_BindSharedNode ------------------------------------------------------------------
+
+void* krPFnewKavo_BindSharedNode() {
+    auto* record =
+        allocRecord<VpKavo_BindSharedNode>("krPFnewKavo_BindSharedNode", "VpKavo_BindSharedNode");
+    if (record == nullptr)
+        return nullptr;
+    krPFinitSFNode(&record->transformNode);
+    krPFinitSFNode(&record->scriptNode);
+    linkIsList(&record->isList);
+    return record;
+}
+
+void krPFdelKavo_BindSharedNode(void* data) {
+    auto* record = static_cast<VpKavo_BindSharedNode*>(data);
+    if (record == nullptr)
+        return;
+    krPFclearMFIS(&record->isList);
+    krPFclearSFNode(&record->transformNode);
+    krPFclearSFNode(&record->scriptNode);
+    krFree(record);
+}
+
+int krPFsetKavo_BindSharedNode(VpNodeList* record, VpFieldList* field, void* value) {
+    return storeFieldByTable(kBindSharedNodeStores, record, field, value);
+}
+
+int krPFsrhKavo_BindSharedNode(VpFieldList* field) {
+    return krPFsearchFieldInfo(kBindSharedNodeFields, field);
+}
+
+namespace {
+
+// The DEF name of the script: a USE names its definition's.
+const char* scriptDefName(VpNodeList* script) {
+    if (krPFisUseVpNodeList(script) && script->defRecord != nullptr)
+        return script->defRecord->defName;
+    return script->defName;
+}
+
+// The object the shared node stands for; the transformNode's object joins
+// the parent's object when there is one, else it becomes this record's own
+// (a top object).
+int findTarget(VpNodeList* record, VpSFNode& transform, KrObj** target) {
+    *target = nullptr;
+    VpNodeList* node = transform.first;
+    if (node == nullptr)
+        return 0;
+    if (krPFisUseVpNodeList(node)) {
+        if (node->defRecord != nullptr)
+            *target = node->defRecord->obj;
+        return 0;
+    }
+    if (record->parent != nullptr && record->parent != krPFdefaultParent()) {
+        record->obj = record->parent->obj;
+        const int result = krPFtrvStackingSFNodeMW(record, &transform);
+        record->obj = nullptr;
+        if (result != 0)
+            return result;
+        *target = node->obj;
+        return 0;
+    }
+    if (int result = krPFtrvStackingSFNodeMW(record, &transform); result != 0) {
+        krPFdelKrObjForVpNodeList("krPFtrvKavo_BindSharedNode", record);
+        return result;
+    }
+    *target = record->obj;
+    return 0;
+}
+
+void setNextAfterOwnSubtree(VpNodeList* record) {
+    record->nextAfterSubtree =
+        record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
+}
+
+} // namespace
+
+int krPFtrvKavo_BindSharedNode(VpNodeList* record) {
+    auto* fields = static_cast<VpKavo_BindSharedNode*>(record->nodeData);
+    if (fields == nullptr) {
+        setNextAfterOwnSubtree(record);
+        return 0;
+    }
+    const char* scriptName = nullptr;
+    if (VpNodeList* script = fields->scriptNode.first; script != nullptr) {
+        scriptName = scriptDefName(script);
+        if (!krPFisUseVpNodeList(script))
+            if (int result = krPFtrvStackingSFNodeMW(record, &fields->scriptNode); result != 0) {
+                krPFdelKrObjForVpNodeList("krPFtrvKavo_BindSharedNode", record);
+                return result;
+            }
+    }
+    KrObj* target = nullptr;
+    if (int result = findTarget(record, fields->transformNode, &target); result != 0)
+        return result;
+    if (target == nullptr) {
+        krPFverboseWarning("krPFtrvKavo_BindSharedNode",
+                           "Syntax error: Line %lu: 'transformNode' field is not specified or the "
+                           "field value is invalid in Kavo_BindSharedNode node.",
+                           record->line);
+    } else {
+        KrId id = krGetInvalidId();
+        if (krNewKBSNId(&id) != 0) {
+            krError("krPFtrvKavo_BindSharedNode: krNewKBSNId failed.");
+            return -1;
+        }
+        if (krObjAssignId(target, id) != 0) {
+            krError("krPFtrvKavo_BindSharedNode: krObjAssignId failed.");
+            return -1;
+        }
+        if (scriptName != nullptr)
+            target->boundSharedNode = krGFlookupNodeName(scriptName);
+    }
+    setNextAfterOwnSubtree(record);
+    return 0;
+}
+
+const VpFieldInfo* krPFgetFieldInfoKavo_BindSharedNode() {
+    return kBindSharedNodeFields;
+}
+
+const VpNodeReader krPFKavo_BindSharedNodeReader = {krPFnewKavo_BindSharedNode,
+                                                    krPFdelKavo_BindSharedNode,
+                                                    krPFsetKavo_BindSharedNode,
+                                                    krPFsrhKavo_BindSharedNode,
+                                                    krPFtrvKavo_BindSharedNode,
+                                                    nullptr,
+                                                    nullptr,
+                                                    nullptr,
+                                                    krPFgetFieldInfoKavo_BindSharedNode};
 const VpNodeReader krPFSpinGroupReader = {
     krPFnewSpinGroup, krPFdelSpinGroup, krPFsetSpinGroup,     krPFsrhSpinGroup, krPFtrvSpinGroup,
     nullptr,          nullptr,          krPFtrvRestSpinGroup, nullptr};

@@ -1,0 +1,116 @@
+// SpinGroups converted by quillet: each spinning group becomes an
+// OrientationInterpolator, the Transform it turns and a looping TimeSensor,
+// tied by two ROUTE lines at the end of the file.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
+
+class SpinGroupConversionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("quillet_spin_" + std::to_string(getpid()) + "_" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string convert(const std::string& input) {
+        std::ofstream(folder_ / "in.wrl", std::ios::binary) << input;
+        const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return e2e::readAll(folder_ / "out.wrl");
+    }
+
+    fs::path folder_;
+};
+
+std::set<std::string> matches(const std::string& text, const std::string& pattern) {
+    std::set<std::string> found;
+    const std::regex expression(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+         it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+// The whole text: interpolator, Transform and time sensor of each spinning
+// group in the order of the Part, a moved translation, nested numbering, a
+// spin of 0 and a group without children; the ROUTE lines at the end.
+TEST_F(SpinGroupConversionTest, WritesTheExpectedVrml2) {
+    fs::copy_file(kFixtures / "spin_groups.wrl", folder_ / "in.wrl");
+    const e2e::RunResult run =
+        e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl", "-space", "2"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(e2e::readAll(folder_ / "out.wrl"), e2e::readAll(kFixtures / "spin_groups.expected"));
+    if (const auto complaints = e2e::independentReaderComplaints(folder_, "out.wrl")) {
+        EXPECT_EQ(*complaints, "");
+    }
+}
+
+// Every name a ROUTE line uses is DEF'd once, however the groups nest.
+TEST_F(SpinGroupConversionTest, EveryRouteNamesANodeDefinedOnce) {
+    const std::string output = convert("#VRML V1.0 ascii\n"
+                                       "SpinGroup { rotation 0 1 0 1\n"
+                                       "  SpinGroup { rotation 1 0 0 2 Cube { } }\n"
+                                       "  SpinGroup { rotation 1 0 0 2 Sphere { } }\n"
+                                       "}\n"
+                                       "SpinGroup { rotation 0 0 1 3 Cone { } }\n");
+    const std::set<std::string> routed = matches(output, R"(ROUTE (\w+)\.)");
+    const std::set<std::string> targets = matches(output, R"(TO (\w+)\.)");
+    std::set<std::string> defined;
+    for (const std::string& name : matches(output, R"(DEF (\w+) )")) {
+        EXPECT_EQ(output.find("DEF " + name + " "), output.rfind("DEF " + name + " ")) << name;
+        defined.insert(name);
+    }
+    EXPECT_EQ(routed.size(), 8u) << output;
+    for (const std::set<std::string>* names : {&routed, &targets})
+        for (const std::string& name : *names)
+            EXPECT_TRUE(defined.contains(name)) << name;
+    if (const auto complaints = e2e::independentReaderComplaints(folder_, "out.wrl")) {
+        EXPECT_EQ(*complaints, "");
+    }
+}
+
+// A spin of 0 would never come round: the children stay, without an
+// interpolator, a time sensor or an endless cycle.
+TEST_F(SpinGroupConversionTest, SpinOfZeroKeepsOnlyItsChildren) {
+    const std::string output = convert("#VRML V1.0 ascii\n"
+                                       "SpinGroup { rotation 0 1 0 0 Cube { } }\n");
+    EXPECT_EQ(output.find("inf"), std::string::npos) << output;
+    EXPECT_EQ(output.find("TimeSensor"), std::string::npos) << output;
+    EXPECT_EQ(output.find("ROUTE"), std::string::npos) << output;
+    EXPECT_NE(output.find("geometry Box {}"), std::string::npos) << output;
+}
+
+// Before anything spins, the converted world looks like the same world with
+// every SpinGroup a Separator.
+TEST_F(SpinGroupConversionTest, RendersAsTheStillWorldBeforeItSpins) {
+    const std::string renderDiff = "/work/shared/tools/render-diff";
+    if (!fs::exists(renderDiff))
+        GTEST_SKIP() << "render-diff is not installed";
+    fs::copy_file(kFixtures / "spin_groups.wrl", folder_ / "in.wrl");
+    fs::copy_file(kFixtures / "spin_groups_still.wrl", folder_ / "still.wrl");
+    ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
+    const e2e::RunResult diff = e2e::runProgram(renderDiff, folder_, {"still.wrl", "out.wrl", "--keep", (folder_ / "pictures").string()});
+    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+}
+
+} // namespace
