@@ -160,10 +160,10 @@ int krAFaddKrNodeToRouteList(KrNode* node) {
     return 0;
 }
 
-tagSNode* krAFinitRouteList() {
+tagSNode** krAFinitRouteList() {
     slDeleteList(&routeNodes, nullptr);
     slDeleteList(&routeInfos, releaseRouteInfo);
-    return routeInfos;
+    return &routeInfos;
 }
 
 int krAFupdateRouteInfoList(KrUrlHash* fileEntry) {
@@ -189,8 +189,10 @@ int krAFupdateRouteInfoList(KrUrlHash* fileEntry) {
     return 0;
 }
 
-tagSNode* krAFslIterator(tagSNode* list, tagSNode* cell) {
-    return slIterator(list, cell);
+tagSNode* krAFslIterator(tagSNode** list, tagSNode* cell) {
+    if (list == nullptr)
+        return nullptr;
+    return slIterator(*list, cell);
 }
 
 const char* krAFgetRouteInfoStr(tagSNode* cell) {

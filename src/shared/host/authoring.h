@@ -40,12 +40,14 @@ struct KrRouteInfo {
 
 // 0, or -1 with a warning for a null node.
 int krAFaddKrNodeToRouteList(KrNode* node);
-// Empties both lists and gives the (now empty) route-info list.
-tagSNode* krAFinitRouteList();
+// Empties both lists and gives the route-info list: the place of its first
+// cell, which stays valid across rebuilds.
+tagSNode** krAFinitRouteList();
 // Rebuilds the route-info list from the listed nodes that came from the file
 // and still own their DEF name; 0, or -1.
 int krAFupdateRouteInfoList(KrUrlHash* fileEntry);
-tagSNode* krAFslIterator(tagSNode* list, tagSNode* cell);
+// The list's first cell for a null cell, else the cell after it.
+tagSNode* krAFslIterator(tagSNode** list, tagSNode* cell);
 // "A.translation TO B.set_translation"; valid until the next call.
 const char* krAFgetRouteInfoStr(tagSNode* cell);
 void krAFremoveRouteInfo(int index);
