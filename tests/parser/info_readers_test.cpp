@@ -98,10 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(kV1) + "DEF BackgroundColor Info { string \"0.1 0.2 0.3\" }\n"
                                         "DEF BackgroundColor Info { string \"1 1 1\" }\n",
                      0, "sky 0.1 0.2 0.3"},
-        SettingsCase{"ShortBackgroundColorFillsWithZeroAndFails",
+        // A setting that cannot be read is reported and ignored; the file
+        // goes on.
+        SettingsCase{"ShortBackgroundColorIsIgnoredAndReadingGoesOn",
                      std::string(kV1) + "DEF BackgroundColor Info { string \"0.5\" }\n"
-                                        "DEF Title Info { string \"never reached\" }\n",
-                     -1, "sky 0.5 0 0"},
+                                        "DEF Title Info { string \"still reached\" }\n",
+                     0, "title \"still reached\""},
         SettingsCase{"OnlyLowerCaseOnTurnsGravityOn",
                      std::string(kV1) + "DEF Gravity Info { string \"on\" }\n"
                                         "DEF Gravity Info { string \"ON\" }\n",
@@ -134,9 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                                         "  \"Archive\t:\t  x.zip \", \"ArmLength\", \"KrServer:\", "
                                         "\"Gravity:on\" ] }\n",
                      0, "sky 0 0 0; gravity 1; archive \"x.zip \"; locationServer \"host:4000\""},
-        SettingsCase{"InfoEntryWithUnreadableNumberFails",
-                     std::string(kV2) + "WorldInfo { info [ \"ArmLength: long\" ] }\n", -1,
-                     "sky 0 0 0"}));
+        SettingsCase{"InfoEntryWithUnreadableNumberIsIgnored",
+                     std::string(kV2) + "WorldInfo { info [ \"ArmLength: long\", "
+                                        "\"Gravity:on\" ] }\n",
+                     0, "sky 0 0 0; gravity 1"}));
 
 // --- The Kinemation switch, while the file is read ------------------------------
 

@@ -130,8 +130,6 @@ TEST_F(WorldSettingsTest, BackgroundColorFillsAnEmptySkyOnce) {
     const Case cases[] = {
         {"0.5 0.25 1", 0, {0.5, 0.25, 1}},
         {"\r\n 0.1\t0.2  0.3 extra", 0, {0.1, 0.2, 0.3}},
-        {"1 0", -1, {1, 0, 0}},   // a missing component counts as 0.0
-        {"1 x 1", -1, {1, 0, 0}}, // reading stops at the first bad one
     };
     for (const Case& c : cases) {
         krGFclearMFColor(&world->background.skyColor);
@@ -143,7 +141,16 @@ TEST_F(WorldSettingsTest, BackgroundColorFillsAnEmptySkyOnce) {
         EXPECT_EQ(got.b, c.sky.b) << c.text;
     }
     apply({{"BackgroundColor", "0 0 1", 0}});
-    EXPECT_EQ(world->background.skyColor.array[0].r, 1.0) << "the first colour stays";
+    EXPECT_EQ(world->background.skyColor.array[0].r, 0.1) << "the first colour stays";
+}
+
+// A colour read only in part is refused whole: the sky stays empty.
+TEST_F(WorldSettingsTest, BackgroundColorReadInPartSetsNothing) {
+    for (const char* text : {"1 0", "1 x 1"}) {
+        krGFclearMFColor(&world->background.skyColor);
+        EXPECT_EQ(krPFsetTravInfo("BackgroundColor", text, world), -1) << text;
+        EXPECT_EQ(world->background.skyColor.count, 0) << text;
+    }
 }
 
 TEST_F(WorldSettingsTest, TextureTypeKeepsTheLastReadableValue) {

@@ -103,6 +103,17 @@ constexpr VpFieldInfo kWorldInfoFields[] = {
     {0, 0, 0, ""},
 };
 
+// A setting whose value cannot be read (-1, already reported) is left at
+// what the world had: one bad value in a comment-like node must not cost the
+// whole file. Other failures (memory) still end the reading.
+int applySetting(const VpNodeList* record, const char* key, const char* text, KrWorld* world) {
+    const int result = krPFsetTravInfo(key, text, world);
+    if (result != -1)
+        return result;
+    krPFwarning("krPFsetTravInfo", "line %lu: '%s' setting ignored.", record->line, key);
+    return 0;
+}
+
 } // namespace
 
 // --- Info ------------------------------------------------------------------------------
@@ -153,7 +164,7 @@ int krPFsrhInfo(VpFieldList* field) {
 int krPFtrvInfo(VpNodeList* record) {
     const auto* info = static_cast<const VpInfo*>(record->nodeData);
     if (record->defName != nullptr && record->defName[0] != '\0') {
-        int result = krPFsetTravInfo(record->defName, info->string, krPFgetKrWorld());
+        int result = applySetting(record, record->defName, info->string, krPFgetKrWorld());
         if (result != 0)
             return result;
     }
@@ -215,13 +226,14 @@ int krPFtrvWorldInfo(VpNodeList* record) {
     const auto* info = static_cast<const VpWorldInfo*>(record->nodeData);
     KrWorld* world = krPFgetKrWorld();
     if (info->title != nullptr)
-        if (int result = krPFsetTravInfo("Title", info->title, world); result != 0)
+        if (int result = applySetting(record, "Title", info->title, world); result != 0)
             return result;
     for (int i = 0; i < info->info.count; ++i) {
         if (info->info.array[i] == nullptr)
             continue;
         InfoEntry entry = splitInfoEntry(info->info.array[i]);
-        if (int result = krPFsetTravInfo(entry.keyword.c_str(), entry.value, world); result != 0)
+        if (int result = applySetting(record, entry.keyword.c_str(), entry.value, world);
+            result != 0)
             return result;
     }
     setNextAfterSubtree(record);

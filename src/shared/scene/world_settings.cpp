@@ -124,8 +124,8 @@ int trvBackgroundColor(const char* text, KrWorld* world) {
         at += length;
         parseResult = readers.readDouble(token.c_str(), &component);
         if (parseResult != 0) {
-            component = 0.0;
-            break;
+            // A colour read only in part is no colour: the sky stays as it was.
+            return parseResult;
         }
     }
     KrMFColor& sky = world->background.skyColor;
