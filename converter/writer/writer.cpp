@@ -9,6 +9,7 @@
 #include "field_printing.h"
 #include "grouping_writers.h"
 #include "light_camera_writers.h"
+#include "line_set_writer.h"
 #include "output.h"
 #include "primitive_writers.h"
 #include "scene/object.h"
@@ -159,7 +160,7 @@ constexpr NodeWriterRow kNodeWriters[] = {
     {38, &krPF1to2dumpDirectionalLight},
     {44, &krPF1to2dumpGroup},
     {46, &krPF1to2dumpIndexedFaceSet},
-    {47, nullptr},
+    {47, &krPF1to2dumpIndexedLineSet},
     {48, &krPF1to2dumpLOD},
     {57, &krPF1to2dumpPointLight},
     {65, &krPF1to2dumpSphere},

@@ -60,6 +60,7 @@ constexpr BuiltInRow kReaderRows[] = {
     {44, &krPFGroupReader},
     {45, &krPFImageTextureReader},
     {46, &krPFIndexedFaceSetReader},
+    {47, &krPFIndexedLineSetReader},
     {48, &krPFLODReader},
     {49, &krPFMaterialReader},
     {52, &krPFNormalReader},

@@ -49,6 +49,7 @@ const Conversion kConversions[] = {
     {"texture_inline", {"-space", "2"}},
     {"texture_transform", {"-space", "2"}},
     {"shape_hints", {"-space", "2"}},
+    {"line_sets", {"-space", "2"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {

@@ -49,3 +49,4 @@ extern const VpNodeReader krPFPixelTextureReader;
 extern const VpNodeReader krPFFontStyleReader;
 extern const VpNodeReader krPFShapeHintsReader;
 extern const VpNodeReader krPFKavo_BindSharedNodeReader;
+extern const VpNodeReader krPFIndexedLineSetReader;
