@@ -413,3 +413,36 @@ TEST_F(FaceSetWorld, WithoutTextureCoordinatesAFaceKeepsTheOneDefaultPoint) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FaceSetWorld, AnInvalidFaceNeedsNoMaterialIndex) {
+    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
+                   "Material { diffuseColor [ .1 0 0, .2 0 0 ] }\n"
+                   "MaterialBinding { value PER_FACE_INDEXED }\n"
+                   "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 1, 2, 3, -1, 0, 9, 3, -1 ]\n"
+                   "                 materialIndex [ 1, 0 ] }\n"),
+              0)
+        << capture.text();
+    KrObj* object = onlyTop();
+    ASSERT_NE(object, nullptr);
+    std::vector<const KrFace*> leaves = faces(object);
+    ASSERT_EQ(leaves.size(), 2u);
+    EXPECT_EQ(reds(leaves[0]), (std::vector<double>{.2}));
+    EXPECT_EQ(reds(leaves[1]), (std::vector<double>{.1}));
+    EXPECT_EQ(capture.text().find("not enough color info"), std::string::npos) << capture.text();
+}
+
+TEST_F(FaceSetWorld, AShortMaterialIndexFailsTheSetWithAWarning) {
+    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
+                   "Material { diffuseColor [ .1 0 0, .2 0 0 ] }\n"
+                   "MaterialBinding { value PER_FACE_INDEXED }\n"
+                   "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 1, 2, 3, -1, 0, 2, 3, -1 ]\n"
+                   "                 materialIndex [ 1, 0 ] }\n"),
+              0);
+    EXPECT_TRUE(tops().empty());
+    EXPECT_NE(capture.text().find("not enough color info for all faces."), std::string::npos);
+    EXPECT_NE(capture.text().find("fails to set materials."), std::string::npos);
+}
+
+} // namespace

@@ -551,8 +551,12 @@ int trvIndexedFaceSet10(VpNodeList* record) {
     const char* name = "trvIndexedFaceSet10";
     dropCurrentExtension();
     krPFinitHashTableForSubCoord3();
-    if (const VpIndexedFaceSet* set = dataOf(record))
-        krPFreserveSharedVertices(static_cast<std::size_t>(std::max(set->coordIndex.count, 0)));
+    // A set uses at most all the points, and at most one per coordIndex entry.
+    const VpIndexedFaceSet* set = dataOf(record);
+    const auto* points = nodeDataInForce<VpCoordinate3>(krPEelementCoordinate3);
+    if (set != nullptr && points != nullptr)
+        krPFreserveSharedVertices(
+            static_cast<std::size_t>(std::max(std::min(set->coordIndex.count, points->point.count), 0)));
     if (krPFnewKrLeaf(record) != 0)
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");
     if (record->leaves == nullptr) {

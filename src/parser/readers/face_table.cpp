@@ -506,12 +506,15 @@ int VpFaceTable::setMaterialsOfFacesOrVertices(VpNodeList* record) {
                 faces[static_cast<std::size_t>(f)].materialIndex = f;
             return 0;
         }
-        const int32_t reach = std::min(numFaces(), indices.count);
-        for (int32_t f = 0; f < reach; ++f)
-            faces[static_cast<std::size_t>(f)].materialIndex = indices.array[f];
-        if (reach < numFaces()) {
-            warnAs("setMaterialsPerFaceIndexed", "not enough color info for all faces.");
-            return -1;
+        // Invalid faces make no leaves, so only a valid face lacks an index.
+        for (int32_t f = 0; f < numFaces(); ++f) {
+            Face& face = faces[static_cast<std::size_t>(f)];
+            if (f < indices.count) {
+                face.materialIndex = indices.array[f];
+            } else if (face.valid == 1) {
+                warnAs("setMaterialsPerFaceIndexed", "not enough color info for all faces.");
+                return -1;
+            }
         }
         return 0;
     }
@@ -543,7 +546,7 @@ int VpFaceTable::setMaterialsPerVertexIndexed(const VpIndexedFaceSet& set, bool 
     if (indices.count < 1)
         return 0;
     for (Face& face : faces) {
-        if (face.numVertices == 0)
+        if (face.numVertices == 0 || face.valid != 1)
             continue;
         const int32_t last = face.position + face.numVertices - 1;
         if (last >= indices.count) {
