@@ -37,7 +37,8 @@ int krPF1to2dumpCoordinate(const KrMFVec3f* points) {
 
 int krPF1to2dumpIsNormalIndexedFaceSet(const KrLeaf* firstFace) {
     for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next)
-        if (const KrFace* face = asFace(leaf); face != nullptr && !isDefaultNormalList(face->normal))
+        if (const KrFace* face = asFace(leaf);
+            face != nullptr && !isDefaultNormalList(face->normal))
             return 1;
     return 0;
 }
@@ -55,9 +56,9 @@ int krPF1to2dumpNormalIndexedFaceSet(const KrLeaf* firstFace) {
     int next = 0;
     for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next)
         if (const KrFace* face = asFace(leaf); face != nullptr && face->normal.count > 0)
-            next = static_cast<int>(std::copy_n(face->normal.array, face->normal.count,
-                                                joined.array + next) -
-                                    joined.array);
+            next = static_cast<int>(
+                std::copy_n(face->normal.array, face->normal.count, joined.array + next) -
+                joined.array);
     krPF1to2dump("normal Normal {");
     krPF1to2dumpIncIndent();
     krPF1to2dumpMFVec3f(&joined, "vector");

@@ -166,8 +166,8 @@ void writeHints(const KrExtIndexedFaceSet& faceSet, const KrFace& first, int tex
         krPF1to2dump("%s %g", name("creaseAngle"), faceSet.creaseAngle);
 }
 
-int writeGeometryFields(KrExtIndexedFaceSet& faceSet,
-                        const std::vector<const KrFace*>& faces, int textureFlag) {
+int writeGeometryFields(KrExtIndexedFaceSet& faceSet, const std::vector<const KrFace*>& faces,
+                        int textureFlag) {
     const KrFace& first = *faces.front();
     const KrLeaf* firstLeaf = &first.shape.head;
     krPF1to2dumpCoordinate(&faceSet.vertices);

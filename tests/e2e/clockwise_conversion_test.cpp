@@ -46,9 +46,15 @@ int traverseHints(VpNodeList* record) {
     record->nextAfterSubtree = record->next;
     return krPFaddVpElement(krPEelementShapeHints, record);
 }
-constexpr VpNodeReader kClockwiseHints = {
-    createClockwiseHints, destroyHints, nullptr, searchNoField, traverseHints,
-    nullptr,              nullptr,      nullptr, nullptr};
+constexpr VpNodeReader kClockwiseHints = {createClockwiseHints,
+                                          destroyHints,
+                                          nullptr,
+                                          searchNoField,
+                                          traverseHints,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr};
 
 class ClockwiseConversion : public ::testing::Test {
   protected:
@@ -84,8 +90,7 @@ TEST_F(ClockwiseConversion, FacesAreWrittenCounterclockwiseOnceAndSolid) {
                                        "  Coordinate3 { point [ 0 0 0, 0 1 0, 1 1 0, 1 0 0 ] }\n"
                                        "  IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n"
                                        "}\n");
-    EXPECT_NE(output.find("coordIndex [\n\t\t\t\t\t0, 1, 2, 3, -1\n"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("coordIndex [\n\t\t\t\t\t0, 1, 2, 3, -1\n"), std::string::npos) << output;
     // The first point of the reversed face is the file's last.
     EXPECT_NE(output.find("point [\n\t\t\t\t\t\t1 0 0,\n\t\t\t\t\t\t1 1 0,\n"), std::string::npos)
         << output;

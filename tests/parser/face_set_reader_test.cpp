@@ -122,9 +122,15 @@ int traverseHints(VpNodeList* record) {
     record->nextAfterSubtree = record->next;
     return krPFaddVpElement(krPEelementShapeHints, record);
 }
-constexpr VpNodeReader kClockwiseHints = {
-    createClockwiseHints, destroyHints, nullptr, searchNoField, traverseHints,
-    nullptr,              nullptr,      nullptr, nullptr};
+constexpr VpNodeReader kClockwiseHints = {createClockwiseHints,
+                                          destroyHints,
+                                          nullptr,
+                                          searchNoField,
+                                          traverseHints,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr};
 
 class FaceSetWorld : public world_test::WorldReaderTest {
   protected:
@@ -175,7 +181,8 @@ constexpr const char* kSquarePoints =
     "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 5 5 5 ] }\n";
 
 TEST_F(FaceSetWorld, LeavesReferToTheUsedPointsOnlyInOrderOfFirstUse) {
-    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints + "IndexedFaceSet { coordIndex [ 3, 1, 2, -1 ] }\n"),
+    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
+                   "IndexedFaceSet { coordIndex [ 3, 1, 2, -1 ] }\n"),
               0);
     KrObj* object = onlyTop();
     ASSERT_NE(object, nullptr);
@@ -245,11 +252,12 @@ TEST_F(FaceSetWorld, ClockwiseFacesAreStoredCounterclockwiseAndMarkedSo) {
 
 TEST_F(FaceSetWorld, PerVertexMaterialsFollowTheVerticesAlsoWhenReversed) {
     krPFreplaceNodeReader(krGEShapeHints, &kClockwiseHints);
-    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
-                   "Material { diffuseColor [ 0 0 0, .1 0 0, .2 0 0, .3 0 0, .4 0 0, .5 0 0, .6 0 0 ] }\n"
-                   "MaterialBinding { value PER_VERTEX }\nShapeHints { }\n"
-                   "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 1, 2, 3, -1 ] }\n"),
-              0)
+    ASSERT_EQ(
+        read(std::string(kVrml1) + kSquarePoints +
+             "Material { diffuseColor [ 0 0 0, .1 0 0, .2 0 0, .3 0 0, .4 0 0, .5 0 0, .6 0 0 ] }\n"
+             "MaterialBinding { value PER_VERTEX }\nShapeHints { }\n"
+             "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 1, 2, 3, -1 ] }\n"),
+        0)
         << capture.text();
     KrObj* object = onlyTop();
     ASSERT_NE(object, nullptr);
@@ -295,13 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
         MaterialCase{"Default", "DEFAULT", "", {{.1}, {.1}, {.1}}},
         MaterialCase{"PerFace", "PER_FACE", "", {{.1}, {.2}, {.3}}},
         MaterialCase{"PerFaceIndexedByDefault", "PER_FACE_INDEXED", "", {{.1}, {.2}, {.3}}},
-        MaterialCase{"PerFaceIndexed", "PER_FACE_INDEXED", "materialIndex [ 3, 1, 0 ]",
-                     {{.4}, {.2}, {.1}}},
-        MaterialCase{"NegativeIndexTakesTheFirst", "PER_FACE_INDEXED",
-                     "materialIndex [ 2, -4, 5 ]", {{.3}, {.1}, {.2}}},
-        MaterialCase{"PerVertexIndexedByCoordIndex", "PER_VERTEX_INDEXED", "",
+        MaterialCase{
+            "PerFaceIndexed", "PER_FACE_INDEXED", "materialIndex [ 3, 1, 0 ]", {{.4}, {.2}, {.1}}},
+        MaterialCase{"NegativeIndexTakesTheFirst",
+                     "PER_FACE_INDEXED",
+                     "materialIndex [ 2, -4, 5 ]",
+                     {{.3}, {.1}, {.2}}},
+        MaterialCase{"PerVertexIndexedByCoordIndex",
+                     "PER_VERTEX_INDEXED",
+                     "",
                      {{.1, .2, .3}, {.2, .3, .4}, {.1, .3, .4}}},
-        MaterialCase{"PerVertexIndexed", "PER_VERTEX_INDEXED",
+        MaterialCase{"PerVertexIndexed",
+                     "PER_VERTEX_INDEXED",
                      "materialIndex [ 3, 3, 3, -1, 2, 2, 2, -1, 0, 1, 0, -1 ]",
                      {{.4, .4, .4}, {.3, .3, .3}, {.1, .2, .1}}}),
     [](const ::testing::TestParamInfo<MaterialCase>& info) { return info.param.name; });
@@ -391,11 +404,12 @@ std::vector<double> uvText(const KrFace* face) {
 }
 
 TEST_F(FaceSetWorld, GivenTextureCoordinatesFollowTheirIndexOrTheCoordIndex) {
-    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
-                   "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
-                   "IndexedFaceSet { coordIndex [ 3, 1, 2, -1 ] }\n"
-                   "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] textureCoordIndex [ 2, 2, 0, -1 ] }\n"),
-              0)
+    ASSERT_EQ(
+        read(std::string(kVrml1) + kSquarePoints +
+             "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
+             "IndexedFaceSet { coordIndex [ 3, 1, 2, -1 ] }\n"
+             "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] textureCoordIndex [ 2, 2, 0, -1 ] }\n"),
+        0)
         << capture.text();
     std::vector<KrObj*> objects = tops();
     ASSERT_EQ(objects.size(), 2u);

@@ -33,16 +33,25 @@ template <typename Record, typename List> struct ListNodeKind {
 };
 
 constexpr ListNodeKind<VpCoordinate3, KrMFVec3f> kCoordinate3 = {
-    krGECoordinate,       krPEelementCoordinate3, &VpCoordinate3::point,
-    "krPFnewCoordinate3", "VpCoordinate3",        "initCoordinate3",
-    "cannot allocate memory for point.", "krPFtrvCoordinate3"};
-constexpr ListNodeKind<VpNormal, KrMFVec3f> kNormal = {
-    krGENormal,      krPEelementNormal, &VpNormal::vector,
-    "krPFnewNormal", "VpNormal",        "initNormal",
-    "cannot allocate memory for vector.", "krPFtrvNormal"};
+    krGECoordinate,
+    krPEelementCoordinate3,
+    &VpCoordinate3::point,
+    "krPFnewCoordinate3",
+    "VpCoordinate3",
+    "initCoordinate3",
+    "cannot allocate memory for point.",
+    "krPFtrvCoordinate3"};
+constexpr ListNodeKind<VpNormal, KrMFVec3f> kNormal = {krGENormal,
+                                                       krPEelementNormal,
+                                                       &VpNormal::vector,
+                                                       "krPFnewNormal",
+                                                       "VpNormal",
+                                                       "initNormal",
+                                                       "cannot allocate memory for vector.",
+                                                       "krPFtrvNormal"};
 constexpr ListNodeKind<VpColor, KrMFColor> kColor = {
-    krGEColor, krPEelementColor, &VpColor::color, "krPFnewColor", "VpColor", "initColor", "",
-    "krPFtrvColor"};
+    krGEColor, krPEelementColor, &VpColor::color, "krPFnewColor", "VpColor", "initColor",
+    "",        "krPFtrvColor"};
 constexpr ListNodeKind<VpTextureCoordinate2, KrMFVec2f> kTextureCoordinate2 = {
     krGETextureCoordinate,
     krPEelementTextureCoordinate2,
@@ -311,8 +320,8 @@ int krPFattachNormalToShape(KrObj* shape) {
 }
 
 int krPFattachColorToShape(KrObj* shape) {
-    return attachInForce(krPEelementColor, shape, krGFattachColorToShape,
-                         "krPFattachColorToShape", "krGFattachColorToShape( ) failed.");
+    return attachInForce(krPEelementColor, shape, krGFattachColorToShape, "krPFattachColorToShape",
+                         "krGFattachColorToShape( ) failed.");
 }
 
 int krPFattachTextureCoordinateToShape(KrObj* shape) {
@@ -355,10 +364,15 @@ int krPFset4PointUVInKrTexture(KrTexture* texture) {
 
 // --- Dispatch rows ----------------------------------------------------------------------------
 
-const VpNodeReader krPFCoordinate3Reader = {
-    krPFnewCoordinate3, krPFdelCoordinate3, krPFsetCoordinate3,
-    krPFsrhCoordinate3, krPFtrvCoordinate3, nullptr,
-    nullptr,            nullptr,            krPFgetFieldInfoCoordinate3};
+const VpNodeReader krPFCoordinate3Reader = {krPFnewCoordinate3,
+                                            krPFdelCoordinate3,
+                                            krPFsetCoordinate3,
+                                            krPFsrhCoordinate3,
+                                            krPFtrvCoordinate3,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr,
+                                            krPFgetFieldInfoCoordinate3};
 const VpNodeReader krPFNormalReader = {krPFnewNormal, krPFdelNormal, krPFsetNormal,
                                        krPFsrhNormal, krPFtrvNormal, nullptr,
                                        nullptr,       nullptr,       krPFgetFieldInfoNormal};

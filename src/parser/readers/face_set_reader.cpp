@@ -107,8 +107,8 @@ int setOneEntry(KrMFInt32& list, int32_t value) {
 void clearRecord(VpIndexedFaceSet& set) {
     for (VpSFNode* node : {&set.color, &set.coord, &set.normal, &set.texCoord})
         krPFclearSFNode(node);
-    for (KrMFInt32* list : {&set.colorIndex, &set.coordIndex, &set.normalIndex,
-                            &set.texCoordIndex, &set.materialIndex})
+    for (KrMFInt32* list : {&set.colorIndex, &set.coordIndex, &set.normalIndex, &set.texCoordIndex,
+                            &set.materialIndex})
         krGFclearMFInt32(list);
     for (VpSFEvent* event :
          {&set.set_colorIndex, &set.set_coordIndex, &set.set_normalIndex, &set.set_texCoordIndex})
@@ -286,8 +286,8 @@ int takeSlices(const VpIndexedFaceSet& set, KrFace* face) {
         face->colorPerVertex = set.colorPerVertex;
         face->normalPerVertex = set.normalPerVertex;
     }
-    if (int result = takeSlice(set.colorIndex, set.colorPerVertex, state.colorCursor, colors,
-                               "colorIndex"))
+    if (int result =
+            takeSlice(set.colorIndex, set.colorPerVertex, state.colorCursor, colors, "colorIndex"))
         return result;
     if (int result = takeSlice(set.normalIndex, set.normalPerVertex, state.normalCursor, normals,
                                "normalIndex"))
@@ -317,7 +317,8 @@ int setUV(const VpFaceTable& table, const VpFaceTable::Face& face, const VpIndex
     const bool byCoordIndex = krPFisDefaultIndexList(set.texCoordIndex);
     const int32_t last = table.numTexCoords() - 1;
     for (std::size_t k = 0; k < vertices.size(); ++k) {
-        int32_t e = byCoordIndex ? std::min(vertices[k].coordIndex, last) : vertices[k].texCoordIndex;
+        int32_t e =
+            byCoordIndex ? std::min(vertices[k].coordIndex, last) : vertices[k].texCoordIndex;
         fresh.array[k] = table.texCoords[static_cast<std::size_t>(std::clamp(e, 0, last))];
     }
     krGFclearMFVec2f(&uv);
@@ -526,7 +527,8 @@ const char* failureText(int step) {
     return kTexts[step];
 }
 
-// --- Traversals -------------------------------------------------------------------------------------
+// --- Traversals
+// -------------------------------------------------------------------------------------
 
 // The VRML 2.0 nodes a face set pushed for its own use leave the element stack
 // with it, whatever road the traversal takes.
@@ -555,8 +557,8 @@ int trvIndexedFaceSet10(VpNodeList* record) {
     const VpIndexedFaceSet* set = dataOf(record);
     const auto* points = nodeDataInForce<VpCoordinate3>(krPEelementCoordinate3);
     if (set != nullptr && points != nullptr)
-        krPFreserveSharedVertices(
-            static_cast<std::size_t>(std::max(std::min(set->coordIndex.count, points->point.count), 0)));
+        krPFreserveSharedVertices(static_cast<std::size_t>(
+            std::max(std::min(set->coordIndex.count, points->point.count), 0)));
     if (krPFnewKrLeaf(record) != 0)
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");
     if (record->leaves == nullptr) {
@@ -705,8 +707,8 @@ int krPFsetIndexedFaceSet(VpNodeList* record, VpFieldList* field, void* value) {
     case krGEfieldCoord:
     case krGEfieldNormal:
     case krGEfieldTexCoord: {
-        VpSFNode* node = field->fieldId == krGEfieldColor   ? &set->color
-                         : field->fieldId == krGEfieldCoord ? &set->coord
+        VpSFNode* node = field->fieldId == krGEfieldColor    ? &set->color
+                         : field->fieldId == krGEfieldCoord  ? &set->coord
                          : field->fieldId == krGEfieldNormal ? &set->normal
                                                              : &set->texCoord;
         krPFclearSFNode(node);
@@ -739,9 +741,9 @@ int krPFsetIndexedFaceSet(VpNodeList* record, VpFieldList* field, void* value) {
     case krGEfieldMaterialIndex: {
         if (field->type != krGEmfInt32)
             return -1;
-        KrMFInt32* list = field->fieldId == krGEfieldColorIndex    ? &set->colorIndex
-                          : field->fieldId == krGEfieldCoordIndex  ? &set->coordIndex
-                          : field->fieldId == krGEfieldNormalIndex ? &set->normalIndex
+        KrMFInt32* list = field->fieldId == krGEfieldColorIndex      ? &set->colorIndex
+                          : field->fieldId == krGEfieldCoordIndex    ? &set->coordIndex
+                          : field->fieldId == krGEfieldNormalIndex   ? &set->normalIndex
                           : field->fieldId == krGEfieldMaterialIndex ? &set->materialIndex
                                                                      : &set->texCoordIndex;
         takeOverList(*list, value);
@@ -863,7 +865,12 @@ const VpFieldInfo* krPFgetFieldInfoIndexedFaceSet() {
     return kFields;
 }
 
-const VpNodeReader krPFIndexedFaceSetReader = {
-    krPFnewIndexedFaceSet, krPFdelIndexedFaceSet,     krPFsetIndexedFaceSet,
-    krPFsrhIndexedFaceSet, krPFtrvIndexedFaceSet,     krPFnewLeafIndexedFaceSet,
-    nullptr,               krPFtrvRestIndexedFaceSet, krPFgetFieldInfoIndexedFaceSet};
+const VpNodeReader krPFIndexedFaceSetReader = {krPFnewIndexedFaceSet,
+                                               krPFdelIndexedFaceSet,
+                                               krPFsetIndexedFaceSet,
+                                               krPFsrhIndexedFaceSet,
+                                               krPFtrvIndexedFaceSet,
+                                               krPFnewLeafIndexedFaceSet,
+                                               nullptr,
+                                               krPFtrvRestIndexedFaceSet,
+                                               krPFgetFieldInfoIndexedFaceSet};

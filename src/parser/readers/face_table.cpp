@@ -139,8 +139,7 @@ int VpFaceTable::isValid(int face) const {
 }
 
 void VpFaceTable::getValuesForShapeHints(int32_t* ccw, int32_t* solidOut, int32_t* convexOut,
-                                         double* creaseAngleOut,
-                                         int32_t* normalsGivenOut) const {
+                                         double* creaseAngleOut, int32_t* normalsGivenOut) const {
     *ccw = reversed != 1 ? 1 : 0;
     *solidOut = solid;
     *convexOut = convex;
