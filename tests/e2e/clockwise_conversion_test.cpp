@@ -1,7 +1,6 @@
 // Clockwise faces through the whole converter road in-process. The faces are
 // reversed once when read, so the output must not call them clockwise again
-// ("ccw FALSE" would turn them round a second time). A stand-in for the
-// ShapeHints reader puts CLOCKWISE, SOLID on its element slot.
+// ("ccw FALSE" would turn them round a second time).
 
 #include <unistd.h>
 
@@ -12,49 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory.h"
-#include "base/node_types.h"
 #include "conversion_road.h"
-#include "dispatch.h"
-#include "element_stack.h"
-#include "node_list.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The ShapeHints record as its reader leaves it on element slot 18.
-struct ShapeHintsRecord {
-    int32_t vertexOrdering;
-    int32_t shapeType;
-    int32_t faceType;
-    double creaseAngle;
-};
-
-void* createClockwiseHints() {
-    auto* hints = static_cast<ShapeHintsRecord*>(krMalloc(sizeof(ShapeHintsRecord)));
-    *hints = ShapeHintsRecord{1, 1, 1, 0.5};
-    return hints;
-}
-void destroyHints(void* data) {
-    krFree(data);
-}
-int searchNoField(VpFieldList*) {
-    return -1;
-}
-int traverseHints(VpNodeList* record) {
-    record->nextAfterSubtree = record->next;
-    return krPFaddVpElement(krPEelementShapeHints, record);
-}
-constexpr VpNodeReader kClockwiseHints = {createClockwiseHints,
-                                          destroyHints,
-                                          nullptr,
-                                          searchNoField,
-                                          traverseHints,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr};
 
 class ClockwiseConversion : public ::testing::Test {
   protected:
@@ -62,12 +23,8 @@ class ClockwiseConversion : public ::testing::Test {
         folder_ = fs::temp_directory_path() / ("quillet_clockwise_" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        krPFreplaceNodeReader(krGEShapeHints, &kClockwiseHints);
     }
-    void TearDown() override {
-        krPFreplaceNodeReader(krGEShapeHints, nullptr);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { fs::remove_all(folder_); }
 
     std::string convert(const std::string& input) {
         const ConversionOutcome outcome = convertBytesInProcess(
@@ -85,7 +42,7 @@ class ClockwiseConversion : public ::testing::Test {
 TEST_F(ClockwiseConversion, FacesAreWrittenCounterclockwiseOnceAndSolid) {
     const std::string output = convert("#VRML V1.0 ascii\n"
                                        "Separator {\n"
-                                       "  ShapeHints { }\n"
+                                       "  ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID }\n"
                                        "  Material { diffuseColor 1 0 0 }\n"
                                        "  Coordinate3 { point [ 0 0 0, 0 1 0, 1 1 0, 1 0 0 ] }\n"
                                        "  IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n"

@@ -41,6 +41,8 @@ const Conversion kConversions[] = {
     {"per_face_materials", {"-space", "2"}},
     {"per_vertex_normals", {"-space", "2"}},
     {"texture_coordinates", {"-space", "2"}},
+    {"clockwise_cube", {"-space", "2"}},
+    {"concave_face", {"-space", "2"}},
     {"directional_light", {"-space", "2"}},
     {"point_spot_lights", {"-space", "2"}},
     {"cameras", {"-space", "2"}},

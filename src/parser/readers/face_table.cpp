@@ -9,17 +9,10 @@
 #include "parser_messages.h"
 #include "readers/coordinate_readers.h"
 #include "readers/face_set_reader.h"
+#include "readers/font_style_readers.h"
 #include "readers/material_readers.h"
 
 namespace {
-
-// The ShapeHints record as its reader leaves it on element slot 18.
-struct ShapeHintsValues {
-    int32_t vertexOrdering; // 0 UNKNOWN_ORDERING, 1 CLOCKWISE, 2 COUNTERCLOCKWISE
-    int32_t shapeType;      // 0 UNKNOWN_SHAPE_TYPE, 1 SOLID
-    int32_t faceType;       // 0 UNKNOWN_FACE_TYPE, 1 CONVEX
-    double creaseAngle;
-};
 
 enum Binding : int32_t {
     kDefault = 0,
@@ -227,7 +220,7 @@ int VpFaceTable::_setInfoInVpNormalBinding10() {
 }
 
 int VpFaceTable::_setInfoInVpShapeHints10() {
-    const auto* hints = nodeDataInForce<ShapeHintsValues>(krPEelementShapeHints);
+    const auto* hints = nodeDataInForce<VpShapeHints>(krPEelementShapeHints);
     if (hints == nullptr) {
         reversed = 0;
         solid = 0;
