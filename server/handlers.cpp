@@ -309,16 +309,43 @@ int handleRotTrans(int con, PacketBytes packet) {
 
 // ---- Object messages -------------------------------------------------------------
 
+namespace {
+
+// How a handler of one object's user agent opens: its name in the strategy
+// and ownership warnings (none for Send, which changes nothing), and its
+// lines for a missing sender or object.
+struct ObjectRule {
+    const char* what;
+    const char* fromNull;
+    const char* toNull;
+};
+
+// The object's user agent once the strategy is warned about, the object
+// names a user agent, the sender may change it and both exist; else -1.
+int objectOf(int con, std::int32_t sender, const ApplHead& head, const ObjectRule& rule) {
+    if (rule.what)
+        warnNotInAura(rule.what, head.strategy);
+    const int object = objectUser(head.objectId);
+    if (object < 0)
+        return -1;
+    if (rule.what && !mayChange(con, sender, object, rule.what))
+        return -1;
+    if (!bothExist(sender, object, rule.fromNull, rule.toNull))
+        return -1;
+    return object;
+}
+
+} // namespace
+
 int handleSend(int con, PacketBytes packet) {
     std::int32_t sender;
     ApplHead head;
     if (!appHead(con, packet, 0, sender, head))
         return 0;
-    const int object = objectUser(head.objectId);
+    const int object = objectOf(con, sender, head,
+                                {nullptr, "[W] ApplMsg from Null UA %d. Ignored.\n",
+                                 "[W] ApplMsg to Null UA %d. Ignored.\n"});
     if (object < 0)
-        return 0;
-    if (!bothExist(sender, object, "[W] ApplMsg from Null UA %d. Ignored.\n",
-                   "[W] ApplMsg to Null UA %d. Ignored.\n"))
         return 0;
     UserAgent* from = userAgentOf(sender);
     if (from->idle > 0)
@@ -332,16 +359,11 @@ int handleSetAttribute(int con, PacketBytes packet) {
     ApplHead head;
     if (!appHead(con, packet, 0, sender, head))
         return 0;
-    warnNotInAura("SetAttribute", head.strategy);
-    const int object = objectUser(head.objectId);
-    if (object < 0)
-        return 0;
-    if (!mayChange(con, sender, object, "SetAttribute"))
-        return 0;
-    if (!bothExist(sender, object, "[W] SetAttribute Message from Null UA %d\n",
-                   "[W] SetAttribute Message to Null UA %d\n"))
-        return 0;
-    uaSetAttribute(object, sender, readApplData(packet), packet);
+    const int object = objectOf(con, sender, head,
+                                {"SetAttribute", "[W] SetAttribute Message from Null UA %d\n",
+                                 "[W] SetAttribute Message to Null UA %d\n"});
+    if (object >= 0)
+        uaSetAttribute(object, sender, readApplData(packet), packet);
     return 0;
 }
 
@@ -350,15 +372,10 @@ int handleName(int con, PacketBytes packet) {
     ApplHead head;
     if (!appHead(con, packet, 1, sender, head))
         return 0;
-    warnNotInAura("Name", head.strategy);
-    const int object = objectUser(head.objectId);
-    if (object < 0)
-        return 0;
-    if (!mayChange(con, sender, object, "Name"))
-        return 0;
-    if (!bothExist(sender, object, "[W] Name from Null UA %d\n", "[W] Name to Null UA %d\n"))
-        return 0;
-    uaSetName(object, sender, readApplText(packet), packet);
+    const int object = objectOf(
+        con, sender, head, {"Name", "[W] Name from Null UA %d\n", "[W] Name to Null UA %d\n"});
+    if (object >= 0)
+        uaSetName(object, sender, readApplText(packet), packet);
     return 0;
 }
 
@@ -369,16 +386,11 @@ int handleChangeURL(int con, PacketBytes packet) {
         return 0;
     const std::string url = text(readApplText(packet));
     printDebug("CI:%d<-ChangeURL %s\n", head.objectId, url.c_str());
-    warnNotInAura("ChangeURL", head.strategy);
-    const int object = objectUser(head.objectId);
-    if (object < 0)
-        return 0;
-    if (!mayChange(con, sender, object, "ChangeURL"))
-        return 0;
-    if (!bothExist(sender, object, "[W] ChangeURL from Null UA %d\n",
-                   "[W] ChangeURL to Null UA %d\n"))
-        return 0;
-    uaSetURL(object, sender, url, packet);
+    const int object = objectOf(
+        con, sender, head,
+        {"ChangeURL", "[W] ChangeURL from Null UA %d\n", "[W] ChangeURL to Null UA %d\n"});
+    if (object >= 0)
+        uaSetURL(object, sender, url, packet);
     return 0;
 }
 

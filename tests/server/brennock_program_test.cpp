@@ -2,6 +2,7 @@
 // loopback, ended by a signal.
 
 #include "loopback_peer.h"
+#include "program_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -22,72 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+const auto readFile = readWholeFile;
 
-class BrennockProgram : public ::testing::Test {
+class BrennockProgram : public ProgramLauncher {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("brennock_program_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        fs::remove_all(folder_);
-    }
+    BrennockProgram() : ProgramLauncher("brennock") {}
 
-    fs::path writeConfig(const std::string& text) {
-        const fs::path path = folder_ / "test.cnf";
+    std::filesystem::path writeConfig(const std::string& text) {
+        const std::filesystem::path path = folder_ / "test.cnf";
         std::ofstream(path) << text;
         return path;
     }
-
-    void run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), KR_BINARY_DIR "/server/brennock");
-        const std::string errors = (folder_ / "stderr").string();
-        child_ = ::fork();
-        if (child_ == 0) {
-            std::vector<char*> argv;
-            for (std::string& word : arguments)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            if (!std::freopen(errors.c_str(), "w", stderr))
-                ::_exit(127);
-            if (::chdir(folder_.c_str()) != 0)
-                ::_exit(127);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-
-    // The exit status, or -1 when the program has not ended in time.
-    int exitStatus() {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return -1;
-    }
-
-    std::string errors() const { return readFile(folder_ / "stderr"); }
-
-    fs::path folder_;
-    pid_t child_ = -1;
 };
 
 TEST_F(BrennockProgram, StartsAtLaunchServesAndEndsOnSigterm) {

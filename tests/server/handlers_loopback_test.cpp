@@ -10,6 +10,7 @@
 #include "loopback_peer.h"
 #include "output.h"
 #include "ring.h"
+#include "round_trip.h"
 #include "user_agent.h"
 #include "user_agent_manager.h"
 
@@ -357,8 +358,9 @@ TEST_P(DroppedPackets, LeaveEverybodyAsTheyWere) {
     browsers[1]->send(GetParam().packet);
     EXPECT_TRUE(logShows(GetParam().warning));
     EXPECT_EQ(totalUsers(), 2);
-    EXPECT_FALSE(browsers[0]->closedByServer(50));
-    EXPECT_TRUE(nextPacket(*browsers[0], 50).empty());
+    // Nothing reaches the other browser before its own round trip comes back.
+    browsers[0]->send(roundTripMessage(0));
+    EXPECT_TRUE(isRoundTrip(nextPacket(*browsers[0])));
 }
 
 Bytes shortened(Bytes packet, std::size_t bytes) {

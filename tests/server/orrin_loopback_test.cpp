@@ -5,12 +5,14 @@
 #include "loopback_peer.h"
 #include "orrin/console_route.h"
 #include "orrin/frame.h"
+#include "round_trip.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,14 +52,26 @@ bool holdsAll(const std::vector<Received>& packets, std::initializer_list<int> m
     return true;
 }
 
+// The user-agent id of each browser the fixture opened, for the round trip
+// that ends a read.
+std::map<const LoopbackPeer*, int> browserIds;
+
 // The packets that arrive until every awaited method has come (each wait
-// bounded, so a loaded machine is waited for) and then the line has stayed
-// quiet for a moment, or until the peer closes.
+// bounded, so a loaded machine is waited for) and then the server has
+// answered a round trip, so that whatever it was to send has come; or until
+// the peer closes.
 std::vector<Received> readPackets(const LoopbackPeer& peer,
                                   std::initializer_list<int> awaited = {}) {
     std::vector<Received> packets;
+    const auto id = browserIds.find(&peer);
+    bool syncSent = false;
     for (;;) {
-        const int wait = holdsAll(packets, awaited) ? 300 : 5000;
+        if (!syncSent && id != browserIds.end() && holdsAll(packets, awaited)) {
+            peer.send(roundTripMessage(id->second));
+            syncSent = true;
+        }
+        // A peer that is not a browser has no round trip: a quiet moment ends it.
+        const int wait = id == browserIds.end() && holdsAll(packets, awaited) ? 300 : 5000;
         std::vector<std::uint8_t> head = peer.receive(1, wait);
         if (head.empty())
             return packets;
@@ -79,8 +93,26 @@ std::vector<Received> readPackets(const LoopbackPeer& peer,
                 packet.subId = getI32(&head[PacketHeaderSize + 4]);
         }
         packet.bytes = head;
+        if (isRoundTrip(packet.bytes))
+            return packets;
         packets.push_back(packet);
     }
+}
+
+// True when the browser's round trip comes back: its connection is open and
+// the server has handled everything sent before.
+bool answers(const LoopbackPeer& peer, int uaid) {
+    peer.send(roundTripMessage(uaid));
+    for (int packets = 0; packets < 100; ++packets) {
+        std::vector<std::uint8_t> head = peer.receive(PacketHeaderSize);
+        if (head.size() < std::size_t(PacketHeaderSize))
+            return false;
+        const std::vector<std::uint8_t> body = peer.receive(std::size_t(getI32(&head[13])));
+        head.insert(head.end(), body.begin(), body.end());
+        if (isRoundTrip(head))
+            return true;
+    }
+    return false;
 }
 
 int countOf(const std::vector<Received>& packets, int method, int subId = -1) {
@@ -150,6 +182,7 @@ class OrrinServer : public ::testing::Test {
         Packet find;
         writeFind(find, uaid, 77, "user", "");
         peer->send(packetText(find));
+        browserIds[peer.get()] = uaid;
         std::vector<Received> got = readPackets(*peer, {MethodMysl});
         if (answers)
             *answers = got;
@@ -281,7 +314,7 @@ TEST_F(OrrinServer, LaterMethodsAreUnknownToThisBuild) {
     writeRedirect(redirect, 0, 0);
     a->send(packetText(redirect));
     EXPECT_TRUE(printed("krcp dispatch err -5\n"));
-    EXPECT_FALSE(a->closedByServer(100));
+    EXPECT_TRUE(answers(*a, 0));
 }
 
 TEST_F(OrrinServer, QuitRemovesTheBrowserAndClosesItsConnection) {
@@ -307,7 +340,8 @@ TEST_F(OrrinServer, QuitForAnotherConnectionsUserIsIgnored) {
     Packet quit;
     writeQuit(quit, 0, 0, 0);
     b->send(packetText(quit));
-    EXPECT_FALSE(a->closedByServer(200));
+    EXPECT_TRUE(answers(*b, 1)) << "the Quit is handled and B stays";
+    EXPECT_TRUE(answers(*a, 0));
 }
 
 TEST_F(OrrinServer, ApplicationsRegisterOnTheirOwnConnectionOnly) {

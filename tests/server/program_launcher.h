@@ -1,0 +1,83 @@
+// A fixture that runs one of the server programs as a child process in a
+// fresh folder named after the test, its standard error kept in a file;
+// every wait is bounded and the child never outlives the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+inline std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ProgramLauncher : public ::testing::Test {
+  protected:
+    // `program` names the executable under the build's server folder.
+    explicit ProgramLauncher(std::string program) : program_(std::move(program)) {}
+
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  (program_ + "_program_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Starts the program in the folder with these arguments.
+    void run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KR_BINARY_DIR "/server/" + program_);
+        const std::string errors = (folder_ / "stderr").string();
+        child_ = ::fork();
+        if (child_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& word : arguments)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            if (!std::freopen(errors.c_str(), "w", stderr) || ::chdir(folder_.c_str()) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
+    // The exit status, or -1 when the program has not ended in time.
+    int exitStatus() {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(child_, &status, WNOHANG) == child_) {
+                child_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+
+    std::string errors() const { return readWholeFile(folder_ / "stderr"); }
+
+    std::string program_;
+    std::filesystem::path folder_;
+    pid_t child_ = -1;
+};
