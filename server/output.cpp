@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -160,7 +161,9 @@ void printOnRoute(Route route, const char* format, std::va_list arguments) {
 // LogStoreNum from turning one rotation into billions of file checks.
 std::vector<int> existingLogNumbers(int limit) {
     std::vector<int> numbers;
-    std::string prefix = "L" + std::to_string(serverSettings.ServerPort) + ".";
+    std::string prefix = "L";
+    prefix += std::to_string(serverSettings.ServerPort);
+    prefix += '.';
     std::error_code error;
     std::filesystem::directory_iterator folder(serverSettings.ServerLogDir, error);
     for (; !error && folder != std::filesystem::directory_iterator(); folder.increment(error)) {
@@ -173,7 +176,7 @@ std::vector<int> existingLogNumbers(int limit) {
         auto [end, status] = std::from_chars(first, last, number);
         if (status != std::errc() || end != last || number < 0 || number >= limit)
             continue;
-        if (name != prefix + std::to_string(number)) // "L5126.01" is not log 1
+        if (std::string_view(first, last) != std::to_string(number)) // "L5126.01" is not log 1
             continue;
         numbers.push_back(number);
     }

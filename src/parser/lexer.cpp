@@ -194,7 +194,7 @@ void skipStrayCharacters() {
 
 // Moves `length` bytes of input into the token text.
 void takeToken(std::size_t length) {
-    lex.token.assign(lex.input.data, lex.input.pos, length);
+    lex.token.assign(std::string_view(lex.input.data).substr(lex.input.pos, length));
     lex.input.pos += length;
 }
 

@@ -9,14 +9,14 @@ namespace {
 std::string joined(const KrMFString& list) {
     std::string text;
     for (int i = 0; i < list.count; ++i)
-        text += (i > 0 ? " " : "") + std::string(list.array[i]);
+        text.append(i > 0 ? " " : "").append(list.array[i]);
     return text;
 }
 
 std::string joined(const KrMFFloat& list) {
     std::string text;
     for (int i = 0; i < list.count; ++i)
-        text += (i > 0 ? " " : "") + std::to_string(list.array[i]).substr(0, 4);
+        text.append(i > 0 ? " " : "").append(std::to_string(list.array[i]).substr(0, 4));
     return text;
 }
 

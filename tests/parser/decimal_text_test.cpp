@@ -85,8 +85,10 @@ TEST(DecimalText, ReadsGeneratedDecimalsAsStrtodDoes) {
         if (static_cast<int>(digits.size()) <= decimals)
             digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
         if (decimals > 0)
-            digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-        expectSameAsStrtod((next() % 2 ? "-" : "") + digits);
+            digits.insert(digits.end() - decimals, '.');
+        if (next() % 2)
+            digits.insert(digits.begin(), '-');
+        expectSameAsStrtod(digits);
     }
 }
 

@@ -242,9 +242,9 @@ TEST_F(LexerTest, FirstCommentStaysTheFormatText) {
 }
 
 TEST_F(LexerTest, FormatTextIsCutAt255Characters) {
-    open("#" + std::string(1000, 'c') + "\nx");
+    open(std::string("#").append(1000, 'c').append("\nx"));
     next();
-    EXPECT_EQ(std::string(krPFyyGetVrmlFileFormat()), "#" + std::string(254, 'c'));
+    EXPECT_EQ(std::string(krPFyyGetVrmlFileFormat()), std::string("#").append(254, 'c'));
 }
 
 class LexerLineTest : public LexerTest {

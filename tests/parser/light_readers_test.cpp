@@ -21,7 +21,7 @@ std::string numbers(std::initializer_list<double> values) {
     for (double value : values) {
         char number[32];
         std::snprintf(number, sizeof number, "%g", value);
-        text += (text.empty() ? "" : " ") + std::string(number);
+        text.append(text.empty() ? "" : " ").append(number);
     }
     return text;
 }

@@ -39,24 +39,24 @@ std::string describeLeaves(const KrObj* object) {
         switch (leaf->leafType) {
         case krConeSideLeaf: {
             const auto* side = reinterpret_cast<const KrConeSide*>(leaf);
-            text += ":" + number(side->bottomRadius) + "," + number(side->height);
+            text.append(":").append(number(side->bottomRadius)).append(",").append(number(side->height));
             break;
         }
         case krConeBottomLeaf:
         case krCylinderTopLeaf:
         case krCylinderBottomLeaf: {
             const auto* circle = reinterpret_cast<const KrCircle*>(leaf);
-            text += ":" + number(circle->radius) + "," + number(circle->height);
+            text.append(":").append(number(circle->radius)).append(",").append(number(circle->height));
             break;
         }
         case krCylinderSideLeaf: {
             const auto* side = reinterpret_cast<const KrCylinderSide*>(leaf);
-            text += ":" + number(side->topRadius) + "," + number(side->bottomRadius) + "," +
-                    number(side->height);
+            text.append(":").append(number(side->topRadius)).append(",");
+            text.append(number(side->bottomRadius)).append(",").append(number(side->height));
             break;
         }
         case krSphereLeaf:
-            text += ":" + number(reinterpret_cast<const KrSphere*>(leaf)->radius);
+            text.append(":").append(number(reinterpret_cast<const KrSphere*>(leaf)->radius));
             break;
         default:
             break;

@@ -44,7 +44,7 @@ inline std::string formatNumber(double number) {
 inline std::string formatNumbers(const double* numbers, int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += (i > 0 ? " " : "") + formatNumber(numbers[i]);
+        text.append(i > 0 ? " " : "").append(formatNumber(numbers[i]));
     return text;
 }
 
@@ -52,7 +52,7 @@ template <typename List, typename Format> std::string formatList(const void* val
     const auto* list = static_cast<const List*>(value);
     std::string text;
     for (int i = 0; i < list->count; ++i)
-        text += (i > 0 ? " " : "") + format(list->array[i]);
+        text.append(i > 0 ? " " : "").append(format(list->array[i]));
     return text;
 }
 
@@ -88,7 +88,7 @@ inline std::string formatValue(int type, const void* value) {
         std::string text = std::to_string(image->width) + " " + std::to_string(image->height) +
                            " " + std::to_string(image->components);
         for (int64_t i = 0; i < int64_t{image->width} * image->height; ++i)
-            text += " " + std::to_string(image->pixels[i]);
+            text.append(" ").append(std::to_string(image->pixels[i]));
         return text;
     }
     case krGEsfNode:
@@ -97,7 +97,7 @@ inline std::string formatValue(int type, const void* value) {
         const auto* list = static_cast<const VpMFNode*>(value);
         std::string text = "nodes:";
         for (int i = 0; i < list->count; ++i)
-            text += (i > 0 ? "+" : "") + std::to_string(list->nodes[i].count);
+            text.append(i > 0 ? "+" : "").append(std::to_string(list->nodes[i].count));
         return text;
     }
     case krGEmfBool:

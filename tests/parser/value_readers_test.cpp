@@ -102,14 +102,14 @@ TEST_P(ReadsValue, HandsTheValueToTheSetSlot) {
 std::string manyIntegers(int count) {
     std::string text = "coordIndex [";
     for (int i = 0; i < count; ++i)
-        text += " " + std::to_string(i % 7 - 1) + (i % 3 == 0 ? "," : "");
+        text.append(" ").append(std::to_string(i % 7 - 1)).append(i % 3 == 0 ? "," : "");
     return text + " ]";
 }
 
 std::string manyIntegersExpected(int count) {
     std::string text = "coordIndex=";
     for (int i = 0; i < count; ++i)
-        text += (i > 0 ? " " : "") + std::to_string(i % 7 - 1);
+        text.append(i > 0 ? " " : "").append(std::to_string(i % 7 - 1));
     return text;
 }
 

@@ -78,7 +78,10 @@ class OutputTest : public ::testing::Test {
 
     fs::path logPath(int number) const {
         return folder / "log" /
-               ("L" + std::to_string(serverSettings.ServerPort) + "." + std::to_string(number));
+               std::string("L")
+                   .append(std::to_string(serverSettings.ServerPort))
+                   .append(".")
+                   .append(std::to_string(number));
     }
 
     void openQuietLog() {
