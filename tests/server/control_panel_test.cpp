@@ -7,7 +7,9 @@
 #include "frame.h"
 #include "loopback_peer.h"
 #include "platform/terminal_panel.h"
+#include "temp_folder.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,11 +31,7 @@ using namespace std::chrono_literals;
 class PanelTerminal : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("brennock_panel_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        folder_ = temp_.emplace("brennock_panel_").path();
         output_ = std::fopen((folder_ / "terminal").c_str(), "w");
         ASSERT_NE(output_, nullptr);
         win::setTerminalOutput(output_);
@@ -52,7 +50,7 @@ class PanelTerminal : public ::testing::Test {
         std::fclose(output_);
         ::close(input_[0]);
         serverSettings = ServerSettings{};
-        fs::remove_all(folder_);
+        temp_.reset();
     }
 
     void type(const std::string& lines) {
@@ -120,6 +118,7 @@ class PanelTerminal : public ::testing::Test {
         return false;
     }
 
+    std::optional<TempFolder> temp_;
     fs::path folder_;
     std::FILE* output_ = nullptr;
     int input_[2] = {-1, -1};

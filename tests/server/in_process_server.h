@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "frame.h"
 #include "output.h"
 #include "platform/messages.h"
+#include "temp_folder.h"
 
 class InProcessServerTest : public ::testing::Test {
   protected:
@@ -23,11 +25,7 @@ class InProcessServerTest : public ::testing::Test {
     // a fresh folder named after the test, and waits until it listens.
     void startServer(const std::string& folderPrefix, const std::string& settings = "") {
         using namespace std::chrono_literals;
-        folder_ = std::filesystem::temp_directory_path() /
-                  (folderPrefix + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = temp_.emplace(folderPrefix).path();
         configPath_ = (folder_ / "test.cnf").string();
         std::ofstream(configPath_)
             << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n"
@@ -50,7 +48,7 @@ class InProcessServerTest : public ::testing::Test {
             win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
             server_.join();
         }
-        std::filesystem::remove_all(folder_);
+        temp_.reset();
     }
 
     std::string log() const {
@@ -72,6 +70,7 @@ class InProcessServerTest : public ::testing::Test {
         return false;
     }
 
+    std::optional<TempFolder> temp_;
     int port_ = 0;
     std::filesystem::path folder_;
     std::string configPath_;

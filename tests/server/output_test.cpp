@@ -1,6 +1,8 @@
 #include "config.h"
 #include "output.h"
+#include "temp_folder.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,11 +60,7 @@ class OutputTest : public ::testing::Test {
         setServerClock(testClock);
         setConsoleWriter(captureConsole);
         setErrorWriter(captureError);
-        folder = fs::temp_directory_path() /
-                 ("output_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = temp.emplace("output_test_").path();
         serverSettings.ServerLogDir = (folder / "log").string();
     }
 
@@ -73,7 +71,7 @@ class OutputTest : public ::testing::Test {
         setConsoleWriter(nullptr);
         setErrorWriter(nullptr);
         serverSettings.UIsock = 0;
-        fs::remove_all(folder);
+        temp.reset();
     }
 
     fs::path logPath(int number) const {
@@ -89,6 +87,7 @@ class OutputTest : public ::testing::Test {
         console.clear();
     }
 
+    std::optional<TempFolder> temp;
     fs::path folder;
 };
 

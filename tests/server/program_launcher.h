@@ -9,12 +9,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "temp_folder.h"
 
 inline std::string readWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -29,18 +32,14 @@ class ProgramLauncher : public ::testing::Test {
     explicit ProgramLauncher(std::string program) : program_(std::move(program)) {}
 
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  (program_ + "_program_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = temp_.emplace(program_ + "_program_").path();
     }
     void TearDown() override {
         if (child_ > 0) {
             ::kill(child_, SIGKILL);
             ::waitpid(child_, nullptr, 0);
         }
-        std::filesystem::remove_all(folder_);
+        temp_.reset();
     }
 
     // Starts the program in the folder with these arguments.
@@ -78,6 +77,7 @@ class ProgramLauncher : public ::testing::Test {
     std::string errors() const { return readWholeFile(folder_ / "stderr"); }
 
     std::string program_;
+    std::optional<TempFolder> temp_;
     std::filesystem::path folder_;
     pid_t child_ = -1;
 };

@@ -1,5 +1,7 @@
 #include "host/folders.h"
+#include "temp_folder.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,10 +61,7 @@ TEST(InstallFolderTest, ANameThatFillsTheBufferIsRefused) {
 class TmpFolderTest : public testing::Test {
   protected:
     void SetUp() override {
-        parent_ = fs::temp_directory_path() /
-                  ("tmpfolder-" + std::to_string(::getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(parent_);
+        parent_ = temp_.emplace("tmpfolder-").path();
         const char* old = std::getenv("TMPDIR");
         oldTmpDir_ = old ? old : "";
         hadTmpDir_ = old != nullptr;
@@ -73,13 +72,14 @@ class TmpFolderTest : public testing::Test {
             ::setenv("TMPDIR", oldTmpDir_.c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        fs::remove_all(parent_);
+        temp_.reset();
     }
     static unsigned permissions(const std::string& path) {
         struct stat status {};
         EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
         return status.st_mode & 0777u;
     }
+    std::optional<TempFolder> temp_;
     fs::path parent_;
     std::string oldTmpDir_;
     bool hadTmpDir_ = false;

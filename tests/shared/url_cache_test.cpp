@@ -1,5 +1,6 @@
 #include "host/url_cache.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "host/links.h"
 #include "host/messages.h"
 #include "scene/world.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -24,10 +26,7 @@ class UrlCacheTest : public testing::Test {
     void SetUp() override {
         krResetFlags();
         krGFinitMessageTable();
-        folder_ = fs::temp_directory_path() /
-                  ("urlcache-" + std::to_string(::getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
+        folder_ = temp_.emplace("urlcache-").path();
         world_ = krNewWorld(nullptr);
         krSetCurrentWorld(world_);
     }
@@ -35,7 +34,7 @@ class UrlCacheTest : public testing::Test {
         krSetCurrentWorld(nullptr);
         krDeleteWorld(world_);
         krGFdeleteMessageTable();
-        fs::remove_all(folder_);
+        temp_.reset();
     }
     void setMainEntry(const char* path) {
         world_->mainEntry = krWwwLoadFile(path, krUrlParentAbsolute());
@@ -57,6 +56,7 @@ class UrlCacheTest : public testing::Test {
     }
 
     KrWorld* world_ = nullptr;
+    std::optional<TempFolder> temp_;
     fs::path folder_;
     KrDiagnosticCapture capture_;
 };
