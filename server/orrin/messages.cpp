@@ -11,7 +11,6 @@ namespace orrin {
 
 namespace {
 
-constexpr int ApplFixedBytes = 9; // object id, sub-id, strategy
 using Bytes = std::span<std::uint8_t>;
 
 UserAgent* userAgentOf(int uaid) {

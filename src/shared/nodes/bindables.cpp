@@ -58,8 +58,8 @@ const AttrNodeKind<KrBackground> kBackgroundKind = {
     krGEBackground,
     nullptr, // never attached to an object
     &KrWorld::backgroundNodes,
-    "%s : fail to add a Background to world.",
-    "%s : cannot remove the Background from no world.",
+    {"%s : fail to add a Background to world.",
+     "%s : cannot remove the Background from no world."},
     initBackgroundFields,
     releaseBackgroundFields,
     copyBackgroundFields};

@@ -436,8 +436,8 @@ int copyShapeFields(KrMwShape*, const KrMwShape*) {
 const AttrNodeKind<KrMwShape> kShapeNode = {krGEShape,
                                             &KrObj::pShape,
                                             &KrWorld::shapeNodes,
-                                            "%s : fail to add a Shape to world.",
-                                            "%s : cannot remove the Shape from no world.",
+                                            {"%s : fail to add a Shape to world.",
+                                             "%s : cannot remove the Shape from no world."},
                                             initShapeFields,
                                             releaseShapeFields,
                                             copyShapeFields};
