@@ -7,6 +7,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/node_types.h"
+#include "host/authoring.h"
 #include "host/hooks.h"
 #include "nodes/appearance.h"
 #include "nodes/attr_node.h"
@@ -202,6 +203,9 @@ int dropFromTransferList(KrObj* obj) {
 int clearContents(KrObj* obj) {
     dropOwnId(obj);
     krForgetObjectInWorld(obj);
+    // A trial in progress must not write back into the freed object.
+    krAFforgetNode(&obj->head);
+    krGFclearKrMFRoute(&obj->head.routes);
     krDeleteTimeOutHandlerByObj(obj);
     leaveLodList(obj);
     krRemoveAllEventHandlers(obj);
