@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kNativeScript = 4;
 constexpr int kOneShot = 0;
 
 void require(bool holds, const char* condition, int line) {
