@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -201,12 +203,16 @@ int hexValue(char c) {
     return -1;
 }
 
-// Digits accumulate modulo 2^32 so that long texts wrap instead of overflowing.
-bool readDigits(const char* digits, unsigned base, std::uint32_t* value) {
-    std::uint32_t result = 0;
+// The value of the digits, false without a digit or when it exceeds `most`
+// (which keeps the sum far from overflowing 64 bits).
+bool readDigits(const char* digits, unsigned base, std::uint64_t most, std::uint64_t* value) {
+    std::uint64_t result = 0;
     const char* p = digits;
-    for (int d; (d = hexValue(*p)) >= 0 && static_cast<unsigned>(d) < base; ++p)
-        result = result * base + static_cast<std::uint32_t>(d);
+    for (int d; (d = hexValue(*p)) >= 0 && static_cast<unsigned>(d) < base; ++p) {
+        result = result * base + static_cast<std::uint64_t>(d);
+        if (result > most)
+            return false;
+    }
     *value = result;
     return p != digits;
 }
@@ -222,7 +228,12 @@ int hexadecimalSign(const char* str) {
     return -1;
 }
 
-bool parseInteger(const char* str, std::uint32_t* value) {
+// The 32 bits of an integer text. A decimal must lie within [lowest,
+// highest]; a hexadecimal is a bit pattern of at most 32 bits (0xFFFFFFFF
+// is -1 as a signed word), negated when it starts with "-0x" and then bound
+// by lowest too. A number that does not fit is refused, never wrapped.
+bool parseInteger(const char* str, std::int64_t lowest, std::int64_t highest,
+                  std::uint32_t* value) {
     int hexNegative = hexadecimalSign(str);
     bool negative = false;
     const char* digits = nullptr;
@@ -231,6 +242,7 @@ bool parseInteger(const char* str, std::uint32_t* value) {
         negative = hexNegative == 1;
         digits = str + (negative ? 3 : 2);
         base = 16;
+        highest = UINT32_MAX;
     } else {
         digits = str;
         while (std::isspace(static_cast<unsigned char>(*digits)))
@@ -238,10 +250,12 @@ bool parseInteger(const char* str, std::uint32_t* value) {
         if (*digits == '+' || *digits == '-')
             negative = *digits++ == '-';
     }
-    if (!readDigits(digits, base, value))
+    const std::uint64_t most = negative ? static_cast<std::uint64_t>(-lowest)
+                                        : static_cast<std::uint64_t>(highest);
+    std::uint64_t magnitude = 0;
+    if (!readDigits(digits, base, most, &magnitude))
         return false;
-    if (negative)
-        *value = 0u - *value;
+    *value = static_cast<std::uint32_t>(negative ? 0u - magnitude : magnitude);
     return true;
 }
 
@@ -283,8 +297,8 @@ bool parsePlainDecimal(const char* str, double* value) {
 bool parseDouble(const char* str, double* value) {
     int hexNegative = hexadecimalSign(str);
     if (hexNegative >= 0) {
-        std::uint32_t magnitude = 0;
-        if (!readDigits(str + (hexNegative == 1 ? 3 : 2), 16, &magnitude))
+        std::uint64_t magnitude = 0;
+        if (!readDigits(str + (hexNegative == 1 ? 3 : 2), 16, UINT32_MAX, &magnitude))
             return false;
         *value = hexNegative == 1 ? -static_cast<double>(magnitude) : magnitude;
         return true;
@@ -293,7 +307,9 @@ bool parseDouble(const char* str, double* value) {
         return true;
     char* end = nullptr;
     double result = std::strtod(str, &end);
-    if (end == str)
+    // "inf", "nan" and a number beyond the largest double are no values a
+    // VRML 2.0 reader can use.
+    if (end == str || !std::isfinite(result))
         return false;
     *value = result;
     return true;
@@ -518,7 +534,7 @@ int krPFstrdupDEF(char** copy, const char* name) {
 int krPFatoiInt32(const char* str, std::int32_t* value) {
     assert(str != nullptr && value != nullptr);
     std::uint32_t bits = 0;
-    if (str == nullptr || !parseInteger(str, &bits)) {
+    if (str == nullptr || !parseInteger(str, INT32_MIN, INT32_MAX, &bits)) {
         *value = 0;
         return refuseNumber();
     }
@@ -528,7 +544,9 @@ int krPFatoiInt32(const char* str, std::int32_t* value) {
 
 int krPFatoiULong(const char* str, std::uint32_t* value) {
     assert(str != nullptr && value != nullptr);
-    if (str == nullptr || !parseInteger(str, value)) {
+    // Negative decimals stay accepted as the two's complement words they
+    // have always been read as.
+    if (str == nullptr || !parseInteger(str, INT32_MIN, UINT32_MAX, value)) {
         *value = 0;
         return refuseNumber();
     }

@@ -68,8 +68,10 @@ int krPFstrdupDEF(char** copy, const char* name);
 
 // --- Numbers -------------------------------------------------------------------
 // Leading white space is skipped and characters after the number are ignored.
-// Integers wrap modulo 2^32; "0x" and "-0x" texts longer than two characters
-// are hexadecimal. No number: the value becomes 0, message 127, -1.
+// "0x" and "-0x" texts longer than two characters are hexadecimal, at most 32
+// bits. A decimal must fit its type (krPFatoiULong also takes negative 32-bit
+// decimals as their two's complement); a float must be finite. No number or
+// one out of range: the value becomes 0, message 127, -1.
 
 int krPFatoiInt32(const char* str, std::int32_t* value);
 int krPFatoiULong(const char* str, std::uint32_t* value);

@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int kAuthorFromArguments = 33;
+constexpr int kCannotConvertMessage = 127;
 constexpr int kDefMark = 1;
 constexpr int kUseMark = 2;
 
@@ -221,8 +222,15 @@ void keepBackgroundTextureType() {
     krPFsetBoolBackgroundTextureType(1);
 }
 
+// A number outside what its setting allows is refused like text that is no
+// number at all.
+void refuseSettingValue(const char*) {
+    krPFmessage(__LINE__, __FILE__, 0, kCannotConvertMessage);
+}
+
 constexpr KrTravInfoReaders kParserSettingReaders{readSettingDouble, readSettingInt32,
-                                                  loadSettingUrl, keepBackgroundTextureType};
+                                                  loadSettingUrl, keepBackgroundTextureType,
+                                                  refuseSettingValue};
 
 // Node visits allowed per input byte, and the visits every world may make
 // whatever its size. A record takes at least a few bytes ("Cube{}"), so an

@@ -119,6 +119,56 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
     }
 }
 
+struct CheckedValue {
+    const char* input;  // in hostile_inputs/
+    int status;         // -1: the status is not this check's business
+    const char* errors; // the whole of standard error; "{in}" is the input's name
+};
+
+// A number its type cannot hold is refused like any other invalid value, and
+// inf or nan never reach the output; bytes outside printable ASCII in a
+// report are shown escaped.
+TEST_F(HostileInputTest, ValuesOutOfRangeAreRefusedAndReportsArePrintable) {
+    const char* cannotConvert = "KrMessage: Can't convert strings to value!\nVRML file: {in}\n";
+    const CheckedValue cases[] = {
+        {"radius_beyond_double.wrl", 1,
+         "KrMessage: Can't convert strings to value!\nVRML file: {in}\n"
+         "KrMessage: line 2:Invalid value 'radius' field in 'Sphere' node.\nVRML file: {in}\n"},
+        {"colour_beyond_double.wrl", 1,
+         "KrMessage: Can't convert strings to value!\nVRML file: {in}\n"
+         "KrMessage: line 3:Invalid value 'diffuseColor' field in 'Material' node.\n"
+         "VRML file: {in}\n"},
+        {"which_child_below_int.wrl", 1,
+         "KrMessage: Can't convert strings to value!\nVRML file: {in}\n"
+         "KrMessage: line 3:Invalid value 'whichChild' field in 'Switch' node.\n"
+         "VRML file: {in}\n"},
+        {"integer_beyond_64_bits.wrl", 1,
+         "KrMessage: Can't convert strings to value!\nVRML file: {in}\n"
+         "KrMessage: line 3:Invalid value 'whichChild' field in 'Switch' node.\n"
+         "VRML file: {in}\n"},
+        {"info_nan_colour.wrl", -1, cannotConvert},
+        {"info_colour_above_one.wrl", -1, cannotConvert},
+        {"non_printable_name.wrl", 0,
+         "KrConsoleMessage: readNodesNUL: line 2:Unknown '\\x89PNG' node, ignored.\n"
+         "VRML file: {in}\n"},
+    };
+    for (const CheckedValue& c : cases) {
+        SCOPED_TRACE(c.input);
+        fs::copy_file(kInputs / c.input, folder_ / "in.wrl", fs::copy_options::overwrite_existing);
+        fs::remove(folder_ / "out.wrl");
+        const RunResult result = run({"in.wrl", "out.wrl"});
+        if (c.status >= 0) {
+            EXPECT_EQ(result.status, c.status);
+        }
+        EXPECT_EQ(result.err, withInputName(c.errors));
+        const std::string output =
+            fs::exists(folder_ / "out.wrl") ? readAll(folder_ / "out.wrl") : "";
+        EXPECT_EQ(output.find("inf"), std::string::npos) << output;
+        EXPECT_EQ(output.find("nan"), std::string::npos) << output;
+        EXPECT_EQ(output.find("2147483647"), std::string::npos) << output;
+    }
+}
+
 // A USE is still written as a USE: sharing costs nothing in the output.
 TEST_F(HostileInputTest, SharedSubtreesAreStillWrittenAsUse) {
     fs::copy_file(kInputs / "use_shared_twice.wrl", folder_ / "in.wrl");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -239,7 +240,7 @@ struct IntegerCase {
 class KeywordIntegerTest : public KeywordsTest,
                            public ::testing::WithParamInterface<IntegerCase> {};
 
-TEST_P(KeywordIntegerTest, ConvertsModulo32Bits) {
+TEST_P(KeywordIntegerTest, ConvertsWhatFits32BitsAndRefusesTheRest) {
     const IntegerCase& c = GetParam();
     std::int32_t signedValue = 7;
     std::uint32_t unsignedValue = 7;
@@ -257,12 +258,27 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"17", 0, 17, 17}, IntegerCase{"  +17xyz", 0, 17, 17},
         IntegerCase{"-1", 0, -1, 0xFFFFFFFFu}, IntegerCase{"0x1F", 0, 31, 31},
         IntegerCase{"-0x1F", 0, -31, 0xFFFFFFE1u}, IntegerCase{"0xFFFFFFFF", 0, -1, 0xFFFFFFFFu},
-        IntegerCase{"0x100000001", 0, 1, 1}, IntegerCase{"2147483648", 0, INT32_MIN, 0x80000000u},
-        IntegerCase{"4294967297", 0, 1, 1},
-        IntegerCase{"99999999999999999999999", 0, -159383553, 4135583743u},
+        IntegerCase{"0x100000001", -1, 0, 0}, IntegerCase{"4294967297", -1, 0, 0},
+        IntegerCase{"-2147483648", 0, INT32_MIN, 0x80000000u},
+        IntegerCase{"-2147483649", -1, 0, 0}, IntegerCase{"-0x80000001", -1, 0, 0},
+        IntegerCase{"99999999999999999999999", -1, 0, 0},
+        IntegerCase{"00000000000000000000017", 0, 17, 17},
         // Short and upper-case forms are decimal: "0X1F" reads its 0.
         IntegerCase{"0X1F", 0, 0, 0}, IntegerCase{"0x", 0, 0, 0}, IntegerCase{"abc", -1, 0, 0},
         IntegerCase{"", -1, 0, 0}, IntegerCase{"0xg", -1, 0, 0}, IntegerCase{"-", -1, 0, 0}));
+
+// Beyond a signed word but within an unsigned one.
+TEST_F(KeywordsTest, UnsignedWordsReachFurtherThanSignedOnes) {
+    for (const char* text : {"2147483648", "4294967295"}) {
+        SCOPED_TRACE(text);
+        std::int32_t signedValue = 7;
+        std::uint32_t unsignedValue = 7;
+        EXPECT_EQ(krPFatoiInt32(text, &signedValue), -1);
+        EXPECT_EQ(signedValue, 0);
+        EXPECT_EQ(krPFatoiULong(text, &unsignedValue), 0);
+        EXPECT_EQ(unsignedValue, std::strtoul(text, nullptr, 10));
+    }
+}
 
 struct FloatCase {
     const char* text;
@@ -286,7 +302,11 @@ INSTANTIATE_TEST_SUITE_P(Floats, KeywordFloatTest,
                                            FloatCase{" .5x", 0, 0.5}, FloatCase{"1.", 0, 1.0},
                                            FloatCase{"0x10", 0, 16.0}, FloatCase{"-0x10", 0, -16.0},
                                            FloatCase{"0xFFFFFFFF", 0, 4294967295.0},
-                                           FloatCase{"abc", -1, 0.0}, FloatCase{"", -1, 0.0}));
+                                           FloatCase{"abc", -1, 0.0}, FloatCase{"", -1, 0.0},
+                                           FloatCase{"1e400", -1, 0.0},
+                                           FloatCase{"-1e400", -1, 0.0},
+                                           FloatCase{"inf", -1, 0.0}, FloatCase{"nan", -1, 0.0},
+                                           FloatCase{"1e-400", 0, 0.0}));
 
 } // namespace
 

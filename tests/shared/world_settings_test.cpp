@@ -181,7 +181,7 @@ KrUrlHash* loadKnownUrl(const char* url) {
 TEST_F(WorldSettingsTest, BackgroundImageLoadsOnlyTheFirstUrl) {
     char url[] = "sky.gif";
     skyEntry.url = url;
-    const KrTravInfoReaders readers{nullptr, nullptr, loadKnownUrl, nullptr};
+    const KrTravInfoReaders readers{nullptr, nullptr, loadKnownUrl, nullptr, nullptr};
     krSetTravInfoReaders(&readers);
 
     EXPECT_EQ(krPFsetTravInfo("BackgroundImage", "missing.gif", world), -1);

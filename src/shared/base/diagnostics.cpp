@@ -81,6 +81,26 @@ void emitErrorAndEnd(const std::string& text) {
     krEndProcess(1);
 }
 
+// Reports quote names and text from the input; a byte outside printable
+// ASCII written raw could drive the user's terminal, so it is shown as \xHH.
+// Line ends and tabs shape the report and stay.
+std::string printableReport(std::string_view report) {
+    std::string shown;
+    shown.reserve(report.size());
+    for (const char c : report) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte < 0x7f) || c == '\n' || c == '\t') {
+            shown.push_back(c);
+            continue;
+        }
+        constexpr char kHexDigits[] = "0123456789ABCDEF";
+        shown += "\\x";
+        shown.push_back(kHexDigits[byte >> 4]);
+        shown.push_back(kHexDigits[byte & 0x0f]);
+    }
+    return shown;
+}
+
 } // namespace
 
 void krResetFlags() {
@@ -153,12 +173,13 @@ KrDiagnosticSink krSetDiagnosticSink(KrDiagnosticSink sink) {
 }
 
 void krEmitDiagnostic(std::string_view report) {
+    const std::string shown = printableReport(report);
     const KrDiagnosticSink& sink = currentSink();
     if (sink) {
-        sink(report);
+        sink(shown);
         return;
     }
-    std::fwrite(report.data(), 1, report.size(), stderr);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
 KrFatalHandler krSetFatalHandler(KrFatalHandler handler) {

@@ -60,7 +60,12 @@ KrUrlHash* loadUrl(const char* url) {
 
 void textureTypeSet() {}
 
-constexpr KrTravInfoReaders kLibraryReaders{readDouble, readInt32, loadUrl, textureTypeSet};
+void refuseValue(const char* text) {
+    krWarning("krPFsetTravInfo: '%s' is out of range.", text);
+}
+
+constexpr KrTravInfoReaders kLibraryReaders{readDouble, readInt32, loadUrl, textureTypeSet,
+                                            refuseValue};
 KrTravInfoReaders readers = kLibraryReaders;
 
 // --- Handlers -----------------------------------------------------------------------
@@ -123,6 +128,10 @@ int trvBackgroundColor(const char* text, KrWorld* world) {
         const std::string token(at, length);
         at += length;
         parseResult = readers.readDouble(token.c_str(), &component);
+        if (parseResult == 0 && !(component >= 0.0 && component <= 1.0)) {
+            readers.refuseValue(token.c_str());
+            parseResult = -1;
+        }
         if (parseResult != 0) {
             // A colour read only in part is no colour: the sky stays as it was.
             return parseResult;
@@ -251,5 +260,8 @@ void krSetTravInfoReaders(const KrTravInfoReaders* replacement) {
     }
     if (replacement->backgroundTextureTypeSet) {
         readers.backgroundTextureTypeSet = replacement->backgroundTextureTypeSet;
+    }
+    if (replacement->refuseValue) {
+        readers.refuseValue = replacement->refuseValue;
     }
 }

@@ -22,6 +22,10 @@ struct KrTravInfoReaders {
     KrUrlHash* (*loadUrl)(const char* url); // null when the url cannot be loaded
     // Told when a setting has given the Background its texture type.
     void (*backgroundTextureTypeSet)();
+    // Reports a number that was read but lies outside what its setting
+    // allows (a colour component outside 0..1), as readDouble reports text
+    // that is no number.
+    void (*refuseValue)(const char* text);
 };
 
 // Null puts the library's own readers back; so does a null member for its reader.
