@@ -121,7 +121,7 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
 
 struct CheckedValue {
     const char* input;  // in hostile_inputs/
-    int status;         // -1: the status is not this check's business
+    int status;
     const char* errors; // the whole of standard error; "{in}" is the input's name
 };
 
@@ -129,7 +129,10 @@ struct CheckedValue {
 // inf or nan never reach the output; bytes outside printable ASCII in a
 // report are shown escaped.
 TEST_F(HostileInputTest, ValuesOutOfRangeAreRefusedAndReportsArePrintable) {
-    const char* cannotConvert = "KrMessage: Can't convert strings to value!\nVRML file: {in}\n";
+    const std::string settingIgnored =
+        "KrMessage: Can't convert strings to value!\nVRML file: {in}\n"
+        "KrWarning: krPFsetTravInfo: line 2: 'BackgroundColor' setting ignored.\n"
+        "VRML file: {in}\n";
     const CheckedValue cases[] = {
         {"radius_beyond_double.wrl", 1,
          "KrMessage: Can't convert strings to value!\nVRML file: {in}\n"
@@ -146,8 +149,8 @@ TEST_F(HostileInputTest, ValuesOutOfRangeAreRefusedAndReportsArePrintable) {
          "KrMessage: Can't convert strings to value!\nVRML file: {in}\n"
          "KrMessage: line 3:Invalid value 'whichChild' field in 'Switch' node.\n"
          "VRML file: {in}\n"},
-        {"info_nan_colour.wrl", -1, cannotConvert},
-        {"info_colour_above_one.wrl", -1, cannotConvert},
+        {"info_nan_colour.wrl", 0, settingIgnored.c_str()},
+        {"info_colour_above_one.wrl", 0, settingIgnored.c_str()},
         {"non_printable_name.wrl", 0,
          "KrConsoleMessage: readNodesNUL: line 2:Unknown '\\x89PNG' node, ignored.\n"
          "VRML file: {in}\n"},
@@ -157,9 +160,7 @@ TEST_F(HostileInputTest, ValuesOutOfRangeAreRefusedAndReportsArePrintable) {
         fs::copy_file(kInputs / c.input, folder_ / "in.wrl", fs::copy_options::overwrite_existing);
         fs::remove(folder_ / "out.wrl");
         const RunResult result = run({"in.wrl", "out.wrl"});
-        if (c.status >= 0) {
-            EXPECT_EQ(result.status, c.status);
-        }
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, withInputName(c.errors));
         const std::string output =
             fs::exists(folder_ / "out.wrl") ? readAll(folder_ / "out.wrl") : "";
