@@ -8,6 +8,7 @@
 #include "in_process_server.h"
 #include "loopback_peer.h"
 #include "output.h"
+#include "round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -190,11 +191,13 @@ TEST_F(Console, QuitWithANumberForcesThatUserOut) {
     Packet find;
     writeFind(find, 0, 0, "ann", "person.wrl");
     browser.send(std::string(find.bytes.begin(), find.bytes.begin() + find.length));
-    EXPECT_FALSE(browser.receive(PacketHeaderSize).empty());
+    const std::vector<std::uint8_t> head = browser.receive(PacketHeaderSize);
+    ASSERT_EQ(head.size(), std::size_t(PacketHeaderSize));
+    browser.receive(std::size_t(getI32(&head[13]))); // the rest of the first answer
     EXPECT_TRUE(command("quit 5\n")
                     .ends_with("NewUser ua 0 con 1 'ann' 'person.wrl' 127.0.0.1\n" +
                                Prompt)); // nobody in slot 5
-    EXPECT_FALSE(browser.closedByServer(100));
+    EXPECT_TRUE(answersRoundTrip(browser, 0));
     command("quit 0\n");
     EXPECT_TRUE(browser.closedByServer());
     EXPECT_NE(listeningPort(), 0);

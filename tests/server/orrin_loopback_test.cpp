@@ -99,22 +99,6 @@ std::vector<Received> readPackets(const LoopbackPeer& peer,
     }
 }
 
-// True when the browser's round trip comes back: its connection is open and
-// the server has handled everything sent before.
-bool answers(const LoopbackPeer& peer, int uaid) {
-    peer.send(roundTripMessage(uaid));
-    for (int packets = 0; packets < 100; ++packets) {
-        std::vector<std::uint8_t> head = peer.receive(PacketHeaderSize);
-        if (head.size() < std::size_t(PacketHeaderSize))
-            return false;
-        const std::vector<std::uint8_t> body = peer.receive(std::size_t(getI32(&head[13])));
-        head.insert(head.end(), body.begin(), body.end());
-        if (isRoundTrip(head))
-            return true;
-    }
-    return false;
-}
-
 int countOf(const std::vector<Received>& packets, int method, int subId = -1) {
     int count = 0;
     for (const Received& packet : packets)
@@ -314,7 +298,7 @@ TEST_F(OrrinServer, LaterMethodsAreUnknownToThisBuild) {
     writeRedirect(redirect, 0, 0);
     a->send(packetText(redirect));
     EXPECT_TRUE(printed("krcp dispatch err -5\n"));
-    EXPECT_TRUE(answers(*a, 0));
+    EXPECT_TRUE(answersRoundTrip(*a, 0));
 }
 
 TEST_F(OrrinServer, QuitRemovesTheBrowserAndClosesItsConnection) {
@@ -340,8 +324,8 @@ TEST_F(OrrinServer, QuitForAnotherConnectionsUserIsIgnored) {
     Packet quit;
     writeQuit(quit, 0, 0, 0);
     b->send(packetText(quit));
-    EXPECT_TRUE(answers(*b, 1)) << "the Quit is handled and B stays";
-    EXPECT_TRUE(answers(*a, 0));
+    EXPECT_TRUE(answersRoundTrip(*b, 1)) << "the Quit is handled and B stays";
+    EXPECT_TRUE(answersRoundTrip(*a, 0));
 }
 
 TEST_F(OrrinServer, ApplicationsRegisterOnTheirOwnConnectionOnly) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "codec.h"
+#include "loopback_peer.h"
 
 #include <cstdint>
 #include <span>
@@ -29,4 +30,29 @@ inline bool isRoundTrip(const std::vector<std::uint8_t>& packet) {
            getI32(&packet[9]) == MethodAppl &&
            bytes.compare(bytes.size() - RoundTripText.size(), RoundTripText.size(),
                          RoundTripText) == 0;
+}
+
+// True when the browser's round trip comes back within the time: its
+// connection is open and the server has handled everything sent before.
+inline bool answersRoundTrip(const LoopbackPeer& peer, int uaid) {
+    peer.send(roundTripMessage(uaid));
+    for (int packets = 0; packets < 1000; ++packets) {
+        std::vector<std::uint8_t> packet = peer.receive(1);
+        if (packet.empty())
+            return false;
+        const std::size_t head = packet[0] == PacketSys1   ? Sys1PacketSize
+                                 : packet[0] == PacketSys2 ? Sys2PacketSize
+                                                           : PacketHeaderSize;
+        const std::vector<std::uint8_t> rest = peer.receive(head - 1);
+        packet.insert(packet.end(), rest.begin(), rest.end());
+        if (packet.size() < head)
+            return false;
+        if (packet[0] == PacketMethod) {
+            const std::vector<std::uint8_t> body = peer.receive(std::size_t(getI32(&packet[13])));
+            packet.insert(packet.end(), body.begin(), body.end());
+            if (isRoundTrip(packet))
+                return true;
+        }
+    }
+    return false;
 }

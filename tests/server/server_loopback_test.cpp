@@ -9,6 +9,7 @@
 #include "loopback_peer.h"
 #include "output.h"
 #include "ring.h"
+#include "round_trip.h"
 #include "user_agent_manager.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +221,7 @@ TEST_F(LoopbackServer, PacketsOfOneSegmentAreEachHandled) {
     const std::string text = log();
     EXPECT_LT(text.find("name 'first'"), text.find("name 'second'"));
     EXPECT_LT(text.find("name 'second'"), text.find("name 'third'"));
-    EXPECT_FALSE(peer->closedByServer(100));
+    EXPECT_TRUE(answersRoundTrip(*peer, 0));
 }
 
 TEST_F(LoopbackServer, BytesSentWithTheHelloAreNotLost) {
@@ -264,7 +265,7 @@ TEST_F(LoopbackServer, A200BytePacketIsHandled) {
     auto peer = browser(0);
     peer->send(packetWithBody(183, 183) + findPacket("after"));
     EXPECT_TRUE(logShows("name 'after'")) << log();
-    EXPECT_FALSE(peer->closedByServer(100));
+    EXPECT_TRUE(answersRoundTrip(*peer, 0));
 }
 
 // The server writes more than a slow reader takes; what the socket refuses
