@@ -14,6 +14,7 @@
 #include "output.h"
 #include "scene/extension.h"
 #include "scene/object.h"
+#include "scene/world.h"
 #include "url_list.h"
 #include "writer.h"
 #include "writer_notices.h"
@@ -163,6 +164,20 @@ std::string writtenInlineUrl(const VpUrlList& entry, const char* url) {
     return path;
 }
 
+// An Inline naming the file it stands in shares that file's cache entry,
+// whose URL is the absolute input name; seen from the file itself its URL is
+// its own name, which keeps the output free of the source's location.
+std::string inlineUrlText(const KrObj* object, const KrWWWInline* link) {
+    if (link->name == nullptr)
+        return "";
+    const std::string url = krGetUrl(link->name);
+    const KrWorld* world = object->head.world;
+    if (world == nullptr || link->name != world->mainEntry)
+        return url;
+    const std::size_t last = url.find_last_of("/\\");
+    return last == std::string::npos ? url : url.substr(last + 1);
+}
+
 bool isZero(const KrSFVec3f& value) {
     const KrSFVec3f zero{0, 0, 0};
     return krPF1to2dumpIsSFVec3f(&value, &zero) == 1;
@@ -293,7 +308,8 @@ int krPF1to2dumpWWWInline(KrObj* object) {
     KrWWWInline* link = nullptr;
     if (int result = krGFgetKrWWWInlineInKrObjExtension(object, &link); result != 0)
         return result;
-    const char* url = link->name != nullptr ? krGetUrl(link->name) : "";
+    const std::string ownUrl = inlineUrlText(object, link);
+    const char* url = ownUrl.c_str();
     if (int result = krPF1to2dumpAddUrlList(url); result != 0)
         return result;
     const VpUrlList* entry = krPF1to2dumpGetTailUrlList();

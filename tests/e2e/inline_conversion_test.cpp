@@ -206,9 +206,11 @@ TEST_F(InlineConversionTest, CycleOfInlinesEnds) {
     EXPECT_NE(readAll(work_ / "out/b.wrl").find("url \"a.wrl\""), std::string::npos);
     EXPECT_NE(run.err.find("(a cycle of inlines): skipped."), std::string::npos) << run.err;
 
+    // A file inlining itself still names itself, not its source's location.
     const RunResult self = quillet({"self.wrl", "out/self.wrl", "-r"});
     EXPECT_EQ(self.status, 0) << self.err;
-    EXPECT_TRUE(isVrml2(readAll(work_ / "out/self.wrl")));
+    EXPECT_NE(readAll(work_ / "out/self.wrl").find("url \"self.wrl\""), std::string::npos);
+    EXPECT_NE(self.err.find("(a cycle of inlines): skipped."), std::string::npos) << self.err;
 }
 
 TEST_F(InlineConversionTest, VerboseShowsEachCommandOnceWithoutTheHandedDownFolders) {
