@@ -44,10 +44,10 @@ KrSFVec3f defaultBoxSize() {
     return {-1, -1, -1};
 }
 
-// The Inline's DEF names live in a table of their own. The table is popped
-// again at once: the inline file's names are read into it later, and the
-// names the main file gives after the Inline must stay in the main file's
-// table, where its ROUTEs and USEs look them up.
+// The Inline's object carries its URL and box. The DEF-name table of the
+// inline file is made when that file is read (krPFparserWWWInline): nothing
+// is named in it before, and the names the main file gives after the Inline
+// stay in the main file's table, where its ROUTEs and USEs look them up.
 int setKrWWWInline(VpNodeList* record, const VpWWWInline& fields) {
     KrWWWInline link;
     krGFinitKrWWWInline(&link);
@@ -57,18 +57,30 @@ int setKrWWWInline(VpNodeList* record, const VpWWWInline& fields) {
             return result;
     link.bboxSize = fields.bboxSize;
     link.bboxCenter = fields.bboxCenter;
-    if (int result = krGFpushNodeNameTable(); result != 0) {
-        krPFwarning("setKrWWWInline", "krGFpushNodeNameTable( ) failed.");
-        return result;
-    }
-    link.nameTable = krGFgetCurrentNodeNameTable();
-    krGFpopNodeNameTable();
     if (int result = krGFsetKrWWWInlineInKrObjExtension(record->obj, &link); result != 0) {
-        krGFdeleteNodeNameTable(link.nameTable);
         krGFclearKrWWWInline(&link);
         return result;
     }
     return 0;
+}
+
+// The inline file's names go into a table of its own, kept on the Inline's
+// extension; the enclosing table is current again after the reading.
+int readInlineFile(VpWWWInline& fields, KrObj* object) {
+    KrWWWInline* link = nullptr;
+    if (int result = krGFgetKrWWWInlineInKrObjExtension(object, &link); result != 0)
+        return result;
+    if (link->nameTable != nullptr) {
+        krGFpushNameTable(link->nameTable);
+    } else if (int result = krGFpushNodeNameTable(); result != 0) {
+        krPFwarning("setKrWWWInline", "krGFpushNodeNameTable( ) failed.");
+        return result;
+    } else {
+        link->nameTable = krGFgetCurrentNodeNameTable();
+    }
+    const int result = krPFinKrObjVRML(fields.urlEntry, object);
+    krGFpopNodeNameTable();
+    return result;
 }
 
 // Objects of the inline file numbered n take the ids of their own range, so
@@ -229,7 +241,7 @@ int krPFparserWWWInline(VpNodeList* record) {
         krPFdelKrObjForVpNodeList("krPFparserWWWInline", record);
         return result;
     }
-    const int result = record->obj != nullptr ? krPFinKrObjVRML(fields->urlEntry, record->obj) : -1;
+    const int result = record->obj != nullptr ? readInlineFile(*fields, record->obj) : -1;
     if (krPopIdCounter() != 0) {
         krPFwarning("krPFparserWWWInline", "krPopIdCounter( ) failed.");
         krPFdelKrObjForVpNodeList("krPFparserWWWInline", record);

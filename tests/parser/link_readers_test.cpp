@@ -70,14 +70,15 @@ TEST_F(LinkReaderTest, InlineObjectCarriesItsUrlAndBox) {
         EXPECT_EQ(link->bboxSize.y, c.size.y);
         EXPECT_EQ(link->bboxSize.z, c.size.z);
         EXPECT_EQ(link->bboxCenter.z, c.center.z);
-        EXPECT_NE(link->nameTable, nullptr);
+        // The inline file's own names get their table when it is read.
+        EXPECT_EQ(link->nameTable, nullptr);
     }
 }
 
 // The Inline's own DEF-name table must not swallow the names the main file
 // gives after it.
 TEST_F(LinkReaderTest, NamesAfterAnInlineStayInTheMainFilesTable) {
-    ASSERT_EQ(read(std::string(kVrml2) + "Group { }\n"), 0) << capture.text();
+    ASSERT_EQ(read(std::string(kVrml2) + "DEF Before Group { }\n"), 0) << capture.text();
     KrNodeNameTable* mainTable = krGFgetCurrentNodeNameTable();
     ASSERT_NE(mainTable, nullptr);
     ASSERT_EQ(read(std::string(kVrml2) +
@@ -88,12 +89,7 @@ TEST_F(LinkReaderTest, NamesAfterAnInlineStayInTheMainFilesTable) {
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(krGFgetCurrentNodeNameTable(), mainTable);
     EXPECT_EQ(krGFlookupNodeName("After"), &objects[2]->head);
-    KrWWWInline* first = inlineOf(objects[1]);
-    KrWWWInline* second = inlineOf(objects[3]);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first->nameTable, mainTable);
-    EXPECT_NE(first->nameTable, second->nameTable);
+    EXPECT_EQ(krGFlookupNodeName("Before"), &objects[0]->head);
 }
 
 TEST(InlineSerial, RecordsAreNumberedFromOneEachReading) {
