@@ -86,11 +86,13 @@ struct Input {
     std::string data;
     std::size_t pos = 0;
     bool exhausted = false;
+    bool anythingRead = false;
 
     void discardBuffer() {
         data.clear();
         pos = 0;
         exhausted = false;
+        anythingRead = false;
     }
 
     bool readChunk() {
@@ -119,6 +121,7 @@ struct Input {
             inputFailed("no memory left for the VRML input buffer.");
             return false;
         }
+        anythingRead = anythingRead || got > 0;
         return got > 0;
     }
 
@@ -158,6 +161,8 @@ struct LexState {
     std::string formatText;
     bool hasFormatText = false;
     int version = krGEversionUnknown;
+    bool inBitMask = false;     // between "(" and ")"
+    bool magicChecked = false;  // the first bytes were looked at
 };
 
 LexState lex;
@@ -427,11 +432,20 @@ int scanToken() {
             takeToken(1);
             return krPElexCB2;
         case '(':
+            lex.inBitMask = true;
             takeToken(1);
             return krPElexOB3;
         case ')':
+            lex.inBitMask = false;
             takeToken(1);
             return krPElexCB3;
+        case '|':
+            // The standard separator of a bit mask's words: (SIDES | BOTTOM).
+            if (!lex.inBitMask)
+                skipStrayCharacters();
+            else
+                lex.input.next();
+            continue;
         case '"':
             takeToken(1);
             return krPElexDQC;
@@ -462,7 +476,26 @@ constexpr std::string_view kTokenNames[] = {
     "krPElexVD3",  "krPElexEOF",
 };
 
+// A gzip file read as text is a screen of raw-byte warnings; one message
+// says what it is instead, and the reading fails.
+bool isCompressed() {
+    if (lex.magicChecked)
+        return false;
+    lex.magicChecked = true;
+    if (lex.input.pos != 0 || lex.input.peek(0) != 0x1f || lex.input.peek(1) != 0x8b)
+        return false;
+    krPFerror("krPFyyFread", "the file is compressed (gzip); unpack it with gunzip first.");
+    lex.input.exhausted = true;
+    lex.input.data.clear();
+    lex.input.pos = 0;
+    return true;
+}
+
 } // namespace
+
+bool krPFyyNothingRead() {
+    return lex.input.exhausted && !lex.input.anythingRead;
+}
 
 void krPFyyInit() {
     lex.line = 1;
@@ -482,6 +515,8 @@ int krPFyyFopen(const char* fileName) {
     lex.input.file = file;
     lex.input.fileName = fileName;
     lex.input.discardBuffer();
+    lex.inBitMask = false;
+    lex.magicChecked = false;
     return 0;
 }
 
@@ -495,7 +530,7 @@ void krPFyyFclose() {
 }
 
 int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
-    int token = scanToken();
+    int token = isCompressed() ? krPElexNULL : scanToken();
     if (text != nullptr)
         *text = lex.token.c_str();
     if (length != nullptr)

@@ -68,3 +68,5 @@ int krPFgetVRMLVersionType();
 void krPFclearVRMLVersionType();
 // Current line counter.
 unsigned long krPFyyGetLineno();
+// True when the open file held not one byte (all of it has been looked at).
+bool krPFyyNothingRead();

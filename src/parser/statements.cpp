@@ -429,6 +429,22 @@ int readIdentifier(const Token& token, VpFieldList* field) {
     return readFieldNUL(name, token.line, field);
 }
 
+// The end of the input is good only where no node is open: a file cut off
+// inside a node (a truncated download) would otherwise convert silently
+// without whatever was lost.
+int endOfInput(int mode, int startIndent, unsigned long line) {
+    if (mode == krPEreadFile && krPFyyNothingRead()) {
+        krPFerror("krPFreadNode", "the file is empty.");
+        return -1;
+    }
+    // A nested reading hands the end on to the file's own reading, which
+    // sees whether a node is still open.
+    if (mode != krPEreadFile || krPFgetIndent() <= startIndent)
+        return 0;
+    krPFerror("krPFreadNode", "line %lu: the file ends inside an open node.", line);
+    return -1;
+}
+
 } // namespace
 
 int krPFreadNode(int mode) {
@@ -448,7 +464,7 @@ int krPFreadNode(int mode) {
         Token token = readToken();
         switch (token.code) {
         case krPElexEOF:
-            return result;
+            return endOfInput(mode, startIndent, token.line);
         case krPElexNULL:
             return -1;
         case krPElexCHR:
