@@ -43,6 +43,8 @@ struct PanelState {
     std::array<int, 4> dialogNumbers{};
     std::function<void(bool)> question; // waits for the next line
     bool inputEnded = false;
+    bool everStarted = false;
+    bool waitsForStart = false; // launched without --start
 };
 
 PanelState state;
@@ -372,10 +374,14 @@ LRESULT panelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         std::string line;
         if (wParam == TerminalLinesWaiting && takeTerminalLine(line))
             runPanelLine(line);
+        state.everStarted = state.everStarted || serverRunning;
         if (wParam == TerminalInputEnded) {
             state.inputEnded = true;
             if (state.question)
                 answer(false);
+            // Nothing could start the server any more: idling would be for ever.
+            if (state.waitsForStart && !serverRunning && !state.everStarted)
+                PostMessageA(mainWindow, WM_CLOSE, 0, 0);
         }
         return 0;
     }
@@ -444,6 +450,11 @@ void openControlPanel() {
     state.window = CreateWindowA("Revuza control panel", panelProcedure);
     setStatusRefresh(postStatusRefresh);
     openTerminalPanel(state.window, WM_PANEL_LINE);
+}
+
+void greetOnTerminal() {
+    state.waitsForStart = true;
+    say("Revuza is ready and not running: type start to start it, help for every command.");
 }
 
 void closeControlPanel() {

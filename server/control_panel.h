@@ -13,6 +13,8 @@
 // worker runs; closed after the message loop.
 void openControlPanel();
 void closeControlPanel();
+// Tells the one at the terminal that the panel waits for commands.
+void greetOnTerminal();
 
 // The port Start listens on: ServerPort, or the Port dialog's own number.
 int controlPanelPort();

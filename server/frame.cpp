@@ -658,6 +658,7 @@ LRESULT launchProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 struct CommandLine {
     bool ok = true;
     bool start = false;
+    bool misused = false; // an option it does not know: usage and status 2
 };
 
 CommandLine readCommandLine(int argc, char** argv) {
@@ -668,8 +669,14 @@ CommandLine readCommandLine(int argc, char** argv) {
             line.start = true;
             continue;
         }
-        if (word != "-c")
-            continue;
+        if (word != "-c") {
+            std::fprintf(stderr, "brennock: unknown option '%s'\n"
+                                 "usage: brennock [-c config_file] [--start]\n",
+                         word.c_str());
+            line.ok = false;
+            line.misused = true;
+            return line;
+        }
         if (i + 1 >= argc) {
             std::fputs("[E] -c need config_file name\n", stderr);
             printError("*** Revuza aborted ***\n");
@@ -716,6 +723,8 @@ int brennockMain(int argc, char** argv) {
         DestroyWindow(mainWindow);
     else if (line.start)
         PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
+    else
+        greetOnTerminal();
 
     MSG message;
     int exitCode = 0;
@@ -727,6 +736,8 @@ int brennockMain(int argc, char** argv) {
     releaseWinsock();
     if (workerThreadId != 0)
         WaitForThread(workerThreadId);
+    if (line.misused)
+        return 2;
     if (!line.ok || exitStatusFailure)
         return 1;
     return exitCode;

@@ -89,4 +89,26 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"The Configuration file ( absent.cnf )\nis not found."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class MisusedLaunches : public BrennockProgram,
+                        public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(MisusedLaunches, ShowTheUsageAndEndWithStatusTwo) {
+    run(GetParam().arguments);
+    EXPECT_EQ(exitStatus(), 2);
+    const std::string text = errors();
+    for (const std::string& message : GetParam().messages)
+        EXPECT_NE(text.find(message), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MisusedLaunches,
+    ::testing::Values(RefusedCase{"Help",
+                                  {"--help"},
+                                  {"brennock: unknown option '--help'\n",
+                                   "usage: brennock [-c config_file] [--start]\n"}},
+                      RefusedCase{"TypoAfterTheConfig",
+                                  {"-c", "brennock.cnf", "--strat"},
+                                  {"unknown option '--strat'", "usage: brennock"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

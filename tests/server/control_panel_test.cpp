@@ -223,3 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+TEST_F(PanelTerminal, WithoutStartSaysItIsReadyAndEndsWithItsInput) {
+    launch(false);
+    ASSERT_TRUE(terminalShows("Revuza is ready and not running: type start to start it, help "
+                              "for every command.\n"));
+    closeInput();
+    EXPECT_TRUE(ended()) << "nothing could start the server any more";
+}
