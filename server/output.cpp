@@ -105,19 +105,6 @@ int openLogAt(const std::string& path) {
 
 // ---- Formatting ------------------------------------------------------------
 
-std::string formatText(const char* format, std::va_list arguments) {
-    std::va_list measuring;
-    va_copy(measuring, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
 void writePlain(std::string_view text) {
     int socket = serverSettings.UIsock;
     if (socket == 0)
@@ -191,6 +178,19 @@ void rotateLogDaily(TimerTable& table) {
 }
 
 } // namespace
+
+std::string formatText(const char* format, std::va_list arguments) {
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
 
 // ---- Clock -----------------------------------------------------------------
 

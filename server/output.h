@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdarg>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ void setConsoleWriter(ConsoleWriter writer);
 // Writes text on the standard error stream (default) or wherever a test wants.
 using ErrorWriter = void (*)(std::string_view text);
 void setErrorWriter(ErrorWriter writer);
+
+// ---- Formatting ------------------------------------------------------------
+
+// printf rules with no length limit; a failed format gives an empty text.
+std::string formatText(const char* format, std::va_list arguments);
 
 // ---- Routes ----------------------------------------------------------------
 

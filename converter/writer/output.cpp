@@ -8,6 +8,8 @@
 #include <new>
 #include <set>
 
+#include "base/text_format.h"
+
 namespace {
 
 FILE* outputStream = nullptr;
@@ -22,18 +24,6 @@ std::set<std::string> namesWarnedAbout;
 
 constexpr const char* kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
-
-std::string formatText(const char* format, va_list arguments) {
-    va_list copy;
-    va_copy(copy, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, arguments);
-    return text;
-}
 
 void appendIndentation(std::string& line) {
     const char* unit = indentUnit != nullptr ? indentUnit : "\t";
@@ -177,7 +167,7 @@ void krPF1to2dump(const char* format, ...) {
     va_start(arguments, format);
     std::string line;
     appendIndentation(line);
-    line += formatText(format, arguments);
+    appendFormattedV(line, format, arguments);
     line += kLineEnd;
     va_end(arguments);
     writeLine(line);
@@ -189,7 +179,7 @@ void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) {
     std::string line;
     if (indent == 1)
         appendIndentation(line);
-    line += formatText(format, arguments);
+    appendFormattedV(line, format, arguments);
     if (lineEnd == 1)
         line += kLineEnd;
     va_end(arguments);
@@ -203,7 +193,7 @@ void krPF1to2dump3(const char* format, ...) {
     appendIndentation(line);
     line += "# ";
     line += indentUnit != nullptr ? indentUnit : "\t";
-    line += formatText(format, arguments);
+    appendFormattedV(line, format, arguments);
     line += kLineEnd;
     va_end(arguments);
     writeLine(line);

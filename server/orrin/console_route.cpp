@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output.h"
+
 namespace orrin {
 
 namespace {
@@ -23,13 +25,7 @@ void say(const char* format, ...) {
         return;
     va_list arguments;
     va_start(arguments, format);
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    std::string text(length > 0 ? std::size_t(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    const std::string text = formatText(format, arguments);
     va_end(arguments);
     const RouteWriter writer = routeWriter.load();
     (writer ? writer : writeToStandardError)(text);

@@ -4,12 +4,12 @@
 
 #include <cassert>
 #include <cstdarg>
-#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/text_format.h"
 #include "host/messages.h"
 
 namespace {
@@ -21,20 +21,6 @@ std::vector<std::string> fileNames;
 
 // Where a report ends: the separator and the current file name.
 enum class Trailer { VrmlFile, FileBox };
-
-// printf into a growing string.
-void appendFormatted(std::string& out, const char* format, std::va_list arguments) {
-    std::va_list measuring;
-    va_copy(measuring, arguments);
-    int needed = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (needed <= 0)
-        return;
-    std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(out.data() + start, static_cast<std::size_t>(needed) + 1, format, arguments);
-    out.resize(start + static_cast<std::size_t>(needed));
-}
 
 void appendPrefix(std::string& out, const char* functionName, bool always) {
     bool named = functionName != nullptr && functionName[0] != '\0';
@@ -56,7 +42,7 @@ void reportFormatted(const char* label, const char* functionName, bool alwaysPre
     std::string text;
     appendPrefix(text, functionName, alwaysPrefix);
     if (format != nullptr)
-        appendFormatted(text, format, arguments);
+        appendFormattedV(text, format, arguments);
     emit(label, std::move(text), trailer);
 }
 
@@ -75,7 +61,7 @@ void reportNumbered(const char* label, const char* functionName, bool withPrefix
     if (withPrefix)
         appendPrefix(text, functionName, false);
     std::string format = messageTemplate(messageId);
-    appendFormatted(text, format.c_str(), arguments);
+    appendFormattedV(text, format.c_str(), arguments);
     emit(label, std::move(text), Trailer::VrmlFile);
 }
 

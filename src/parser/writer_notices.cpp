@@ -1,13 +1,13 @@
 #include "writer_notices.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "base/memory.h"
+#include "base/text_format.h"
 #include "parser_messages.h"
 #include "scene/object.h"
 
@@ -20,21 +20,8 @@ int headlightValue = 1;
 std::string mainFileName;
 bool onlyVrml10 = false;
 
-// Formats without a size limit, so a long name or path is reported whole.
-std::string formatText(const char* format, va_list arguments) {
-    va_list copy;
-    va_copy(copy, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, arguments);
-    return text;
-}
-
 void emitReport(const char* prefix, const char* format, va_list arguments) {
-    krEmitDiagnostic(std::string(prefix) + formatText(format, arguments) + "\n");
+    krEmitDiagnostic(std::string(prefix) + formatTextV(format, arguments) + "\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/diagnostics.h"
+#include "base/text_format.h"
 #include "nodes/event_handler.h"
 #include "nodes/timeout.h"
 #include "scene/extension.h"
@@ -26,17 +27,7 @@ struct FileCloser {
 void appendDumpFormat(std::string& text, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length > 0) {
-        const std::size_t start = text.size();
-        text.resize(start + static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data() + start, static_cast<std::size_t>(length) + 1, format,
-                       arguments);
-        text.resize(start + static_cast<std::size_t>(length));
-    }
+    appendFormattedV(text, format, arguments);
     va_end(arguments);
 }
 
