@@ -431,14 +431,15 @@ void krPFsetScaleInTransform(const double scale[3]) {
 
 // --- State in force handed to a new object -------------------------------------------
 
-int applyExtensionsInForce(VpNodeList* record, const char* caller) {
+int applyExtensionsInForce(VpNodeList* record, const char* caller, const char* handlerCaller) {
     warnFailed(caller, "krPFsetKrAttributes", krPFsetKrAttributes(record));
     warnFailed(caller, "krPFsetKrScript", krPFsetKrScript(record));
     warnFailed(caller, "krPFsetKrSporadicTask", krPFsetKrSporadicTask(record));
     warnFailed(caller, "krPFsetKrPeriodicTask", krPFsetKrPeriodicTask(record));
     warnFailed(caller, "krPFsetKrCalendarTask", krPFsetKrCalendarTask(record));
     int createNotify = 0;
-    warnFailed(caller, "krPFsetKrEventHandler", krPFsetKrEventHandler(record, &createNotify));
+    warnFailed(handlerCaller != nullptr ? handlerCaller : caller, "krPFsetKrEventHandler",
+               krPFsetKrEventHandler(record, &createNotify));
     return createNotify;
 }
 

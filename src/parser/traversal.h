@@ -48,8 +48,10 @@ void krPFdelKrObjForVpNodeList(const char* functionName, VpNodeList* record);
 // the element stack; failures are only reported, under the caller's name.
 // The VRML 1.0 extension nodes in force (Attributes, Script, SporadicTask,
 // PeriodicTask, CalendarTask, EventHandler, in that order); 1 when an
-// EventHandler asks for CREATE_NOTIFY, which the rest step passes on.
-int applyExtensionsInForce(VpNodeList* record, const char* caller);
+// EventHandler asks for CREATE_NOTIFY, which the rest step passes on. The
+// EventHandler's failure is reported under handlerCaller when one is given.
+int applyExtensionsInForce(VpNodeList* record, const char* caller,
+                           const char* handlerCaller = nullptr);
 // The Kavo_Appearance in force, for a VRML 2.0 object.
 void applyKavoAppearanceInForce(VpNodeList* record, const char* caller);
 

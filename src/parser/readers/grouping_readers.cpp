@@ -247,30 +247,6 @@ KrRotateTrans* levelTransform(int slot) {
     return static_cast<KrRotateTrans*>(krPFgetDataInVpElement(slot));
 }
 
-// The VRML 1.0 extension nodes in force go to the object the group just
-// made. Their failures are reported and passed over.
-void attachVrml1Extensions(VpNodeList* record, const char* functionName,
-                           const char* handlerFunctionName) {
-    struct Attacher {
-        int (*attach)(VpNodeList*);
-        const char* name;
-    };
-    constexpr Attacher kAttachers[] = {
-        {krPFsetKrAttributes, "krPFsetKrAttributes"},
-        {krPFsetKrScript, "krPFsetKrScript"},
-        {krPFsetKrSporadicTask, "krPFsetKrSporadicTask"},
-        {krPFsetKrPeriodicTask, "krPFsetKrPeriodicTask"},
-        {krPFsetKrCalendarTask, "krPFsetKrCalendarTask"},
-    };
-    for (const Attacher& attacher : kAttachers)
-        if (attacher.attach(record) != 0)
-            krPFwarning(functionName, "%s( ) failed.", attacher.name);
-    // The trvRest slots of the groups take no notice of the create event.
-    int createNotify = 0;
-    if (krPFsetKrEventHandler(record, &createNotify) != 0)
-        krPFwarning(handlerFunctionName, "krPFsetKrEventHandler( ) failed.");
-}
-
 // Deletes the object after a failure; computes its bounding cube otherwise.
 int finishObject(const char* functionName, VpNodeList* record, int result) {
     if (result != 0) {
@@ -309,7 +285,8 @@ int traverseGroupChildren10(VpNodeList* record) {
 int traverseGroup10(VpNodeList* record, const char* functionName, const char* handlerFunctionName) {
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
-    attachVrml1Extensions(record, functionName, handlerFunctionName);
+    // The trvRest slots of the groups take no notice of the create event.
+    applyExtensionsInForce(record, functionName, handlerFunctionName);
     int result =
         record->type == krGEGroup ? traverseGroupChildren10(record) : krPFtrvStacking10(record);
     if (result == 0)
