@@ -25,6 +25,7 @@
 #include "readers/transform_readers.h"
 #include "scene/names.h"
 #include "scene/object.h"
+#include "scene/transform_builders.h"
 #include "scene/transform.h"
 #include "scene/world_settings.h"
 #include "value_readers.h"
@@ -487,27 +488,25 @@ int krPFsetKrAuthInfoInKrNode(KrNode* node, int source, unsigned long line, KrUr
 
 // --- Transform builders -------------------------------------------------------------------
 
+// The 2D and direction builders live in the scene library; these take the
+// parser's value records.
 void krPFsetRTtranslation2D(const KrSFVec2f* vector, KrRotateTrans2D* out) {
-    krRTIdentity2D(*out);
-    out->t = *vector;
+    const double value[2] = {vector->x, vector->y};
+    krPFsetRTtranslation2D(value, *out);
 }
 
 void krPFsetRTcenter2D(const KrSFVec2f* vector, KrRotateTrans2D* out) {
-    krPFsetRTtranslation2D(vector, out);
+    const double value[2] = {vector->x, vector->y};
+    krPFsetRTcenter2D(value, *out);
 }
 
 void krPFsetRTrotation2D(double angle, KrRotateTrans2D* out) {
-    krRTIdentity2D(*out);
-    out->m[0][0] = std::cos(angle);
-    out->m[0][1] = std::sin(angle);
-    out->m[1][0] = -std::sin(angle);
-    out->m[1][1] = std::cos(angle);
+    krPFsetRTrotation2D(angle, *out);
 }
 
 void krPFsetRTscaleFactor2D(const KrSFVec2f* vector, KrRotateTrans2D* out) {
-    krRTIdentity2D(*out);
-    out->m[0][0] = vector->x;
-    out->m[1][1] = vector->y;
+    const double value[2] = {vector->x, vector->y};
+    krPFsetRTscaleFactor2D(value, *out);
 }
 
 void krPFsetKrRTForTranslation(const KrSFVec3f* vector, KrRotateTrans* out) {
@@ -537,21 +536,6 @@ void krPFsetKrRTMatForScale(const KrSFVec3f* vector, KrRotateTrans* out) {
 }
 
 void krPFsetKrRTForDirection(const KrSFVec3f* direction, KrRotateTrans* out) {
-    krRTIdentity(*out);
-    double length = std::sqrt(direction->x * direction->x + direction->y * direction->y +
-                              direction->z * direction->z);
-    if (length == 0.0)
-        return;
-    double x = direction->x / length;
-    double y = direction->y / length;
-    double z = direction->z / length;
-    double r = std::sqrt(x * x + z * z);
-    if (r == 0.0) {
-        krAngleXYZ2Rotate(y >= 0 ? M_PI / 2 : -M_PI / 2, 0, 0, out->m);
-        return;
-    }
-    const double rows[3][3] = {{-z / r, 0, x / r}, {-x * y / r, r, -y * z / r}, {-x, -y, -z}};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            out->m[row][column] = rows[row][column];
+    const double value[3] = {direction->x, direction->y, direction->z};
+    krPFsetKrRTForDirection(value, *out);
 }

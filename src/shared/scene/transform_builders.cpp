@@ -6,13 +6,18 @@
 void krPFsetKrRTForDirection(const double direction[3], KrRotateTrans& rt) {
     krRTIdentity(rt);
     const double x = direction[0], y = direction[1], z = direction[2];
-    if (x == 0.0 && y == 0.0 && z == 0.0) {
+    // Lengths are tested after squaring, so a direction too short to square
+    // counts as zero instead of dividing by zero.
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0.0) {
         return;
     }
-    if (x == 0.0 && z == 0.0) {
+    const double nx = x / length, ny = y / length, nz = z / length;
+    const double h = std::sqrt(nx * nx + nz * nz);
+    if (h == 0.0) {
         // Straight up or down: a quarter turn about x; the general rows below
         // would divide by a zero horizontal length.
-        const double angle = y >= 0.0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
+        const double angle = ny >= 0.0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
         const double c = std::cos(angle), s = std::sin(angle);
         rt.m[1][1] = c;
         rt.m[1][2] = s;
@@ -20,9 +25,6 @@ void krPFsetKrRTForDirection(const double direction[3], KrRotateTrans& rt) {
         rt.m[2][2] = c;
         return;
     }
-    const double length = std::sqrt(x * x + y * y + z * z);
-    const double nx = x / length, ny = y / length, nz = z / length;
-    const double h = std::sqrt(nx * nx + nz * nz);
     const double rows[3][3] = {
         {-nz / h, 0.0, nx / h},
         {-nx * ny / h, h, -ny * nz / h},
