@@ -71,77 +71,48 @@ struct LightPlace {
     void* field;
 };
 
+template <typename Leaf, auto Member> void* fieldOf(KrLeaf* leaf) {
+    return &(reinterpret_cast<Leaf*>(leaf)->*Member);
+}
+
+// Where each light attribute lives; a row without a field is one the leaf
+// names but does not support yet. Ids missing for a leaf type are absent.
+struct LightRow {
+    int leafType;
+    int id;
+    void* (*field)(KrLeaf*);
+};
+
+constexpr LightRow kLightRows[] = {
+    {krPointLightLeaf, 0, fieldOf<KrPointLight, &KrPointLight::on>},
+    {krPointLightLeaf, 1, fieldOf<KrPointLight, &KrPointLight::intensity>},
+    {krPointLightLeaf, 2, fieldOf<KrPointLight, &KrPointLight::color>},
+    {krPointLightLeaf, 3, nullptr},
+    {krSpotLightLeaf, 0, fieldOf<KrSpotLight, &KrSpotLight::on>},
+    {krSpotLightLeaf, 1, fieldOf<KrSpotLight, &KrSpotLight::intensity>},
+    {krSpotLightLeaf, 2, fieldOf<KrSpotLight, &KrSpotLight::color>},
+    {krSpotLightLeaf, 3, nullptr},
+    {krSpotLightLeaf, 4, nullptr},
+    {krSpotLightLeaf, 5, fieldOf<KrSpotLight, &KrSpotLight::dropOffRate>},
+    {krSpotLightLeaf, 6, fieldOf<KrSpotLight, &KrSpotLight::cutOffAngle>},
+    {krDirectionalLightLeaf, 0, fieldOf<KrDirectionalLight, &KrDirectionalLight::on>},
+    {krDirectionalLightLeaf, 1, fieldOf<KrDirectionalLight, &KrDirectionalLight::intensity>},
+    {krDirectionalLightLeaf, 2, fieldOf<KrDirectionalLight, &KrDirectionalLight::color>},
+    {krDirectionalLightLeaf, 4, nullptr},
+    {krFogLeaf, 2, fieldOf<KrFog, &KrFog::color>},
+    {krFogLeaf, 7, nullptr},
+    {krFogLeaf, 8, fieldOf<KrFog, &KrFog::visibilityRange>},
+};
+
 LightPlace lightPlace(KrLeaf* leaf, int id) {
-    const LightPlace absent{LightCell::Absent, nullptr};
-    const LightPlace unsupported{LightCell::NotSupported, nullptr};
-    auto field = [](void* place) { return LightPlace{LightCell::Field, place}; };
-    switch (leaf->leafType) {
-    case krPointLightLeaf: {
-        auto* light = reinterpret_cast<KrPointLight*>(leaf);
-        switch (id) {
-        case 0:
-            return field(&light->on);
-        case 1:
-            return field(&light->intensity);
-        case 2:
-            return field(&light->color);
-        case 3:
-            return unsupported;
-        default:
-            return absent;
-        }
+    for (const LightRow& row : kLightRows) {
+        if (row.leafType != leaf->leafType || row.id != id)
+            continue;
+        if (row.field == nullptr)
+            return {LightCell::NotSupported, nullptr};
+        return {LightCell::Field, row.field(leaf)};
     }
-    case krSpotLightLeaf: {
-        auto* light = reinterpret_cast<KrSpotLight*>(leaf);
-        switch (id) {
-        case 0:
-            return field(&light->on);
-        case 1:
-            return field(&light->intensity);
-        case 2:
-            return field(&light->color);
-        case 3:
-        case 4:
-            return unsupported;
-        case 5:
-            return field(&light->dropOffRate);
-        case 6:
-            return field(&light->cutOffAngle);
-        default:
-            return absent;
-        }
-    }
-    case krDirectionalLightLeaf: {
-        auto* light = reinterpret_cast<KrDirectionalLight*>(leaf);
-        switch (id) {
-        case 0:
-            return field(&light->on);
-        case 1:
-            return field(&light->intensity);
-        case 2:
-            return field(&light->color);
-        case 4:
-            return unsupported;
-        default:
-            return absent;
-        }
-    }
-    case krFogLeaf: {
-        auto* fog = reinterpret_cast<KrFog*>(leaf);
-        switch (id) {
-        case 2:
-            return field(&fog->color);
-        case 7:
-            return unsupported;
-        case 8:
-            return field(&fog->visibilityRange);
-        default:
-            return absent;
-        }
-    }
-    default:
-        return absent;
-    }
+    return {LightCell::Absent, nullptr};
 }
 
 bool isLightLeaf(const KrLeaf* leaf) {
