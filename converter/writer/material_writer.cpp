@@ -13,17 +13,22 @@ namespace {
 // ignored the ambient term and lit emissive-only materials through diffuse.
 constexpr int kSpinGroupBit = 1;
 
-KrSFColor ambientDefault[] = {{0.2, 0.2, 0.2}};
-KrSFColor diffuseDefault[] = {{0.8, 0.8, 0.8}};
-KrSFColor blackDefault[] = {{0, 0, 0}};
-double shininessDefault[] = {0.2};
-double transparencyDefault[] = {0};
+constexpr KrSFColor kAmbientDefault{0.2, 0.2, 0.2};
+constexpr KrSFColor kDiffuseDefault{0.8, 0.8, 0.8};
+constexpr KrSFColor kBlack{0, 0, 0};
+constexpr double kShininessDefault = 0.2;
+constexpr double kTransparencyDefault = 0;
 
-const KrMFColor kAmbientDefault{1, ambientDefault};
-const KrMFColor kDiffuseDefault{1, diffuseDefault};
-const KrMFColor kBlackDefault{1, blackDefault};
-const KrMFFloat kShininessDefault{1, shininessDefault};
-const KrMFFloat kTransparencyDefault{1, transparencyDefault};
+// A field is at its default when it holds exactly the one default value.
+bool isDefault(const KrMFColor& list, KrSFColor value) {
+    const KrMFColor defaultList{1, &value};
+    return krPF1to2dumpIsMFColor(&list, &defaultList) != 0;
+}
+
+bool isDefault(const KrMFFloat& list, double value) {
+    const KrMFFloat defaultList{1, &value};
+    return krPF1to2dumpIsMFFloat(&list, &defaultList) != 0;
+}
 
 // Which lists leave their default, and which of those have a first value to
 // write: a list emptied in the input is not at its default, yet writes
@@ -40,13 +45,12 @@ template <typename List> bool hasValue(const List& list) {
 
 MaterialState materialState(const KrMaterial& material) {
     MaterialState state{};
-    state.ambientAtDefault = krPF1to2dumpIsMFColor(&material.ambientColor, &kAmbientDefault);
-    state.diffuseAtDefault = krPF1to2dumpIsMFColor(&material.diffuseColor, &kDiffuseDefault);
-    state.specularAtDefault = krPF1to2dumpIsMFColor(&material.specularColor, &kBlackDefault);
-    state.emissiveAtDefault = krPF1to2dumpIsMFColor(&material.emissiveColor, &kBlackDefault);
-    state.shininessAtDefault = krPF1to2dumpIsMFFloat(&material.shininess, &kShininessDefault);
-    state.transparencyAtDefault =
-        krPF1to2dumpIsMFFloat(&material.transparency, &kTransparencyDefault);
+    state.ambientAtDefault = isDefault(material.ambientColor, kAmbientDefault);
+    state.diffuseAtDefault = isDefault(material.diffuseColor, kDiffuseDefault);
+    state.specularAtDefault = isDefault(material.specularColor, kBlack);
+    state.emissiveAtDefault = isDefault(material.emissiveColor, kBlack);
+    state.shininessAtDefault = isDefault(material.shininess, kShininessDefault);
+    state.transparencyAtDefault = isDefault(material.transparency, kTransparencyDefault);
     state.ambient = !state.ambientAtDefault && hasValue(material.ambientColor);
     state.diffuse = !state.diffuseAtDefault && hasValue(material.diffuseColor);
     state.specular = !state.specularAtDefault && hasValue(material.specularColor);
@@ -94,7 +98,7 @@ void writeFields(const KrMaterial& material, int vrmlType) {
         krPF1to2dumpSFColor(&material.diffuseColor.array[0], name("diffuseColor"));
     } else if (spinGroupRules && state.diffuseAtDefault && state.emissive) {
         emissiveWrittenAsDiffuse = faceOrLineSet;
-        const KrSFColor& color = faceOrLineSet ? material.emissiveColor.array[0] : blackDefault[0];
+        const KrSFColor& color = faceOrLineSet ? material.emissiveColor.array[0] : kBlack;
         krPF1to2dumpSFColor(&color, name("diffuseColor"));
     }
     if (state.emissive && !emissiveWrittenAsDiffuse)
