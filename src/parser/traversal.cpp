@@ -25,8 +25,8 @@
 #include "readers/transform_readers.h"
 #include "scene/names.h"
 #include "scene/object.h"
-#include "scene/transform_builders.h"
 #include "scene/transform.h"
+#include "scene/transform_builders.h"
 #include "scene/world_settings.h"
 #include "value_readers.h"
 

@@ -51,6 +51,29 @@ TEST(DirectionTransformTest, ZeroDirectionGivesTheIdentity) {
             EXPECT_EQ(rt.m[r][c], identity.m[r][c]);
 }
 
+// Components whose squares underflow must not reach a division: a direction
+// too short to square is taken as zero, one almost straight up as straight up.
+TEST(DirectionTransformTest, ComponentsTooSmallToSquareGiveNoNaN) {
+    struct Case {
+        double direction[3];
+        KrVec3 turned; // where -Z goes
+    };
+    const Case cases[] = {
+        {{1e-200, 0, 0}, {0, 0, -1}},
+        {{0, 0, -1e-200}, {0, 0, -1}},
+        {{1e-200, 1, 0}, {0, 1, 0}},
+        {{0, -1, 1e-200}, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        KrRotateTrans rt;
+        krPFsetKrRTForDirection(c.direction, rt);
+        const KrVec3 turned = apply(rt, {0, 0, -1});
+        EXPECT_NEAR(turned.x, c.turned.x, 1e-12) << c.direction[0] << " " << c.direction[1];
+        EXPECT_NEAR(turned.y, c.turned.y, 1e-12) << c.direction[0] << " " << c.direction[1];
+        EXPECT_NEAR(turned.z, c.turned.z, 1e-12) << c.direction[0] << " " << c.direction[1];
+    }
+}
+
 KrVec2 apply2D(const KrRotateTrans2D& rt, KrVec2 p) {
     KrVec2 out;
     krMultTransRT2D(rt, p, out);
