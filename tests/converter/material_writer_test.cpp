@@ -1,6 +1,8 @@
 #include "writer_fixture.h"
 
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -222,50 +224,64 @@ TEST_F(MaterialWriterTest, UsedNameIsDefinedOnceThenUsed) {
                          "}\n");
 }
 
-TEST_F(MaterialWriterTest, DefaultNamedMaterialIsWrittenInItsEmptyForm) {
-    ASSERT_EQ(krPFdumpAddUseList("Plain", krGEMaterial), 0);
-    KrMaterial second{};
-    krGFinitKrMaterial(&second);
-    setDefaultMaterial(second);
-    setDefName(material_, "Plain");
-    setDefName(second, "Plain");
-    krPF1to2dumpMaterial(&material_, krGECube);
-    krPF1to2dumpMaterial(&second, krGECube);
-    krDeleteMaterial(&second);
-    EXPECT_EQ(written(), "material DEF Plain Material {}\n"
-                         "material USE Plain\n");
+// Two leaves carry the same name; whether the name is in the use list decides
+// between DEF then USE and a DEF on each.
+struct NamedPairCase {
+    const char* what;
+    const char* name;
+    bool inUseList;
+    std::optional<KrSFColor> firstDiffuse; // none: the default
+    const char* expected;
+    bool reportsName; // the diagnostics mention the name as read
+};
+
+void PrintTo(const NamedPairCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST_F(MaterialWriterTest, UnusedNameIsDefinedByEveryLeaf) {
-    KrMaterial second{};
-    krGFinitKrMaterial(&second);
-    setDefaultMaterial(second);
-    setDefName(material_, "Once");
-    setDefName(second, "Once");
-    krPF1to2dumpMaterial(&material_, krGECube);
-    krPF1to2dumpMaterial(&second, krGECube);
-    krDeleteMaterial(&second);
-    EXPECT_EQ(written(), "material DEF Once Material {}\n"
-                         "material DEF Once Material {}\n");
-}
+class NamedMaterialPair : public MaterialWriterTest,
+                          public ::testing::WithParamInterface<NamedPairCase> {};
 
-TEST_F(MaterialWriterTest, NameVrml2CannotCarryIsMappedAlikeInDefAndUse) {
-    ASSERT_EQ(krPFdumpAddUseList("dark red", krGEMaterial), 0);
+TEST_P(NamedMaterialPair, WritesTheNameAsTheUseListSays) {
+    const NamedPairCase& c = GetParam();
+    if (c.inUseList) {
+        ASSERT_EQ(krPFdumpAddUseList(c.name, krGEMaterial), 0);
+    }
     KrMaterial second{};
     krGFinitKrMaterial(&second);
     setDefaultMaterial(second);
-    setColors(material_.diffuseColor, {{0.5, 0, 0}});
-    setDefName(material_, "dark red");
-    setDefName(second, "dark red");
+    if (c.firstDiffuse)
+        setColors(material_.diffuseColor, {*c.firstDiffuse});
+    setDefName(material_, c.name);
+    setDefName(second, c.name);
     KrDiagnosticCapture capture;
     krPF1to2dumpMaterial(&material_, krGECube);
     krPF1to2dumpMaterial(&second, krGECube);
     krDeleteMaterial(&second);
-    EXPECT_EQ(written(), "material DEF dark_red Material {\n"
-                         "\tdiffuseColor 0.5 0 0\n"
-                         "}\n"
-                         "material USE dark_red\n");
-    EXPECT_NE(capture.text().find("dark red"), std::string::npos) << capture.text();
+    EXPECT_EQ(written(), c.expected);
+    if (c.reportsName) {
+        EXPECT_NE(capture.text().find(c.name), std::string::npos) << capture.text();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MaterialWriter, NamedMaterialPair,
+    ::testing::Values(NamedPairCase{"DefaultNamedMaterialIsWrittenInItsEmptyForm", "Plain", true,
+                                    std::nullopt,
+                                    "material DEF Plain Material {}\n"
+                                    "material USE Plain\n",
+                                    false},
+                      NamedPairCase{"UnusedNameIsDefinedByEveryLeaf", "Once", false, std::nullopt,
+                                    "material DEF Once Material {}\n"
+                                    "material DEF Once Material {}\n",
+                                    false},
+                      NamedPairCase{"NameVrml2CannotCarryIsMappedAlikeInDefAndUse", "dark red",
+                                    true, KrSFColor{0.5, 0, 0},
+                                    "material DEF dark_red Material {\n"
+                                    "\tdiffuseColor 0.5 0 0\n"
+                                    "}\n"
+                                    "material USE dark_red\n",
+                                    true}),
+    [](const ::testing::TestParamInfo<NamedPairCase>& info) { return info.param.what; });
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,8 +14,10 @@
 class WriterOutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "writer_output_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wrl";
+        // A parameterised test's name holds a '/', which a file name cannot.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        path_ = ::testing::TempDir() + "writer_output_" + name + ".wrl";
         krPF1to2dumpFileInit();
         ASSERT_EQ(krPF1to2dumpFopen(path_.c_str(), "wb"), 0);
     }
