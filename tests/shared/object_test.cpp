@@ -157,6 +157,21 @@ TEST_F(ObjectTest, DeletingASubtreeTakesItsIdsAndItsCellAway) {
     EXPECT_EQ(krDeleteKrObj(nullptr), 0);
 }
 
+TEST_F(ObjectTest, AnIdHandedOutAgainNamesOnlyItsNewestObject) {
+    KrObj* earlier = makeTop();
+    const KrId id = earlier->id;
+    ASSERT_EQ(krSetupIdCounter(-10000, -1, 0), 0); // the same range once more
+    KrObj* later = makeTop();
+    ASSERT_EQ(later->id, id);
+    EXPECT_EQ(krGetObj(world, id), later);
+    EXPECT_EQ(earlier->id, krInvalidId) << "the id moved, as on an assignment";
+
+    ASSERT_EQ(krDeleteKrObj(later), 0);
+    EXPECT_EQ(krGetObj(world, id), nullptr) << "no entry of either object stays behind";
+    ASSERT_EQ(krDeleteKrObj(earlier), 0);
+    EXPECT_EQ(krGetObj(world, id), nullptr);
+}
+
 TEST_F(ObjectTest, AVeryDeepTreeIsDeletedWithoutExhaustingTheStack) {
     ASSERT_EQ(krSetupIdCounter(1, 1, 1), 0);
     KrObj* root = makeTop();

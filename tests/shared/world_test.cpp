@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/node_types.h"
+#include "nodes/camera.h"
 
 namespace {
 
@@ -68,6 +69,56 @@ TEST_F(WorldTest, CreatingAWorldResetsTheIdCounters) {
     ASSERT_EQ(krMakeItTopObj(obj, "b.wrl"), 0);
     EXPECT_EQ(krDeleteWorld(second), 0);
     EXPECT_EQ(krDeleteWorld(first), 0);
+}
+
+// A counter left behind by an earlier world or host must not number the new
+// world's default camera: that id would come round again from the host's
+// own range, and the camera would shadow the object that gets it.
+TEST_F(WorldTest, ANewWorldTakesNoIdFromACounterLeftBehind) {
+    struct Case {
+        const char* name;
+        KrId first;
+        KrId last;
+        int idsUsed;
+        bool clearInstead;
+    };
+    const Case cases[] = {
+        {"range in use, new world", -10000, -1, 2, false},
+        {"range used up, new world", 5, 5, 1, false},
+        {"range in use, cleared world", -10000, -1, 2, true},
+        {"range used up, cleared world", 5, 5, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KrWorld* earlier = krNewWorld(nullptr);
+        ASSERT_EQ(krSetupIdCounter(c.first, c.last, 0), 0);
+        for (int i = 0; i < c.idsUsed; ++i) {
+            ASSERT_EQ(krMakeItTopObj(newObject(earlier), "a.wrl"), 0);
+        }
+        KrWorld* world = earlier;
+        if (c.clearInstead) {
+            ASSERT_EQ(krClearWorldContents(world), 0);
+        } else {
+            world = krNewWorld(nullptr);
+            EXPECT_EQ(krDeleteWorld(earlier), 0);
+        }
+        ASSERT_NE(world->krCamera, nullptr);
+        KrObj* camera = world->krCamera->pDefaultCamera;
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->id, krInvalidId);
+
+        ASSERT_EQ(krSetupIdCounter(c.first, c.last, 0), 0);
+        std::vector<KrObj*> objects;
+        for (int i = 0; i < c.idsUsed; ++i) {
+            objects.push_back(newObject(world));
+            ASSERT_EQ(krMakeItTopObj(objects.back(), "b.wrl"), 0);
+            EXPECT_EQ(krGetObj(world, objects.back()->id), objects.back());
+        }
+        const KrId lastId = objects.back()->id;
+        ASSERT_EQ(krDeleteKrObj(objects.back()), 0);
+        EXPECT_EQ(krGetObj(world, lastId), nullptr);
+        EXPECT_EQ(krDeleteWorld(world), 0);
+    }
 }
 
 TEST_F(WorldTest, TopObjectsKeepTheOrderTheyWereAddedIn) {

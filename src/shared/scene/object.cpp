@@ -37,10 +37,6 @@ KrObj* lastTouchSensor = nullptr;
 
 // --- Id index ----------------------------------------------------------------
 
-int enterIdIndex(KrWorld* world, KrId id, KrObj* obj) {
-    return krNewHashEntry(world->idIndex, &id, sizeof id, obj);
-}
-
 KrObj* lookUpIdIndex(KrWorld* world, KrId id) {
     if (!world || !world->idIndex || !krIdisValid(id)) {
         return nullptr;
@@ -63,6 +59,19 @@ void dropOwnId(KrObj* obj) {
         krDeleteHashEntry(world->idIndex, &obj->id, sizeof obj->id);
     }
     obj->id = krInvalidId;
+}
+
+// An id names one object: a holder that still has it loses it, as on an
+// assignment. A second entry under the same key would stay hidden behind the
+// first, outlive its object, and come to light once the first one leaves.
+int enterIdIndex(KrWorld* world, KrId id, KrObj* obj) {
+    if (KrObj* holder = lookUpIdIndex(world, id)) {
+        krDeleteHashEntry(world->idIndex, &id, sizeof id);
+        if (holder != obj && holder->id == id) {
+            holder->id = krInvalidId;
+        }
+    }
+    return krNewHashEntry(world->idIndex, &id, sizeof id, obj);
 }
 
 // --- Lists and links ------------------------------------------------------------

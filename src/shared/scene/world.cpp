@@ -174,8 +174,11 @@ KrWorld* krNewWorld(const char* url) {
         krError("krNewWorld() : can not allocate memory for KrWorld.");
         return nullptr;
     }
-    krInitWorld(world, kKrIdIndexBuckets, url);
+    // The counters go back to their initial state before the world is set
+    // up: its default camera would otherwise take an id from a range left
+    // behind by an earlier world, an id the host's own range hands out again.
     krInitKrId();
+    krInitWorld(world, kKrIdIndexBuckets, url);
     return world;
 }
 
@@ -245,8 +248,8 @@ int krClearWorldContents(KrWorld* world) {
     // Setting the world up again replaces its URL cache; release the old one
     // first instead of losing it.
     krExecWorldExitFunctions(world);
-    krInitWorld(world, kKrIdIndexBuckets, "foo");
     krInitKrId();
+    krInitWorld(world, kKrIdIndexBuckets, "foo");
     return 0;
 }
 
