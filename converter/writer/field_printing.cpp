@@ -1,5 +1,6 @@
 #include "field_printing.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -11,10 +12,12 @@ namespace {
 
 std::string paddedName;
 
+// The text printf's "%g" gives (six significant digits, C locale): to_chars
+// is defined to write the same bytes, without printf's per-call parsing.
 std::string formatDouble(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, result.ptr);
 }
 
 // The text of one value, as it stands after the name or on a line of a list.
