@@ -17,6 +17,7 @@
 #include "readers/appearance_readers.h"
 #include "readers/coordinate_readers.h"
 #include "readers/face_table.h"
+#include "readers/index_set_parts.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/texture_readers.h"
@@ -92,11 +93,6 @@ void dropCurrentExtension() {
     krPFdeleteSharedVertexInfo(std::exchange(state.extension, nullptr));
 }
 
-void deleteChain(KrLeaf* first) {
-    for (KrLeaf* leaf = first; leaf != nullptr;)
-        leaf = krDeleteLeaf(leaf);
-}
-
 int setOneEntry(KrMFInt32& list, int32_t value) {
     if (krGFinitMFInt32(&list, 1) != 0)
         return kNoMemory;
@@ -152,23 +148,7 @@ int initIndexedFaceSet(VpIndexedFaceSet& set, int version) {
     return 0;
 }
 
-void takeOverList(KrMFInt32& list, void* value) {
-    auto* read = static_cast<KrMFInt32*>(value);
-    if (list.array != read->array)
-        krGFclearMFInt32(&list);
-    list = *read;
-}
-
 // --- VRML 2.0 index lists ------------------------------------------------------------------
-
-int copyList(KrMFInt32& target, const KrMFInt32& source) {
-    KrMFInt32 copy{};
-    if (source.count > 0 && krGFcopyMFInt32(&copy, &source) != 0)
-        return kNoMemory;
-    krGFclearMFInt32(&target);
-    target = copy;
-    return 0;
-}
 
 // A per-vertex list given as one run without separators is cut into equal
 // runs, one per face, each closed with -1.
@@ -217,14 +197,14 @@ int prepareIndexListsMW(VpNodeList* record, VpIndexedFaceSet& set) {
     if (set.texCoordIndex.count < 1) {
         if (int result = reallocFieldIndex(&set.coordIndex, "coordIndex"); result != 0)
             return result;
-        if (int result = copyList(set.texCoordIndex, set.coordIndex); result != 0)
+        if (int result = copyIndexList(set.texCoordIndex, set.coordIndex); result != 0)
             return result;
     }
     if (set.colorIndex.count < 1) {
         if (set.colorPerVertex == 1) {
             if (int result = reallocFieldIndex(&set.coordIndex, "coordIndex"); result != 0)
                 return result;
-            if (int result = copyList(set.colorIndex, set.coordIndex); result != 0)
+            if (int result = copyIndexList(set.colorIndex, set.coordIndex); result != 0)
                 return result;
         } else {
             const int faces = krPFgetNumFaces(record);
@@ -236,7 +216,7 @@ int prepareIndexListsMW(VpNodeList* record, VpIndexedFaceSet& set) {
             }
         }
     }
-    return copyList(set.materialIndex, set.colorIndex);
+    return copyIndexList(set.materialIndex, set.colorIndex);
 }
 
 // This face's entries of a VRML 2.0 index list: one entry per face for a
@@ -326,14 +306,6 @@ int setUV(const VpFaceTable& table, const VpFaceTable::Face& face, const VpIndex
     return 0;
 }
 
-// A negative material index (none given, or -1 in an index list) takes the
-// first material; a large one wraps round the table.
-const VpFaceTable::Material& materialAt(const VpFaceTable& table, int32_t index) {
-    const int32_t count = table.numMaterials();
-    const int32_t entry = index < 0 ? 0 : index % count;
-    return table.materials[static_cast<std::size_t>(entry)];
-}
-
 int initKrMaterial(KrMaterial& material, int32_t count) {
     const struct {
         bool ok;
@@ -357,16 +329,6 @@ int initKrMaterial(KrMaterial& material, int32_t count) {
     return 0;
 }
 
-void putMaterial(KrMaterial& material, int32_t i, const VpFaceTable::Material& from) {
-    material.ambientColor.array[i] = from.ambient;
-    material.diffuseColor.array[i] = from.diffuse;
-    material.specularColor.array[i] = from.specular;
-    material.emissiveColor.array[i] = from.emissive;
-    material.shininess.array[i] = from.shininess;
-    material.transparency.array[i] = from.transparency;
-    material.specularPower.array[i] = from.specularpower;
-}
-
 int setMaterial(const VpFaceTable& table, const VpFaceTable::Face& face, KrMaterial& material) {
     krGFclearKrMaterial(&material);
     switch (table.materialBinding) {
@@ -375,7 +337,7 @@ int setMaterial(const VpFaceTable& table, const VpFaceTable::Face& face, KrMater
         if (int result = initKrMaterial(material, 1); result != 0)
             return result;
         const int32_t index = table.materialBinding == 5 ? face.materialIndex : 0;
-        putMaterial(material, 0, materialAt(table, index));
+        putMaterialEntry(material, 0, materialAtIndex(table.materials, index));
         return 0;
     }
     case 7: {
@@ -383,8 +345,8 @@ int setMaterial(const VpFaceTable& table, const VpFaceTable::Face& face, KrMater
         if (int result = initKrMaterial(material, static_cast<int32_t>(vertices.size())))
             return result;
         for (std::size_t k = 0; k < vertices.size(); ++k)
-            putMaterial(material, static_cast<int32_t>(k),
-                        materialAt(table, vertices[k].materialIndex));
+            putMaterialEntry(material, static_cast<int32_t>(k),
+                             materialAtIndex(table.materials, vertices[k].materialIndex));
         return 0;
     }
     default:
@@ -568,7 +530,7 @@ int trvIndexedFaceSet10(VpNodeList* record) {
         return 0;
     }
     if (int result = krPFnewKrObj(record); result != 0) {
-        deleteChain(std::exchange(record->leaves, nullptr));
+        deleteLeafChain(std::exchange(record->leaves, nullptr));
         krPFdestroyHashTableForSubCoord3();
         dropCurrentExtension();
         return result;
@@ -626,7 +588,7 @@ int trvIndexedFaceSetMW(VpNodeList* record) {
         return 0;
     }
     if (int result = krPFnewKrObj(record); result != 0) {
-        deleteChain(std::exchange(record->leaves, nullptr));
+        deleteLeafChain(std::exchange(record->leaves, nullptr));
         dropCurrentExtension();
         return result;
     }
@@ -746,7 +708,7 @@ int krPFsetIndexedFaceSet(VpNodeList* record, VpFieldList* field, void* value) {
                           : field->fieldId == krGEfieldNormalIndex   ? &set->normalIndex
                           : field->fieldId == krGEfieldMaterialIndex ? &set->materialIndex
                                                                      : &set->texCoordIndex;
-        takeOverList(*list, value);
+        takeOverIndexList(*list, value);
         return 0;
     }
     case krGEfieldSet_colorIndex:
@@ -821,7 +783,7 @@ int krPFnewLeafIndexedFaceSet(VpNodeList* record) {
     }
     KrExtIndexedFaceSet* extension = makeExtension(record, table);
     if (extension == nullptr) {
-        deleteChain(first);
+        deleteLeafChain(first);
         record->leaves = nullptr;
         return kNoMemory;
     }

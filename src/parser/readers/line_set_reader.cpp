@@ -16,6 +16,7 @@
 #include "readers/appearance_readers.h"
 #include "readers/coordinate_readers.h"
 #include "readers/face_set_reader.h"
+#include "readers/index_set_parts.h"
 #include "readers/line_table.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
@@ -76,11 +77,6 @@ void dropCurrentExtension() {
     krPFdeleteSharedVertexInfo(std::exchange(state.extension, nullptr));
 }
 
-void deleteChain(KrLeaf* first) {
-    for (KrLeaf* leaf = first; leaf != nullptr;)
-        leaf = krDeleteLeaf(leaf);
-}
-
 void clearRecord(VpIndexedLineSet& set) {
     krPFclearSFNode(&set.color);
     krPFclearSFNode(&set.coord);
@@ -132,22 +128,6 @@ int initIndexedLineSet(VpIndexedLineSet& set, int version) {
     return 0;
 }
 
-void takeOverList(KrMFInt32& list, void* value) {
-    auto* read = static_cast<KrMFInt32*>(value);
-    if (list.array != read->array)
-        krGFclearMFInt32(&list);
-    list = *read;
-}
-
-int copyList(KrMFInt32& target, const KrMFInt32& source) {
-    KrMFInt32 copy{};
-    if (source.count > 0 && krGFcopyMFInt32(&copy, &source) != 0)
-        return kNoMemory;
-    krGFclearMFInt32(&target);
-    target = copy;
-    return 0;
-}
-
 // --- VRML 2.0 colour indices ----------------------------------------------------------------
 
 // Without a colorIndex of its own a line set indexes its colours by vertex
@@ -156,7 +136,7 @@ int setDefaultColorIndexForLines(VpNodeList* record, VpIndexedLineSet& set) {
     state.colorIndexGiven = set.colorIndex.count > 0;
     if (!state.colorIndexGiven) {
         if (set.colorPerVertex == 1) {
-            if (int result = copyList(set.colorIndex, set.coordIndex); result != 0)
+            if (int result = copyIndexList(set.colorIndex, set.coordIndex); result != 0)
                 return result;
         } else if (const int lines = krPFgetNumLines(record); lines > 0) {
             if (krGFinitMFInt32(&set.colorIndex, 2 * lines) != 0)
@@ -167,7 +147,7 @@ int setDefaultColorIndexForLines(VpNodeList* record, VpIndexedLineSet& set) {
             }
         }
     }
-    return copyList(set.materialIndex, set.colorIndex);
+    return copyIndexList(set.materialIndex, set.colorIndex);
 }
 
 // This line's entries of colorIndex. Every line, valid or not, moves the
@@ -219,14 +199,6 @@ int setColorIndexInKrLine(const VpIndexedLineSet& set, int line, KrLine* leaf) {
 
 // --- Line leaves -----------------------------------------------------------------------------
 
-// A negative material index takes the first material; a large one wraps
-// round the table.
-const VpLineTable::Material& materialAt(const VpLineTable& table, int32_t index) {
-    const int32_t count = table.numMaterials();
-    const int32_t entry = index < 0 ? 0 : index % count;
-    return table.materials[static_cast<std::size_t>(entry)];
-}
-
 int initKrMaterial(KrMaterial& material, int32_t count) {
     const struct {
         bool ok;
@@ -251,16 +223,6 @@ int initKrMaterial(KrMaterial& material, int32_t count) {
     return 0;
 }
 
-void putMaterial(KrMaterial& material, int32_t i, const VpLineTable::Material& from) {
-    material.ambientColor.array[i] = from.ambient;
-    material.diffuseColor.array[i] = from.diffuse;
-    material.specularColor.array[i] = from.specular;
-    material.emissiveColor.array[i] = from.emissive;
-    material.shininess.array[i] = from.shininess;
-    material.transparency.array[i] = from.transparency;
-    material.specularPower.array[i] = from.specularpower;
-}
-
 // Both versions take their line's materials from the table by its binding,
 // so every line leaf carries its own material count.
 int setKrMaterialForKrLine(const VpLineTable& table, const VpLineTable::Line& line,
@@ -271,7 +233,8 @@ int setKrMaterialForKrLine(const VpLineTable& table, const VpLineTable::Line& li
     case 5: {
         if (int result = initKrMaterial(material, 1); result != 0)
             return result;
-        putMaterial(material, 0, materialAt(table, table.materialBinding == 5 ? line.materialIndex : 0));
+        const int32_t index = table.materialBinding == 5 ? line.materialIndex : 0;
+        putMaterialEntry(material, 0, materialAtIndex(table.materials, index));
         return 0;
     }
     case 7: {
@@ -279,8 +242,8 @@ int setKrMaterialForKrLine(const VpLineTable& table, const VpLineTable::Line& li
         if (int result = initKrMaterial(material, static_cast<int32_t>(vertices.size())))
             return result;
         for (std::size_t k = 0; k < vertices.size(); ++k)
-            putMaterial(material, static_cast<int32_t>(k),
-                        materialAt(table, vertices[k].materialIndex));
+            putMaterialEntry(material, static_cast<int32_t>(k),
+                             materialAtIndex(table.materials, vertices[k].materialIndex));
         return 0;
     }
     default:
@@ -436,7 +399,7 @@ int trvIndexedLineSet10(VpNodeList* record) {
         return 0;
     }
     if (int result = krPFnewKrObj(record); result != 0) {
-        deleteChain(std::exchange(record->leaves, nullptr));
+        deleteLeafChain(std::exchange(record->leaves, nullptr));
         dropCurrentExtension();
         return result;
     }
@@ -507,7 +470,7 @@ int trvIndexedLineSetMW(VpNodeList* record) {
         return 0;
     }
     if (int result = krPFnewKrObj(record); result != 0) {
-        deleteChain(std::exchange(record->leaves, nullptr));
+        deleteLeafChain(std::exchange(record->leaves, nullptr));
         dropCurrentExtension();
         return result;
     }
@@ -587,7 +550,7 @@ int krPFsetIndexedLineSet(VpNodeList* record, VpFieldList* field, void* value) {
                           : field->fieldId == krGEfieldNormalIndex  ? &set->normalIndex
                           : field->fieldId == krGEfieldMaterialIndex ? &set->materialIndex
                                                                      : &set->textureCoordIndex;
-        takeOverList(*list, value);
+        takeOverIndexList(*list, value);
         return 0;
     }
     case krGEfieldSet_colorIndex:
@@ -668,7 +631,7 @@ int krPFnewLeafIndexedLineSet(VpNodeList* record) {
     if (extension == nullptr) {
         // The leaves made so far would point at nothing: they go.
         krPFwarning(name, "fail to shared vertex.");
-        deleteChain(first);
+        deleteLeafChain(first);
         return -1;
     }
     dropCurrentExtension();
