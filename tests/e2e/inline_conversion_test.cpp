@@ -255,10 +255,10 @@ TEST_F(InlineConversionTest, WorldOfThreeFilesRendersTheSame) {
             EXPECT_EQ(*complaints, "");
         }
     }
-    const std::string renderDiff = "/work/shared/tools/render-diff";
-    if (!fs::exists(renderDiff))
-        GTEST_SKIP() << "render-diff is not installed";
-    const RunResult diff = e2e::runProgram(renderDiff, work_, {"main.wrl", "out/main.wrl", "--keep", (root_.path() / "pictures").string()});
+    const auto renderDiff = e2e::renderDiffTool();
+    if (!renderDiff)
+        GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
+    const RunResult diff = e2e::runProgram(renderDiff->string(), work_, {"main.wrl", "out/main.wrl", "--keep", (root_.path() / "pictures").string()});
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
 }
 

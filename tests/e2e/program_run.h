@@ -101,6 +101,15 @@ inline std::optional<std::string> independentReaderComplaints(const fs::path& fo
     return run.err;
 }
 
+// The picture comparison that ships beside the repository (shared/tools);
+// nothing when this checkout has none beside it.
+inline std::optional<fs::path> renderDiffTool() {
+    const fs::path tool = fs::path(KR_TEST_DATA_DIR) / ".." / ".." / "shared" / "tools" / "render-diff";
+    if (!fs::exists(tool))
+        return std::nullopt;
+    return tool.lexically_normal();
+}
+
 // Converts input with quillet in.wrl out.wrl -space 2 inside folder; nodes
 // holds the output from its first top-level Transform on (the header and the
 // world information lie before it).
