@@ -10,6 +10,7 @@
 #include "readers/coordinate_readers.h"
 #include "readers/face_set_reader.h"
 #include "readers/font_style_readers.h"
+#include "readers/index_set_parts.h"
 #include "readers/material_readers.h"
 
 namespace {
@@ -461,21 +462,8 @@ int VpFaceTable::_initFace(Face& face, const KrMFInt32& coordIndex, int32_t posi
                            int32_t count) {
     face.numVertices = count;
     const int32_t points = coords != nullptr ? coords->count : 0;
-    int result = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        Vertex vertex;
-        vertex.position = reversed == 1 ? position + count - 1 - k : position + k;
-        const int32_t entry = coordIndex.array[vertex.position];
-        if (entry >= 0 && entry < points) {
-            vertex.coordIndex = entry;
-        } else {
-            krPFwarning("VpFaceTable::initFace", "Invalid coordIndex.");
-            face.valid = 0;
-            result = -1;
-        }
-        vertices_.push_back(vertex);
-    }
-    return result;
+    return appendIndexedVertices(vertices_, coordIndex, position, count, points, reversed,
+                                 face.valid, "VpFaceTable::initFace");
 }
 
 // --- Materials ----------------------------------------------------------------------------------

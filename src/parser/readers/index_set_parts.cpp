@@ -1,6 +1,7 @@
 #include "readers/index_set_parts.h"
 
 #include "nodes/shape_material.h"
+#include "parser_messages.h"
 #include "scene/leaf.h"
 
 namespace {
@@ -45,4 +46,24 @@ void putMaterialEntry(KrMaterial& material, int32_t i, const VpFaceTable::Materi
     material.shininess.array[i] = from.shininess;
     material.transparency.array[i] = from.transparency;
     material.specularPower.array[i] = from.specularpower;
+}
+
+int appendIndexedVertices(std::vector<VpFaceTable::Vertex>& store, const KrMFInt32& coordIndex,
+                          int32_t position, int32_t count, int32_t points, int32_t reversed,
+                          int32_t& valid, const char* caller) {
+    int result = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        VpFaceTable::Vertex vertex;
+        vertex.position = reversed == 1 ? position + count - 1 - k : position + k;
+        const int32_t entry = coordIndex.array[vertex.position];
+        if (entry >= 0 && entry < points) {
+            vertex.coordIndex = entry;
+        } else {
+            krPFwarning(caller, "Invalid coordIndex.");
+            valid = 0;
+            result = -1;
+        }
+        store.push_back(vertex);
+    }
+    return result;
 }

@@ -25,3 +25,11 @@ const VpFaceTable::Material& materialAtIndex(const std::vector<VpFaceTable::Mate
                                              int32_t index);
 // Entry i of every list of the leaf's material.
 void putMaterialEntry(KrMaterial& material, int32_t i, const VpFaceTable::Material& from);
+
+// Appends the vertices of one face or line: count entries of coordIndex from
+// position on, in reverse order when reversed is 1. An entry outside the
+// points is warned about (as caller), keeps coordIndex -1 and clears valid;
+// the result is then -1, else 0.
+int appendIndexedVertices(std::vector<VpFaceTable::Vertex>& store, const KrMFInt32& coordIndex,
+                          int32_t position, int32_t count, int32_t points, int32_t reversed,
+                          int32_t& valid, const char* caller);

@@ -8,6 +8,7 @@
 #include "parser_messages.h"
 #include "readers/coordinate_readers.h"
 #include "readers/face_set_reader.h"
+#include "readers/index_set_parts.h"
 #include "readers/line_set_reader.h"
 #include "readers/material_readers.h"
 
@@ -325,21 +326,8 @@ int VpLineTable::initLine(Line& line, const KrMFInt32& coordIndex, int32_t posit
                           int32_t count) {
     line.numVertices = count;
     const int32_t points = coords != nullptr ? coords->count : 0;
-    int result = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        Vertex vertex;
-        vertex.position = reversed == 1 ? position + count - 1 - k : position + k;
-        const int32_t entry = coordIndex.array[vertex.position];
-        if (entry >= 0 && entry < points) {
-            vertex.coordIndex = entry;
-        } else {
-            krPFwarning("VpLineTable::initLine", "Invalid coordIndex.");
-            line.valid = 0;
-            result = -1;
-        }
-        vertices_.push_back(vertex);
-    }
-    return result;
+    return appendIndexedVertices(vertices_, coordIndex, position, count, points, reversed,
+                                 line.valid, "VpLineTable::initLine");
 }
 
 // --- Materials ----------------------------------------------------------------------------------
