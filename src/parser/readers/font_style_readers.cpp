@@ -20,22 +20,6 @@ constexpr int kFieldVrml10 = 0;
 constexpr int kField = 2;
 constexpr int kNoMemory = -5;
 
-template <typename Record> Record* dataOf(const VpNodeList* record) {
-    return static_cast<Record*>(record->nodeData);
-}
-
-void setNextAfterSubtree(VpNodeList* record) {
-    record->nextAfterSubtree =
-        record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
-}
-
-int pushProperty(int slot, VpNodeList* record) {
-    const int result = krPFaddVpElement(slot, record);
-    if (result == 0)
-        setNextAfterSubtree(record);
-    return result;
-}
-
 // --- FontStyle ---------------------------------------------------------------------------
 
 constexpr VpFieldInfo kFontStyleFieldsVrml2[] = {
@@ -185,7 +169,7 @@ void krPFdelFontStyle(void* data) {
 
 int krPFsetFontStyle(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* style = dataOf<VpFontStyle>(record);
+    auto* style = recordDataOf<VpFontStyle>(record);
     if (style == nullptr)
         return -1;
     switch (field->fieldId) {
@@ -244,12 +228,12 @@ int krPFtrvFontStyle(VpNodeList* record) {
     case krGEversionMovingWorlds:
         if (record->parent != krPFdefaultParent() &&
             krPFjudgeTravNode(record, "Text", "fontStyle") != 1) {
-            setNextAfterSubtree(record);
+            skipRecordSubtree(record);
             return 0;
         }
-        return pushProperty(krPEelementFontStyle, record);
+        return pushPropertyRecord(krPEelementFontStyle, record);
     case krGEversionVRML10:
-        return pushProperty(krPEelementFontStyle, record);
+        return pushPropertyRecord(krPEelementFontStyle, record);
     default:
         return -1;
     }
@@ -297,7 +281,7 @@ void krPFdelShapeHints(void* data) {
 
 int krPFsetShapeHints(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* hints = dataOf<VpShapeHints>(record);
+    auto* hints = recordDataOf<VpShapeHints>(record);
     if (hints == nullptr)
         return -1;
     switch (field->fieldId) {
@@ -321,7 +305,7 @@ int krPFsrhShapeHints(VpFieldList* field) {
 
 int krPFtrvShapeHints(VpNodeList* record) {
     assert(record != nullptr);
-    return pushProperty(krPEelementShapeHints, record);
+    return pushPropertyRecord(krPEelementShapeHints, record);
 }
 
 const VpFieldInfo* krPFgetFieldInfoShapeHints() {

@@ -2,6 +2,7 @@
 
 #include "base/memory.h"
 #include "declarations.h"
+#include "node_list.h"
 #include "parser_messages.h"
 
 // The IS links read for a node land in its record; the record being read
@@ -44,3 +45,14 @@ template <typename Record> void deleteRecord(void* data) {
         krPFclearMFIS(&record->isList);
     krFree(record);
 }
+
+// The record's own data; null for a record not yet filled.
+template <typename Record> Record* recordDataOf(const VpNodeList* record) {
+    return static_cast<Record*>(record->nodeData);
+}
+
+// The traversal goes on after the record's last descendant (or the record).
+void skipRecordSubtree(VpNodeList* record);
+// Puts a property record on the element stack in the slot and, when it
+// went there, skips the record's subtree; the stack's result.
+int pushPropertyRecord(int slot, VpNodeList* record);

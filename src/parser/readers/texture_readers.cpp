@@ -28,22 +28,6 @@ constexpr int kExposedField = 1;
 constexpr int kField = 2;
 constexpr int kNoMemory = -5;
 
-template <typename Record> Record* dataOf(const VpNodeList* record) {
-    return static_cast<Record*>(record->nodeData);
-}
-
-void setNextAfterSubtree(VpNodeList* record) {
-    record->nextAfterSubtree =
-        record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
-}
-
-int pushProperty(int slot, VpNodeList* record) {
-    const int result = krPFaddVpElement(slot, record);
-    if (result == 0)
-        setNextAfterSubtree(record);
-    return result;
-}
-
 template <typename List> void takeOverList(List& list, void* value) {
     auto* read = static_cast<List*>(value);
     if (list.array != read->array)
@@ -160,16 +144,16 @@ int traverseAttributeTexture(VpNodeList* record, const char* fieldName, int slot
     switch (record->version) {
     case krGEversionMovingWorlds:
         if (!placedIn(record, fieldName)) {
-            setNextAfterSubtree(record);
+            skipRecordSubtree(record);
             return 0;
         }
         if (const int result = krPFcreateKrMwNode(record); result != 0) {
             krPFwarning(functionName, "krPFcreateKrMwNode( ) failed.");
             return result;
         }
-        return pushProperty(slot, record);
+        return pushPropertyRecord(slot, record);
     case krGEversionVRML10:
-        return pushProperty(slot, record);
+        return pushPropertyRecord(slot, record);
     default:
         return -1;
     }
@@ -251,7 +235,7 @@ void krPFdelTexture2(void* data) {
 
 int krPFsetTexture2(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* texture = dataOf<VpTexture2>(record);
+    auto* texture = recordDataOf<VpTexture2>(record);
     if (texture == nullptr)
         return -1;
     switch (field->fieldId) {
@@ -281,7 +265,7 @@ int krPFsrhTexture2(VpFieldList* field) {
 
 int krPFtrvTexture2(VpNodeList* record) {
     assert(record != nullptr);
-    return pushProperty(krPEelementTexture2, record);
+    return pushPropertyRecord(krPEelementTexture2, record);
 }
 
 const VpFieldInfo* krPFgetFieldInfoTexture2() {
@@ -307,7 +291,7 @@ void krPFdelTransparentTexture2(void* data) {
 
 int krPFsetTransparentTexture2(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* texture = dataOf<VpTransparentTexture2>(record);
+    auto* texture = recordDataOf<VpTransparentTexture2>(record);
     if (texture == nullptr)
         return -1;
     switch (field->fieldId) {
@@ -338,7 +322,7 @@ int krPFsrhTransparentTexture2(VpFieldList* field) {
 
 int krPFtrvTransparentTexture2(VpNodeList* record) {
     assert(record != nullptr);
-    return pushProperty(krPEelementTransparentTexture2, record);
+    return pushPropertyRecord(krPEelementTransparentTexture2, record);
 }
 
 const VpFieldInfo* krPFgetFieldInfoTransparentTexture2() {
@@ -360,7 +344,7 @@ void krPFdelTexture2Transform(void* data) {
 
 int krPFsetTexture2Transform(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* transform = dataOf<VpTexture2Transform>(record);
+    auto* transform = recordDataOf<VpTexture2Transform>(record);
     if (transform == nullptr)
         return -1;
     if (field->fieldId == krGEfieldIS)
@@ -407,7 +391,7 @@ void krPFdelImageTexture(void* data) {
 
 int krPFsetImageTexture(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* texture = dataOf<VpImageTexture>(record);
+    auto* texture = recordDataOf<VpImageTexture>(record);
     if (texture == nullptr)
         return -1;
     switch (field->fieldId) {
@@ -458,7 +442,7 @@ void krPFdelPixelTexture(void* data) {
 
 int krPFsetPixelTexture(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* texture = dataOf<VpPixelTexture>(record);
+    auto* texture = recordDataOf<VpPixelTexture>(record);
     if (texture == nullptr)
         return -1;
     switch (field->fieldId) {
@@ -490,7 +474,7 @@ int krPFsrhPixelTexture(VpFieldList* field) {
 int krPFtrvPixelTexture(VpNodeList* record) {
     assert(record != nullptr);
     krPFconsoleMessage("krPFtrvPixelTexture", 204, record->line, "PixelTexture");
-    setNextAfterSubtree(record);
+    skipRecordSubtree(record);
     return 0;
 }
 
