@@ -23,6 +23,7 @@ struct Panel {
     int stopPipe[2] = {-1, -1};
     int inputFd = 0;
     std::FILE* output = nullptr; // null: standard output
+    std::atomic<bool> inputEnded{false};
 };
 
 Panel& panel() {
@@ -78,6 +79,7 @@ void readLines(HWND window, UINT message, int input, int stop) {
     if (!pending.empty())
         deliver(window, message, std::move(pending));
     PostMessageA(window, message, TerminalInputEnded, 0);
+    panel().inputEnded = true;
 }
 
 } // namespace
@@ -90,8 +92,13 @@ bool openTerminalPanel(HWND window, UINT message) {
         std::lock_guard lock(p.mutex);
         p.lines.clear();
     }
+    p.inputEnded = false;
     p.reader = std::thread(readLines, window, message, p.inputFd, p.stopPipe[0]);
     return true;
+}
+
+bool terminalInputEnded() {
+    return panel().inputEnded;
 }
 
 void closeTerminalPanel() {

@@ -21,6 +21,9 @@ constexpr WPARAM TerminalInputEnded = 1;
 // of the input the thread posts once more with TerminalInputEnded and stops,
 // so a process without a terminal reads nothing further and keeps running.
 bool openTerminalPanel(HWND window, UINT message);
+// True once the reader has posted TerminalInputEnded (until the next open):
+// whatever is posted to the window afterwards comes after it.
+bool terminalInputEnded();
 // Stops the reading thread and waits for it.
 void closeTerminalPanel();
 // The oldest line read and not yet taken, without its line end.

@@ -147,14 +147,14 @@ TEST_F(Console, SeveralLinesOfOneReadRunInTurn) {
 
 TEST_F(Console, ALineSplitOverReadsIsJoined) {
     console_->send("?");
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(serverHasReadEverything());
     EXPECT_EQ(command("\n"), Help + Prompt);
 }
 
 TEST_F(Console, ALineTooLongForTheBufferIsDroppedAndTheNextRuns) {
     EXPECT_EQ(command(std::string(79, 'x') + "\n"), Prompt); // just fits
     console_->send(std::string(200, '?'));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(serverHasReadEverything());
     EXPECT_EQ(command("?\n?\n"),
               "[W] admin command longer than 79 bytes dropped\n" + Help + Prompt);
 }

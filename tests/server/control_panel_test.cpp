@@ -70,14 +70,44 @@ class PanelTerminal : public ::testing::Test {
         return text.str();
     }
 
-    bool terminalShows(const std::string& text) const {
+    // Waits until the terminal shows `text` at or after offset `from`.
+    bool terminalShows(const std::string& text, std::size_t from = 0) const {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (terminal().find(text) != std::string::npos)
+            if (terminal().find(text, from) != std::string::npos)
                 return true;
-            std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(1ms);
         }
         return false;
+    }
+
+    // Waits until the panel has handled every line typed so far and whatever
+    // those lines posted to the program: a line's answer shows only after what
+    // was queued before the line, so the second "about" is answered after
+    // anything the first round found queued.
+    bool panelSettled() {
+        for (int round = 0; round < 2; ++round) {
+            const std::size_t from = terminal().size();
+            type("about\n");
+            if (!terminalShows("About Lumora Revuza for PC:", from))
+                return false;
+        }
+        return true;
+    }
+
+    // The terminal's reader has posted the end of the input to the program.
+    static bool inputEndReachedTheProgram() {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!win::terminalInputEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return win::terminalInputEnded();
+    }
+
+    static void joinAs(const LoopbackPeer& browser, const char* name) {
+        Packet find;
+        writeFind(find, 0, 0, name, std::string(name) + ".wrl");
+        browser.send(std::string_view(reinterpret_cast<const char*>(find.bytes.data()),
+                                      std::size_t(find.length)));
     }
 
     // Runs the program; the server listens on a port the system chooses.
@@ -140,10 +170,7 @@ TEST_F(PanelTerminal, StartsAndStopsTheServerAndShowsTheUsers) {
     LoopbackPeer browser(listeningPort());
     browser.send(std::string("hello\x01\x01", 7));
     EXPECT_EQ(browser.receive(14).size(), 14u);
-    Packet find;
-    writeFind(find, 0, 0, "zoe", "zoe.wrl");
-    browser.send(std::string_view(reinterpret_cast<const char*>(find.bytes.data()),
-                                  std::size_t(find.length)));
+    joinAs(browser, "zoe");
     EXPECT_TRUE(terminalShows("\nzoe             "));
 
     type("users\n");
@@ -165,7 +192,7 @@ TEST_F(PanelTerminal, ExitWhileRunningAsksFirst) {
     type("exit\n");
     ASSERT_TRUE(terminalShows("Are you sure to STOP Revuza? [ok/cancel]\n"));
     type("no\n");
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(panelSettled());
     EXPECT_TRUE(win::IsWindow(mainWindow));
     type("exit\nok\n");
     EXPECT_TRUE(ended());
@@ -174,12 +201,22 @@ TEST_F(PanelTerminal, ExitWhileRunningAsksFirst) {
 TEST_F(PanelTerminal, TheEndOfTheInputLeavesAStartedServerRunning) {
     launch(true);
     ASSERT_TRUE(listening(true));
+    type("status\n");
+    ASSERT_TRUE(terminalShows("Running        Port ::    0 \nNo User\n"));
     closeInput();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(inputEndReachedTheProgram());
+    // Each change of the users repaints the open Status View, a message
+    // queued after whatever the end of the input made the program post.
+    auto browser = std::make_unique<LoopbackPeer>(listeningPort());
+    browser->send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(browser->receive(14).size(), 14u);
+    std::size_t from = terminal().size();
+    joinAs(*browser, "zoe");
+    ASSERT_TRUE(terminalShows("\nzoe             ", from));
+    from = terminal().size();
+    browser.reset();
+    ASSERT_TRUE(terminalShows("No User\n", from));
     EXPECT_TRUE(win::IsWindow(mainWindow));
-    LoopbackPeer browser(listeningPort());
-    browser.send(std::string("hello\x01\x01", 7));
-    EXPECT_EQ(browser.receive(14).size(), 14u);
 }
 
 struct PanelLineCase {

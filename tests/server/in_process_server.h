@@ -20,6 +20,19 @@
 #include "temp_folder.h"
 
 class InProcessServerTest : public ::testing::Test {
+  private:
+    static bool nothingUnread() {
+        std::lock_guard lock(tablesMutex());
+        for (int con = 0; connectionTable && con < MaxConnections; ++con) {
+            const win::SOCKET s = connectionTable->socketOf(con);
+            win::u_long waiting = 0;
+            if (s != win::INVALID_SOCKET && win::ioctlsocket(s, FIONREAD, &waiting) == 0 &&
+                waiting > 0)
+                return false;
+        }
+        return true;
+    }
+
   protected:
     // Starts `brennock -c <config> --start` with these configuration lines in
     // a fresh folder named after the test, and waits until it listens.
@@ -66,6 +79,20 @@ class InProcessServerTest : public ::testing::Test {
             if (log().find(text) != std::string::npos)
                 return true;
             std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // Waits until the server has taken every byte its peers sent: nothing
+    // waits unread on any of its sockets. The worker reads and handles under
+    // the tables' lock, so once this holds what was read has been handled.
+    static bool serverHasReadEverything() {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (nothingUnread())
+                return true;
+            std::this_thread::sleep_for(1ms);
         }
         return false;
     }
