@@ -20,6 +20,10 @@ struct MaterialCase {
     const char* nodes;
 };
 
+void PrintTo(const MaterialCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MaterialConversion : public ::testing::TestWithParam<MaterialCase> {
   protected:
     void SetUp() override {

@@ -159,6 +159,10 @@ struct RefusedCase {
     const char* report;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusedNode : public AttributeBridgeTest,
                     public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -288,6 +292,10 @@ struct TexturePlaceCase {
     bool inImagePlace;
     bool inMoviePlace;
 };
+
+void PrintTo(const TexturePlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AppearanceTexturePlace : public AttributeBridgeTest,
                                public ::testing::WithParamInterface<TexturePlaceCase> {};

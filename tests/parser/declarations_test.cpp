@@ -98,6 +98,10 @@ struct IsCase {
     std::string reports;
 };
 
+void PrintTo(const IsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class IsLinks : public InterfaceTest, public ::testing::WithParamInterface<IsCase> {};
 
 TEST_P(IsLinks, BindOnlyToAnInterfaceFieldOfTheSameType) {

@@ -34,6 +34,10 @@ struct EnumCase {
     int code;
 };
 
+void PrintTo(const EnumCase& c, std::ostream* out) {
+    *out << c.word;
+}
+
 class KeywordEnumTest : public KeywordsTest, public ::testing::WithParamInterface<EnumCase> {};
 
 TEST_P(KeywordEnumTest, ConvertsBothWays) {
@@ -124,6 +128,10 @@ struct MaskCase {
     const char* text;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* out) {
+    *out << "mask " << c.mask << " as " << c.text;
+}
+
 std::string parts(std::uint32_t mask) {
     return krPFpartsType2Str(mask);
 }
@@ -169,6 +177,10 @@ struct StyleCase {
     std::uint32_t mask;
     bool warns;
 };
+
+void PrintTo(const StyleCase& c, std::ostream* out) {
+    *out << c.text;
+}
 
 class KeywordStyleTest : public KeywordsTest, public ::testing::WithParamInterface<StyleCase> {};
 
@@ -237,6 +249,10 @@ struct IntegerCase {
     std::uint32_t asUnsigned;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
 class KeywordIntegerTest : public KeywordsTest,
                            public ::testing::WithParamInterface<IntegerCase> {};
 
@@ -286,6 +302,10 @@ struct FloatCase {
     double value;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
 class KeywordFloatTest : public KeywordsTest, public ::testing::WithParamInterface<FloatCase> {};
 
 TEST_P(KeywordFloatTest, ConvertsFloatsAndTimes) {
@@ -319,6 +339,10 @@ struct PlacementCase {
     int expected;
     bool reported;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class PlacementTest : public KeywordsTest, public ::testing::WithParamInterface<PlacementCase> {};
 

@@ -341,6 +341,10 @@ struct BindingCase {
     int32_t normal;
 };
 
+void PrintTo(const BindingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BindingTest : public MaterialReaderTest, public ::testing::WithParamInterface<BindingCase> {};
 
 TEST_P(BindingTest, CodeInForceReachesTheShape) {

@@ -184,6 +184,10 @@ struct CornerCase {
     std::string text;
 };
 
+void PrintTo(const CornerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CubeCorners : public PrimitiveWorldTest, public ::testing::WithParamInterface<CornerCase> {};
 
 TEST_P(CubeCorners, AreSharedByTheSixFacesAsExtension12) {
@@ -261,6 +265,10 @@ struct PlacementCase {
     std::string text;
     std::string report;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MisplacedPrimitive : public PrimitiveWorldTest,
                            public ::testing::WithParamInterface<PlacementCase> {};

@@ -371,6 +371,10 @@ struct SelfUseCase {
     std::string text;
 };
 
+void PrintTo(const SelfUseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SelfUse : public TraversalTest, public ::testing::WithParamInterface<SelfUseCase> {};
 
 TEST_P(SelfUse, IsSkippedWithWarningInsteadOfRecursing) {
@@ -404,6 +408,10 @@ struct ScaleCase {
     std::string body;
     std::vector<std::vector<double>> scales; // of every object made, in file order
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScaleInForce : public TraversalTest, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -494,6 +502,10 @@ struct ScriptCase {
     size_t warnings;
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScriptInForce : public TraversalTest, public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(ScriptInForce, IsAttachedToTheNextObject) {
@@ -546,6 +558,11 @@ TEST_F(TraversalTest, KavoAppearanceGoesToTheNextVrml2ObjectOnly) {
 }
 
 } // namespace
+
+// Directions print as their three numbers.
+void PrintTo(const KrSFVec3f& v, std::ostream* out) {
+    *out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 
 namespace {
 

@@ -91,6 +91,10 @@ struct ValueCase {
     std::vector<std::string> sets;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReadsValue : public ValueTest, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ReadsValue, HandsTheValueToTheSetSlot) {
@@ -162,6 +166,10 @@ struct FailureCase {
     int result;
     const char* report; // a text the reports must hold
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RefusesValue : public ValueTest, public ::testing::WithParamInterface<FailureCase> {};
 

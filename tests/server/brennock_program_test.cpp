@@ -68,6 +68,10 @@ struct RefusedCase {
     std::vector<std::string> messages;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusedLaunches : public BrennockProgram,
                         public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -84,6 +84,10 @@ struct CommandCase {
     std::string reply;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ConsoleCommands : public Console, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(ConsoleCommands, AnswerWithTheirTextAndThePrompt) {

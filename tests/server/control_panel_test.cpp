@@ -226,6 +226,10 @@ struct PanelLineCase {
     int port;          // the port Start would take afterwards
 };
 
+void PrintTo(const PanelLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PanelLines : public PanelTerminal, public ::testing::WithParamInterface<PanelLineCase> {};
 
 TEST_P(PanelLines, AreAnswered) {

@@ -350,6 +350,10 @@ struct DroppedCase {
     const char* warning;
 };
 
+void PrintTo(const DroppedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DroppedPackets : public HandlerServer, public ::testing::WithParamInterface<DroppedCase> {};
 
 TEST_P(DroppedPackets, LeaveEverybodyAsTheyWere) {
@@ -501,6 +505,10 @@ struct ForeignChange {
     Bytes (*packet)(int sender, std::int32_t objectId);
     const char* what; // as the warning names it
 };
+
+void PrintTo(const ForeignChange& c, std::ostream* out) {
+    *out << c.name;
+}
 
 Bytes textAppl(int sender, std::int32_t objectId, std::int32_t subId, std::string_view text) {
     Bytes data(text.begin(), text.end());

@@ -37,6 +37,10 @@ struct RemoveCase {
     std::vector<int> left;
 };
 
+void PrintTo(const RemoveCase& c, std::ostream* out) {
+    *out << "remove " << c.removed << " from " << ::testing::PrintToString(c.keys);
+}
+
 class LinkedListRemove : public ::testing::TestWithParam<RemoveCase> {};
 
 TEST_P(LinkedListRemove, RemovesFirstMatchAndKeepsTailUsable) {

@@ -192,6 +192,10 @@ struct OpeningCase {
     bool closed;
 };
 
+void PrintTo(const OpeningCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OrrinOpenings : public OrrinServer, public ::testing::WithParamInterface<OpeningCase> {};
 
 TEST_P(OrrinOpenings, AreJudged) {
@@ -406,6 +410,10 @@ struct OptionCase {
     int maxUsers;
     std::string printed;
 };
+
+void PrintTo(const OptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OrrinOptions : public ::testing::TestWithParam<OptionCase> {};
 

@@ -38,6 +38,10 @@ struct CheckCase {
     int expected;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PacketCheck : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(PacketCheck, FramesTheHead) {

@@ -97,6 +97,10 @@ struct OpeningCase {
     const char* logLine;
 };
 
+void PrintTo(const OpeningCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Openings : public LoopbackServer, public ::testing::WithParamInterface<OpeningCase> {};
 
 TEST_P(Openings, AreJudged) {
@@ -237,6 +241,10 @@ struct BadPacketCase {
     std::string packet;
     const char* logLine;
 };
+
+void PrintTo(const BadPacketCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BadPackets : public LoopbackServer, public ::testing::WithParamInterface<BadPacketCase> {};
 

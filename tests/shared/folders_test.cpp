@@ -25,6 +25,10 @@ struct InstallFolderCase {
     const char* expected;
 };
 
+void PrintTo(const InstallFolderCase& c, std::ostream* out) {
+    *out << c.programName << " index " << c.index << " size " << c.size;
+}
+
 class InstallFolderTest : public testing::TestWithParam<InstallFolderCase> {};
 
 TEST_P(InstallFolderTest, FolderBelowTheProgramsParent) {

@@ -128,6 +128,10 @@ struct PartsCase {
     std::vector<int> types;
 };
 
+void PrintTo(const PartsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PartsTest : public LeafTest, public ::testing::WithParamInterface<PartsCase> {};
 
 TEST_P(PartsTest, BuildEveryPartWhoseBitIsSet) {

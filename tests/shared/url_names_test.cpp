@@ -17,6 +17,10 @@ struct ResolveCase {
     const char* expected; // null: cannot be resolved
 };
 
+void PrintTo(const ResolveCase& c, std::ostream* out) {
+    *out << c.url << " against " << c.base;
+}
+
 class ResolveTest : public testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveTest, ResolvesAgainstBase) {
@@ -75,6 +79,10 @@ struct MimeCase {
     int code;
     int secondCode;
 };
+
+void PrintTo(const MimeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MimeTypeTest : public testing::TestWithParam<MimeCase> {};
 
