@@ -1,5 +1,6 @@
 #include "config.h"
 #include "output.h"
+#include "server_output_fixture.h"
 #include "temp_folder.h"
 
 #include <optional>
@@ -16,30 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string console;
 std::string standardError;
-std::time_t now;
 
-std::time_t testClock() {
-    return now;
-}
-void captureConsole(int, std::string_view text) {
-    console += text;
-}
 void captureError(std::string_view text) {
     standardError += text;
-}
-
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::mktime(&parts);
 }
 
 std::string readFile(const fs::path& path) {
@@ -50,15 +31,12 @@ std::string readFile(const fs::path& path) {
 }
 
 // Settings, console, clock and a log folder of the test's own.
-class OutputTest : public ::testing::Test {
+class OutputTest : public ServerOutputTest {
   protected:
     void SetUp() override {
-        setDefaultSettings();
-        console.clear();
+        ServerOutputTest::SetUp();
         standardError.clear();
         now = localTime(2026, 3, 5, 10, 15, 0);
-        setServerClock(testClock);
-        setConsoleWriter(captureConsole);
         setErrorWriter(captureError);
         folder = temp.emplace("output_test_").path();
         serverSettings.ServerLogDir = (folder / "log").string();
@@ -67,11 +45,10 @@ class OutputTest : public ::testing::Test {
     void TearDown() override {
         closeLog();
         setDebugOutput(false);
-        setServerClock(nullptr);
-        setConsoleWriter(nullptr);
         setErrorWriter(nullptr);
         serverSettings.UIsock = 0;
         temp.reset();
+        ServerOutputTest::TearDown();
     }
 
     fs::path logPath(int number) const {

@@ -1,48 +1,23 @@
 #include "config.h"
 #include "output.h"
+#include "server_output_fixture.h"
 #include "statistics.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string console;
-std::time_t now;
-
-std::time_t testClock() {
-    return now;
-}
-void captureConsole(int, std::string_view text) {
-    console += text;
-}
-
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::mktime(&parts);
-}
-
-class StatisticsTest : public ::testing::Test {
+class StatisticsTest : public ServerOutputTest {
   protected:
     void SetUp() override {
-        setDefaultSettings();
+        ServerOutputTest::SetUp();
         serverSettings.UIsock = 5;
-        console.clear();
         now = localTime(2026, 3, 5, 9, 7, 3);
-        setServerClock(testClock);
-        setConsoleWriter(captureConsole);
         stats = newTraceStatistics();
     }
 
     void TearDown() override {
-        setServerClock(nullptr);
-        setConsoleWriter(nullptr);
+        ServerOutputTest::TearDown();
         setDefaultSettings();
     }
 
