@@ -7,7 +7,7 @@
 #include "base/slist.h"
 #include "element_stack.h"
 #include "nodes/shape.h"
-#include "reader_fixture.h"
+#include "traversal_fixture.h"
 #include "scene/extension.h"
 #include "scene/names.h"
 #include "scene/object.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using reader_test::ReaderTest;
+using reader_test::TraversalFixture;
 
 constexpr const char* kV2 = "#VRML V2.0 utf8\n";
 
@@ -96,51 +96,30 @@ constexpr VpNodeReader kFailingCylinderReader = {createChildren, destroyChildren
                                                  searchNothing,  traverseFailing, nullptr,
                                                  nullptr,        nullptr,         nullptr};
 
-class ShapeReaderTest : public ReaderTest {
+class ShapeReaderTest : public TraversalFixture {
   protected:
     void SetUp() override {
-        ReaderTest::SetUp();
+        TraversalFixture::SetUp();
         krPFreplaceNodeReader(krGESphere, nullptr);
         krPFreplaceNodeReader(krGECube, nullptr);
         krPFreplaceNodeReader(krGETransform, nullptr);
         krPFreplaceNodeReader(krGEAppearance, &kAppearanceReader);
         krPFreplaceNodeReader(krGECone, &kConeReader);
         krPFreplaceNodeReader(krGECylinder, &kFailingCylinderReader);
-        world = krNewWorld(nullptr);
-        krPFsetKrWorld(world);
         ASSERT_EQ(krGFpushNodeNameTable(), 0);
         appearanceTraversals = 0;
         appearanceSeen.clear();
     }
 
     void TearDown() override {
-        for (KrObj* object : tops)
-            krDeleteKrObj(object);
-        krGFdeleteNodeNameTable(krGFgetCurrentNodeNameTable());
-        krPFdelStackVpElement();
-        krPFclrKrWorld();
-        krDeleteWorld(world);
         // The records still hold the stand-ins' data until the list is freed.
-        ReaderTest::TearDown();
+        TraversalFixture::TearDown();
         for (int type : {krGEAppearance, krGECone, krGECylinder, krGEAnchor})
             krPFreplaceNodeReader(type, nullptr);
     }
 
-    // Reads and walks the top records as a file is walked, inside one element
-    // level; every top object made, also by a failing record, is kept.
-    int readAndTraverse(const std::string& text) {
-        if (int result = read(text); result != 0)
-            return result;
-        krPFaddStackVpElement(1);
-        for (VpNodeList* record = krPFgetHeadVpNodeList(); record != nullptr;
-             record = record->nextAfterSubtree) {
-            int result = krPFtrvNode(record);
-            if (record->obj != nullptr)
-                tops.push_back(record->obj);
-            if (result != 0)
-                return result;
-        }
-        return 0;
+    void releaseBeforeTheWorld() override {
+        krGFdeleteNodeNameTable(krGFgetCurrentNodeNameTable());
     }
 
     VpNodeList* firstOfType(int type) const {
@@ -167,9 +146,6 @@ class ShapeReaderTest : public ReaderTest {
     static VpShape* shapeData(const VpNodeList* record) {
         return static_cast<VpShape*>(record->nodeData);
     }
-
-    KrWorld* world = nullptr;
-    std::vector<KrObj*> tops;
 };
 
 TEST_F(ShapeReaderTest, TopLevelShapeHandsItsGeometryObjectToTheTopWithAShapeNode) {

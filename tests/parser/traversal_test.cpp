@@ -13,7 +13,7 @@
 #include "host/url_cache.h"
 #include "nodes/shape.h"
 #include "parser_entry.h"
-#include "reader_fixture.h"
+#include "traversal_fixture.h"
 #include "readers/appearance_readers.h"
 #include "readers/extension_readers.h"
 #include "readers/script_readers.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using reader_test::ReaderTest;
+using reader_test::TraversalFixture;
 
 constexpr const char* kV1 = "#VRML V1.0 ascii\n";
 constexpr const char* kV2 = "#VRML V2.0 utf8\n";
@@ -261,10 +261,10 @@ const PropertyRow kPropertyRows[] = {
     {krGEKavo_Appearance, &kPropertyReader<kKavo>},
 };
 
-class TraversalTest : public ReaderTest {
+class TraversalTest : public TraversalFixture {
   protected:
     void SetUp() override {
-        ReaderTest::SetUp();
+        TraversalFixture::SetUp();
         krPFreplaceNodeReader(krGESeparator, &kSeparatorReader);
         krPFreplaceNodeReader(krGEGroup, &kGroupReader);
         krPFreplaceNodeReader(krGECube, &kCubeReader);
@@ -272,45 +272,18 @@ class TraversalTest : public ReaderTest {
         krPFreplaceNodeReader(krGESphere, &kCubeReader);
         for (const PropertyRow& row : kPropertyRows)
             krPFreplaceNodeReader(row.type, row.reader);
-        world = krNewWorld(nullptr);
-        krPFsetKrWorld(world);
         materialSeen.clear();
     }
 
     void TearDown() override {
-        for (KrObj* object : tops)
-            krDeleteKrObj(object);
-        krPFdelStackVpElement();
-        krPFdumpDeleteUseList(); // every USE read was noted for the writer
-        krPFclrKrWorld();
-        krDeleteWorld(world);
-        ReaderTest::TearDown();
+        TraversalFixture::TearDown();
         krPFreplaceNodeReader(krGEMaterial, nullptr);
         for (const PropertyRow& row : kPropertyRows)
             krPFreplaceNodeReader(row.type, nullptr);
     }
 
-    // Reads the text and traverses it as a file is: one element level, the
-    // top records walked by their next-after-subtree words.
-    int readAndTraverse(const std::string& text) {
-        if (int result = read(text); result != 0)
-            return result;
-        krPFaddStackVpElement(1);
-        for (VpNodeList* record = krPFgetHeadVpNodeList(); record != nullptr;
-             record = record->nextAfterSubtree) {
-            if (int result = krPFtrvNode(record); result != 0)
-                return result;
-            if (record->obj != nullptr)
-                tops.push_back(record->obj);
-        }
-        return 0;
-    }
-
-    static std::vector<int> childTypes(const KrObj* object) {
-        std::vector<int> types;
-        for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
-            types.push_back(cell->obj->head.vrmlType);
-        return types;
+    void releaseBeforeTheWorld() override {
+        krPFdumpDeleteUseList(); // every USE read was noted for the writer
     }
 
     // The objects made, in file order.
@@ -332,9 +305,6 @@ class TraversalTest : public ReaderTest {
             ++count;
         return count;
     }
-
-    KrWorld* world = nullptr;
-    std::vector<KrObj*> tops;
 };
 
 TEST_F(TraversalTest, UseBuildsItsOwnCopyOfTheDefinedSubtree) {
