@@ -110,6 +110,9 @@ void krDeleteTextureMovie(KrTextureMovie*) {}
 // Handlers, time-outs: objects carry none yet.
 int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }
 int krRemoveAllEventHandlers(KrObj*) { return 0; }
+// No handler can be registered yet (krAddEventHandler refuses every one), so
+// no event finds one.
+int krCallEventHandler(KrObj*, KrEvent*) { return 0; }
 // Handlers cannot be kept before their modules land: every registration is
 // refused, as one that cannot be kept is.
 int krAddEventHandler(KrObj*, const char*, unsigned int, int, const char*, const char*,

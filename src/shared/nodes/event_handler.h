@@ -23,6 +23,10 @@ struct KrEvent {
 
 int krRemoveAllEventHandlers(KrObj* obj);
 
+// Delivers the event to the target's handlers, or its nearest ancestor's that
+// takes the type; 0, or the first failure or non-zero handler result.
+int krCallEventHandler(KrObj* target, KrEvent* event);
+
 // Puts a handler at the head of the object's list and ORs its mask into the
 // object's; every absent text is passed as "". 0, -1 (no user data, a script
 // that cannot be loaded, or an equal handler already there) or -5.
