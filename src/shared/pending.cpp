@@ -9,7 +9,6 @@
 #include "nodes/node_head.h"
 #include "nodes/proto.h"
 #include "nodes/script.h"
-#include "nodes/sound.h"
 #include "nodes/texture.h"
 #include "nodes/time_sensor.h"
 #include "nodes/touch_sensor.h"
@@ -27,9 +26,6 @@
     }
 
 // Node records.
-PENDING_FIELD_ACCESS(krSFsetMovieTextureField, krSFgetMovieTextureField)
-PENDING_FIELD_ACCESS(krSFsetAudioClipField, krSFgetAudioClipField)
-PENDING_FIELD_ACCESS(krSFsetMwSoundField, krSFgetMwSoundField)
 PENDING_FIELD_ACCESS(krGFsetInterpolatorFieldOrEventInOut, krGFgetInterpolatorField)
 
 // Script and PROTO-instance fields by dictionary word: no field is declared yet.
@@ -76,7 +72,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 #include "nodes/proto.h"
 #include "nodes/script.h"
 #include "nodes/shape.h"
-#include "nodes/sound.h"
 #include "nodes/texture.h"
 #include "nodes/time_sensor.h"
 #include "nodes/timeout.h"
@@ -98,14 +93,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 int krGFdeleteKrProto(KrProto*) { return 0; }
 int krGFdeleteKrMwScript(KrMwScript*) { return 0; }
 int krGFdeleteKrMwInterpolator(KrMwInterpolator*) { return 0; }
-int krGFdeleteKrMwAudioClip(KrMwAudioClip*) { return 0; }
-int krGFdeleteKrMwSound(KrMwSound*) { return 0; }
-int krSoundSetWorld(KrWorld*) { return 0; }
-int krGFdetachMovieTextureFromShape(KrObj*, KrMwMovieTexture*) { return 0; }
-int krPauseTextureMovie(KrObj*) { return -1; }
-int krSetupTextureMovie(KrObj*) { return 0; }
-// No movie record can be made yet, so none reaches a texture's clear.
-void krDeleteTextureMovie(KrTextureMovie*) {}
 
 // Handlers, time-outs: objects carry none yet.
 int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }
@@ -137,14 +124,3 @@ int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
 const char* krWwwDoLoadFile(KrUrlHash*) { return nullptr; }
 // Stands for the current-URL buffer, which nothing in the converter reads.
 int krWwwSetCurrentUrl(const char*) { return 0; }
-
-// --- Called by leaves --------------------------------------------------------
-#include "nodes/proximity_sensor.h"
-
-// Leaf kinds whose records are not built yet: none can be made, so there is
-// nothing to copy or delete.
-KrMwSound* krGFnewCopyKrMwSound(const KrMwSound*) { return nullptr; }
-int krGFremoveKrMwSound(KrMwSound*) { return 0; }
-int krDeleteSoundLeaf(KrLeaf*) { return 0; }
-// A VRML 1.0 sound leaf begins with the shape part.
-std::size_t soundLeafSize() { return sizeof(KrShape) + 16 * sizeof(double); }

@@ -16,6 +16,7 @@
 #include "nodes/proto.h"
 #include "nodes/script.h"
 #include "nodes/sound.h"
+#include "nodes/movie_texture.h"
 #include "nodes/texture.h"
 #include "nodes/time_sensor.h"
 #include "nodes/touch_sensor.h"

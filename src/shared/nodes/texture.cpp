@@ -5,6 +5,7 @@
 #include "base/memory.h"
 #include "base/node_types.h"
 #include "host/links.h"
+#include "nodes/movie_texture.h"
 #include "nodes/node_head.h"
 #include "nodes/shape.h"
 #include "scene/leaf.h"
@@ -318,30 +319,36 @@ int krGFremoveImageTextureFromWorld(KrMwImageTexture* texture) {
     return removeNodeFromWorld(kImageTextureKind, __func__, texture);
 }
 
-int krGFsetImageTextureUrl(KrMwImageTexture* texture, int dataType, void* value) {
-    KR_RECORD_REQUIRE(texture != nullptr && value != nullptr);
-    KR_RECORD_REQUIRE(dataType == krGEmfString);
-    const auto* urls = static_cast<const KrMFString*>(value);
+int replaceUrlList(KrMFUrlHash& list, const KrMFString& urls, KrUrlHash* declaringEntry,
+                   const char* loadFailure) {
     KrMFUrlHash fresh{};
-    if (krGFinitMFUrlHash(&fresh, urls->count) != 0)
+    if (krGFinitMFUrlHash(&fresh, urls.count) != 0)
         return -5;
-    for (int32_t i = 0; i < urls->count; ++i) {
-        const char* text = urls->array[i] != nullptr ? urls->array[i] : "";
-        KrUrlHash* entry = findEntryByUrl(texture->url, text);
+    for (int32_t i = 0; i < urls.count; ++i) {
+        const char* text = urls.array[i] != nullptr ? urls.array[i] : "";
+        KrUrlHash* entry = findEntryByUrl(list, text);
         if (entry == nullptr)
-            entry = krWwwLoadFile(text, texture->declaringEntry);
+            entry = krWwwLoadFile(text, declaringEntry);
         if (entry == nullptr) {
             krGFclearMFUrlHash(&fresh);
-            krWarning("krGFsetImageTextureUrl: krWwwLoadFile( ) failed.");
+            krWarning("%s", loadFailure);
             return -1;
         }
         fresh.entries[i] = entry;
         // The list lends the entry's own url text, as the cache's lists do.
         fresh.urls.array[i] = const_cast<char*>(krGetUrl(entry));
     }
-    krGFclearMFUrlHash(&texture->url);
-    texture->url = fresh;
+    krGFclearMFUrlHash(&list);
+    list = fresh;
     return 0;
+}
+
+int krGFsetImageTextureUrl(KrMwImageTexture* texture, int dataType, void* value) {
+    KR_RECORD_REQUIRE(texture != nullptr && value != nullptr);
+    KR_RECORD_REQUIRE(dataType == krGEmfString);
+    return replaceUrlList(texture->url, *static_cast<const KrMFString*>(value),
+                          texture->declaringEntry,
+                          "krGFsetImageTextureUrl: krWwwLoadFile( ) failed.");
 }
 
 int krGFsetImageTextureField(KrNode* node, int fieldKind, int dataType, void* value) {

@@ -1,6 +1,6 @@
 // The texture record every shape leaf carries, the ImageTexture and
 // TextureTransform node records that pass their fields on to the textures of
-// their owners' leaves, and the MovieTexture entry points the scene calls.
+// their owners' leaves. MovieTexture and texture movies are in movie_texture.h.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +86,12 @@ int krGFremoveImageTextureFromWorld(KrMwImageTexture* texture);
 // it is there, else loaded; 0, -5 without memory, -1 when a url cannot be
 // loaded (the node then keeps its old list).
 int krGFsetImageTextureUrl(KrMwImageTexture* texture, int dataType, void* value);
+// The url replacement of the texture nodes: a url already in the list keeps
+// its entry, the others are loaded against the declaring entry. 0; -5 without
+// memory; -1 after the loadFailure warning when a url cannot be loaded (the
+// list is then left as it was).
+int replaceUrlList(KrMFUrlHash& list, const KrMFString& urls, KrUrlHash* declaringEntry,
+                   const char* loadFailure);
 
 // --- TextureTransform -------------------------------------------------------------
 KrMwTextureTransform* krGFnewKrMwTextureTransform();
@@ -106,10 +112,3 @@ int krGFgetImageTextureField(KrNode* node, int fieldKind, int* pDataType, void**
 int krGFsetTextureTransformField(KrNode* node, int fieldKind, int dataType, void* value);
 int krGFgetTextureTransformField(KrNode* node, int fieldKind, int* pDataType, void** ppValue);
 
-// --- MovieTexture and texture movies ----------------------------------------------
-int krGFdetachMovieTextureFromShape(KrObj* obj, KrMwMovieTexture* movie);
-int krPauseTextureMovie(KrObj* obj);
-int krSetupTextureMovie(KrObj* obj);
-void krDeleteTextureMovie(KrTextureMovie* movie);
-int krSFsetMovieTextureField(KrNode* node, int fieldKind, int dataType, void* value);
-int krSFgetMovieTextureField(KrNode* node, int fieldKind, int* pDataType, void** ppValue);

@@ -11,7 +11,9 @@
 #include "nodes/camera.h"
 #include "nodes/proximity_sensor.h"
 #include "nodes/shape.h"
+#include "nodes/movie_texture.h"
 #include "nodes/sound.h"
+#include "nodes/sound_leaf.h"
 #include "nodes/texture.h"
 #include "nodes/touch_sensor.h"
 #include "scene/object.h"
@@ -416,11 +418,18 @@ KrLeaf* krDeleteLeaf(KrLeaf* leaf) {
         break;
     case krSoundLeaf:
         krDeleteSoundLeaf(leaf);
+        // The leaf began as a shape leaf and carries the shape part.
+        releaseShapePart(leaf);
+        krFree(leaf);
         break;
-    case krMwSoundLeaf:
-        krGFremoveKrMwSound(reinterpret_cast<KrMwSound*>(leaf));
-        krGFdeleteKrMwSound(reinterpret_cast<KrMwSound*>(leaf));
+    case krMwSoundLeaf: {
+        // A Sound leaf that no world lists has no list cell to give up.
+        auto* sound = reinterpret_cast<KrMwSound*>(leaf);
+        if (sound->world != nullptr)
+            krGFremoveKrMwSound(sound);
+        krGFdeleteKrMwSound(sound);
         break;
+    }
     case krViewPointLeaf:
         krWarning("krDeleteLeaf : an instance of KrViewPoint must not exist.");
         break;

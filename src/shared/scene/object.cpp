@@ -14,6 +14,7 @@
 #include "nodes/event_handler.h"
 #include "nodes/geometry_props.h"
 #include "nodes/shape.h"
+#include "nodes/movie_texture.h"
 #include "nodes/texture.h"
 #include "nodes/timeout.h"
 #include "scene/extension.h"

@@ -16,7 +16,9 @@
 #include "nodes/proto.h"
 #include "nodes/script.h"
 #include "nodes/shape.h"
+#include "nodes/movie_texture.h"
 #include "nodes/sound.h"
+#include "nodes/sound_leaf.h"
 #include "nodes/texture.h"
 #include "nodes/time_sensor.h"
 #include "nodes/timeout.h"
@@ -81,8 +83,10 @@ void deleteNodeRecords(KrWorld* world) {
     slDeleteList(&world->coordinateNodes, deleteListed<KrMwCoordinate, krGFdeleteKrMwCoordinate>);
     slDeleteList(&world->imageTextureNodes,
                  deleteListed<KrMwImageTexture, krGFdeleteKrMwImageTexture>);
-    // Movie textures stay alive with their texture records, which own them.
-    slDeleteList(&world->movieTextureNodes, nullptr);
+    // The objects, and with them the textures whose movies name these nodes,
+    // are gone by now.
+    slDeleteList(&world->movieTextureNodes,
+                 deleteListed<KrMwMovieTexture, krGFdeleteKrMwMovieTexture>);
     slDeleteList(&world->normalNodes, deleteListed<KrMwNormal, krGFdeleteKrMwNormal>);
     slDeleteList(&world->shapeNodes, deleteListed<KrMwShape, krGFdeleteKrMwShape>);
     slDeleteList(&world->textureCoordinateNodes,

@@ -94,7 +94,7 @@ struct KrWorld {
     tagSNode* coordinateNodes;
     tagSNode* imageTextureNodes;
     tagSNode* materialNodes;
-    tagSNode* movieTextureNodes; // listed only: the world never deletes these records
+    tagSNode* movieTextureNodes;
     tagSNode* normalNodes;
     tagSNode* shapeNodes;
     tagSNode* textureCoordinateNodes;
