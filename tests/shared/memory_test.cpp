@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "base/block_pool.h"
 #include "base/diagnostics.h"
 
 namespace {
@@ -173,6 +177,64 @@ TEST_F(MemoryTest, GuardedFunctionsBehaveAsTheCFunctions) {
     EXPECT_EQ(std::memcmp(buffer, "xy\0\0ef", 7), 0);
     EXPECT_EQ(krMemcpy(buffer, "12", 2), buffer);
     EXPECT_EQ(krMemcmp(buffer, "12", 2), 0);
+    EXPECT_EQ(capture.text(), "");
+}
+
+// Blocks of every size class and some beyond the pooled sizes, filled with a
+// pattern of their own: a block handed out twice or overlapping another
+// shows as a wrong pattern; a given-back block handed out again must come
+// back zero-filled as the first time.
+TEST_F(MemoryTest, BlocksOfMixedSizesStayApartAndComeBackZeroFilled) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> sizes(1, kBlockPoolLargest + 600);
+    struct Block {
+        unsigned char* bytes;
+        std::size_t size;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Block> blocks;
+        for (int i = 0; i < 4000; ++i) {
+            const std::size_t size = sizes(random);
+            auto* bytes = static_cast<unsigned char*>(krMalloc(size));
+            ASSERT_NE(bytes, nullptr);
+            ASSERT_TRUE(allZero(bytes, size)) << size;
+            std::memset(bytes, i % 251 + 1, size);
+            blocks.push_back({bytes, size});
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const auto expected = static_cast<unsigned char>(i % 251 + 1);
+            ASSERT_TRUE(std::all_of(blocks[i].bytes, blocks[i].bytes + blocks[i].size,
+                                    [&](unsigned char b) { return b == expected; }))
+                << "block " << i << " of " << blocks[i].size << " bytes";
+        }
+        std::shuffle(blocks.begin(), blocks.end(), random);
+        for (const Block& block : blocks)
+            krFree(block.bytes);
+    }
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(MemoryTest, ReallocKeepsTheContentsAcrossBlockSizes) {
+    // From a small pooled block through a larger class to a heap block and
+    // back down: the first bytes survive every move.
+    const std::size_t steps[] = {1,      16, 17, 300, kBlockPoolLargest, kBlockPoolLargest + 1,
+                                 100000, 40, 8};
+    auto* block = static_cast<char*>(krMalloc(8));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "abcdefg", 8);
+    for (std::size_t size : steps) {
+        SCOPED_TRACE(size);
+        block = static_cast<char*>(krRealloc(block, std::max<std::size_t>(size, 8)));
+        ASSERT_NE(block, nullptr);
+        EXPECT_STREQ(block, "abcdefg");
+    }
+    krFree(block);
+
+    // A block the general heap made is given back to it.
+    void* fromHeap = std::malloc(24);
+    EXPECT_FALSE(blockPoolOwns(fromHeap));
+    krFree(fromHeap);
     EXPECT_EQ(capture.text(), "");
 }
 

@@ -3,12 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/block_pool.h"
 #include "base/diagnostics.h"
 
 namespace {
 
 void warnInvalidArgument(const char* functionName) {
     krWarning("%s: Invalid argument.", functionName);
+}
+
+// Zero-filled; null when neither the block pool nor the heap has room.
+void* allocateZeroed(std::size_t size) {
+    if (void* block = blockPoolAllocate(size))
+        return block;
+    return std::calloc(1, size);
 }
 
 } // namespace
@@ -18,7 +26,7 @@ void* kr_krMalloc(std::size_t size) {
         krWarning("krMalloc: arguemnt size is 0 value.");
         return nullptr;
     }
-    void* block = std::calloc(1, size);
+    void* block = allocateZeroed(size);
     if (!block)
         krError("Can not allocate memory.");
     return block;
@@ -31,6 +39,19 @@ void* kr_krRealloc(void* block, std::size_t size) {
     }
     if (!block)
         return kr_krMalloc(size);
+    if (blockPoolOwns(block)) {
+        const std::size_t capacity = blockPoolCapacity(block);
+        if (size <= capacity)
+            return block;
+        void* moved = allocateZeroed(size);
+        if (!moved) {
+            krError("Can not allocate memory.");
+            return nullptr;
+        }
+        std::memcpy(moved, block, capacity);
+        blockPoolRelease(block);
+        return moved;
+    }
     void* resized = std::realloc(block, size);
     if (!resized)
         krError("Can not allocate memory.");
@@ -38,7 +59,10 @@ void* kr_krRealloc(void* block, std::size_t size) {
 }
 
 void kr_krFree(void* block) {
-    std::free(block);
+    if (blockPoolOwns(block))
+        blockPoolRelease(block);
+    else
+        std::free(block);
 }
 
 char* kr_krStrdup(const char* string) {
@@ -47,7 +71,7 @@ char* kr_krStrdup(const char* string) {
         return nullptr;
     }
     std::size_t size = std::strlen(string) + 1;
-    char* copy = static_cast<char*>(std::calloc(1, size));
+    char* copy = static_cast<char*>(allocateZeroed(size));
     if (copy)
         std::memcpy(copy, string, size);
     return copy;

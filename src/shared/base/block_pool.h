@@ -1,0 +1,27 @@
+#pragma once
+// Storage for the scene library's small blocks (records, leaves, short lists
+// and strings). A world is made of millions of them; taking each from the
+// general heap cost more than reading the file, in allocator bookkeeping and
+// in first-touch page faults. Blocks up to kBlockPoolLargest bytes come from
+// size-class free lists carved out of one large reserved address range that
+// the kernel may back with large pages; larger blocks are left to the heap.
+//
+// The pool is off (every call declines) in builds with AddressSanitizer, so
+// that those builds keep seeing every block on its own.
+
+#include <cstddef>
+
+inline constexpr std::size_t kBlockPoolLargest = 2048;
+
+// A zero-filled block of at least size bytes, or null when the pool does not
+// serve that size (0, too large, pool off or full).
+void* blockPoolAllocate(std::size_t size);
+
+// Whether the block came from blockPoolAllocate.
+bool blockPoolOwns(const void* block);
+
+// Gives back a block that blockPoolOwns.
+void blockPoolRelease(void* block);
+
+// The usable size of a block that blockPoolOwns.
+std::size_t blockPoolCapacity(const void* block);
