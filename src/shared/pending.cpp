@@ -61,7 +61,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 // lands: nothing, or the plain default of the record.
 
 #include "base/node_types.h"
-#include "host/browser_link.h"
 #include "host/url_cache.h"
 #include "nodes/appearance.h"
 #include "nodes/bindables.h"
@@ -120,7 +119,3 @@ void appendTimeOutDump(std::string&, const KrObj*) {}
 // Kinemation figures: none can be built yet.
 int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
 
-// Browser link: no build loads files through a browser.
-const char* krWwwDoLoadFile(KrUrlHash*) { return nullptr; }
-// Stands for the current-URL buffer, which nothing in the converter reads.
-int krWwwSetCurrentUrl(const char*) { return 0; }
