@@ -81,6 +81,7 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 #include "scene/names.h"
 #include "scene/object.h"
 #include "scene/transform.h"
+#include "scene/world.h"
 
 #include <cstdio>
 
@@ -93,28 +94,22 @@ int krGFdeleteKrProto(KrProto*) { return 0; }
 int krGFdeleteKrMwScript(KrMwScript*) { return 0; }
 int krGFdeleteKrMwInterpolator(KrMwInterpolator*) { return 0; }
 
-// Handlers, time-outs: objects carry none yet.
+// Authoring information: objects carry none yet.
 int krSetKrAuthInfoInKrObjExtension(KrObj*, unsigned long, KrUrlHash*) { return 0; }
-int krRemoveAllEventHandlers(KrObj*) { return 0; }
-// No handler can be registered yet (krAddEventHandler refuses every one), so
-// no event finds one.
-int krCallEventHandler(KrObj*, KrEvent*) { return 0; }
-// Handlers cannot be kept before their modules land: every registration is
-// refused, as one that cannot be kept is.
-int krAddEventHandler(KrObj*, const char*, unsigned int, int, const char*, const char*,
-                      const char*) {
-    return -1;
-}
-// A script time-out needs its script file registered and evaluated (the
-// Script module); native time-outs are queued by krAddNativeTimeOutHandler.
-// Until then every script handler is refused, and no object holds one to dump.
-KrTimeOutHandlerList* krAddTimeOutHandler(KrObj*, const char*, int, int, const char*, const char*,
-                                          int) {
-    return nullptr;
-}
-void appendEventHandlerDump(std::string&, const KrObj*) {}
-void appendTimeOutDump(std::string&, const KrObj*) {}
 
+// Script files: the entry that stands for the file, found or made in the
+// world's cache. Nothing is evaluated: the converter's script hook would do
+// nothing with it.
+KrUrlHash* krRegisterAndEvalScriptFile(KrWorld* world, const char* url, int) {
+    if (world == nullptr || world->urlCache == nullptr)
+        return nullptr;
+    const bool named = url != nullptr && url[0] != '\0';
+    if (named)
+        if (KrUrlHash* found = krLookupUrlHashEntry(world->urlCache, url))
+            return found;
+    KrUrlHash* base = world->mainEntry != nullptr ? world->mainEntry : krUrlParentAbsolute();
+    return krNewUrlHashEntry(world->urlCache, named ? url : "", named ? nullptr : "", 14, base);
+}
 
 // Kinemation figures: none can be built yet.
 int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }

@@ -10,6 +10,7 @@
 #include "host/startup.h"
 #include "nodes/event_handler.h"
 #include "nodes/node_head.h"
+#include "scene/object.h"
 #include "scene/world.h"
 
 namespace {
@@ -35,6 +36,8 @@ class TimeOutTest : public ::testing::Test {
         owner.world = world;
     }
     void TearDown() override {
+        for (KrObj* obj : objects)
+            krDeleteKrObj(obj);
         EXPECT_EQ(krDeleteWorld(world), 0);
         krGFclearKrNode(&owner);
         krResetFlags();
@@ -47,6 +50,14 @@ class TimeOutTest : public ::testing::Test {
         return names;
     }
 
+    KrObj* makeObject() {
+        KrObj* obj = nullptr;
+        EXPECT_EQ(krNewKrObj(world, &obj, 0), 0);
+        objects.push_back(obj);
+        return obj;
+    }
+
+    std::vector<KrObj*> objects;
     KrManualClock clock{{10, 0}};
     KrWorld* world = nullptr;
     KrNode owner{};
@@ -82,23 +93,76 @@ TEST_F(TimeOutTest, EqualDueTimesGoBehindTheHeadButInFrontOfTheOthers) {
     EXPECT_EQ(world->timeOuts, nullptr);
 }
 
-TEST_F(TimeOutTest, APeriodicHandlerCatchesUpAndStopsWhenItsCallbackSaysSo) {
+TEST_F(TimeOutTest, APeriodicHandlerRunsOncePerWakeUpAndStopsWhenItsCallbackSaysSo) {
     krAddNativeTimeOutHandler(&owner, 100, note, "tick", 1);
     clock.set({10, 450});
     EXPECT_EQ(krWakeUpTask(world), 0);
-    EXPECT_EQ(runs.size(), 4u) << "due at 100, 200, 300 and 400";
-    periodicResult = 1;
-    clock.set({10, 500});
+    EXPECT_EQ(runs.size(), 1u) << "due at 100, 200, 300 and 400, but one run per wake-up";
+    ASSERT_NE(world->timeOuts, nullptr);
+    EXPECT_EQ(world->timeOuts->dueMilliseconds, 200u) << "counted from the old due time";
     EXPECT_EQ(krWakeUpTask(world), 0);
-    EXPECT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs.size(), 2u);
+    periodicResult = 1;
+    EXPECT_EQ(krWakeUpTask(world), 0);
+    EXPECT_EQ(runs.size(), 3u);
     EXPECT_EQ(world->timeOuts, nullptr);
 }
 
-TEST_F(TimeOutTest, APeriodicHandlerWithoutIntervalRunsOncePerWakeUp) {
-    krAddNativeTimeOutHandler(&owner, 0, note, "busy", 1);
+TEST_F(TimeOutTest, IntervalsThatCannotBeKeptAreRefused) {
+    std::string reports;
+    KrDiagnosticSink previous =
+        krSetDiagnosticSink([&reports](std::string_view text) { reports += text; });
+    EXPECT_EQ(krAddNativeTimeOutHandler(&owner, 0, note, "busy", 1), nullptr);
+    KrObj* obj = makeObject();
+    EXPECT_EQ(krAddTimeOutHandler(obj, nullptr, -1, 1, "f", "u", 1), nullptr);
+    EXPECT_EQ(krAddTimeOutHandler(obj, nullptr, -1, 1, "f", "u", 0), nullptr);
+    EXPECT_EQ(krAddTimeOutHandler(obj, nullptr, 0, 1, "f", "u", 1), nullptr);
+    krSetDiagnosticSink(previous);
+    EXPECT_EQ(world->timeOuts, nullptr);
+    EXPECT_EQ(reports, "KrWarning: krAddTimeOutHandler: invalid interval 0\n"
+                       "KrWarning: krAddTimeOutHandler: invalid interval -1\n"
+                       "KrWarning: krAddTimeOutHandler: invalid interval -1\n"
+                       "KrWarning: krAddTimeOutHandler: invalid interval 0\n");
+    EXPECT_NE(krAddTimeOutHandler(obj, nullptr, 0, 1, "f", "u", 0), nullptr)
+        << "a one-shot handler may be due at once";
+}
+
+TEST_F(TimeOutTest, DueTimesStopAtTheEndOfTheClockInsteadOfWrapping) {
+    clock.set({static_cast<int32_t>(0x7fffffff), 900});
+    KrTimeOutHandlerList* a = krAddNativeTimeOutHandler(&owner, UINT32_MAX, note, "far", 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->dueSeconds, 0x7fffffffu + 4294967u + 1u);
+    EXPECT_EQ(a->dueMilliseconds, 195u);
     EXPECT_EQ(krWakeUpTask(world), 0);
+    EXPECT_TRUE(runs.empty()) << "a far due time must not wrap round to one already past";
+}
+
+TEST_F(TimeOutTest, FileHandlersKeepTheirTextAndNeverCallIt) {
+    KrObj* obj = makeObject();
+    KrTimeOutHandlerList* tcl = krAddTimeOutHandler(obj, "", 100, 1, "tick", "u", 1);
+    ASSERT_NE(tcl, nullptr);
+    EXPECT_STREQ(tcl->function, "tick");
+    EXPECT_NE(tcl->scriptEntry, nullptr);
+    // The text names a C function; it is never taken for one.
+    KrTimeOutHandlerList* native = krAddTimeOutHandler(obj, "", 100, 4, "abort", "u", 0);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->callback, nullptr);
+    EXPECT_EQ(native->function, nullptr);
+    EXPECT_EQ(krAddTimeOutHandler(obj, "", 100, 2, "f", "u", 0), nullptr);
+    EXPECT_EQ(krAddTimeOutHandler(obj, "", 100, 3, "f", "u", 0), nullptr);
+    clock.set({11, 0});
     EXPECT_EQ(krWakeUpTask(world), 0);
-    EXPECT_EQ(runs.size(), 2u);
+    ASSERT_NE(world->timeOuts, nullptr) << "the periodic Tcl handler stays";
+    EXPECT_EQ(world->timeOuts, tcl);
+    EXPECT_EQ(tcl->next, nullptr) << "the one-shot native handler ran (nothing) and left";
+
+    std::string dump;
+    appendTimeOutDump(dump, obj);
+    EXPECT_EQ(dump, "  function = (Tcl) tick\n"
+                    "  user data = u\n"
+                    "  expire = 10 sec 200 milli_sec\n"
+                    "  cycle = 100\n"
+                    "  task type = periodic\n");
 }
 
 TEST_F(TimeOutTest, RemovingAndRefreshing) {

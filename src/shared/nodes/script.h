@@ -13,3 +13,11 @@ int krGFsetScriptFieldOrEventInOut(KrNode* node, KrDictionaryEntry* nameEntry, i
                                    void* value);
 int krGFgetScriptFieldOrEventInOut(KrNode* node, KrDictionaryEntry* nameEntry, int* pDataType,
                                    void** ppValue);
+
+struct KrUrlHash;
+struct KrWorld;
+
+// The URL-cache entry that stands for a script file of the world (a null or
+// empty URL still gives one), evaluating the file at most once per entry;
+// null when the file has errors.
+KrUrlHash* krRegisterAndEvalScriptFile(KrWorld* world, const char* url, int scriptType);

@@ -8,16 +8,20 @@
 #include "host/url_cache.h"
 #include "nodes/event_handler.h"
 #include "nodes/node_head.h"
+#include "nodes/script.h"
+#include "scene/event_codes.h"
 #include "nodes/time_sensor.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kScriptNative = 4;
-constexpr int kScriptInline = 5;
+constexpr int kScriptNative = krScriptNative;
+constexpr int kScriptInline = krScriptInline;
 constexpr int kTaskOneShot = 0;
 constexpr int kTaskPeriodic = 1;
 
@@ -28,11 +32,15 @@ struct DueTime {
     uint32_t milliseconds;
 };
 
+// Due times stop at the last time a 32-bit clock can show rather than wrap
+// round to an early time that would make a handler due at once.
 DueTime later(DueTime from, uint32_t interval) {
-    uint32_t milliseconds = from.milliseconds + interval;
-    if (milliseconds >= 1000)
-        return {from.seconds + milliseconds / 1000, milliseconds % 1000};
-    return {from.seconds, milliseconds};
+    const uint64_t total =
+        uint64_t{from.seconds} * 1000 + uint64_t{from.milliseconds} + uint64_t{interval};
+    const uint64_t seconds = total / 1000;
+    if (seconds > UINT32_MAX)
+        return {UINT32_MAX, 999};
+    return {static_cast<uint32_t>(seconds), static_cast<uint32_t>(total % 1000)};
 }
 
 DueTime now() {
@@ -96,11 +104,21 @@ int invokeTimeSensorForNonDiscrete(void* sensor) {
 
 } // namespace
 
-KrTimeOutHandlerList* krAddNativeTimeOutHandler(KrNode* object, uint32_t milliseconds,
-                                                KrTimeOutCallback callback, const char* userData,
-                                                int taskType) {
-    if (object == nullptr || object->world == nullptr || callback == nullptr)
-        return nullptr;
+namespace {
+
+// A periodic handler without a positive interval would be due again at once
+// after every run, and a negative interval is no time at all.
+bool acceptsInterval(int64_t milliseconds, int taskType) {
+    if (milliseconds < 0 || milliseconds > UINT32_MAX ||
+        (taskType == kTaskPeriodic && milliseconds == 0)) {
+        krWarning("krAddTimeOutHandler: invalid interval %lld",
+                  static_cast<long long>(milliseconds));
+        return false;
+    }
+    return true;
+}
+
+KrTimeOutHandlerList* newHandler(const char* userData) {
     auto* handler =
         static_cast<KrTimeOutHandlerList*>(krMalloc(sizeof(KrTimeOutHandlerList)));
     if (handler == nullptr) {
@@ -116,13 +134,71 @@ KrTimeOutHandlerList* krAddNativeTimeOutHandler(KrNode* object, uint32_t millise
             return nullptr;
         }
     }
+    return handler;
+}
+
+void queue(KrTimeOutHandlerList* handler, KrNode* object, uint32_t milliseconds, int taskType) {
     handler->object = object;
-    handler->scriptType = kScriptNative;
-    handler->callback = taskType == kTaskOneShot || taskType == kTaskPeriodic ? callback : nullptr;
     setDue(handler, later(now(), milliseconds));
     handler->interval = milliseconds;
     handler->taskType = taskType;
     krInsertTimeOut(object->world, handler);
+}
+
+} // namespace
+
+KrTimeOutHandlerList* krAddTimeOutHandler(KrObj* obj, const char* scriptUrl, int milliseconds,
+                                          int scriptType, const char* function,
+                                          const char* userData, int taskType) {
+    if (obj == nullptr || obj->head.world == nullptr || !acceptsInterval(milliseconds, taskType))
+        return nullptr;
+    switch (scriptType) {
+    case krScriptPython:
+    case krScriptTcl:
+    case krScriptNative:
+    case krScriptInline:
+        break;
+    default:
+        krWarning("krAddTimeOutHandler: unknown script type");
+        return nullptr;
+    }
+    KrUrlHash* entry = krRegisterAndEvalScriptFile(obj->head.world, scriptUrl, scriptType);
+    if (entry == nullptr) {
+        krError("krAddTimeOutHandler: krRegisterAndEvalScriptFile error %s",
+                scriptUrl != nullptr ? scriptUrl : "");
+        return nullptr;
+    }
+    KrTimeOutHandlerList* handler = newHandler(userData);
+    if (handler == nullptr)
+        return nullptr;
+    handler->scriptType = scriptType;
+    handler->scriptEntry = entry;
+    if (scriptType == krScriptPython || scriptType == krScriptTcl) {
+        if (function != nullptr && (handler->function = krStrdup(function)) == nullptr) {
+            krError("krAddTimeOutHandler: can't allocate memory for function");
+            krDeleteTimeOutHandler(handler);
+            return nullptr;
+        }
+    } else if (scriptType == krScriptInline) {
+        krWarning("krAddTimeOutHandler: inline script type is not supported");
+    }
+    // A native handler named in a file has no callback: text never runs as code.
+    queue(handler, &obj->head, static_cast<uint32_t>(milliseconds), taskType);
+    return handler;
+}
+
+KrTimeOutHandlerList* krAddNativeTimeOutHandler(KrNode* object, uint32_t milliseconds,
+                                                KrTimeOutCallback callback, const char* userData,
+                                                int taskType) {
+    if (object == nullptr || object->world == nullptr || callback == nullptr ||
+        !acceptsInterval(milliseconds, taskType))
+        return nullptr;
+    KrTimeOutHandlerList* handler = newHandler(userData);
+    if (handler == nullptr)
+        return nullptr;
+    handler->scriptType = kScriptNative;
+    handler->callback = taskType == kTaskOneShot || taskType == kTaskPeriodic ? callback : nullptr;
+    queue(handler, object, milliseconds, taskType);
     return handler;
 }
 
@@ -202,8 +278,9 @@ int krWakeUpTask(KrWorld* world) {
     KrEvent event{};
     event.type = kKrEventTimeOut;
     event.time = {static_cast<int32_t>(wakeUp.seconds), static_cast<int32_t>(wakeUp.milliseconds)};
-    // A periodic handler with no interval would be due again at once for ever;
-    // it waits for the next wake-up instead.
+    // Each handler runs at most once per wake-up: a periodic handler that is
+    // still due after its run waits for the next one, so a handler that has
+    // fallen far behind cannot keep one wake-up busy.
     std::vector<KrTimeOutHandlerList*> nextWakeUp;
     while (world->timeOuts != nullptr && !isLater(dueOf(world->timeOuts), wakeUp)) {
         KrTimeOutHandlerList* handler = world->timeOuts;
@@ -249,7 +326,7 @@ int krWakeUpTask(KrWorld* world) {
             KrWorld* home = handler->object != nullptr ? handler->object->world : nullptr;
             if (home == nullptr)
                 krDeleteTimeOutHandler(handler);
-            else if (handler->interval == 0)
+            else if (home == world)
                 nextWakeUp.push_back(handler);
             else
                 krInsertTimeOut(home, handler);
@@ -294,4 +371,33 @@ void krGetTimerValue(uint32_t* first, uint32_t* second, uint32_t* third) {
         *second = timerValues[1];
     if (third != nullptr)
         *third = timerValues[2];
+}
+
+void appendTimeOutDump(std::string& text, const KrObj* obj) {
+    const KrWorld* world = obj != nullptr ? obj->head.world : nullptr;
+    if (world == nullptr)
+        return;
+    char line[96];
+    for (const KrTimeOutHandlerList* handler = world->timeOuts; handler != nullptr;
+         handler = handler->next) {
+        if (handler->object != &obj->head)
+            continue;
+        if (handler->scriptType == krScriptTcl)
+            text += "  function = (Tcl) " +
+                    std::string(handler->function != nullptr ? handler->function : "") + "\n";
+        else
+            text += "  script type = unsupported??\n";
+        text += handler->userData != nullptr
+                    ? "  user data = " + std::string(handler->userData) + "\n"
+                    : std::string("  user data = null\n");
+        std::snprintf(line, sizeof line, "  expire = %d sec %d milli_sec\n",
+                      static_cast<int>(handler->dueSeconds),
+                      static_cast<int>(handler->dueMilliseconds));
+        text += line;
+        std::snprintf(line, sizeof line, "  cycle = %d\n", static_cast<int>(handler->interval));
+        text += line;
+        text += handler->taskType == kTaskOneShot    ? "  task type = sporadic\n"
+                : handler->taskType == kTaskPeriodic ? "  task type = periodic\n"
+                                                     : "  task type = undefined\n";
+    }
 }

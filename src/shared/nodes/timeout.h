@@ -32,11 +32,14 @@ struct KrTimeOutHandlerList {
 int krDeleteTimeOutHandlerList(KrTimeOutHandlerList* first);
 
 // Queues a handler for the object in its world's time-out queue; task type 0
-// runs once, 1 periodically. The new handler, or null on failure.
+// runs once, 1 periodically. A negative interval, and 0 for a periodic
+// handler, is refused. A script type 4 handler made here has no callback and
+// runs nothing. The new handler, or null on failure.
 KrTimeOutHandlerList* krAddTimeOutHandler(KrObj* obj, const char* scriptUrl, int milliseconds,
                                           int scriptType, const char* function,
                                           const char* userData, int taskType);
-// The same for a native callback (script type 4), for any node with a world.
+// The same for a native callback (script type 4), for any node with a world;
+// the one way a callback gets into the queue.
 KrTimeOutHandlerList* krAddNativeTimeOutHandler(KrNode* object, uint32_t milliseconds,
                                                 KrTimeOutCallback callback, const char* userData,
                                                 int taskType);
