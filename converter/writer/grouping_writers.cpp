@@ -97,10 +97,11 @@ void openSeparatorTransform(int bits, const double translation[3], const double 
     openBlock("children [");
 }
 
-// A Separator adds nothing of its own when no name, no place at the top and
-// no mix of kinds among its children needs it.
-bool isFlattened(const KrObj* object) {
-    if (krPFdumpIsDefNameKrObj(object) != 0 || object->parent == nullptr)
+// A Separator adds nothing of its own when no name, no place at the top, no
+// comment block and no mix of kinds among its children needs it.
+bool isFlattened(KrObj* object) {
+    if (krPFdumpIsDefNameKrObj(object) != 0 || object->parent == nullptr ||
+        writesExtensionBlocks(object))
         return false;
     int children = 0;
     bool allSeparators = true;

@@ -186,17 +186,31 @@ void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) {
     writeLine(line);
 }
 
+// A line break inside the text (a comment or user data read from a file)
+// would end the comment early and let the rest be read as VRML: every piece
+// of the text gets the mark of its own.
 void krPF1to2dump3(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::string line;
-    appendIndentation(line);
-    line += "# ";
-    line += indentUnit != nullptr ? indentUnit : "\t";
-    appendFormattedV(line, format, arguments);
-    line += kLineEnd;
+    std::string text;
+    appendFormattedV(text, format, arguments);
     va_end(arguments);
-    writeLine(line);
+    std::string prefix;
+    appendIndentation(prefix);
+    prefix += "# ";
+    prefix += indentUnit != nullptr ? indentUnit : "\t";
+    std::string lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        lines += prefix;
+        lines.append(text, start, end == std::string::npos ? std::string::npos : end - start);
+        lines += kLineEnd;
+        if (end == std::string::npos)
+            break;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    writeLine(lines);
 }
 
 void krPFdumpFileFormat(FILE* stream, int version, int draft) {

@@ -19,6 +19,8 @@ int live3DFlag = 0;
 int headlightValue = 1;
 std::string mainFileName;
 bool onlyVrml10 = false;
+int dblsideAttributes = 0;
+int commentAttributes = 0;
 
 void emitReport(const char* prefix, const char* format, va_list arguments) {
     krEmitDiagnostic(std::string(prefix) + formatTextV(format, arguments) + "\n");
@@ -140,4 +142,20 @@ void krPF1to2SetOnFieldDirectionalLight(int value) {
 
 int writerHeadlightValue() {
     return headlightValue;
+}
+
+void krPF1to2dumpSetDblsideAttributes(int flag) {
+    dblsideAttributes = flag;
+}
+
+int krPF1to2dumpGetDblsideAttributes() {
+    return dblsideAttributes;
+}
+
+void krPF1to2dumpSetCommentAttributes(int flag) {
+    commentAttributes = flag;
+}
+
+int krPF1to2dumpGetCommentAttributes() {
+    return commentAttributes;
 }

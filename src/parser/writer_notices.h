@@ -59,3 +59,10 @@ int krPF1to2dumpGetLive3D();
 void krPF1to2SetOnFieldDirectionalLight(int value);
 // 1 while the headlight stays on, 0 after a DirectionalLight that is on.
 int writerHeadlightValue();
+
+// Set to 1 when a VRML 1.0 Attributes node sets dblside, or gets a comment
+// that is not empty. Kept for the writer, which writes from the objects.
+void krPF1to2dumpSetDblsideAttributes(int flag);
+int krPF1to2dumpGetDblsideAttributes();
+void krPF1to2dumpSetCommentAttributes(int flag);
+int krPF1to2dumpGetCommentAttributes();
