@@ -17,6 +17,9 @@
 #include "readers/appearance_readers.h"
 #include "readers/extension_readers.h"
 #include "readers/script_readers.h"
+#include "host/startup.h"
+#include "nodes/event_handler.h"
+#include "nodes/timeout.h"
 #include "scene/event_codes.h"
 #include "scene/extension.h"
 #include "scene/leaf.h"
@@ -130,7 +133,8 @@ constexpr VpNodeReader kMaterialReader = {createGroup,   destroyGroup,     setGr
                                           searchNothing, traverseMaterial, nullptr,
                                           nullptr,       nullptr,          nullptr};
 
-// Stand-ins for property readers not built yet: each fills a record of the
+// Stand-ins for property readers not built yet (the extension nodes are read
+// by their own readers): each fills a record of the
 // real layout from the fields a test needs and pushes itself onto its slot.
 struct Member {
     int32_t fieldId; // 0 ends the list
@@ -204,32 +208,6 @@ constexpr VpNodeReader kPropertyReader = {createProperty<Kind>,
                                           nullptr,
                                           nullptr};
 
-constexpr VpFieldInfo kAttributesFields[] = {{0, krGEsfBool, krGEfieldVisible, "visible"},
-                                             {0, krGEsfBool, krGEfieldBackface, "backface"},
-                                             {0, krGEsfBool, krGEfieldAssignId, "assignId"},
-                                             {0, krGEsfString, krGEfieldComment, "comment"},
-                                             {0, 0, 0, ""}};
-constexpr Member kAttributesMembers[] = {
-    {krGEfieldVisible, krGEsfBool, offsetof(VpAttributes, visible)},
-    {krGEfieldBackface, krGEsfBool, offsetof(VpAttributes, backface)},
-    {krGEfieldAssignId, krGEsfBool, offsetof(VpAttributes, assignId)},
-    {krGEfieldComment, krGEsfString, offsetof(VpAttributes, comment)},
-    {0, 0, 0}};
-constexpr PropertyKind kAttributes = {sizeof(VpAttributes),
-                                      [](void* data) {
-                                          auto* attributes = static_cast<VpAttributes*>(data);
-                                          attributes->visible = attributes->grasp = 1;
-                                          attributes->solid = attributes->collision = 1;
-                                      },
-                                      kAttributesFields, kAttributesMembers, krPEelementAttributes};
-
-constexpr VpFieldInfo kCalendarTaskFields[] = {{0, krGEsfString, krGEfieldDate, "date"},
-                                               {0, 0, 0, ""}};
-constexpr Member kCalendarTaskMembers[] = {
-    {krGEfieldDate, krGEsfString, offsetof(VpCalendarTask, date)}, {0, 0, 0}};
-constexpr PropertyKind kCalendarTask = {sizeof(VpCalendarTask), nullptr, kCalendarTaskFields,
-                                        kCalendarTaskMembers, krPEelementCalendarTask};
-
 constexpr VpFieldInfo kScriptFields[] = {{0, krGEsfString, krGEfieldProcedure, "procedure"},
                                          {0, krGEsfString, krGEfieldScriptType, "scriptType"},
                                          {0, 0, 0, ""}};
@@ -255,8 +233,6 @@ struct PropertyRow {
     const VpNodeReader* reader;
 };
 const PropertyRow kPropertyRows[] = {
-    {krGEAttributes, &kPropertyReader<kAttributes>},
-    {krGECalendarTask, &kPropertyReader<kCalendarTask>},
     {krGEScript, &kPropertyReader<kScript>},
     {krGEKavo_Appearance, &kPropertyReader<kKavo>},
 };
@@ -511,6 +487,97 @@ TEST_F(TraversalTest, CalendarTaskIsReportedOnceAndDropped) {
     ASSERT_EQ(readAndTraverse(std::string(kV1) + "CalendarTask { } Cube { } Cube { }\n"), 0)
         << reports;
     EXPECT_EQ(countOf(reports, "The CalenderTask node is unsupported yet."), 1u) << reports;
+}
+
+TEST_F(TraversalTest, EveryEventHandlerInForceGoesToTheNextObjectOnly) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "EventHandler { eventType RIGHT_BUTTON_DOWN userData \"a\" "
+                              "function \"f\" scriptType TCL }\n"
+                              "EventHandler { eventType (KEY_DOWN | FRAME) userData \"b\" "
+                              "function \"exit\" scriptType C actionObject \"door\" }\n"
+                              "Cube { } Cube { }\n"),
+              0)
+        << reports;
+    std::vector<KrObj*> made = objects();
+    ASSERT_EQ(made.size(), 2u);
+    // The last EventHandler read is in force first, so the first one read is
+    // added last and heads the list.
+    const KrEventHandler* newest = made[0]->eventHandlers;
+    ASSERT_NE(newest, nullptr);
+    ASSERT_NE(newest->next, nullptr);
+    EXPECT_EQ(newest->next->next, nullptr);
+    EXPECT_EQ(newest->eventMask, uint32_t{PICK}) << "a right button press is a pick";
+    EXPECT_STREQ(newest->function, "f");
+    const KrEventHandler* older = newest->next;
+    EXPECT_EQ(older->eventMask, uint32_t{KEY_DOWN | FRAME});
+    EXPECT_EQ(older->scriptType, krScriptNative);
+    EXPECT_EQ(older->callback, nullptr) << "a C function named in a file never becomes code";
+    EXPECT_STREQ(older->actionObject, "door");
+    EXPECT_EQ(made[0]->eventMask, uint32_t{KEY_DOWN | FRAME | PICK});
+    EXPECT_EQ(world->eventHandlerCaches[KR_CACHE_FRAME].count, 1);
+    EXPECT_EQ(made[1]->eventHandlers, nullptr);
+    EXPECT_EQ(reports, "");
+}
+
+TEST_F(TraversalTest, TasksBecomeTimeOutsOfTheNextObject) {
+    KrManualClock clock{{50, 0}};
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "PeriodicTask { function \"tick\" scriptType TCL }\n"
+                              "SporadicTask { millisecond 2500 function \"once\" "
+                              "scriptType PYTHON }\n"
+                              "Cube { } Cube { }\n"),
+              0)
+        << reports;
+    std::vector<KrObj*> made = objects();
+    ASSERT_EQ(made.size(), 2u);
+    const KrTimeOutHandlerList* first = world->timeOuts;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->next->next, nullptr);
+    EXPECT_EQ(first->object, &made[0]->head);
+    EXPECT_EQ(first->taskType, 1);
+    EXPECT_EQ(first->interval, 100u);
+    EXPECT_STREQ(first->function, "tick");
+    EXPECT_EQ(first->next->taskType, 0);
+    EXPECT_EQ(first->next->dueSeconds, 52u);
+    EXPECT_EQ(first->next->dueMilliseconds, 500u);
+    EXPECT_EQ(reports, "");
+}
+
+TEST_F(TraversalTest, APeriodicTaskWithoutIntervalIsRefusedAndQueuesNothing) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "PeriodicTask { millisecond -1 function \"f\" scriptType TCL }\n"
+                              "Cube { }\n"),
+              0)
+        << reports;
+    EXPECT_EQ(world->timeOuts, nullptr);
+    EXPECT_NE(reports.find("KrWarning: krAddTimeOutHandler: invalid interval -1\n"),
+              std::string::npos)
+        << reports;
+    EXPECT_NE(reports.find("trvCube: krPFsetKrPeriodicTask( ) failed."), std::string::npos)
+        << reports;
+}
+
+TEST_F(TraversalTest, AttributesTellTheWriterOfDoubleSidesAndComments) {
+    krPF1to2dumpSetDblsideAttributes(0);
+    krPF1to2dumpSetCommentAttributes(0);
+    ASSERT_EQ(readAndTraverse(std::string(kV1) + "Attributes { comment \"\" } Cube { }\n"), 0)
+        << reports;
+    EXPECT_EQ(krPF1to2dumpGetCommentAttributes(), 0) << "an empty comment is no comment";
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "Attributes { dblside TRUE comment \"x\" } Cube { }\n"),
+              0)
+        << reports;
+    EXPECT_EQ(krPF1to2dumpGetDblsideAttributes(), 1);
+    EXPECT_EQ(krPF1to2dumpGetCommentAttributes(), 1);
+    krPF1to2dumpSetDblsideAttributes(0);
+    krPF1to2dumpSetCommentAttributes(0);
+}
+
+TEST_F(TraversalTest, AnUnknownScriptTypeFailsTheReading) {
+    EXPECT_NE(readAndTraverse(std::string(kV1) + "EventHandler { scriptType PERL } Cube { }\n"),
+              0);
+    EXPECT_NE(reports.find("Unknown 'PERL' script type."), std::string::npos) << reports;
 }
 
 TEST_F(TraversalTest, KavoAppearanceGoesToTheNextVrml2ObjectOnly) {

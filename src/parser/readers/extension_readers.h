@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "dispatch.h"
+
 struct VpNodeList;
 
 struct VpEventHandler {
@@ -69,3 +71,44 @@ int krPFsetKrPeriodicTask(VpNodeList* record);
 int krPFsetKrSporadicTask(VpNodeList* record);
 // CalendarTasks have no effect; each one in force is reported and dropped. 0.
 int krPFsetKrCalendarTask(VpNodeList* record);
+// CREATE_NOTIFY to the record's object. 0, or the delivery's failure after
+// a warning. The converter never calls it.
+int krPFcallEventHandler(VpNodeList* record);
+
+// The family slots of the five nodes: each new record holds the defaults of
+// its node, each trv slot puts the record in force on its element slot.
+void* krPFnewEventHandler();
+void krPFdelEventHandler(void* data);
+int krPFsetEventHandler(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhEventHandler(VpFieldList* field);
+int krPFtrvEventHandler(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoEventHandler();
+
+void* krPFnewPeriodicTask();
+void krPFdelPeriodicTask(void* data);
+int krPFsetPeriodicTask(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhPeriodicTask(VpFieldList* field);
+int krPFtrvPeriodicTask(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoPeriodicTask();
+
+void* krPFnewSporadicTask();
+void krPFdelSporadicTask(void* data);
+int krPFsetSporadicTask(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhSporadicTask(VpFieldList* field);
+int krPFtrvSporadicTask(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoSporadicTask();
+
+void* krPFnewCalendarTask();
+void krPFdelCalendarTask(void* data);
+int krPFsetCalendarTask(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhCalendarTask(VpFieldList* field);
+int krPFtrvCalendarTask(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoCalendarTask();
+
+// Setting dblside, or a comment that is not empty, is told to the writer.
+void* krPFnewAttributes();
+void krPFdelAttributes(void* data);
+int krPFsetAttributes(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhAttributes(VpFieldList* field);
+int krPFtrvAttributes(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoAttributes();

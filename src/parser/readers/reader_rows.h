@@ -50,3 +50,8 @@ extern const VpNodeReader krPFFontStyleReader;
 extern const VpNodeReader krPFShapeHintsReader;
 extern const VpNodeReader krPFKavo_BindSharedNodeReader;
 extern const VpNodeReader krPFIndexedLineSetReader;
+extern const VpNodeReader krPFAttributesReader;
+extern const VpNodeReader krPFCalendarTaskReader;
+extern const VpNodeReader krPFEventHandlerReader;
+extern const VpNodeReader krPFPeriodicTaskReader;
+extern const VpNodeReader krPFSporadicTaskReader;

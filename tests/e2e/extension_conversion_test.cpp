@@ -1,0 +1,86 @@
+// VRML 1.0 nodes that VRML 2.0 has no place for, or that the converter does
+// not build: what the converted file holds, what the user is told, and that
+// the converted world still looks the same.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program_run.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
+
+struct Conversion {
+    const char* name;   // NAME.wrl in, NAME.expected out, with -space 2
+    const char* errors; // the whole of standard error; "{in}" is the input's name
+    bool renders = true; // the renderer shows the input, so the pictures can be compared
+};
+
+void PrintTo(const Conversion& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const Conversion kConversions[] = {
+    // The comment and the solid flag stand before the Separator's Transform.
+    {"attributes_comment", ""},
+    // Blocks in the writer's order; a multi-line comment stays commented; a C
+    // function named in the file and a PeriodicTask of -1 ms run nothing.
+    {"extension_nodes", "KrWarning: krAddTimeOutHandler: invalid interval -1\n"
+                        "KrWarning: krPFsetKrPeriodicTask: krAddTimeOutHandler( ) failed.\n"
+                        "VRML file: {in}\n"
+                        "KrWarning: krPFtrvCube: krPFsetKrPeriodicTask( ) failed.\n"
+                        "VRML file: {in}\n"},
+};
+
+class ExtensionConversion : public ::testing::TestWithParam<Conversion> {
+  protected:
+    void SetUp() override {
+        fs::copy_file(kFixtures / (std::string(GetParam().name) + ".wrl"), folder_ / "in.wrl");
+    }
+
+    TempFolder temp_{"quillet_extension_"};
+    const fs::path folder_ = fs::canonical(temp_.path());
+};
+
+TEST_P(ExtensionConversion, WritesTheExpectedTextAndSaysWhatItDropped) {
+    const Conversion& c = GetParam();
+    const e2e::RunResult run =
+        e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl", "-space", "2"});
+
+    std::string errors = c.errors;
+    const std::string name = (folder_ / "in.wrl").string();
+    for (std::size_t at; (at = errors.find("{in}")) != std::string::npos;)
+        errors.replace(at, 4, name);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, errors);
+    EXPECT_EQ(e2e::readAll(folder_ / "out.wrl"),
+              e2e::readAll(kFixtures / (std::string(c.name) + ".expected")));
+    if (const auto complaints = e2e::independentReaderComplaints(folder_, "out.wrl")) {
+        EXPECT_EQ(*complaints, "");
+    }
+}
+
+TEST_P(ExtensionConversion, RendersAsTheInput) {
+    if (!GetParam().renders)
+        GTEST_SKIP() << "the renderer shows nothing of this input";
+    const auto renderDiff = e2e::renderDiffTool();
+    if (!renderDiff)
+        GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
+    ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
+    const e2e::RunResult diff = e2e::runProgram(renderDiff->string(), folder_,
+                                                {"in.wrl", "out.wrl", "--keep",
+                                                 (folder_ / "pictures").string()});
+    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ExtensionConversion, ::testing::ValuesIn(kConversions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
