@@ -40,10 +40,6 @@ struct KrEventHandler {
     char* actionObject; // own copy, or null for none or ""
 };
 
-// Delivers the event to the target's handlers, or its nearest ancestor's that
-// takes the type; 0, or the first failure or non-zero handler result.
-int krCallEventHandler(KrObj* target, KrEvent* event);
-
 // Puts a handler at the head of the object's list and ORs its mask into the
 // object's; every absent text is passed as "". A script type 4 handler made
 // here keeps its function's name as text only and never runs anything. 0, -1
