@@ -1,5 +1,6 @@
 #include "nodes/movie_texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -360,7 +361,9 @@ int krPlayTextureMovie(KrObj* obj) {
     const auto milliseconds =
         interval >= double(std::numeric_limits<uint32_t>::max())
             ? std::numeric_limits<uint32_t>::max()
-            : static_cast<uint32_t>(interval);
+            : std::max<uint32_t>(1, static_cast<uint32_t>(interval));
+    // A periodic step needs a positive interval: a faster movie steps every
+    // millisecond.
     movie->handler = krAddNativeTimeOutHandler(&obj->head, milliseconds, frameStep, nullptr,
                                                kPeriodic);
     return movie->handler != nullptr ? 0 : -1;
