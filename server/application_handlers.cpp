@@ -37,18 +37,18 @@ int handleRegister(int con, PacketBytes packet) {
         printLogged("[W] illeagal conID %d in Register msg\n", body.con);
         return 0;
     }
-    const int uaid = userAgentManager->reserve();
+    const int uaid = server().userAgentManager->reserve();
     if (uaid < 0) {
         printLogged("[W] try to connect busy server\n");
-        connectionTable->close(con);
+        server().connectionTable->close(con);
         return 0;
     }
     printDebug("[M] get new UAid %d\n", uaid);
-    connectionTable->map(uaid, con);
-    if (userAgentManager->createApplication(uaid, body.position, body.visualAura, body.audioAura,
-                                            name, className) < 0) {
-        userAgentManager->releaseReservation(uaid);
-        connectionTable->unmap(uaid);
+    server().connectionTable->map(uaid, con);
+    if (server().userAgentManager->createApplication(uaid, body.position, body.visualAura,
+                                                     body.audioAura, name, className) < 0) {
+        server().userAgentManager->releaseReservation(uaid);
+        server().connectionTable->unmap(uaid);
         return 0;
     }
     applicationReference[std::size_t(uaid)] = body.reference;
@@ -57,10 +57,10 @@ int handleRegister(int con, PacketBytes packet) {
     writeReAk(reply, body.reference, uaid);
     if (sockWrite(con, reply.bytes.data(), reply.length) == -1) {
         printLogged("[W] ua %d  write failed. errno %d\n", uaid, errno);
-        userAgentManager->Remove_UA(uaid);
+        server().userAgentManager->Remove_UA(uaid);
         return 0;
     }
-    userAgentManager->serverInfoRound(uaid);
+    server().userAgentManager->serverInfoRound(uaid);
     return 0;
 }
 
@@ -72,11 +72,11 @@ int handleDeRegister(int con, PacketBytes packet) {
     if (uaid < 0)
         return 0;
     printLogged("<-DeRegister ua %d\n", uaid);
-    if (connectionTable->uaidConnection(uaid) != con) {
+    if (server().connectionTable->uaidConnection(uaid) != con) {
         printLogged("[W] DeRegister of ua %d not registered on con %d. ignored\n", uaid, con);
         return 0;
     }
-    userAgentManager->Remove_UA(uaid);
+    server().userAgentManager->Remove_UA(uaid);
     return 0;
 }
 

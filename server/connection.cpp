@@ -282,8 +282,8 @@ void ConnectionTable::releaseConnection(int con) {
     ringSetUp(target.ring);
     target.Pending = 0;
     clearMsgQ(con);
-    eventMask[con] = 0;
-    writeArming[con] = WriteUnused;
+    server().eventMask[con] = 0;
+    server().writeArming[con] = WriteUnused;
     forgetRepeated(con);
 }
 
@@ -296,13 +296,13 @@ void ConnectionTable::disconnect(int con) {
             continue;
         mapped = true;
         printLogged("[W] con %d error. disconnect client %d\n", con, uaid);
-        if (userAgentManager && userAgentManager->exists(uaid)) {
-            userAgentManager->Remove_UA(uaid);
+        if (server().userAgentManager && server().userAgentManager->exists(uaid)) {
+            server().userAgentManager->Remove_UA(uaid);
             continue;
         }
         // A hello whose user agent was never made gives its slot back.
-        if (userAgentManager)
-            userAgentManager->releaseReservation(uaid);
+        if (server().userAgentManager)
+            server().userAgentManager->releaseReservation(uaid);
         unmap(uaid);
     }
     if (!mapped) {
@@ -373,7 +373,7 @@ void ConnectionTable::judgeHello(int con) {
         return;
     }
     target.objtype = ObjClient;
-    const int uaid = userAgentManager ? userAgentManager->reserve() : -1;
+    const int uaid = server().userAgentManager ? server().userAgentManager->reserve() : -1;
     if (uaid < 0) {
         printLogged("[W] can't get new UAid\n");
         reject(con, RejectNoUserAgent);
@@ -499,8 +499,8 @@ void ConnectionTable::readIntoRing(int con, bool application) {
     }
     if (n == 0)
         return;
-    if (traceStatistics)
-        addReceivedBytes(*traceStatistics, target.socket, n,
+    if (server().traceStatistics)
+        addReceivedBytes(*server().traceStatistics, target.socket, n,
                          application ? ByteCountApplication : ByteCountClient);
     ringPut(target.ring, bytes.data(), n);
     const int result =
@@ -586,10 +586,10 @@ bool ConnectionTable::openingIncomplete(int con) const {
     const Connection& target = records_[std::size_t(con)];
     if (target.objtype == ObjNew)
         return true;
-    if (target.objtype != ObjClient || !userAgentManager)
+    if (target.objtype != ObjClient || !server().userAgentManager)
         return false;
     for (int uaid = 0; uaid < MaxUserAgents; ++uaid)
-        if (uaidToConnection_[std::size_t(uaid)] == con && !userAgentManager->exists(uaid))
+        if (uaidToConnection_[std::size_t(uaid)] == con && !server().userAgentManager->exists(uaid))
             return true;
     return false;
 }

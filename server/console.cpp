@@ -133,7 +133,7 @@ void printHelp() {
 // The shutdown runs on the main thread, as the control panel's Stop does, so
 // the panel and the Status View see the server stopped.
 void shutDownServer() {
-    win::PostMessageA(mainWindow, WM_CONSOLE_QUIT, 0, 0);
+    win::PostMessageA(server().mainWindow, WM_CONSOLE_QUIT, 0, 0);
 }
 
 void runDebugCommand(std::string_view line) {
@@ -154,7 +154,7 @@ void runDebugCommand(std::string_view line) {
         return;
     }
     if (inRange(*first, HighestUaid) && inRange(*second, HighestUaid))
-        userAgentManager->printDistance(*first, *second);
+        server().userAgentManager->printDistance(*first, *second);
 }
 
 void runUserAgentCommand(std::string_view line) {
@@ -162,9 +162,9 @@ void runUserAgentCommand(std::string_view line) {
     scan.word();
     const std::optional<int> uaid = scan.number();
     if (!uaid)
-        return userAgentManager->printList();
+        return server().userAgentManager->printList();
     if (inRange(*uaid, HighestUaid))
-        userAgentManager->printOne(*uaid);
+        server().userAgentManager->printOne(*uaid);
 }
 
 void runQuitCommand(std::string_view line) {
@@ -172,7 +172,7 @@ void runQuitCommand(std::string_view line) {
     scan.word();
     if (const std::optional<int> uaid = scan.number()) {
         if (inRange(*uaid, HighestUaid))
-            userAgentManager->forceQuit(*uaid, ForceQuitByConsole);
+            server().userAgentManager->forceQuit(*uaid, ForceQuitByConsole);
         return;
     }
     if (startsWith(line, "quit"))
@@ -183,11 +183,11 @@ void printSendQueues() {
     int listed = 0;
     int total = 0;
     for (int con = 0; con < MaxConnections; ++con) {
-        const Connection* record = connectionTable->record(con);
+        const Connection* record = server().connectionTable->record(con);
         if (!record || record->ref < 1)
             continue;
         const int bytes = msgQBytes(con);
-        printPlain(" %3d: (%3d/%3d)", con, bytes, sendQueues[std::size_t(con)].count);
+        printPlain(" %3d: (%3d/%3d)", con, bytes, server().sendQueues[std::size_t(con)].count);
         total += bytes;
         if (++listed % 4 == 0)
             printPlain("\n");
@@ -270,9 +270,9 @@ void runConnectionCommand(std::string_view line) {
     scan.word();
     const std::optional<int> con = scan.number();
     if (!con)
-        return connectionTable->printConnectionList();
+        return server().connectionTable->printConnectionList();
     if (inRange(*con, HighestConnection))
-        connectionTable->printConnectionInfo(*con);
+        server().connectionTable->printConnectionInfo(*con);
 }
 
 // Extra commands; false when the letter is none of them.
@@ -285,14 +285,14 @@ bool runExtraCommand(std::string_view line) {
         printSendQueues();
         return true;
     case 'c':
-        connectionTable->closeIdleOpenings();
+        server().connectionTable->closeIdleOpenings();
         return true;
     case 'f':
         flush_log();
         return true;
     case 'm':
-        if (timerTable)
-            listTimers(*timerTable);
+        if (server().timerTable)
+            listTimers(*server().timerTable);
         return true;
     case 'n':
         runOpenUrlCommand(line);
@@ -307,16 +307,16 @@ bool runExtraCommand(std::string_view line) {
         runConnectionCommand(line);
         return true;
     case 't':
-        if (traceStatistics)
-            runTraceCommand(*traceStatistics, line);
+        if (server().traceStatistics)
+            runTraceCommand(*server().traceStatistics, line);
         return true;
     case 'u':
-        if (traceStatistics)
-            runUserCommand(*traceStatistics, line);
+        if (server().traceStatistics)
+            runUserCommand(*server().traceStatistics, line);
         return true;
     case 'z':
-        if (traceStatistics)
-            runSocketSpeedCommand(*traceStatistics, line);
+        if (server().traceStatistics)
+            runSocketSpeedCommand(*server().traceStatistics, line);
         return true;
     default:
         return false;
@@ -324,10 +324,10 @@ bool runExtraCommand(std::string_view line) {
 }
 
 void runCommand(std::string_view line) {
-    if (line.empty() || !connectionTable || !userAgentManager)
+    if (line.empty() || !server().connectionTable || !server().userAgentManager)
         return;
     if (line == "exit")
-        return connectionTable->closeConsoles();
+        return server().connectionTable->closeConsoles();
     switch (line[0]) {
     case 'd':
         return runDebugCommand(line);
@@ -392,7 +392,8 @@ void runConsoleCommand(std::string_view line) {
 
 void consoleRead(int con) {
     std::array<std::uint8_t, LineBufferSize> bytes;
-    const Connection* record = connectionTable ? connectionTable->record(con) : nullptr;
+    const Connection* record =
+        server().connectionTable ? server().connectionTable->record(con) : nullptr;
     const int n = record ? readWaitingBytes(record->socket, bytes.data(), int(bytes.size())) : -1;
     if (n > 0)
         return takeBytes(bytes.data(), n);
@@ -400,6 +401,6 @@ void consoleRead(int con) {
     // only an ended or failed connection ends the console.
     if (n == 0 || serverSettings.UIsock == 0)
         return;
-    connectionTable->closeConsoles();
+    server().connectionTable->closeConsoles();
     printLogged("[W] admin read error\n");
 }

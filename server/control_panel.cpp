@@ -144,7 +144,7 @@ class TerminalEcho {
 
 template <typename Inspect> void inspect(Inspect inspection) {
     std::lock_guard lock(tablesMutex());
-    if (!userAgentManager || !connectionTable)
+    if (!server().userAgentManager || !server().connectionTable)
         return;
     TerminalEcho echo;
     inspection();
@@ -255,29 +255,30 @@ void distance(const Words& words) {
     if (!dialogNumbers(words, {DistanceFirst, DistanceSecond}))
         return;
     inspect([] {
-        userAgentManager->printDistance(state.dialogNumbers[DistanceFirst],
-                                        state.dialogNumbers[DistanceSecond]);
+        server().userAgentManager->printDistance(state.dialogNumbers[DistanceFirst],
+                                                 state.dialogNumbers[DistanceSecond]);
     });
 }
 
 void information(const Words& words) {
     if (!dialogNumbers(words, {Information}))
         return;
-    inspect([] { userAgentManager->printOne(state.dialogNumbers[Information]); });
+    inspect([] { server().userAgentManager->printOne(state.dialogNumbers[Information]); });
 }
 
 void users(const Words&) {
-    inspect([] { userAgentManager->printList(); });
+    inspect([] { server().userAgentManager->printList(); });
 }
 
 void forceQuit(const Words& words) {
     if (!dialogNumbers(words, {ForceQuit}))
         return;
-    inspect([] { userAgentManager->forceQuit(state.dialogNumbers[ForceQuit], QuitForced); });
+    inspect(
+        [] { server().userAgentManager->forceQuit(state.dialogNumbers[ForceQuit], QuitForced); });
 }
 
 void connections(const Words&) {
-    inspect([] { connectionTable->printConnectionList(); });
+    inspect([] { server().connectionTable->printConnectionList(); });
 }
 
 void about(const Words&) {
@@ -286,13 +287,13 @@ void about(const Words&) {
 }
 
 void exitProgram(const Words&) {
-    if (!serverRunning) {
-        PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+    if (!serverIsRunning()) {
+        PostMessageA(serverMainWindow(), WM_CLOSE, 0, 0);
         return;
     }
     ask("Revuza Stop", StopQuestion, [](bool ok) {
         if (ok)
-            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+            PostMessageA(serverMainWindow(), WM_CLOSE, 0, 0);
     });
 }
 
@@ -355,11 +356,11 @@ std::string_view restOf(std::string_view line) {
 }
 
 bool available(const Command& command) {
-    if (command.when == When::Running && !serverRunning) {
+    if (command.when == When::Running && !serverIsRunning()) {
         say(std::string(command.name) + ": Revuza is not running.");
         return false;
     }
-    if (command.when == When::Stopped && serverRunning) {
+    if (command.when == When::Stopped && serverIsRunning()) {
         say(std::string(command.name) + ": not while Revuza is running.");
         return false;
     }
@@ -374,14 +375,14 @@ LRESULT panelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         std::string line;
         if (wParam == TerminalLinesWaiting && takeTerminalLine(line))
             runPanelLine(line);
-        state.everStarted = state.everStarted || serverRunning;
+        state.everStarted = state.everStarted || serverIsRunning();
         if (wParam == TerminalInputEnded) {
             state.inputEnded = true;
             if (state.question)
                 answer(false);
             // Nothing could start the server any more: idling would be for ever.
-            if (state.waitsForStart && !serverRunning && !state.everStarted)
-                PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+            if (state.waitsForStart && !serverIsRunning() && !state.everStarted)
+                PostMessageA(serverMainWindow(), WM_CLOSE, 0, 0);
         }
         return 0;
     }
@@ -423,12 +424,12 @@ int controlPanelPort() {
 
 std::vector<std::string> statusViewLines() {
     std::vector<std::string> lines;
-    lines.push_back(
-        format(serverRunning ? "Running        Port :: %4d " : "Not Running    Port :: %4d ",
-               controlPanelPort()));
     std::lock_guard lock(tablesMutex());
-    for (int uaid = 0; userAgentManager && uaid < MaxUserSlots; ++uaid) {
-        const UserAgent* ua = userAgentManager->find(uaid);
+    lines.push_back(format(server().serverRunning ? "Running        Port :: %4d "
+                                                  : "Not Running    Port :: %4d ",
+                           controlPanelPort()));
+    for (int uaid = 0; server().userAgentManager && uaid < MaxUserSlots; ++uaid) {
+        const UserAgent* ua = server().userAgentManager->find(uaid);
         if (!ua)
             continue;
         char created[64] = "";

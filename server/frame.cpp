@@ -11,37 +11,66 @@
 
 #include <chrono>
 #include <climits>
-#include <future>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 
 using namespace win;
 
-HWND mainWindow = nullptr;
-HWND socketWindow = nullptr;
-DWORD workerThreadId = 0;
-UINT_PTR clockTimerId = 0;
-SOCKET listeningSocket = INVALID_SOCKET;
-bool serverRunning = false;
-int eventMask[MaxConnections];
-int writeArming[MaxConnections];
-
-std::unique_ptr<ConnectionTable> connectionTable;
-std::unique_ptr<AuraMatrix> auraMatrix;
-std::unique_ptr<UserAgentManager> userAgentManager;
-std::unique_ptr<TimerTable> timerTable;
-std::unique_ptr<TraceStatistics> traceStatistics;
+ServerState::ServerState() = default;
+ServerState::~ServerState() = default;
 
 namespace {
 
 constexpr long ReadAndClose = FD_READ | FD_CLOSE;
 bool exitStatusFailure = false;
 
+// Made on first use and never destroyed, so that a thread still running at
+// exit finds it.
+std::unique_ptr<ServerState>& stateRecord() {
+    static auto* record = new std::unique_ptr<ServerState>(std::make_unique<ServerState>());
+    return *record;
+}
+
 } // namespace
 
-std::mutex& tablesMutex() {
-    static std::mutex mutex;
+void StateMutex::lock() {
+    mutex_.lock();
+    owner_ = std::this_thread::get_id();
+}
+
+void StateMutex::unlock() {
+    owner_ = std::thread::id();
+    mutex_.unlock();
+}
+
+StateMutex& tablesMutex() {
+    static StateMutex mutex;
     return mutex;
+}
+
+ServerState& server() {
+    if (!tablesMutex().heldByThisThread()) {
+        std::fputs("brennock: the server's state was reached without its lock\n", stderr);
+        std::abort();
+    }
+    return *stateRecord();
+}
+
+void resetServerState() {
+    server(); // the caller holds the lock
+    stateRecord() = std::make_unique<ServerState>();
+}
+
+win::HWND serverMainWindow() {
+    std::lock_guard lock(tablesMutex());
+    return server().mainWindow;
+}
+
+bool serverIsRunning() {
+    std::lock_guard lock(tablesMutex());
+    return server().serverRunning;
 }
 
 namespace {
@@ -55,7 +84,7 @@ void writeFailed(int con, SOCKET s);
 void sendQueued(int con, SOCKET s, bool inHandler = false) {
     const auto failed = [&] {
         if (inHandler)
-            writeArming[con] = WriteFailed;
+            server().writeArming[con] = WriteFailed;
         else
             writeFailed(con, s);
     };
@@ -63,7 +92,7 @@ void sendQueued(int con, SOCKET s, bool inHandler = false) {
     for (;;) {
         int length = int(slot.size());
         if (removeFromMsgQ(con, slot.data(), &length) != 0) {
-            writeArming[con] = WriteIdle;
+            server().writeArming[con] = WriteIdle;
             return;
         }
         const int sent = sendBytes(s, slot.data(), length);
@@ -73,9 +102,9 @@ void sendQueued(int con, SOCKET s, bool inHandler = false) {
             continue;
         if (addTopToMsgQ(con, slot.data() + sent, length - sent) < 0)
             return failed();
-        const bool armed =
-            WSAAsyncSelect(s, socketWindow, WM_SOCKET_EVENT, eventMask[con] | FD_WRITE) == 0;
-        writeArming[con] = armed ? WriteRegistered : WriteFailed;
+        const bool armed = WSAAsyncSelect(s, server().socketWindow, WM_SOCKET_EVENT,
+                                          server().eventMask[con] | FD_WRITE) == 0;
+        server().writeArming[con] = armed ? WriteRegistered : WriteFailed;
         return;
     }
 }
@@ -83,25 +112,26 @@ void sendQueued(int con, SOCKET s, bool inHandler = false) {
 } // namespace
 
 void sendQueuedNow(int con) {
-    const SOCKET s = connectionTable ? connectionTable->socketOf(con) : INVALID_SOCKET;
-    if (s != INVALID_SOCKET && writeArming[con] == WriteWanted)
+    const SOCKET s =
+        server().connectionTable ? server().connectionTable->socketOf(con) : INVALID_SOCKET;
+    if (s != INVALID_SOCKET && server().writeArming[con] == WriteWanted)
         sendQueued(con, s, true);
 }
 
 void armPendingWrites() {
-    if (!connectionTable)
+    if (!server().connectionTable)
         return;
     // A failed write removes a user, which queues news of it for others: go
     // round again while that happens (each round closes a connection).
     for (int round = 0; round <= MaxConnections; ++round) {
         bool wanted = false;
         for (int con = 0; con < MaxConnections; ++con) {
-            if (writeArming[con] != WriteWanted)
+            if (server().writeArming[con] != WriteWanted)
                 continue;
             wanted = true;
-            const SOCKET s = connectionTable->socketOf(con);
+            const SOCKET s = server().connectionTable->socketOf(con);
             if (s == INVALID_SOCKET)
-                writeArming[con] = WriteFailed;
+                server().writeArming[con] = WriteFailed;
             else
                 sendQueued(con, s);
         }
@@ -112,34 +142,49 @@ void armPendingWrites() {
 
 void requestWriteRegistration(int con) {
     if (con >= 0 && con < MaxConnections)
-        writeArming[con] = WriteWanted;
+        server().writeArming[con] = WriteWanted;
 }
 
 void postToWorker(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (workerThreadId != 0 && PostThreadMessageA(workerThreadId, message, wParam, lParam))
+    if (server().workerThreadId != 0 &&
+        PostThreadMessageA(server().workerThreadId, message, wParam, lParam))
         return;
-    PostMessageA(mainWindow, message, wParam, lParam);
+    PostMessageA(server().mainWindow, message, wParam, lParam);
 }
+
+namespace {
+
+// Posts to the worker thread; false when there is none or it has gone.
+bool postToWorkerThread(UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD worker;
+    {
+        std::lock_guard lock(tablesMutex());
+        worker = server().workerThreadId;
+    }
+    return worker != 0 && PostThreadMessageA(worker, message, wParam, lParam);
+}
+
+} // namespace
 
 // ---- Socket events -------------------------------------------------------------
 
 namespace {
 
 int registerSocket(SOCKET s, long mask) {
-    return WSAAsyncSelect(s, socketWindow, WM_SOCKET_EVENT, mask);
+    return WSAAsyncSelect(s, server().socketWindow, WM_SOCKET_EVENT, mask);
 }
 
 bool stillOpen(int con, SOCKET s) {
-    return con >= 0 && connectionTable && connectionTable->socketOf(con) == s;
+    return con >= 0 && server().connectionTable && server().connectionTable->socketOf(con) == s;
 }
 
 // Registers the connection again with its mask, keeping FD_WRITE while its
 // queue waits; then arms FD_WRITE for every connection whose queue has just
 // become non-empty.
 void reregister(int con, SOCKET s) {
-    if (stillOpen(con, s) && eventMask[con] != 0) {
-        long mask = eventMask[con];
-        if (writeArming[con] == WriteRegistered)
+    if (stillOpen(con, s) && server().eventMask[con] != 0) {
+        long mask = server().eventMask[con];
+        if (server().writeArming[con] == WriteRegistered)
             mask |= FD_WRITE;
         registerSocket(s, mask);
     }
@@ -152,29 +197,29 @@ void reregister(int con, SOCKET s) {
 void acceptConnections() {
     constexpr int MostPerEvent = 256;
     for (int i = 0; i < MostPerEvent; ++i) {
-        const int con = connectionTable->accept(listeningSocket);
+        const int con = server().connectionTable->accept(server().listeningSocket);
         if (con == AcceptNothingWaiting || con == AcceptFailed)
             break;
         if (con < 0)
             continue;
-        eventMask[con] = ReadAndClose;
-        writeArming[con] = WriteIdle;
-        registerSocket(connectionTable->socketOf(con), eventMask[con]);
+        server().eventMask[con] = ReadAndClose;
+        server().writeArming[con] = WriteIdle;
+        registerSocket(server().connectionTable->socketOf(con), server().eventMask[con]);
     }
-    registerSocket(listeningSocket, FD_ACCEPT);
+    registerSocket(server().listeningSocket, FD_ACCEPT);
 }
 
 void readConnection(int con) {
-    eventMask[con] = 0;
-    switch (connectionTable->objectType(con)) {
+    server().eventMask[con] = 0;
+    switch (server().connectionTable->objectType(con)) {
     case ObjClient:
-        connectionTable->clientRead(con);
+        server().connectionTable->clientRead(con);
         break;
     case ObjApplication:
-        connectionTable->applicationRead(con);
+        server().connectionTable->applicationRead(con);
         break;
     case ObjNew:
-        connectionTable->get_hello(con);
+        server().connectionTable->get_hello(con);
         break;
     case ObjAdmin:
         consoleRead(con);
@@ -184,30 +229,30 @@ void readConnection(int con) {
     }
     // Further packets of the same read are handled one per message, and no
     // read is wanted until they are.
-    if (connectionTable->pending(con)) {
+    if (server().connectionTable->pending(con)) {
         postToWorker(WM_REDISPATCH, WPARAM(con), 0);
-        eventMask[con] |= FD_CLOSE;
+        server().eventMask[con] |= FD_CLOSE;
     } else {
-        eventMask[con] |= ReadAndClose;
+        server().eventMask[con] |= ReadAndClose;
     }
 }
 
 int firstUaidOf(int con) {
     for (int uaid = 0; uaid < MaxUserSlots; ++uaid)
-        if (connectionTable->uaidConnection(uaid) == con)
+        if (server().connectionTable->uaidConnection(uaid) == con)
             return uaid;
     return -1;
 }
 
 void writeFailed(int con, SOCKET s) {
     printLogged("[E] UAid%d socket%d write failed.\n", firstUaidOf(con), s);
-    connectionTable->disconnect(con);
+    server().connectionTable->disconnect(con);
 }
 
 void flushQueue(int con, SOCKET s) {
-    eventMask[con] = 0;
+    server().eventMask[con] = 0;
     registerSocket(s, 0);
-    writeArming[con] = WriteIdle;
+    server().writeArming[con] = WriteIdle;
     std::array<std::uint8_t, KRSendBuffer> slot;
     for (;;) {
         int length = int(slot.size());
@@ -224,15 +269,15 @@ void flushQueue(int con, SOCKET s) {
         requestWriteRegistration(con);
         return;
     }
-    eventMask[con] = connectionTable->pending(con) ? FD_CLOSE : ReadAndClose;
+    server().eventMask[con] = server().connectionTable->pending(con) ? FD_CLOSE : ReadAndClose;
 }
 
 void closeConnection(int con) {
-    if (connectionTable->objectType(con) == ObjAdmin)
-        connectionTable->closeConsoles();
+    if (server().connectionTable->objectType(con) == ObjAdmin)
+        server().connectionTable->closeConsoles();
     else
-        connectionTable->disconnect(con);
-    eventMask[con] = 0;
+        server().connectionTable->disconnect(con);
+    server().eventMask[con] = 0;
 }
 
 void routeSocketEvent(SOCKET s, LPARAM word) {
@@ -240,14 +285,14 @@ void routeSocketEvent(SOCKET s, LPARAM word) {
     // A close that reports an error is a close all the same.
     if (WSAGETSELECTERROR(word) != 0 && event != FD_CLOSE)
         return;
-    if (!connectionTable)
+    if (!server().connectionTable)
         return;
     if (event == FD_ACCEPT) {
-        if (s == listeningSocket)
+        if (s == server().listeningSocket)
             acceptConnections();
         return;
     }
-    const int con = connectionTable->findConnection(s);
+    const int con = server().connectionTable->findConnection(s);
     if (con >= 0) {
         switch (event) {
         case FD_READ:
@@ -267,19 +312,19 @@ void routeSocketEvent(SOCKET s, LPARAM word) {
 }
 
 void redispatch(int con) {
-    if (!connectionTable || con < 0 || con >= MaxConnections)
+    if (!server().connectionTable || con < 0 || con >= MaxConnections)
         return;
-    const SOCKET s = connectionTable->socketOf(con);
+    const SOCKET s = server().connectionTable->socketOf(con);
     if (s == INVALID_SOCKET)
         return;
-    eventMask[con] = 0;
-    if (connectionTable->pending(con))
-        connectionTable->dispatchPending(con);
-    if (stillOpen(con, s) && connectionTable->pending(con)) {
+    server().eventMask[con] = 0;
+    if (server().connectionTable->pending(con))
+        server().connectionTable->dispatchPending(con);
+    if (stillOpen(con, s) && server().connectionTable->pending(con)) {
         postToWorker(WM_REDISPATCH, WPARAM(con), 0);
-        eventMask[con] |= FD_CLOSE;
+        server().eventMask[con] |= FD_CLOSE;
     } else {
-        eventMask[con] |= ReadAndClose;
+        server().eventMask[con] |= ReadAndClose;
     }
     reregister(con, s);
 }
@@ -325,7 +370,11 @@ LRESULT socketWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
 // The worker owns the window that socket events are posted to, so that they
 // reach it straight from the poller, which runs on the thread of that window.
 DWORD workerMain(void* ready) {
-    socketWindow = CreateWindowA("Revuza sockets", socketWindowProcedure);
+    const HWND window = CreateWindowA("Revuza sockets", socketWindowProcedure);
+    {
+        std::lock_guard lock(tablesMutex());
+        server().socketWindow = window;
+    }
     static_cast<std::promise<void>*>(ready)->set_value();
     MSG message;
     while (GetMessageA(&message)) {
@@ -351,44 +400,44 @@ void startClock() {
         return;
     }
     const long long milliseconds = 1000LL * serverSettings.ClockTick;
-    clockTimerId = SetTimer(mainWindow, ClockTimerId,
-                            UINT(std::min<long long>(milliseconds, UINT_MAX)), nullptr);
+    server().clockTimerId = SetTimer(server().mainWindow, ClockTimerId,
+                                     UINT(std::min<long long>(milliseconds, UINT_MAX)), nullptr);
 }
 
 void stopClock() {
-    if (clockTimerId != 0)
-        KillTimer(mainWindow, clockTimerId);
-    clockTimerId = 0;
-    KillTimer(mainWindow, OpeningTimerId);
+    if (server().clockTimerId != 0)
+        KillTimer(server().mainWindow, server().clockTimerId);
+    server().clockTimerId = 0;
+    KillTimer(server().mainWindow, OpeningTimerId);
 }
 
 void closeStaleOpenings() {
     std::lock_guard lock(tablesMutex());
-    if (!serverRunning || !connectionTable)
+    if (!server().serverRunning || !server().connectionTable)
         return;
-    connectionTable->closeStaleOpenings(std::chrono::steady_clock::now());
+    server().connectionTable->closeStaleOpenings(std::chrono::steady_clock::now());
     armPendingWrites();
 }
 
 void clockTick() {
     {
         std::lock_guard lock(tablesMutex());
-        if (!serverRunning)
+        if (!server().serverRunning)
             return;
         printDebug("[D] alarm clock\n");
-        if (timerTable)
-            runDueTimers(*timerTable);
-        if (userAgentManager)
-            userAgentManager->idleTick();
+        if (server().timerTable)
+            runDueTimers(*server().timerTable);
+        if (server().userAgentManager)
+            server().userAgentManager->idleTick();
         serverSettings.TimerExpire = true;
     }
-    PostMessageA(mainWindow, WM_CLOCK_DONE, 0, 0);
+    PostMessageA(serverMainWindow(), WM_CLOCK_DONE, 0, 0);
 }
 
 void clockDone() {
     std::lock_guard lock(tablesMutex());
-    if (userAgentManager)
-        userAgentManager->idleCheck();
+    if (server().userAgentManager)
+        server().userAgentManager->idleCheck();
     // Idle warnings queued here leave at the next write event.
     armPendingWrites();
     serverSettings.TimerExpire = false;
@@ -398,26 +447,26 @@ void clockDone() {
 
 void buildTables() {
     openLog();
-    connectionTable = std::make_unique<ConnectionTable>();
-    auraMatrix = std::make_unique<AuraMatrix>();
-    userAgentManager = std::make_unique<UserAgentManager>();
-    timerTable = std::make_unique<TimerTable>();
-    traceStatistics = newTraceStatistics();
+    server().connectionTable = std::make_unique<ConnectionTable>();
+    server().auraMatrix = std::make_unique<AuraMatrix>();
+    server().userAgentManager = std::make_unique<UserAgentManager>();
+    server().timerTable = std::make_unique<TimerTable>();
+    server().traceStatistics = newTraceStatistics();
     for (int con = 0; con < MaxConnections; ++con) {
         clearMsgQ(con);
-        eventMask[con] = 0;
-        writeArming[con] = WriteUnused;
+        server().eventMask[con] = 0;
+        server().writeArming[con] = WriteUnused;
     }
-    addLogRotationTimer(*timerTable);
+    addLogRotationTimer(*server().timerTable);
 }
 
 void tearDownTables() {
     closeLog();
-    traceStatistics.reset();
-    timerTable.reset();
-    userAgentManager.reset();
-    auraMatrix.reset();
-    connectionTable.reset();
+    server().traceStatistics.reset();
+    server().timerTable.reset();
+    server().userAgentManager.reset();
+    server().auraMatrix.reset();
+    server().connectionTable.reset();
 }
 
 int chosenPort() {
@@ -425,17 +474,18 @@ int chosenPort() {
 }
 
 int boundPort() {
-    if (listeningSocket == INVALID_SOCKET)
+    if (server().listeningSocket == INVALID_SOCKET)
         return 0;
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (win::getsockname(listeningSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (win::getsockname(server().listeningSocket, reinterpret_cast<sockaddr*>(&address),
+                         &length) != 0)
         return 0;
     return ntohs(address.sin_port);
 }
 
 void errorBox(const char* text) {
-    MessageBoxA(mainWindow, text, "Revuza Start", MB_OK | MB_ICONERROR);
+    MessageBoxA(server().mainWindow, text, "Revuza Start", MB_OK | MB_ICONERROR);
 }
 
 bool configurationRead() {
@@ -461,7 +511,7 @@ int startServer() {
     serverSettings.DisplayMsg = false;
     serverSettings.AuthInterface = false;
     const int port = chosenPort();
-    if (serverRunning)
+    if (server().serverRunning)
         return 0;
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
@@ -475,16 +525,16 @@ int startServer() {
         tearDownTables();
         return -1;
     }
-    listeningSocket = s;
-    serverRunning = true;
+    server().listeningSocket = s;
+    server().serverRunning = true;
     startClock();
-    SetTimer(mainWindow, OpeningTimerId, OpeningTimerMilliseconds, nullptr);
-    if (registerSocket(listeningSocket, FD_ACCEPT) != 0) {
+    SetTimer(server().mainWindow, OpeningTimerId, OpeningTimerMilliseconds, nullptr);
+    if (registerSocket(server().listeningSocket, FD_ACCEPT) != 0) {
         tearDownTables();
-        closesocket(listeningSocket);
-        listeningSocket = INVALID_SOCKET;
+        closesocket(server().listeningSocket);
+        server().listeningSocket = INVALID_SOCKET;
         stopClock();
-        serverRunning = false;
+        server().serverRunning = false;
         return -1;
     }
     printLogged("******* Revuza Start\n");
@@ -495,15 +545,15 @@ int startServer() {
 
 void stopServer() {
     std::lock_guard lock(tablesMutex());
-    if (!serverRunning)
+    if (!server().serverRunning)
         return;
     printLogged("******* Revuza Stop\n");
     tearDownTables();
-    closesocket(listeningSocket);
-    listeningSocket = INVALID_SOCKET;
+    closesocket(server().listeningSocket);
+    server().listeningSocket = INVALID_SOCKET;
     stopClock();
     releaseWinsock();
-    serverRunning = false;
+    server().serverRunning = false;
 }
 
 int listeningPort() {
@@ -532,32 +582,34 @@ const char* const StopQuestion =
     "All users will be disconnected\nfrom Revuza.\nAre you sure to STOP Revuza?\n";
 
 bool stopConfirmed() {
-    return MessageBoxA(mainWindow, StopQuestion, "Revuza Stop", MB_OKCANCEL) == IDOK;
+    return MessageBoxA(serverMainWindow(), StopQuestion, "Revuza Stop", MB_OKCANCEL) == IDOK;
 }
 
 void pressStart() {
     const int port = chosenPort();
     const std::string question = "Is that OK with port " + std::to_string(port) + " ? ";
-    if (!serverRunning && MessageBoxA(mainWindow, question.c_str(), "Revuza Start",
-                                      MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (!serverIsRunning() && MessageBoxA(serverMainWindow(), question.c_str(), "Revuza Start",
+                                          MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     startServer();
 }
 
 void shutDownWindow() {
+    DWORD worker;
     {
         std::lock_guard lock(tablesMutex());
         printLogged("******* Revuza Down\n");
         closeLog();
-        if (listeningSocket != INVALID_SOCKET)
-            closesocket(listeningSocket);
-        listeningSocket = INVALID_SOCKET;
+        if (server().listeningSocket != INVALID_SOCKET)
+            closesocket(server().listeningSocket);
+        server().listeningSocket = INVALID_SOCKET;
         tearDownTables();
-        serverRunning = false;
+        server().serverRunning = false;
+        stopClock();
+        worker = server().workerThreadId;
     }
-    stopClock();
-    if (workerThreadId != 0)
-        PostThreadMessageA(workerThreadId, WM_WORKER_EXIT, 0, 0);
+    if (worker != 0)
+        PostThreadMessageA(worker, WM_WORKER_EXIT, 0, 0);
     PostQuitMessage(0);
 }
 
@@ -565,7 +617,7 @@ void shutDownWindow() {
 void shutDownFromConsole() {
     {
         std::lock_guard lock(tablesMutex());
-        if (!serverRunning)
+        if (!server().serverRunning)
             return;
         printLogged("******* Revuza Down\n");
         closeLog();
@@ -579,16 +631,16 @@ void runCommand(WPARAM command) {
         pressStart();
         break;
     case CommandStop:
-        if (serverRunning && stopConfirmed())
+        if (serverIsRunning() && stopConfirmed())
             stopServer();
         break;
     case CommandAbout:
-        MessageBoxA(mainWindow, "   \nMulti-user world server, version 1.0 (0.4.11)",
+        MessageBoxA(serverMainWindow(), "   \nMulti-user world server, version 1.0 (0.4.11)",
                     "About Lumora Revuza for PC", MB_OK);
         break;
     case CommandExit:
-        if (!serverRunning || stopConfirmed())
-            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        if (!serverIsRunning() || stopConfirmed())
+            PostMessageA(serverMainWindow(), WM_CLOSE, 0, 0);
         break;
     default:
         break;
@@ -604,9 +656,11 @@ void handleOnMainThread(const MSG& message) {
 
 LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        mainWindow = window;
+    case WM_CREATE: {
+        std::lock_guard lock(tablesMutex());
+        server().mainWindow = window;
         return 0;
+    }
     case WM_DESTROY:
         shutDownWindow();
         return 0;
@@ -630,7 +684,7 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         if (WSAGETSELECTERROR(lParam) != 0 && WSAGETSELECTEVENT(lParam) != unsigned(FD_CLOSE))
             return 0;
-        if (workerThreadId != 0 && PostThreadMessageA(workerThreadId, message, wParam, lParam))
+        if (postToWorkerThread(message, wParam, lParam))
             return 0;
         handleOnMainThread(MSG{window, message, wParam, lParam});
         return 0;
@@ -670,8 +724,9 @@ CommandLine readCommandLine(int argc, char** argv) {
             continue;
         }
         if (word != "-c") {
-            std::fprintf(stderr, "brennock: unknown option '%s'\n"
-                                 "usage: brennock [-c config_file] [--start]\n",
+            std::fprintf(stderr,
+                         "brennock: unknown option '%s'\n"
+                         "usage: brennock [-c config_file] [--start]\n",
                          word.c_str());
             line.ok = false;
             line.misused = true;
@@ -690,14 +745,14 @@ CommandLine readCommandLine(int argc, char** argv) {
 
 void resetFrame() {
     std::lock_guard lock(tablesMutex());
-    workerThreadId = 0;
-    clockTimerId = 0;
-    listeningSocket = INVALID_SOCKET;
-    serverRunning = false;
+    server().workerThreadId = 0;
+    server().clockTimerId = 0;
+    server().listeningSocket = INVALID_SOCKET;
+    server().serverRunning = false;
     exitStatusFailure = false;
     for (int con = 0; con < MaxConnections; ++con) {
-        eventMask[con] = 0;
-        writeArming[con] = WriteUnused;
+        server().eventMask[con] = 0;
+        server().writeArming[con] = WriteUnused;
     }
 }
 
@@ -708,21 +763,26 @@ int brennockMain(int argc, char** argv) {
     resetFrame();
     if (!CreateWindowA("Lumora Revuza for PC", launchProcedure))
         return 0;
-    postOnTerminateSignal(mainWindow, WM_CLOSE);
+    const HWND window = serverMainWindow();
+    postOnTerminateSignal(window, WM_CLOSE);
     const CommandLine line = readCommandLine(argc, argv);
     if (line.ok)
         openControlPanel();
     // The worker's window comes last, so the poller runs on the worker.
     std::promise<void> workerReady;
-    workerThreadId = CreateThread(workerMain, &workerReady);
-    if (workerThreadId != 0)
+    const DWORD worker = CreateThread(workerMain, &workerReady);
+    {
+        std::lock_guard lock(tablesMutex());
+        server().workerThreadId = worker;
+        if (worker == 0)
+            server().socketWindow = window;
+    }
+    if (worker != 0)
         workerReady.get_future().wait();
-    else
-        socketWindow = mainWindow;
     if (!line.ok)
-        DestroyWindow(mainWindow);
+        DestroyWindow(window);
     else if (line.start)
-        PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
+        PostMessageA(window, WM_START_AT_LAUNCH, 0, 0);
     else
         greetOnTerminal();
 
@@ -732,10 +792,13 @@ int brennockMain(int argc, char** argv) {
         DispatchMessageA(&message);
     exitCode = int(message.wParam);
     closeControlPanel();
-    stopClock();
+    {
+        std::lock_guard lock(tablesMutex());
+        stopClock();
+    }
     releaseWinsock();
-    if (workerThreadId != 0)
-        WaitForThread(workerThreadId);
+    if (worker != 0)
+        WaitForThread(worker);
     if (line.misused)
         return 2;
     if (!line.ok || exitStatusFailure)

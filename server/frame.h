@@ -3,17 +3,21 @@
 // masks and write-arming states of the connections, the clock timer, Start,
 // Stop and the orderly shutdown.
 //
-// Both threads use the server's tables; each takes tablesMutex() around
-// whatever it does with them (the worker per message, the main thread for
-// Start, Stop and the clock).
+// Both threads use the server's state; each takes tablesMutex() around
+// whatever it does with it (the worker per message, the main thread for
+// Start, Stop, the clock and the control panel), and server() refuses a
+// thread that does not hold it.
 #pragma once
 
 #include "platform/messages.h"
 #include "platform/winsock.h"
 #include "ring.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class ConnectionTable;
 struct AuraMatrix;
@@ -53,22 +57,57 @@ enum WriteArming {
     WriteUnused = 4,     // slot not in use since Start
 };
 
-extern win::HWND mainWindow;
-extern win::DWORD workerThreadId; // 0 when everything runs on the main thread
-extern win::UINT_PTR clockTimerId;
-extern win::SOCKET listeningSocket;
-extern bool serverRunning;
-extern int eventMask[MaxConnections];
-extern int writeArming[MaxConnections];
+// A mutex that knows which thread holds it, so that the state it guards can
+// refuse every other thread.
+class StateMutex {
+  public:
+    void lock();
+    void unlock();
+    bool heldByThisThread() const { return owner_.load() == std::this_thread::get_id(); }
 
-// The server's tables; null while it is stopped.
-extern std::unique_ptr<ConnectionTable> connectionTable;
-extern std::unique_ptr<AuraMatrix> auraMatrix;
-extern std::unique_ptr<UserAgentManager> userAgentManager;
-extern std::unique_ptr<TimerTable> timerTable;
-extern std::unique_ptr<TraceStatistics> traceStatistics;
+  private:
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+};
 
-std::mutex& tablesMutex();
+// Everything both threads share: the frame's windows and worker thread, the
+// listening socket, the event masks, write-arming states and send queues of
+// the connections, and the server's tables (null while it is stopped).
+struct ServerState {
+    win::HWND mainWindow = nullptr;
+    win::HWND socketWindow = nullptr; // where socket events are posted
+    win::DWORD workerThreadId = 0;    // 0 when everything runs on the main thread
+    win::UINT_PTR clockTimerId = 0;
+    win::SOCKET listeningSocket = win::INVALID_SOCKET;
+    bool serverRunning = false;
+    std::array<int, MaxConnections> eventMask{};
+    std::array<int, MaxConnections> writeArming{};
+    std::array<SendQueue, MaxConnections> sendQueues; // by connection index
+
+    // Declared in the order that lets each go before what it uses.
+    std::unique_ptr<ConnectionTable> connectionTable;
+    std::unique_ptr<AuraMatrix> auraMatrix;
+    std::unique_ptr<UserAgentManager> userAgentManager;
+    std::unique_ptr<TimerTable> timerTable;
+    std::unique_ptr<TraceStatistics> traceStatistics;
+
+    ServerState();
+    ~ServerState();
+    ServerState(const ServerState&) = delete;
+    ServerState& operator=(const ServerState&) = delete;
+};
+
+StateMutex& tablesMutex();
+// The server's state: only for a thread that holds tablesMutex(); any other
+// caller is a fault that ends the program at once, before it can race.
+ServerState& server();
+// Back to the state of a process that never started the server, for tests;
+// the caller holds tablesMutex().
+void resetServerState();
+// The main window and whether the server runs, each under the lock, for code
+// that does not hold it.
+win::HWND serverMainWindow();
+bool serverIsRunning();
 
 // The next re-registration adds FD_WRITE for this connection.
 void requestWriteRegistration(int con);

@@ -36,11 +36,11 @@ void dropMalformed(int con, std::span<const std::uint8_t> packet) {
 // ---- Shared checks ---------------------------------------------------------------
 
 bool senderOnConnection(int con, std::int32_t sender) {
-    if (connectionTable && sender >= 0 && sender < MaxUserSlots &&
-        connectionTable->uaidConnection(sender) == con)
+    if (server().connectionTable && sender >= 0 && sender < MaxUserSlots &&
+        server().connectionTable->uaidConnection(sender) == con)
         return true;
-    printRepeated(con, "[W] packet from UA %d on con %d, which does not carry it. dropped\n", sender,
-                  con);
+    printRepeated(con, "[W] packet from UA %d on con %d, which does not carry it. dropped\n",
+                  sender, con);
     return false;
 }
 
@@ -66,7 +66,8 @@ bool bodyHolds(int con, std::span<const std::uint8_t> packet, std::size_t fixed,
 // another user is refused. Applications keep what they may do to the objects
 // they carry, and messages to other objects are not changes of them.
 static bool mayChange(int con, std::int32_t sender, int object, const char* what) {
-    if (object == sender || !connectionTable || connectionTable->objectType(con) != ObjClient)
+    if (object == sender || !server().connectionTable ||
+        server().connectionTable->objectType(con) != ObjClient)
         return true;
     printRepeated(con, "[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n",
                   what, sender, con, object);
@@ -97,26 +98,28 @@ int handleFindUserObject(int con, PacketBytes packet) {
     printDebug("URL '%s' UOC %d UODB %d\n", text(body.url).c_str(), header.a, header.b);
 
     // Only the slot this connection's own hello reserved may be taken.
-    const bool ownSlot = connectionTable && connectionTable->uaidConnection(header.a) == con;
-    const int uaid =
-        ownSlot && userAgentManager ? userAgentManager->createClient(header.a, name, url) : -1;
+    const bool ownSlot =
+        server().connectionTable && server().connectionTable->uaidConnection(header.a) == con;
+    const int uaid = ownSlot && server().userAgentManager
+                         ? server().userAgentManager->createClient(header.a, name, url)
+                         : -1;
     if (uaid < 0) {
         printLogged("[W] try to connect busy server or illeagal uocid %d\n", header.a);
         return 0;
     }
     replyUserObject(uaid, header.b, header.a);
-    userAgentManager->chooseMaster();
+    server().userAgentManager->chooseMaster();
     const UserAgent* ua = userAgentOf(uaid);
-    if (ua && userAgentManager->master != ua)
+    if (ua && server().userAgentManager->master != ua)
         sendMaster(uaid, 0);
-    userAgentManager->serverInfoRound(uaid);
+    server().userAgentManager->serverInfoRound(uaid);
     if ((ua = userAgentOf(uaid))) {
         printDebug("AddObj for myself %d-%d ->\n", ua->startid, ua->endid);
         sendAddObject(uaid, uaid, ua->startid, ua->className, ua->name);
     }
     if ((ua = userAgentOf(uaid)))
         sendMyself(uaid, ua->startid);
-    const Connection* record = connectionTable->record(con);
+    const Connection* record = server().connectionTable->record(con);
     printLogged("NewUser ua %d con %d '%s' '%s' %s\n", uaid, con, name.c_str(), url.c_str(),
                 record ? record->ipaddr.c_str() : "");
     return 0;
@@ -136,16 +139,16 @@ int handleQuit(int con, PacketBytes packet) {
             return 0;
         }
         if (reason == QuitResetIdle)
-            userAgentManager->resetIdle(sender);
+            server().userAgentManager->resetIdle(sender);
         else
-            userAgentManager->keepConnection(sender);
+            server().userAgentManager->keepConnection(sender);
         return 0;
     }
     printLogged("<-QuitMsg ua %d reason %d\n", sender, reason);
-    userAgentManager->Remove_UA(sender);
+    server().userAgentManager->Remove_UA(sender);
     // An application's connection stays open while it carries other objects,
     // and its further packets must still be dispatched.
-    return connectionTable->socketOf(con) == win::INVALID_SOCKET ? krcpErrClosed : 0;
+    return server().connectionTable->socketOf(con) == win::INVALID_SOCKET ? krcpErrClosed : 0;
 }
 
 // ---- System packets --------------------------------------------------------------
@@ -372,8 +375,8 @@ int handleName(int con, PacketBytes packet) {
     ApplHead head;
     if (!appHead(con, packet, 1, sender, head))
         return 0;
-    const int object = objectOf(
-        con, sender, head, {"Name", "[W] Name from Null UA %d\n", "[W] Name to Null UA %d\n"});
+    const int object = objectOf(con, sender, head,
+                                {"Name", "[W] Name from Null UA %d\n", "[W] Name to Null UA %d\n"});
     if (object >= 0)
         uaSetName(object, sender, readApplText(packet), packet);
     return 0;
@@ -386,9 +389,9 @@ int handleChangeURL(int con, PacketBytes packet) {
         return 0;
     const std::string url = text(readApplText(packet));
     printDebug("CI:%d<-ChangeURL %s\n", head.objectId, url.c_str());
-    const int object = objectOf(
-        con, sender, head,
-        {"ChangeURL", "[W] ChangeURL from Null UA %d\n", "[W] ChangeURL to Null UA %d\n"});
+    const int object =
+        objectOf(con, sender, head,
+                 {"ChangeURL", "[W] ChangeURL from Null UA %d\n", "[W] ChangeURL to Null UA %d\n"});
     if (object >= 0)
         uaSetURL(object, sender, url, packet);
     return 0;
@@ -418,7 +421,7 @@ void toObject(std::int32_t sender, int object, int strategy, PacketBytes packet)
             forwardApplicationMessage(object, packet);
         break;
     default:
-        userAgentManager->toAll(sender, packet, strategy == ToEverybody);
+        server().userAgentManager->toAll(sender, packet, strategy == ToEverybody);
         break;
     }
 }
@@ -427,14 +430,14 @@ void withoutObject(std::int32_t sender, int strategy, PacketBytes packet) {
     switch (strategy) {
     case ToObjectAndAura:
     case ToEverybody:
-        userAgentManager->toAllClients(sender, packet, true);
+        server().userAgentManager->toAllClients(sender, packet, true);
         break;
     case ToObjectAndAuraExceptMe:
     case ToEverybodyExceptMe:
-        userAgentManager->toAllClients(sender, packet, false);
+        server().userAgentManager->toAllClients(sender, packet, false);
         break;
     default:
-        userAgentManager->toMaster(packet);
+        server().userAgentManager->toMaster(packet);
         break;
     }
 }

@@ -11,14 +11,13 @@
 
 // ---- Send queues -------------------------------------------------------------
 
-std::array<SendQueue, MaxConnections> sendQueues;
-
 static SendQueue* queueOf(int con) {
-    return con >= 0 && con < MaxConnections ? &sendQueues[std::size_t(con)] : nullptr;
+    return con >= 0 && con < MaxConnections ? &server().sendQueues[std::size_t(con)] : nullptr;
 }
 
 static bool hasSocket(int con) {
-    return connectionTable && connectionTable->socketOf(con) != win::INVALID_SOCKET;
+    return server().connectionTable &&
+           server().connectionTable->socketOf(con) != win::INVALID_SOCKET;
 }
 
 static void append(SendSlot& slot, const std::uint8_t* bytes, int n) {
@@ -140,17 +139,17 @@ int msgQBytes(int con) {
 }
 
 int sockWrite(int con, const std::uint8_t* bytes, int n) {
-    if (con < 0 || con >= MaxConnections || !connectionTable)
+    if (con < 0 || con >= MaxConnections || !server().connectionTable)
         return 0;
-    const win::SOCKET s = connectionTable->socketOf(con);
-    if (writeArming[con] == WriteFailed) {
+    const win::SOCKET s = server().connectionTable->socketOf(con);
+    if (server().writeArming[con] == WriteFailed) {
         printRepeated(con, "E:[CI] sock %d send failed \n", s);
         return -1;
     }
     // Queued even while the socket is idle: the worker sends each queue in
     // one piece once it has handled every message that waits (armPendingWrites).
     // A queue that a long burst fills is sent early rather than overflow.
-    if (writeArming[con] == WriteWanted && !msgQHasRoom(con, n))
+    if (server().writeArming[con] == WriteWanted && !msgQHasRoom(con, n))
         sendQueuedNow(con);
     if (addToMsgQ(con, bytes, n) < 0)
         return -1;
@@ -158,7 +157,7 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
         printLogged("[W] write to invalid socket\n");
         return 0;
     }
-    if (traceStatistics)
-        addSentBytes(*traceStatistics, s, n, connectionTable->objectType(con));
+    if (server().traceStatistics)
+        addSentBytes(*server().traceStatistics, s, n, server().connectionTable->objectType(con));
     return n;
 }

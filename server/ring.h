@@ -49,8 +49,8 @@ struct SendQueue {
     std::array<SendSlot, KRSendQLen> slots;
 };
 
-// One per connection index, outside the connection table.
-extern std::array<SendQueue, MaxConnections> sendQueues;
+// One per connection index, outside the connection table: in the server's
+// state (frame.h).
 
 // n, or -1 when the packet is too large, the queue is full, or the queue is
 // empty and the connection has no socket. A queue that becomes non-empty asks

@@ -60,12 +60,12 @@ constexpr SenderRule AppMsgRule{"[W] AppMsg to null ua %d\n", true, FailedWithUa
                                 true};
 
 int connectionOf(int uaid) {
-    return connectionTable ? connectionTable->uaidConnection(uaid) : -1;
+    return server().connectionTable ? server().connectionTable->uaidConnection(uaid) : -1;
 }
 
 bool isApplication(int uaid) {
     const int con = connectionOf(uaid);
-    return con >= 0 && connectionTable->objectType(con) == ObjApplication;
+    return con >= 0 && server().connectionTable->objectType(con) == ObjApplication;
 }
 
 // Id B as the receiver knows itself.
@@ -94,8 +94,8 @@ int write(int receiver, const SenderRule& rule, std::span<const std::uint8_t> by
         printDebug(rule.failureLine, receiver, error);
     else
         printRepeated(connectionOf(receiver), rule.failureLine, receiver, error);
-    if (rule.removeOnFailure && userAgentManager)
-        userAgentManager->Remove_UA(receiver);
+    if (rule.removeOnFailure && server().userAgentManager)
+        server().userAgentManager->Remove_UA(receiver);
     return result;
 }
 
@@ -167,8 +167,8 @@ void sendQuit(int receiver, std::uint8_t reason) {
         return;
     // The Quit must leave before the removal that usually follows closes
     // the connection.
-    if (connectionTable)
-        connectionTable->flush(con);
+    if (server().connectionTable)
+        server().connectionTable->flush(con);
 }
 
 void sendMaster(int receiver, std::uint8_t isMaster) {
@@ -182,7 +182,7 @@ void sendMaster(int receiver, std::uint8_t isMaster) {
     writeMaster(packet, receiver, receiver, isMaster);
     const int con = connectionOf(receiver);
     printDebug("Master %d -> %d %d fd %d\n", isMaster, receiver, receiver,
-               connectionTable ? connectionTable->socketOf(con) : -1);
+               server().connectionTable ? server().connectionTable->socketOf(con) : -1);
     deliverBuilt(receiver, MasterRule, packet);
 }
 

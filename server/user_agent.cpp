@@ -25,15 +25,15 @@ bool validUaid(int uaid) {
 }
 
 int cell(int owner, int other) {
-    if (!auraMatrix || !validUaid(owner) || !validUaid(other))
+    if (!server().auraMatrix || !validUaid(owner) || !validUaid(other))
         return 0;
-    return auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
+    return server().auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
 }
 
 void setCell(int owner, int other, int bit, bool on) {
-    if (!auraMatrix || !validUaid(owner) || !validUaid(other))
+    if (!server().auraMatrix || !validUaid(owner) || !validUaid(other))
         return;
-    int& value = auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
+    int& value = server().auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
     value = on ? value | bit : value & ~bit;
 }
 
@@ -329,16 +329,16 @@ void destroyUserAgent(int uaid) {
             setCell(uaid, other, bitOf(kind), false);
         }
     }
-    if (auraMatrix) {
+    if (server().auraMatrix) {
         for (int k = 0; k < MaxUserSlots; ++k) {
-            auraMatrix->cells[std::size_t(uaid)][std::size_t(k)] = 0;
-            auraMatrix->cells[std::size_t(k)][std::size_t(uaid)] = 0;
+            server().auraMatrix->cells[std::size_t(uaid)][std::size_t(k)] = 0;
+            server().auraMatrix->cells[std::size_t(k)][std::size_t(uaid)] = 0;
         }
     }
     printLogged("QuitUser ua %d '%s' time %ld\n", uaid, me->name.c_str(),
                 long(serverTime() - me->start_time));
-    if (connectionTable)
-        connectionTable->unmap(uaid);
+    if (server().connectionTable)
+        server().connectionTable->unmap(uaid);
 }
 
 void uaMove(int uaid, int sender, const std::array<float, 3>& position, PacketBytes packet) {

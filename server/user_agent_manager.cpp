@@ -34,7 +34,7 @@ void refreshStatusView() {
 }
 
 UserAgent* userAgentOf(int uaid) {
-    return userAgentManager ? userAgentManager->find(uaid) : nullptr;
+    return server().userAgentManager ? server().userAgentManager->find(uaid) : nullptr;
 }
 
 int UserAgentManager::reserve() {

@@ -15,53 +15,58 @@ namespace {
 class ConnectionRecords : public ::testing::Test {
   protected:
     void SetUp() override {
+        resetServerState();
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair_), 0);
-        connectionTable = std::make_unique<ConnectionTable>();
-        connectionTable->record(Con)->socket = pair_[0];
+        server().connectionTable = std::make_unique<ConnectionTable>();
+        server().connectionTable->record(Con)->socket = pair_[0];
     }
     void TearDown() override {
-        connectionTable.reset();
+        server().connectionTable.reset();
         ::close(pair_[1]);
     }
     bool socketClosed() const { return fcntl(pair_[0], F_GETFD) == -1; }
 
+    // The test is the server's only thread: it holds the lock throughout.
+    std::unique_lock<StateMutex> lock_{tablesMutex()};
     static constexpr int Con = 4;
     int pair_[2] = {-1, -1};
 };
 
 TEST_F(ConnectionRecords, TheLastUnmapClosesTheConnection) {
-    ASSERT_EQ(connectionTable->map(2, Con), 0);
-    ASSERT_EQ(connectionTable->map(7, Con), 0);
-    EXPECT_EQ(connectionTable->record(Con)->ref, 2);
-    EXPECT_EQ(connectionTable->unmap(2), 0);
-    EXPECT_EQ(connectionTable->uaidConnection(2), -1) << "unmapping always clears the entry";
-    EXPECT_EQ(connectionTable->socketOf(Con), pair_[0]);
-    EXPECT_EQ(connectionTable->unmap(2), 1);
-    EXPECT_EQ(connectionTable->record(Con)->ref, 1) << "a second unmap must not count twice";
-    EXPECT_EQ(connectionTable->unmap(7), 0);
-    EXPECT_EQ(connectionTable->socketOf(Con), win::INVALID_SOCKET);
+    ASSERT_EQ(server().connectionTable->map(2, Con), 0);
+    ASSERT_EQ(server().connectionTable->map(7, Con), 0);
+    EXPECT_EQ(server().connectionTable->record(Con)->ref, 2);
+    EXPECT_EQ(server().connectionTable->unmap(2), 0);
+    EXPECT_EQ(server().connectionTable->uaidConnection(2), -1)
+        << "unmapping always clears the entry";
+    EXPECT_EQ(server().connectionTable->socketOf(Con), pair_[0]);
+    EXPECT_EQ(server().connectionTable->unmap(2), 1);
+    EXPECT_EQ(server().connectionTable->record(Con)->ref, 1)
+        << "a second unmap must not count twice";
+    EXPECT_EQ(server().connectionTable->unmap(7), 0);
+    EXPECT_EQ(server().connectionTable->socketOf(Con), win::INVALID_SOCKET);
     EXPECT_TRUE(socketClosed());
-    EXPECT_EQ(connectionTable->map(1, 21), 1) << "a free record cannot be mapped";
+    EXPECT_EQ(server().connectionTable->map(1, 21), 1) << "a free record cannot be mapped";
 }
 
 TEST_F(ConnectionRecords, CloseWaitsForTheLastUserAgent) {
-    connectionTable->map(3, Con);
-    connectionTable->close(Con);
-    EXPECT_EQ(connectionTable->socketOf(Con), pair_[0]);
-    connectionTable->disconnect(Con);
-    EXPECT_EQ(connectionTable->socketOf(Con), win::INVALID_SOCKET);
-    EXPECT_EQ(connectionTable->uaidConnection(3), -1);
+    server().connectionTable->map(3, Con);
+    server().connectionTable->close(Con);
+    EXPECT_EQ(server().connectionTable->socketOf(Con), pair_[0]);
+    server().connectionTable->disconnect(Con);
+    EXPECT_EQ(server().connectionTable->socketOf(Con), win::INVALID_SOCKET);
+    EXPECT_EQ(server().connectionTable->uaidConnection(3), -1);
 }
 
 TEST_F(ConnectionRecords, ClosingForgetsWhatWasQueuedForThePeer) {
     const std::uint8_t bytes[] = {1, 2, 3};
     ASSERT_EQ(addToMsgQ(Con, bytes, 3), 3);
     std::uint8_t chunk[] = {PacketSys1};
-    ringPut(connectionTable->record(Con)->ring, chunk, 1);
-    connectionTable->close(Con);
+    ringPut(server().connectionTable->record(Con)->ring, chunk, 1);
+    server().connectionTable->close(Con);
     EXPECT_TRUE(msgQIsEmpty(Con));
-    EXPECT_EQ(ringHeld(connectionTable->record(Con)->ring), 0);
-    EXPECT_EQ(writeArming[Con], WriteUnused);
+    EXPECT_EQ(ringHeld(server().connectionTable->record(Con)->ring), 0);
+    EXPECT_EQ(server().writeArming[Con], WriteUnused);
 }
 
 TEST_F(ConnectionRecords, FlushSendsWhatIsQueuedAtOnce) {
@@ -69,7 +74,7 @@ TEST_F(ConnectionRecords, FlushSendsWhatIsQueuedAtOnce) {
     const std::uint8_t second[KRSendBuffer] = {'c'};
     ASSERT_EQ(addToMsgQ(Con, first, 2), 2);
     ASSERT_EQ(addToMsgQ(Con, second, KRSendBuffer), KRSendBuffer);
-    connectionTable->flush(Con);
+    server().connectionTable->flush(Con);
     EXPECT_TRUE(msgQIsEmpty(Con));
     std::uint8_t bytes[2 * KRSendBuffer];
     ASSERT_EQ(::read(pair_[1], bytes, sizeof bytes), 2 + KRSendBuffer);

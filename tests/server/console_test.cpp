@@ -184,7 +184,7 @@ TEST_F(Console, QuitStopsTheServerButNotTheProgram) {
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(listeningPort(), 0);
     EXPECT_NE(log().find("******* Revuza Down\n"), std::string::npos) << log();
-    EXPECT_TRUE(win::IsWindow(mainWindow));
+    EXPECT_TRUE(win::IsWindow(serverMainWindow()));
 }
 
 // "quit" with a number forces that user out instead, and the server stays.

@@ -9,8 +9,8 @@
 #include "platform/terminal_panel.h"
 #include "temp_folder.h"
 
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,7 +42,7 @@ class PanelTerminal : public ::testing::Test {
     void TearDown() override {
         closeInput();
         if (server_.joinable()) {
-            win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
+            win::PostMessageA(serverMainWindow(), win::WM_CLOSE, 0, 0);
             server_.join();
         }
         win::setTerminalInput(0);
@@ -139,7 +139,7 @@ class PanelTerminal : public ::testing::Test {
     bool ended() {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (!win::IsWindow(mainWindow)) {
+            if (!win::IsWindow(serverMainWindow())) {
                 server_.join();
                 return true;
             }
@@ -193,7 +193,7 @@ TEST_F(PanelTerminal, ExitWhileRunningAsksFirst) {
     ASSERT_TRUE(terminalShows("Are you sure to STOP Revuza? [ok/cancel]\n"));
     type("no\n");
     ASSERT_TRUE(panelSettled());
-    EXPECT_TRUE(win::IsWindow(mainWindow));
+    EXPECT_TRUE(win::IsWindow(serverMainWindow()));
     type("exit\nok\n");
     EXPECT_TRUE(ended());
 }
@@ -216,7 +216,7 @@ TEST_F(PanelTerminal, TheEndOfTheInputLeavesAStartedServerRunning) {
     from = terminal().size();
     browser.reset();
     ASSERT_TRUE(terminalShows("No User\n", from));
-    EXPECT_TRUE(win::IsWindow(mainWindow));
+    EXPECT_TRUE(win::IsWindow(serverMainWindow()));
 }
 
 struct PanelLineCase {

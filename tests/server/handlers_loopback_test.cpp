@@ -104,7 +104,7 @@ class HandlerServer : public InProcessServerTest {
 
     int totalUsers() {
         std::lock_guard lock(tablesMutex());
-        return userAgentManager ? userAgentManager->total : -1;
+        return server().userAgentManager ? server().userAgentManager->total : -1;
     }
 
     std::vector<std::unique_ptr<LoopbackPeer>> peers_;
@@ -222,7 +222,7 @@ void tick(int count) {
             std::lock_guard lock(tablesMutex());
             serverSettings.TimerExpire = true;
         }
-        win::PostMessageA(mainWindow, win::WM_TIMER, ClockTimerId, 0);
+        win::PostMessageA(serverMainWindow(), win::WM_TIMER, ClockTimerId, 0);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         for (;;) {
             std::this_thread::sleep_for(2ms);
@@ -304,7 +304,7 @@ TEST_F(HandlerServer, ObjectsBelongToTheConnectionTheyCameOn) {
     EXPECT_EQ(nextPacket(second), built(writeReAk, 2, 1));
     {
         std::lock_guard lock(tablesMutex());
-        EXPECT_EQ(connectionTable->uaidConnection(1), secondCon);
+        EXPECT_EQ(server().connectionTable->uaidConnection(1), secondCon);
     }
     // Nor can it take away the first one's object.
     second.send(built(writeDeRegister, 0, 1, firstObjectId(0)));
@@ -406,10 +406,10 @@ TEST_F(HandlerServer, AForcedQuitThatCannotBeWrittenRemovesOnce) {
     start("TcpSendBuffer 1\n");
     const auto browsers = join(2, 1);
     std::lock_guard lock(tablesMutex());
-    fillSendQueue(connectionTable->uaidConnection(0));
-    EXPECT_EQ(userAgentManager->forceQuit(0, QuitForced), 0);
+    fillSendQueue(server().connectionTable->uaidConnection(0));
+    EXPECT_EQ(server().userAgentManager->forceQuit(0, QuitForced), 0);
     EXPECT_EQ(userAgentOf(0), nullptr);
-    EXPECT_EQ(userAgentManager->total, 1);
+    EXPECT_EQ(server().userAgentManager->total, 1);
 }
 
 TEST_F(HandlerServer, AUserRemovedWhileEnteringAurasLeavesNothingBehind) {
@@ -417,15 +417,15 @@ TEST_F(HandlerServer, AUserRemovedWhileEnteringAurasLeavesNothingBehind) {
     const auto browsers = join(2, 1);
     {
         std::lock_guard lock(tablesMutex());
-        fillSendQueue(connectionTable->uaidConnection(0));
+        fillSendQueue(server().connectionTable->uaidConnection(0));
         // Bob comes close; the AddO that would tell Ann cannot be written.
         Bytes move = trns(1, {0, 0, 0});
-        EXPECT_EQ(handleTrans(connectionTable->uaidConnection(1), move), 0);
+        EXPECT_EQ(handleTrans(server().connectionTable->uaidConnection(1), move), 0);
         EXPECT_EQ(userAgentOf(0), nullptr);
-        EXPECT_EQ(userAgentManager->total, 1);
+        EXPECT_EQ(server().userAgentManager->total, 1);
         EXPECT_EQ(userAgentOf(1)->V1.count(), 0);
         EXPECT_EQ(userAgentOf(1)->in_vaura, 0);
-        EXPECT_EQ(auraMatrix->cells[1][0], 0);
+        EXPECT_EQ(server().auraMatrix->cells[1][0], 0);
     }
     LoopbackPeer& bob = *browsers[1];
     const std::vector<Bytes> told{

@@ -23,8 +23,8 @@ class InProcessServerTest : public ::testing::Test {
   private:
     static bool nothingUnread() {
         std::lock_guard lock(tablesMutex());
-        for (int con = 0; connectionTable && con < MaxConnections; ++con) {
-            const win::SOCKET s = connectionTable->socketOf(con);
+        for (int con = 0; server().connectionTable && con < MaxConnections; ++con) {
+            const win::SOCKET s = server().connectionTable->socketOf(con);
             win::u_long waiting = 0;
             if (s != win::INVALID_SOCKET && win::ioctlsocket(s, FIONREAD, &waiting) == 0 &&
                 waiting > 0)
@@ -58,7 +58,7 @@ class InProcessServerTest : public ::testing::Test {
     // Ends the server the way the Exit path does and removes its folder.
     void stopServer() {
         if (server_.joinable()) {
-            win::PostMessageA(mainWindow, win::WM_CLOSE, 0, 0);
+            win::PostMessageA(serverMainWindow(), win::WM_CLOSE, 0, 0);
             server_.join();
         }
         temp_.reset();

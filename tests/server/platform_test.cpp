@@ -52,16 +52,21 @@ TEST(PostedMessages, ReachAThreadInOrder) {
 
 TEST(PostedMessages, WorkerMessagesFallBackToTheMainWindow) {
     received.clear();
-    mainWindow = CreateWindowA("test", recordingProcedure);
-    workerThreadId = 0;
-    postToWorker(WM_REDISPATCH, 3, 0);
+    const HWND window = CreateWindowA("test", recordingProcedure);
+    {
+        std::lock_guard lock(tablesMutex());
+        resetServerState();
+        server().mainWindow = window;
+        postToWorker(WM_REDISPATCH, 3, 0);
+        resetServerState();
+    }
     MSG message;
     ASSERT_TRUE(GetMessageA(&message));
     DispatchMessageA(&message);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].message, WM_REDISPATCH);
     EXPECT_EQ(received[0].wParam, 3u);
-    DestroyWindow(mainWindow);
+    DestroyWindow(window);
 }
 
 // A window on the test thread receiving the events of real loopback sockets.

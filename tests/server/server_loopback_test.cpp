@@ -287,7 +287,7 @@ TEST_F(LoopbackServer, ASlowReadersQueueLeavesInOrder) {
     int con = -1;
     {
         std::lock_guard lock(tablesMutex());
-        con = connectionTable->uaidConnection(0);
+        con = server().connectionTable->uaidConnection(0);
         for (;; ++accepted) {
             Packet packet;
             std::vector<std::uint8_t> data(PacketSize - PacketHeaderSize - 1, 0);
@@ -363,7 +363,7 @@ TEST_F(LoopbackServer, SilentOpeningsTimeOutAndANewUserJoins) {
         EXPECT_TRUE(peer->closedByServer());
     EXPECT_TRUE(logShows("[W] opening from 127.0.0.1 not complete in 1 s. con 2 closed\n"));
     std::lock_guard lock(tablesMutex());
-    EXPECT_TRUE(userAgentManager->exists(0));
+    EXPECT_TRUE(server().userAgentManager->exists(0));
 }
 
 // Peers that leave before they are accepted, politely or with a reset, never
@@ -431,7 +431,7 @@ TEST_F(LoopbackServer, ANonReadingPeerCannotFloodTheLog) {
     const std::size_t before = log().size();
     {
         std::lock_guard lock(tablesMutex());
-        const int con = connectionTable->uaidConnection(0);
+        const int con = server().connectionTable->uaidConnection(0);
         Packet packet;
         writeEcho(packet, 0, 0, 0, std::vector<std::uint8_t>(900, 0));
         for (int second = 0; second < 20; ++second, ++testNow)
