@@ -12,7 +12,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <string>
 
@@ -35,26 +34,13 @@ std::unique_ptr<ServerState>& stateRecord() {
 
 } // namespace
 
-void StateMutex::lock() {
-    mutex_.lock();
-    owner_ = std::this_thread::get_id();
-}
-
-void StateMutex::unlock() {
-    owner_ = std::thread::id();
-    mutex_.unlock();
-}
-
 StateMutex& tablesMutex() {
     static StateMutex mutex;
     return mutex;
 }
 
 ServerState& server() {
-    if (!tablesMutex().heldByThisThread()) {
-        std::fputs("brennock: the server's state was reached without its lock\n", stderr);
-        std::abort();
-    }
+    tablesMutex().requireHeld("brennock");
     return *stateRecord();
 }
 

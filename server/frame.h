@@ -12,12 +12,10 @@
 #include "platform/messages.h"
 #include "platform/winsock.h"
 #include "ring.h"
+#include "state_mutex.h"
 
 #include <array>
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class ConnectionTable;
 struct AuraMatrix;
@@ -55,19 +53,6 @@ enum WriteArming {
     WriteRegistered = 2, // FD_WRITE registered
     WriteFailed = 3,     // registering FD_WRITE failed; sockWrite refuses to send
     WriteUnused = 4,     // slot not in use since Start
-};
-
-// A mutex that knows which thread holds it, so that the state it guards can
-// refuse every other thread.
-class StateMutex {
-  public:
-    void lock();
-    void unlock();
-    bool heldByThisThread() const { return owner_.load() == std::this_thread::get_id(); }
-
-  private:
-    std::mutex mutex_;
-    std::atomic<std::thread::id> owner_{};
 };
 
 // Everything both threads share: the frame's windows and worker thread, the

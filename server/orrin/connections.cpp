@@ -15,10 +15,6 @@ namespace orrin {
 
 using namespace win;
 
-std::array<ConnectionSlot, Connections> connections;
-std::array<SendQueue, UserSlots> sendQueues;
-std::unique_ptr<ConnectionTable> connectionTable;
-
 namespace {
 
 bool validConnection(int con) {
@@ -36,7 +32,7 @@ void clearQueue(SendQueue& queue) {
 }
 
 void freeSlot(int con) {
-    ConnectionSlot& slot = connections[std::size_t(con)];
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     if (slot.socket != INVALID_SOCKET)
         closesocket(slot.socket);
     slot.socket = INVALID_SOCKET;
@@ -45,8 +41,8 @@ void freeSlot(int con) {
     slot.primary = -1;
     slot.Pending = 0;
     ringSetUp(slot.ring);
-    eventMask[con] = 0;
-    writeArming[con] = WriteIdle;
+    server().eventMask[con] = 0;
+    server().writeArming[con] = WriteIdle;
 }
 
 // Bytes read, 0 when nothing waits, -1 when the read failed or the peer closed.
@@ -85,7 +81,7 @@ void setOption(SOCKET s, int level, int name, const void* value, socklen_t lengt
 }
 
 void sendOpeningReply(int con, const Packet& reply) {
-    sendAll(connections[std::size_t(con)].socket, reply.bytes.data(), reply.length);
+    sendAll(server().connections[std::size_t(con)].socket, reply.bytes.data(), reply.length);
 }
 
 void reject(int con, int reason) {
@@ -96,7 +92,7 @@ void reject(int con, int reason) {
 }
 
 void judgeHello(int con) {
-    ConnectionSlot& slot = connections[std::size_t(con)];
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     const unsigned major = slot.opening[5];
     const unsigned minor = slot.opening[6];
     say("CI:<- hello %d %d\n", int(major), int(minor));
@@ -105,7 +101,7 @@ void judgeHello(int con) {
         return closeOpening(con);
     }
     slot.objtype = ObjClient;
-    const int uaid = userAgentManager ? userAgentManager->reserve() : -1;
+    const int uaid = server().userAgentManager ? server().userAgentManager->reserve() : -1;
     if (uaid < 0) {
         say("can't get new UAid\n");
         reject(con, 0);
@@ -120,7 +116,7 @@ void judgeHello(int con) {
 }
 
 void judgeHella(int con) {
-    ConnectionSlot& slot = connections[std::size_t(con)];
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     say("CI:<- hella\n");
     slot.objtype = ObjApplication;
     Packet reply;
@@ -139,7 +135,7 @@ bool streamEnded(SOCKET s) {
 }
 
 void readIntoRing(int con, bool application) {
-    ConnectionSlot& slot = connections[std::size_t(con)];
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     std::array<std::uint8_t, Ring::capacity> bytes;
     const int n = readWaiting(slot.socket, bytes.data(), ringRoom(slot.ring));
     if (n < 0 || (application && n == 0 && streamEnded(slot.socket)))
@@ -153,13 +149,13 @@ void readIntoRing(int con, bool application) {
 
 void resetConnections() {
     for (int con = 0; con < Connections; ++con) {
-        ConnectionSlot& slot = connections[std::size_t(con)];
+        ConnectionSlot& slot = server().connections[std::size_t(con)];
         slot = ConnectionSlot{};
         ringSetUp(slot.ring);
-        eventMask[con] = 0;
-        writeArming[con] = WriteIdle;
+        server().eventMask[con] = 0;
+        server().writeArming[con] = WriteIdle;
     }
-    for (SendQueue& queue : sendQueues)
+    for (SendQueue& queue : server().sendQueues)
         clearQueue(queue);
 }
 
@@ -185,15 +181,15 @@ int acceptConnection(SOCKET listener) {
     setOption(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive, "setsockopt LINGER failed\n");
     say("\a");
     for (int con = 0; con < Connections; ++con) {
-        ConnectionSlot& slot = connections[std::size_t(con)];
+        ConnectionSlot& slot = server().connections[std::size_t(con)];
         if (slot.socket != INVALID_SOCKET)
             continue;
         slot = ConnectionSlot{};
         ringSetUp(slot.ring);
         slot.socket = s;
         slot.acceptedAt = std::chrono::steady_clock::now();
-        eventMask[con] = FD_READ | FD_CLOSE;
-        writeArming[con] = WriteIdle;
+        server().eventMask[con] = FD_READ | FD_CLOSE;
+        server().writeArming[con] = WriteIdle;
         return con;
     }
     say("[W] cannot get new connection ID\n");
@@ -204,13 +200,14 @@ int acceptConnection(SOCKET listener) {
 namespace {
 
 bool openingIncomplete(int con) {
-    const ConnectionSlot& slot = connections[std::size_t(con)];
+    const ConnectionSlot& slot = server().connections[std::size_t(con)];
     if (slot.objtype == ObjNew)
         return true;
-    if (slot.objtype != ObjClient || !connectionTable || !userAgentManager)
+    if (slot.objtype != ObjClient || !server().connectionTable || !server().userAgentManager)
         return false;
     for (int uaid = 0; uaid < UserSlots; ++uaid)
-        if (connectionTable->map[std::size_t(uaid)] == con && !userAgentManager->find(uaid))
+        if (server().connectionTable->map[std::size_t(uaid)] == con &&
+            !server().userAgentManager->find(uaid))
             return true;
     return false;
 }
@@ -219,9 +216,9 @@ bool openingIncomplete(int con) {
 
 void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds) {
     for (int con = 0; con < Connections; ++con) {
-        const ConnectionSlot& slot = connections[std::size_t(con)];
-        if (slot.socket == INVALID_SOCKET || now - slot.acceptedAt < std::chrono::seconds(seconds) ||
-            !openingIncomplete(con))
+        const ConnectionSlot& slot = server().connections[std::size_t(con)];
+        if (slot.socket == INVALID_SOCKET ||
+            now - slot.acceptedAt < std::chrono::seconds(seconds) || !openingIncomplete(con))
             continue;
         say("[W] opening not complete in %d s. con %d closed\n", seconds, con);
         disconnect(con);
@@ -230,17 +227,19 @@ void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds) 
 
 int findConnection(SOCKET s) {
     for (int con = 0; con < Connections; ++con)
-        if (connections[std::size_t(con)].socket == s)
+        if (server().connections[std::size_t(con)].socket == s)
             return con;
     return -1;
 }
 
 int connectionOf(int uaid) {
-    return connectionTable && validUaid(uaid) ? connectionTable->map[std::size_t(uaid)] : -1;
+    return server().connectionTable && validUaid(uaid)
+               ? server().connectionTable->map[std::size_t(uaid)]
+               : -1;
 }
 
 void openingRead(int con) {
-    ConnectionSlot& slot = connections[std::size_t(con)];
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     const int n = readWaiting(slot.socket, slot.opening.data() + slot.openingLength,
                               OpeningBytes - slot.openingLength);
     if (n < 0) {
@@ -273,7 +272,7 @@ void applicationRead(int con) {
 }
 
 void redispatch(int con) {
-    ConnectionSlot& slot = connections[std::size_t(con)];
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     const bool application = slot.objtype == ObjApplication;
     const SOCKET s = slot.socket;
     const int result = application ? krapDispatch(con, slot.ring) : krcpDispatch(con, slot.ring);
@@ -288,34 +287,34 @@ void redispatch(int con) {
 }
 
 void map(int uaid, int con) {
-    if (!connectionTable || !validUaid(uaid) || !validConnection(con))
+    if (!server().connectionTable || !validUaid(uaid) || !validConnection(con))
         return;
-    connectionTable->map[std::size_t(uaid)] = con;
-    if (connectionTable->ref[std::size_t(con)]++ == 0)
-        connections[std::size_t(con)].primary = uaid;
+    server().connectionTable->map[std::size_t(uaid)] = con;
+    if (server().connectionTable->ref[std::size_t(con)]++ == 0)
+        server().connections[std::size_t(con)].primary = uaid;
 }
 
 int unmap(int uaid) {
     const int con = connectionOf(uaid);
     if (!validConnection(con))
         return 1;
-    ConnectionSlot& slot = connections[std::size_t(con)];
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     if (slot.primary == uaid) {
         slot.primary = -1;
         for (int other = 0; other < UserSlots; ++other) {
-            if (other == uaid || connectionTable->map[std::size_t(other)] != con)
+            if (other == uaid || server().connectionTable->map[std::size_t(other)] != con)
                 continue;
             slot.primary = other;
-            sendQueues[std::size_t(other)] = sendQueues[std::size_t(uaid)];
+            server().sendQueues[std::size_t(other)] = server().sendQueues[std::size_t(uaid)];
             break;
         }
     }
-    clearQueue(sendQueues[std::size_t(uaid)]);
-    int& ref = connectionTable->ref[std::size_t(con)];
+    clearQueue(server().sendQueues[std::size_t(uaid)]);
+    int& ref = server().connectionTable->ref[std::size_t(con)];
     if (ref == 0)
         return 1;
     --ref;
-    connectionTable->map[std::size_t(uaid)] = -1;
+    server().connectionTable->map[std::size_t(uaid)] = -1;
     if (ref == 0) {
         say("socket %d is closed\n", slot.socket);
         freeSlot(con);
@@ -326,25 +325,25 @@ int unmap(int uaid) {
 void closeOpening(int con) {
     if (!validConnection(con))
         return;
-    if (connectionTable && connectionTable->ref[std::size_t(con)] != 0) {
-        connections[std::size_t(con)].openingLength = 0;
+    if (server().connectionTable && server().connectionTable->ref[std::size_t(con)] != 0) {
+        server().connections[std::size_t(con)].openingLength = 0;
         return;
     }
     freeSlot(con);
 }
 
 void disconnect(int con) {
-    if (!validConnection(con) || !connectionTable)
+    if (!validConnection(con) || !server().connectionTable)
         return;
     bool mapped = false;
     for (int uaid = 0; uaid < UserSlots; ++uaid) {
-        if (connectionTable->map[std::size_t(uaid)] != con)
+        if (server().connectionTable->map[std::size_t(uaid)] != con)
             continue;
         mapped = true;
-        if (userAgentManager && userAgentManager->find(uaid))
-            userAgentManager->Remove_UA(uaid);
-        else if (unmap(uaid) == 0 && userAgentManager)
-            userAgentManager->releaseReservation(uaid); // a hello whose user never came
+        if (server().userAgentManager && server().userAgentManager->find(uaid))
+            server().userAgentManager->Remove_UA(uaid);
+        else if (unmap(uaid) == 0 && server().userAgentManager)
+            server().userAgentManager->releaseReservation(uaid); // a hello whose user never came
     }
     if (!mapped) {
         say("cancel socket fd %d\n", con);
@@ -362,10 +361,10 @@ void closeAllConnections() {
 int addToMsgQ(int con, const std::uint8_t* bytes, int n) {
     if (!validConnection(con))
         return -1;
-    const int uaid = connections[std::size_t(con)].primary;
+    const int uaid = server().connections[std::size_t(con)].primary;
     if (!validUaid(uaid) || n < 0 || n > QueueSlotSize)
         return -1;
-    SendQueue& queue = sendQueues[std::size_t(uaid)];
+    SendQueue& queue = server().sendQueues[std::size_t(uaid)];
     if (queue.count == 0) {
         requestWriteRegistration(con);
         queue.count = 1;
@@ -387,7 +386,7 @@ int addToMsgQ(int con, const std::uint8_t* bytes, int n) {
 int removeFromMsgQ(int uaid, std::uint8_t* out, int* length) {
     if (!validUaid(uaid))
         return -1;
-    SendQueue& queue = sendQueues[std::size_t(uaid)];
+    SendQueue& queue = server().sendQueues[std::size_t(uaid)];
     if (queue.count == 0)
         return -1;
     QueueSlot& slot = queue.slots[std::size_t(queue.head)];
@@ -405,7 +404,7 @@ int removeFromMsgQ(int uaid, std::uint8_t* out, int* length) {
 int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n) {
     if (!validUaid(uaid) || n < 0 || n > QueueSlotSize)
         return -1;
-    SendQueue& queue = sendQueues[std::size_t(uaid)];
+    SendQueue& queue = server().sendQueues[std::size_t(uaid)];
     if (queue.count == QueueSlots)
         return -1;
     if (queue.count == 0) {
@@ -421,17 +420,17 @@ int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n) {
 }
 
 int sockWrite(int con, const std::uint8_t* bytes, int n) {
-    if (!validConnection(con) || connections[std::size_t(con)].socket == INVALID_SOCKET)
+    if (!validConnection(con) || server().connections[std::size_t(con)].socket == INVALID_SOCKET)
         return 0;
-    const int uaid = connections[std::size_t(con)].primary;
-    const bool queued = validUaid(uaid) && sendQueues[std::size_t(uaid)].count > 0;
+    const int uaid = server().connections[std::size_t(con)].primary;
+    const bool queued = validUaid(uaid) && server().sendQueues[std::size_t(uaid)].count > 0;
     int sent = 0;
-    switch (writeArming[con]) {
+    switch (server().writeArming[con]) {
     case WriteFailed:
         return -1;
     case WriteIdle:
         if (!queued) {
-            sent = sendAll(connections[std::size_t(con)].socket, bytes, n);
+            sent = sendAll(server().connections[std::size_t(con)].socket, bytes, n);
             if (sent < 0)
                 return -1;
         }
@@ -447,7 +446,7 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
 int flushQueue(int con) {
     if (!validConnection(con))
         return 0;
-    const ConnectionSlot& slot = connections[std::size_t(con)];
+    const ConnectionSlot& slot = server().connections[std::size_t(con)];
     std::array<std::uint8_t, QueueSlotSize> bytes;
     for (;;) {
         int length = int(bytes.size());

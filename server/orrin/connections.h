@@ -59,9 +59,7 @@ struct SendQueue {
     std::array<QueueSlot, QueueSlots> slots;
 };
 
-extern std::array<ConnectionSlot, Connections> connections;
-extern std::array<SendQueue, UserSlots> sendQueues; // by UAid
-extern std::unique_ptr<ConnectionTable> connectionTable;
+// The slots, send queues and table live in the server's state (frame.h).
 
 // Empties rings, queues, flags and slots (Start).
 void resetConnections();

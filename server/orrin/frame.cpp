@@ -14,36 +14,65 @@ namespace orrin {
 using namespace win;
 
 Settings settings;
-HWND mainWindow = nullptr;
-int eventMask[Connections];
-int writeArming[Connections];
+
+ServerState::ServerState() = default;
+ServerState::~ServerState() = default;
 
 namespace {
 
 constexpr long ReadAndClose = FD_READ | FD_CLOSE;
 
-DWORD workerThreadId = 0;
-SOCKET listeningSocket = INVALID_SOCKET;
-bool serverRunning = false;
+// Made on first use and never destroyed, so that a thread still running at
+// exit finds it.
+std::unique_ptr<ServerState>& stateRecord() {
+    static auto* record = new std::unique_ptr<ServerState>(std::make_unique<ServerState>());
+    return *record;
+}
+
+} // namespace
+
+StateMutex& tablesMutex() {
+    static StateMutex mutex;
+    return mutex;
+}
+
+ServerState& server() {
+    tablesMutex().requireHeld("orrin");
+    return *stateRecord();
+}
+
+void resetServerState() {
+    server(); // the caller holds the lock
+    stateRecord() = std::make_unique<ServerState>();
+}
+
+HWND serverMainWindow() {
+    std::lock_guard lock(tablesMutex());
+    return server().mainWindow;
+}
+
+namespace {
 
 int registerSocket(SOCKET s, long mask) {
-    return WSAAsyncSelect(s, mainWindow, WM_SOCKET_EVENT, mask);
+    return WSAAsyncSelect(s, server().mainWindow, WM_SOCKET_EVENT, mask);
 }
 
 void armPendingWrites() {
     for (int con = 0; con < Connections; ++con) {
-        if (writeArming[con] != WriteWanted)
+        if (server().writeArming[con] != WriteWanted)
             continue;
-        const SOCKET s = connections[std::size_t(con)].socket;
-        const bool armed = s != INVALID_SOCKET && registerSocket(s, eventMask[con] | FD_WRITE) == 0;
-        writeArming[con] = armed ? WriteRegistered : WriteFailed;
+        const SOCKET s = server().connections[std::size_t(con)].socket;
+        const bool armed =
+            s != INVALID_SOCKET && registerSocket(s, server().eventMask[con] | FD_WRITE) == 0;
+        server().writeArming[con] = armed ? WriteRegistered : WriteFailed;
     }
 }
 
 void reregister(int con, SOCKET s) {
-    if (con >= 0 && connections[std::size_t(con)].socket == s && eventMask[con] != 0) {
-        long mask = eventMask[con];
-        if (writeArming[con] == WriteRegistered)
+    if (con >= 0 && server().connections[std::size_t(con)].socket == s &&
+        server().eventMask[con] != 0) {
+        long mask = server().eventMask[con];
+        if (server().writeArming[con] == WriteRegistered)
             mask |= FD_WRITE;
         registerSocket(s, mask);
     }
@@ -69,19 +98,19 @@ bool parseCount(const std::string& word, int* value) {
 
 // Takes every pending connection (bounded), so that peers which connect and
 // leave at once never leave the queue waiting for the next accept event.
-void acceptOnMainThread() {
+void acceptOnMainThread(SOCKET s) {
     std::lock_guard lock(tablesMutex());
-    if (!serverRunning)
+    if (!server().serverRunning || s != server().listeningSocket)
         return;
     constexpr int MostPerEvent = 256;
     for (int i = 0; i < MostPerEvent; ++i) {
-        const int con = acceptConnection(listeningSocket);
+        const int con = acceptConnection(server().listeningSocket);
         if (con == AcceptNothingWaiting || con == AcceptFailed)
             break;
         if (con >= 0)
-            registerSocket(connections[std::size_t(con)].socket, eventMask[con]);
+            registerSocket(server().connections[std::size_t(con)].socket, server().eventMask[con]);
     }
-    registerSocket(listeningSocket, FD_ACCEPT);
+    registerSocket(server().listeningSocket, FD_ACCEPT);
 }
 
 constexpr UINT_PTR OpeningTimerId = 11;
@@ -89,25 +118,25 @@ constexpr UINT OpeningTimerMilliseconds = 200;
 
 void closeStaleOpeningsOnMainThread() {
     std::lock_guard lock(tablesMutex());
-    if (!serverRunning || !connectionTable)
+    if (!server().serverRunning || !server().connectionTable)
         return;
     closeStaleOpenings(std::chrono::steady_clock::now(), settings.openingTimeout);
     armPendingWrites();
 }
 
 void afterRead(int con) {
-    if (connections[std::size_t(con)].Pending) {
-        PostThreadMessageA(workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
-            PostMessageA(mainWindow, WM_REDISPATCH, WPARAM(con), 0);
-        eventMask[con] |= FD_CLOSE;
+    if (server().connections[std::size_t(con)].Pending) {
+        PostThreadMessageA(server().workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
+            PostMessageA(server().mainWindow, WM_REDISPATCH, WPARAM(con), 0);
+        server().eventMask[con] |= FD_CLOSE;
     } else {
-        eventMask[con] |= ReadAndClose;
+        server().eventMask[con] |= ReadAndClose;
     }
 }
 
 void readEvent(int con) {
-    eventMask[con] = 0;
-    switch (connections[std::size_t(con)].objtype) {
+    server().eventMask[con] = 0;
+    switch (server().connections[std::size_t(con)].objtype) {
     case ObjClient:
         clientRead(con);
         break;
@@ -122,15 +151,16 @@ void readEvent(int con) {
 }
 
 void writeEvent(int con) {
-    eventMask[con] = 0;
-    writeArming[con] = WriteIdle;
+    server().eventMask[con] = 0;
+    server().writeArming[con] = WriteIdle;
     if (flushQueue(con) < 0)
         return disconnect(con);
-    eventMask[con] = connections[std::size_t(con)].Pending ? FD_CLOSE : ReadAndClose;
+    server().eventMask[con] =
+        server().connections[std::size_t(con)].Pending ? FD_CLOSE : ReadAndClose;
 }
 
 void routeSocketEvent(SOCKET s, LPARAM word) {
-    if (!connectionTable)
+    if (!server().connectionTable)
         return;
     const int con = findConnection(s);
     if (con < 0)
@@ -152,14 +182,14 @@ void routeSocketEvent(SOCKET s, LPARAM word) {
 }
 
 void redispatchEvent(int con) {
-    if (!connectionTable || con < 0 || con >= Connections)
+    if (!server().connectionTable || con < 0 || con >= Connections)
         return;
-    const SOCKET s = connections[std::size_t(con)].socket;
+    const SOCKET s = server().connections[std::size_t(con)].socket;
     if (s == INVALID_SOCKET)
         return;
-    eventMask[con] = 0;
+    server().eventMask[con] = 0;
     redispatch(con);
-    if (connections[std::size_t(con)].socket == s)
+    if (server().connections[std::size_t(con)].socket == s)
         afterRead(con);
     reregister(con, s);
 }
@@ -194,19 +224,19 @@ void makeLogFolder() {
 
 void buildTables() {
     makeLogFolder();
-    connectionTable = std::make_unique<ConnectionTable>();
-    auraMatrix = std::make_unique<AuraMatrix>();
-    userAgentManager = std::make_unique<UserAgentManager>(settings.maxUsers);
+    server().connectionTable = std::make_unique<ConnectionTable>();
+    server().auraMatrix = std::make_unique<AuraMatrix>();
+    server().userAgentManager = std::make_unique<UserAgentManager>(settings.maxUsers);
     resetConnections();
 }
 
 void tearDownTables() {
-    if (userAgentManager)
-        userAgentManager->removeAll();
+    if (server().userAgentManager)
+        server().userAgentManager->removeAll();
     closeAllConnections();
-    userAgentManager.reset();
-    auraMatrix.reset();
-    connectionTable.reset();
+    server().userAgentManager.reset();
+    server().auraMatrix.reset();
+    server().connectionTable.reset();
 }
 
 // -1: socket or listen failed; -2: the port is taken.
@@ -238,20 +268,30 @@ SOCKET openListener(int port) {
     return s;
 }
 
+DWORD workerThread() {
+    std::lock_guard lock(tablesMutex());
+    return server().workerThreadId;
+}
+
+bool running() {
+    std::lock_guard lock(tablesMutex());
+    return server().serverRunning;
+}
+
 void pressStart() {
-    if (serverRunning)
+    if (running())
         return;
     const std::string question = "Is that OK with port " + std::to_string(settings.port) + " ? ";
-    if (MessageBoxA(mainWindow, question.c_str(), "Server Start", MB_OKCANCEL | MB_ICONQUESTION) !=
-        IDOK)
+    if (MessageBoxA(serverMainWindow(), question.c_str(), "Server Start",
+                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     startServer();
 }
 
 void pressStop() {
-    if (!serverRunning)
+    if (!running())
         return;
-    if (MessageBoxA(mainWindow,
+    if (MessageBoxA(serverMainWindow(),
                     "All users will be disconnected\nfrom the server.\nAre you sure to STOP the "
                     "server?\n",
                     "Server Stop", MB_OKCANCEL) != IDOK)
@@ -268,13 +308,14 @@ void runCommand(WPARAM command) {
         pressStop();
         break;
     case CommandAbout:
-        MessageBoxA(mainWindow, "       \nEarlier multi-user world server; rights reserved.",
+        MessageBoxA(serverMainWindow(),
+                    "       \nEarlier multi-user world server; rights reserved.",
                     "About Tirrel Revuza for PC", MB_OK);
         break;
     case CommandExit:
         pressStop();
-        if (!serverRunning)
-            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        if (!running())
+            PostMessageA(serverMainWindow(), WM_CLOSE, 0, 0);
         break;
     default:
         break;
@@ -287,13 +328,15 @@ bool launchFailed = false;
 
 LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        mainWindow = window;
+    case WM_CREATE: {
+        std::lock_guard lock(tablesMutex());
+        server().mainWindow = window;
         return 0;
+    }
     case WM_DESTROY:
         stopServer();
-        if (workerThreadId != 0)
-            PostThreadMessageA(workerThreadId, WM_WORKER_EXIT, 0, 0);
+        if (const DWORD worker = workerThread(); worker != 0)
+            PostThreadMessageA(worker, WM_WORKER_EXIT, 0, 0);
         PostQuitMessage(0);
         return 0;
     case WM_COMMAND:
@@ -314,14 +357,14 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (WSAGETSELECTERROR(lParam) != 0 && event != unsigned(FD_CLOSE))
             return 0;
         if (event == unsigned(FD_ACCEPT)) {
-            if (SOCKET(wParam) == listeningSocket)
-                acceptOnMainThread();
+            acceptOnMainThread(SOCKET(wParam));
             return 0;
         }
         if (event != unsigned(FD_READ) && event != unsigned(FD_WRITE) &&
             event != unsigned(FD_CLOSE))
             return 0;
-        if (workerThreadId != 0 && PostThreadMessageA(workerThreadId, message, wParam, lParam))
+        if (const DWORD worker = workerThread();
+            worker != 0 && PostThreadMessageA(worker, message, wParam, lParam))
             return 0;
         handleWorkerMessage(MSG{window, message, wParam, lParam});
         return 0;
@@ -336,14 +379,9 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-std::mutex& tablesMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 void requestWriteRegistration(int con) {
     if (con >= 0 && con < Connections)
-        writeArming[con] = WriteWanted;
+        server().writeArming[con] = WriteWanted;
 }
 
 bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {
@@ -404,46 +442,48 @@ bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {
 
 int startServer() {
     std::lock_guard lock(tablesMutex());
-    if (serverRunning)
+    if (server().serverRunning)
         return 0;
     buildTables();
     const SOCKET s = openListener(settings.port);
     if (s < 0) {
-        MessageBoxA(mainWindow, s == -1 ? "Liesten Socket Failed." : "This Port is already used.",
+        MessageBoxA(server().mainWindow,
+                    s == -1 ? "Liesten Socket Failed." : "This Port is already used.",
                     "Server Start", MB_OK | MB_ICONERROR);
         tearDownTables();
         return -1;
     }
-    listeningSocket = s;
-    serverRunning = true;
-    SetTimer(mainWindow, OpeningTimerId, OpeningTimerMilliseconds, nullptr);
-    if (registerSocket(listeningSocket, FD_ACCEPT) != 0) {
+    server().listeningSocket = s;
+    server().serverRunning = true;
+    SetTimer(server().mainWindow, OpeningTimerId, OpeningTimerMilliseconds, nullptr);
+    if (registerSocket(server().listeningSocket, FD_ACCEPT) != 0) {
         tearDownTables();
-        closesocket(listeningSocket);
-        listeningSocket = INVALID_SOCKET;
+        closesocket(server().listeningSocket);
+        server().listeningSocket = INVALID_SOCKET;
     }
     return 0;
 }
 
 void stopServer() {
     std::lock_guard lock(tablesMutex());
-    if (!serverRunning)
+    if (!server().serverRunning)
         return;
-    KillTimer(mainWindow, OpeningTimerId);
+    KillTimer(server().mainWindow, OpeningTimerId);
     tearDownTables();
-    if (listeningSocket != INVALID_SOCKET)
-        closesocket(listeningSocket);
-    listeningSocket = INVALID_SOCKET;
-    serverRunning = false;
+    if (server().listeningSocket != INVALID_SOCKET)
+        closesocket(server().listeningSocket);
+    server().listeningSocket = INVALID_SOCKET;
+    server().serverRunning = false;
 }
 
 int listeningPort() {
     std::lock_guard lock(tablesMutex());
-    if (listeningSocket == INVALID_SOCKET)
+    if (server().listeningSocket == INVALID_SOCKET)
         return 0;
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (win::getsockname(listeningSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (win::getsockname(server().listeningSocket, reinterpret_cast<sockaddr*>(&address),
+                         &length) != 0)
         return 0;
     return ntohs(address.sin_port);
 }
@@ -452,27 +492,38 @@ int orrinMain(int argc, char** argv) {
     settings = Settings{};
     setConsoleOutput(true);
     launchFailed = false;
-    serverRunning = false;
-    listeningSocket = INVALID_SOCKET;
+    {
+        std::lock_guard lock(tablesMutex());
+        server().serverRunning = false;
+        server().listeningSocket = INVALID_SOCKET;
+    }
     if (!CreateWindowA("Tirrel Revuza for PC", mainWindowProcedure))
         return 0;
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
         return 0;
-    postOnTerminateSignal(mainWindow, WM_CLOSE);
-    workerThreadId = CreateThread(workerMain, nullptr);
+    const HWND window = serverMainWindow();
+    postOnTerminateSignal(window, WM_CLOSE);
+    const DWORD worker = CreateThread(workerMain, nullptr);
+    {
+        std::lock_guard lock(tablesMutex());
+        server().workerThreadId = worker;
+    }
     bool startAtLaunch = false;
     if (!readCommandLine(argc, argv, &startAtLaunch)) {
-        DestroyWindow(mainWindow);
+        DestroyWindow(window);
     } else if (startAtLaunch) {
-        PostMessageA(mainWindow, WM_START_AT_LAUNCH, 0, 0);
+        PostMessageA(window, WM_START_AT_LAUNCH, 0, 0);
     }
     MSG message;
     while (GetMessageA(&message))
         DispatchMessageA(&message);
-    if (workerThreadId != 0)
-        WaitForThread(workerThreadId);
-    workerThreadId = 0;
+    if (worker != 0)
+        WaitForThread(worker);
+    {
+        std::lock_guard lock(tablesMutex());
+        server().workerThreadId = 0;
+    }
     WSACleanup();
     return launchFailed ? 1 : int(message.wParam);
 }

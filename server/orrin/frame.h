@@ -6,8 +6,10 @@
 
 #include "orrin/connections.h"
 #include "platform/messages.h"
+#include "state_mutex.h"
 
-#include <mutex>
+#include <array>
+#include <memory>
 
 namespace orrin {
 
@@ -35,12 +37,45 @@ struct Settings {
     int openingTimeout = 10;
 };
 
+// The program's options: set by the command line before the server starts.
 extern Settings settings;
-extern win::HWND mainWindow;
-extern int eventMask[Connections];
-extern int writeArming[Connections];
 
-std::mutex& tablesMutex();
+struct AuraMatrix;
+class UserAgentManager;
+
+// Everything the main thread and the worker share: the window and the
+// worker thread, the listener, the connections with their event masks,
+// write-arming states and send queues, and the tables (null while stopped).
+struct ServerState {
+    win::HWND mainWindow = nullptr;
+    win::DWORD workerThreadId = 0;
+    win::SOCKET listeningSocket = win::INVALID_SOCKET;
+    bool serverRunning = false;
+    std::array<int, Connections> eventMask{};
+    std::array<int, Connections> writeArming{};
+    std::array<ConnectionSlot, Connections> connections;
+    std::array<SendQueue, UserSlots> sendQueues; // by UAid
+
+    // Declared in the order that lets each go before what it uses.
+    std::unique_ptr<ConnectionTable> connectionTable;
+    std::unique_ptr<AuraMatrix> auraMatrix;
+    std::unique_ptr<UserAgentManager> userAgentManager;
+
+    ServerState();
+    ~ServerState();
+    ServerState(const ServerState&) = delete;
+    ServerState& operator=(const ServerState&) = delete;
+};
+
+StateMutex& tablesMutex();
+// The shared state: only for a thread that holds tablesMutex(); any other
+// caller is a fault that ends the program at once, before it can race.
+ServerState& server();
+// Back to the state of a process that never started the server, for tests;
+// the caller holds tablesMutex().
+void resetServerState();
+// The main window, under the lock, for code that does not hold it.
+win::HWND serverMainWindow();
 void requestWriteRegistration(int con);
 
 // Scans the options; false when the program is to end at once ("-h").

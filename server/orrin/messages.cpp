@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "orrin/console_route.h"
+#include "orrin/frame.h"
 #include "orrin/user_agents.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace {
 using Bytes = std::span<std::uint8_t>;
 
 UserAgent* userAgentOf(int uaid) {
-    return userAgentManager ? userAgentManager->find(uaid) : nullptr;
+    return server().userAgentManager ? server().userAgentManager->find(uaid) : nullptr;
 }
 
 // A packet speaks only for the user agents of its own connection.
@@ -30,10 +31,10 @@ void resetIdle(int uaid) {
 // A browser acts for its own avatar only; applications keep what they may do
 // to the objects they carry.
 bool mayChange(int con, int sender, int object, const char* what) {
-    if (object == sender || connections[std::size_t(con)].objtype != ObjClient)
+    if (object == sender || server().connections[std::size_t(con)].objtype != ObjClient)
         return true;
-    say("[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n", what, sender,
-        con, object);
+    say("[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n", what, sender, con,
+        object);
     return false;
 }
 
@@ -64,13 +65,13 @@ int handleFindUserObject(int con, Bytes packet) {
     const int uaid = header.a;
     // Only the slot reserved for this connection's hello may be taken.
     const bool ownSlot = connectionOf(uaid) == con;
-    if (!ownSlot || userAgentManager->createClient(uaid, body.name, url) < 0) {
+    if (!ownSlot || server().userAgentManager->createClient(uaid, body.name, url) < 0) {
         say("Server Busy or illeagal uocid\n");
         return 0;
     }
     say("UAid = %d\n", uaid);
     replyUserObject(uaid, header.b, header.a);
-    userAgentManager->chooseMaster();
+    server().userAgentManager->chooseMaster();
     const UserAgent* ua = userAgentOf(uaid);
     if (!ua)
         return 0;
@@ -94,7 +95,7 @@ int handleQuit(int con, Bytes packet) {
     }
     if (!speaksFor(con, sender))
         return 0;
-    userAgentManager->Remove_UA(sender);
+    server().userAgentManager->Remove_UA(sender);
     return krcpErrClosed;
 }
 
@@ -161,7 +162,7 @@ int applicationMessage(int con, Bytes packet, const ApplHead& head) {
         return 0;
     if (object < 0) {
         if (strategy == 2) {
-            const int master = userAgentManager->master();
+            const int master = server().userAgentManager->master();
             if (master < 0) {
                 say("[W] message toward message but no master exist\n");
                 return 0;
@@ -313,7 +314,7 @@ int handleRegister(int con, Bytes packet) {
     // Only the connection that registers may receive the new user agent.
     if (body.con < 0 || body.con >= Connections || body.con != con)
         return 0;
-    const int uaid = userAgentManager->reserve();
+    const int uaid = server().userAgentManager->reserve();
     if (uaid < 0) {
         say("can't get new UAid\n");
         closeOpening(body.con);
@@ -321,8 +322,8 @@ int handleRegister(int con, Bytes packet) {
     }
     say("get new UAid %d\n", uaid);
     map(uaid, body.con);
-    if (userAgentManager->createApplication(uaid, body.position, body.visualAura, body.audioAura,
-                                            body.name, body.className) < 0)
+    if (server().userAgentManager->createApplication(uaid, body.position, body.visualAura,
+                                                     body.audioAura, body.name, body.className) < 0)
         return 0;
     userAgentOf(uaid)->reference = body.reference;
     Packet reply;
@@ -332,7 +333,7 @@ int handleRegister(int con, Bytes packet) {
     const PacketHeader header = readHeader(packet);
     readdress(reply.view(), header.b, connectionOf(header.a));
     if (sockWrite(connectionOf(uaid), reply.bytes.data(), reply.length) < 0)
-        userAgentManager->Remove_UA(uaid);
+        server().userAgentManager->Remove_UA(uaid);
     return 0;
 }
 
@@ -340,7 +341,7 @@ int handleDeRegister(int con, Bytes packet) {
     const int uaid = uaidOfObject(readFirstI32(packet));
     if (uaid >= 0 && userAgentOf(uaid) && connectionOf(uaid) != con)
         return 0;
-    userAgentManager->Remove_UA(uaid);
+    server().userAgentManager->Remove_UA(uaid);
     return 0;
 }
 
@@ -349,7 +350,7 @@ int dispatch(int con, Ring& ring, bool client) {
     const int length = takePacket(ring, buffer);
     if (length < 0)
         return length;
-    if (!userAgentManager)
+    if (!server().userAgentManager)
         return 0;
     const Bytes packet(buffer.data(), std::size_t(length));
     const PacketHeader header = readHeader(packet);

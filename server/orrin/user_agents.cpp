@@ -9,20 +9,17 @@
 
 namespace orrin {
 
-std::unique_ptr<AuraMatrix> auraMatrix;
-std::unique_ptr<UserAgentManager> userAgentManager;
-
 namespace {
 
 constexpr int VisualBit = 1;
 constexpr int AudioBit = 2;
 
 UserAgent* userAgentOf(int uaid) {
-    return userAgentManager ? userAgentManager->find(uaid) : nullptr;
+    return server().userAgentManager ? server().userAgentManager->find(uaid) : nullptr;
 }
 
 int& cell(int owner, int other) {
-    return auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
+    return server().auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
 }
 
 int bitOf(int kind) {
@@ -68,7 +65,7 @@ int deliver(int receiver, const std::uint8_t* bytes, int n, bool removeOnFailure
     if (sockWrite(connectionOf(receiver), bytes, n) >= 0)
         return 0;
     if (removeOnFailure && userAgentOf(receiver))
-        userAgentManager->Remove_UA(receiver);
+        server().userAgentManager->Remove_UA(receiver);
     return -1;
 }
 

@@ -78,8 +78,7 @@ class UserAgentManager {
     int master_ = -1;
 };
 
-extern std::unique_ptr<AuraMatrix> auraMatrix;
-extern std::unique_ptr<UserAgentManager> userAgentManager;
+// The aura matrix and the manager live in the server's state (frame.h).
 
 // Movements: store, recompute, forward, enter auras.
 void uaMove(int uaid, int sender, const std::array<float, 3>& position,

@@ -120,7 +120,7 @@ class OrrinServer : public ::testing::Test {
 
     void TearDown() override {
         if (server_.joinable()) {
-            win::PostMessageA(orrin::mainWindow, win::WM_CLOSE, 0, 0);
+            win::PostMessageA(orrin::serverMainWindow(), win::WM_CLOSE, 0, 0);
             server_.join();
         }
         orrin::setRouteWriter(nullptr);
@@ -376,9 +376,9 @@ TEST_F(OrrinServer, AnEmptyReadKeepsTheApplication) {
     win::SOCKET socket;
     {
         std::lock_guard lock(orrin::tablesMutex());
-        socket = orrin::connections[0].socket;
+        socket = orrin::server().connections[0].socket;
     }
-    win::PostMessageA(orrin::mainWindow, orrin::WM_SOCKET_EVENT, win::WPARAM(socket),
+    win::PostMessageA(orrin::serverMainWindow(), orrin::WM_SOCKET_EVENT, win::WPARAM(socket),
                       win::WSAMAKESELECTREPLY(win::FD_READ, 0));
     EXPECT_FALSE(application.closedByServer(300));
     RegisterBody body;
