@@ -36,6 +36,17 @@ const Conversion kConversions[] = {
                         "VRML file: {in}\n"
                         "KrWarning: krPFtrvCube: krPFsetKrPeriodicTask( ) failed.\n"
                         "VRML file: {in}\n"},
+    // The input draws what the converter leaves out (the points), and other
+    // readers stop at a VRML 2.0 node in it: no picture to compare.
+    {"unbuilt_geometry",
+     "KrWarning: krPFtrvPointSet: PointSet is not supported.\n"
+     "VRML file: {in}\n"
+     "KrConsoleMessage: krPFtrvExtrusion: line 7:'Extrusion' node is unsupported, ignored.\n"
+     "VRML file: {in}\n"
+     "KrConsoleMessage: krPFtrvElevationGrid: line 8:'ElevationGrid' node is unsupported, "
+     "ignored.\n"
+     "VRML file: {in}\n",
+     false},
 };
 
 class ExtensionConversion : public ::testing::TestWithParam<Conversion> {

@@ -55,3 +55,6 @@ extern const VpNodeReader krPFCalendarTaskReader;
 extern const VpNodeReader krPFEventHandlerReader;
 extern const VpNodeReader krPFPeriodicTaskReader;
 extern const VpNodeReader krPFSporadicTaskReader;
+extern const VpNodeReader krPFElevationGridReader;
+extern const VpNodeReader krPFExtrusionReader;
+extern const VpNodeReader krPFPointSetReader;
