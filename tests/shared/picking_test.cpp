@@ -196,6 +196,16 @@ TEST_F(Picking, ConeAndCylinderReportThePartHit) {
     EXPECT_NEAR(hit, 9.0, 1e-9);
 }
 
+TEST_F(Picking, TextIsPickedWhereTheLineEntersItsCube) {
+    auto* text = reinterpret_cast<KrAsciiText*>(krNewAsciiTextLeaf(krGEversionVRML10));
+    ASSERT_EQ(krGFinitMFString(&text->string, 1), 0);
+    KrObj* label = withLeaves(make({0, 0, 2}), &text->shape.head);
+    EXPECT_EQ(pickDown(), label);
+    EXPECT_EQ(shape, &text->shape);
+    EXPECT_NEAR(hit, 8.0, 1e-9);
+    expectPoint(point, {0, 0, 2});
+}
+
 TEST_F(Picking, LeafObjWarnsOfObjectsItCannotPick) {
     KrObj* none = make();
     KrObj* light = withLeaves(make(), krNewPointLightLeaf());
