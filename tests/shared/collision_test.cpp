@@ -4,10 +4,30 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "host/startup.h"
+#include "nodes/event_handler.h"
+#include "scene/event_codes.h"
 #include "spatial_scene.h"
 
 namespace {
+
+// What one native handler received.
+struct Delivery {
+    KrObj* holder;
+    uint32_t type;
+    KrTime time;
+    KrObj* target;
+    KrObj* other;
+};
+
+std::vector<Delivery> deliveries;
+
+int recordDelivery(KrObj* holder, KrEvent* event, const char*) {
+    deliveries.push_back({holder, event->type, event->time, event->target, event->other});
+    return 0;
+}
 
 class Collision : public SpatialScene {
   protected:
@@ -32,6 +52,40 @@ TEST_F(Collision, OverlappingSolidBoxesCollide) {
     b->obj_flags &= ~KR_OBJ_SOLID;
     EXPECT_EQ(krIntersectKrTopObjAndKrTopObj(a, b, 1, 1, &collided), 0);
     EXPECT_EQ(collided, 0);
+}
+
+TEST_F(Collision, EachNotifiedObjectIsToldTheOtherAndTheTime) {
+    KrManualClock clock({4321, 250});
+    KrObj* a = box({0, 0, 0});
+    KrObj* b = box({1.5, 0.5, 0});
+    ASSERT_EQ(krAddNativeEventHandler(a, COLLISION, recordDelivery, "", ""), 0);
+    ASSERT_EQ(krAddNativeEventHandler(b, COLLISION, recordDelivery, "", ""), 0);
+    deliveries.clear();
+    EXPECT_EQ(krIntersectKrTopObjAndKrTopObj(a, b, 1, 1, &collided), 0);
+    EXPECT_EQ(collided, 1);
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].holder, a);
+    EXPECT_EQ(deliveries[0].other, b);
+    EXPECT_EQ(deliveries[1].holder, b);
+    EXPECT_EQ(deliveries[1].other, a);
+    for (const Delivery& d : deliveries) {
+        EXPECT_EQ(d.type, uint32_t(COLLISION));
+        EXPECT_EQ(d.target, d.holder);
+        EXPECT_EQ(d.time.seconds, 4321);
+        EXPECT_EQ(d.time.milliseconds, 250);
+    }
+
+    // Only the switches equal to 1 send, and a miss sends nothing.
+    deliveries.clear();
+    EXPECT_EQ(krIntersectKrObjAndKrObj(a, b, 0, 1, &collided), 0);
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].holder, b);
+    deliveries.clear();
+    EXPECT_EQ(krIntersectKrObjAndKrObj(a, b, 2, -1, &collided), 0);
+    b->obj_flags &= ~KR_OBJ_SOLID;
+    EXPECT_EQ(krIntersectKrObjAndKrObj(a, b, 1, 1, &collided), 0);
+    EXPECT_EQ(collided, 0);
+    EXPECT_TRUE(deliveries.empty());
 }
 
 TEST_F(Collision, BoxesApartOrTurnedAwayDoNotCollide) {
