@@ -11,6 +11,7 @@
 #include "element_stack.h"
 #include "nodes/geometry_props.h"
 #include "nodes/shape.h"
+#include "query/picking.h"
 #include "readers/material_readers.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
@@ -104,6 +105,25 @@ TEST_F(GeometryReaderTest, AGridInAShapeBecomesOneLeafWithItsValues) {
     EXPECT_EQ(grid->color.count, 0);
     EXPECT_EQ(grid->solid, 0);
     EXPECT_NE(grid->shape.flags & KR_SHAPE_DBLSIDE, 0) << "a grid seen from both sides";
+}
+
+TEST_F(GeometryReaderTest, AGridReadFromAFileIsPickedOnItsSurface) {
+    ASSERT_EQ(readAndTraverse(std::string(kV2) +
+                              "Shape { geometry ElevationGrid { xDimension 3 zDimension 2 "
+                              "xSpacing 0.5 zSpacing 2 height [ 0 1 2 3 4 5 ] } }\n"),
+              0)
+        << reports;
+    KrObj* object = shapeObject();
+    ASSERT_NE(object, nullptr);
+    // Above the first cell's first triangle, whose plane is y = 2x + 1.5z.
+    const KrVec3 p0{0.1, 10, 0.5}, p1{0.1, 9, 0.5};
+    double t = -1.0;
+    KrShape* shape = nullptr;
+    KrVec3 point{};
+    ASSERT_EQ(krIntersectLineAndLeafObj(&p0, &p1, &t, object, &shape, nullptr, &point), 1);
+    EXPECT_NEAR(point.y, 0.95, 1e-9);
+    EXPECT_NEAR(t, 9.05, 1e-9);
+    EXPECT_EQ(&shape->head, object->firstLeaf);
 }
 
 TEST_F(GeometryReaderTest, AGridKeepsACopyOfItsColoursAndItsColorLeavesTheStack) {
