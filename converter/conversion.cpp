@@ -13,10 +13,12 @@
 #include "host/hooks.h"
 #include "host/links.h"
 #include "host/startup.h"
+#include "nodes/kinemation.h"
 #include "lexer.h"
 #include "options.h"
 #include "parser_entry.h"
 #include "paths.h"
+#include "scene/extension.h"
 #include "scene/object.h"
 #include "scene/object_ids.h"
 #include "scene/world.h"
@@ -117,6 +119,11 @@ void finishVRML(KrWorld** world) {
         topObjects.push_back(obj);
     }
     for (KrObj* obj : topObjects) {
+        // A Kinemation figure's body and posture hang off its root without
+        // being owned by it.
+        if (krGetObjExtension(obj, krKinemationBody) != nullptr) {
+            krKinDelete(obj);
+        }
         if (krDeleteKrObj(obj) != 0) {
             krWarning("finishVRML: krDeleteKrObj( ) failed.");
         }

@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kKinemationSwitch = -11;
+constexpr int kKinemationFileNamed = 2;
 
 struct UrlEntryStack {
     std::vector<KrUrlHash*> entries;
@@ -182,6 +183,11 @@ int krPFinWorldVRML(KrUrlHash* entry, KrWorld* world, int traverse) {
 
     if (result == kKinemationSwitch) {
         result = krPFmakeItTopObjForKinVRML(fileName.c_str());
+        // A figure's world navigates like any other: without the default
+        // NavigationInfo its speed would be written as 0. The Background is
+        // left as the model's Info nodes set it.
+        if (result == 0 && traverse == 1)
+            krPFfinishTraverseVRML(world);
     } else if (result == 0) {
         int traversal = trvWorldVRML(head, fileName.c_str());
         if (traversal == 0 && traverse == 1)
@@ -382,8 +388,12 @@ int krPFparseVRML(const char* fileName, KrWorld* world) {
             result = kKinemationSwitch;
         } else {
             // The figure cannot be built: read the file as an ordinary world,
-            // with its per-file state set up again for the traversal.
+            // with its per-file state set up again for the traversal. The
+            // model's own reading inside the figure may have cleared the
+            // switch; in its file-named state the Info that named the motion
+            // file is an ordinary Info, instead of starting the figure again.
             krPFclrWWWInline();
+            krPFsetKinFlag(kKinemationFileNamed);
             result = entry != nullptr ? krPFinitVRML(entry, world) : -1;
             if (result == 0)
                 result = krPFparseVRML(fileName, world);

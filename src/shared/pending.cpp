@@ -86,7 +86,6 @@ KrProtoInstance* krGFnewCopyKrProtoInstance(const KrProtoInstance*) {
 #include <cstdio>
 
 #include "host/links.h"
-#include "nodes/kinemation.h"
 
 
 // Node records: none can be made yet, so there is none to delete or detach.
@@ -110,7 +109,4 @@ KrUrlHash* krRegisterAndEvalScriptFile(KrWorld* world, const char* url, int) {
     KrUrlHash* base = world->mainEntry != nullptr ? world->mainEntry : krUrlParentAbsolute();
     return krNewUrlHashEntry(world->urlCache, named ? url : "", named ? nullptr : "", 14, base);
 }
-
-// Kinemation figures: none can be built yet.
-int krKinNew(KrWorld*, const char*, const char*, KrObj**) { return -1; }
 

@@ -233,10 +233,12 @@ TEST_F(KinemationSwitchTest, FlagFollowsTheKinemationInfo) {
 }
 
 // A file that names a motion file is read again as an ordinary world when no
-// figure can be built from it.
+// figure can be built from it (by a host whose errors do not end it).
 TEST_F(InfoWorldTest, KinemationFileWithoutFigureIsReadAsAnOrdinaryWorld) {
+    krOffFlags(KR_FLAG_ERROR);
     int result = read(std::string(kV1) + "DEF Kinemation Info { string \"walk.mtn\" }\n"
                                          "DEF Title Info { string \"Dancer\" }\n");
+    krOnFlags(KR_FLAG_ERROR);
     EXPECT_EQ(result, 0) << capture.text();
     EXPECT_EQ(settings(world), "title \"Dancer\"");
     EXPECT_EQ(krPFgetKinFlag(), 0);

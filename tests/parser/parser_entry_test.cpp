@@ -221,7 +221,9 @@ TEST_F(ParserEntryTest, ReadingUnderObjectAddsChildren) {
     EXPECT_EQ(topTypes().size(), 1u);
 }
 
+// A host whose errors do not end it gets the figure's failure back.
 TEST_F(ParserEntryTest, FailedKinemationLoadReadsFileAsOrdinaryWorld) {
+    krOffFlags(KR_FLAG_ERROR);
     krPFreplaceNodeReader(krGEInfo, &kKinemationInfoReader);
     infoReadings = 0;
     krPFaddFileName("main.wrl");
@@ -229,11 +231,15 @@ TEST_F(ParserEntryTest, FailedKinemationLoadReadsFileAsOrdinaryWorld) {
                                 "Cube { }\n");
     EXPECT_EQ(krPFinWorldVRML(entry, world, 1), 0) << capture.text();
     krPFreplaceNodeReader(krGEInfo, nullptr);
-    EXPECT_EQ(infoReadings, 2);
+    krOnFlags(KR_FLAG_ERROR);
+    // Read for the switch, as the figure's model, then as an ordinary world
+    // once the motion file cannot be had (this world keeps no URL cache).
+    EXPECT_EQ(infoReadings, 3);
     EXPECT_EQ(topTypes(), std::vector<int>{krGECube});
     EXPECT_EQ(std::string(krPFgetFileName()), "main.wrl");
     EXPECT_EQ(krPFgetKrUrlHash(), nullptr);
-    EXPECT_EQ(capture.text(), "KrWarning: parseKinVRML:krKinNew( ) failed.\n");
+    EXPECT_EQ(capture.text(), "KrWarning: krNewUrlHashEntry: URL or pHashtable is NULL\n"
+                              "KrWarning: parseKinVRML:krKinNew( ) failed.\n");
 }
 
 TEST_F(ParserEntryTest, CameraSearchFindsSwitchBeforeCamera) {
