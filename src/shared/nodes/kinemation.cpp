@@ -255,10 +255,19 @@ int objectTreeRec(KrWorld* world, KrKinSegment* segment, KrObj* model, KrObj* pa
     }
     KrObj* made = *object;
     // A new object goes with its subtree when anything fails; the root stays
-    // with its caller.
-    const auto fail = [made, parent](int result) {
-        if (parent != nullptr)
+    // with its caller, without the children given to it here.
+    KrChildList* const lastBefore = made->lastChild;
+    const auto fail = [made, parent, lastBefore](int result) {
+        if (parent != nullptr) {
             krDeleteKrObj(made);
+            return result;
+        }
+        KrChildList* cell = lastBefore != nullptr ? lastBefore->next : made->firstChild;
+        while (cell != nullptr) {
+            KrObj* added = cell->obj;
+            cell = cell->next;
+            krDeleteKrObj(added);
+        }
         return result;
     };
     if (!makeSeparator(made) || krNameObject(made, segment->name) == nullptr) {

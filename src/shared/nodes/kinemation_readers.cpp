@@ -451,6 +451,10 @@ int allocateMotion(void* value, void* argument) {
         krError("movDataAlloc: memory allocation failed");
         return 0; // stops the visit
     }
+    // A segment no channel drives keeps still rather than taking whatever the
+    // memory held.
+    for (int frame = 0; frame < frames; ++frame)
+        krRotateIdentity(segment->motion[frame]);
     return 1;
 }
 

@@ -1,0 +1,347 @@
+#include "nodes/kinemation_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/matrix_reduce.h"
+#include "nodes/kinemation.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// The text as an open stream; nothing is left on disk.
+class TextStream {
+  public:
+    explicit TextStream(std::string text) : text_(std::move(text)) {
+        stream_ = fmemopen(text_.data(), text_.size(), "rb");
+    }
+    ~TextStream() {
+        if (stream_ != nullptr)
+            std::fclose(stream_);
+    }
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    std::FILE* get() const { return stream_; }
+
+  private:
+    std::string text_;
+    std::FILE* stream_ = nullptr;
+};
+
+// Hips with the root site and a hip; a thigh hanging from the hip by its top,
+// turned a quarter about z at that site; a shin on the thigh's knee.
+const std::string kBody = "preamble words\n"
+                          "bgnbody name walker\n"
+                          "bgnsegment name hips scale 1 1 1\n"
+                          "  bgnsite name base xfm 0 0 0 0 0 0 endsite\n"
+                          "  bgnsite name hip xfm 0.2 -0.2 0 0 0 0 # 1 2 3 4 5 6 7 endsite\n"
+                          "endsegment\n"
+                          "bgnsegment name thigh scale 1 1 1\n"
+                          "  bgnsite name top xfm 0 0.4 0 0 0 90 endsite\n"
+                          "  bgnsite name knee xfm 0 -0.4 0 0 0 0 endsite\n"
+                          "endsegment\n"
+                          "bgnsegment name shin scale 1 1 1\n"
+                          "  bgnsite name top xfm 0 0.4 0 0 0 0 endsite\n"
+                          "endsegment\n"
+                          "root hips.base xfm 1 2 3 0 0 0\n"
+                          "bgnjoint name hip connect hips.hip thigh.top type ball endjoint\n"
+                          "bgnjoint name knee connect thigh.knee shin.top endjoint\n"
+                          "bgnhandle name foot endhandle\n"
+                          "endbody\n";
+
+// Nine values a frame: the root's six and the hip's three from channel 7.
+const std::string kCapture = "bgncapture\n"
+                             "bgninput name walk file 9 filename walk.dat endinput\n"
+                             "bgntarget object body walker type xfm 1 endtarget\n"
+                             "stray words\n"
+                             "bgntarget object joint walker.hip type angles 7 endtarget\n"
+                             "endcapture\n";
+
+const std::string kFrames = "1 2 3 30 40 0 30 40 0\n"
+                            "1 2.5 3 0 0 0 0 0 90\n";
+
+class KinemationReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        krResetFlags();
+        body = krKinAllocBody();
+        ASSERT_NE(body, nullptr);
+        krInitTokenizer();
+    }
+    void TearDown() override {
+        krKinFreeBody(body);
+        krResetFlags();
+    }
+
+    // The three readers one after the other, as the figure runs them.
+    int readAll(const std::string& text) {
+        TextStream stream(text);
+        krInitTokenizer();
+        if (int result = krKinParseBody(stream.get(), body); result != 0)
+            return 1;
+        krInitTokenizer();
+        if (int result = krParseCapFile(stream.get(), body); result != 0)
+            return 2;
+        for (int c; (c = std::getc(stream.get())) != EOF && c != '\n';) {
+        }
+        if (krLineCount(stream.get(), body) != 0)
+            return 3;
+        return krLoadMov(stream.get(), body) == 0 ? 0 : 4;
+    }
+
+    KrKinSegment* segment(const char* name) {
+        void* value = nullptr;
+        krLookupHashEntry(body->segments, name, static_cast<std::uint32_t>(std::strlen(name) + 1),
+                          &value);
+        return static_cast<KrKinSegment*>(value);
+    }
+
+    KrKinBody* body = nullptr;
+    KrDiagnosticCapture capture;
+};
+
+void expectMatrix(const KrMatrix3& actual, const KrMatrix3& expected) {
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_NEAR(actual[row][column], expected[row][column], 1e-12)
+                << row << "," << column;
+}
+
+double radians(double degrees) {
+    return degrees * kPi / 180.0;
+}
+
+TEST(KinemationTokenizerTest, SplitsAtBlanksTabsAndLineFeedsOnly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> tokens; // then the end
+    };
+    const Case cases[] = {
+        {"separators", "  a\tbb\n\nccc \n", {"a", "bb", "ccc"}},
+        {"carriage return stays in the word", "endbody\r\nx ", {"endbody\r", "x"}},
+        {"last word without white space is lost", "one two", {"one"}},
+        {"longest word taken", std::string(99, 'w') + " ", {std::string(99, 'w')}},
+        {"longer word refused", std::string(100, 'w') + " ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStream stream(c.text);
+        krInitTokenizer();
+        for (const std::string& expected : c.tokens) {
+            const char* token = krGetToken(stream.get());
+            ASSERT_NE(token, nullptr);
+            EXPECT_EQ(token, expected);
+        }
+        EXPECT_EQ(krGetToken(stream.get()), nullptr);
+    }
+}
+
+TEST(KinemationTokenizerTest, PushedBackWordComesBackOnce) {
+    TextStream stream("first second ");
+    krInitTokenizer();
+    EXPECT_STREQ(krGetToken(stream.get()), "first");
+    krUngetToken();
+    EXPECT_STREQ(krGetToken(stream.get()), "first");
+    EXPECT_STREQ(krGetToken(stream.get()), "second");
+    krUngetToken();
+    krInitTokenizer(); // forgets the pushed-back word
+    EXPECT_EQ(krGetToken(stream.get()), nullptr);
+}
+
+TEST_F(KinemationReaderTest, BodyBuildsTheSegmentTreeAlongTheJoints) {
+    TextStream stream(kBody);
+    ASSERT_EQ(krKinParseBody(stream.get(), body), 0) << capture.text();
+    EXPECT_STREQ(body->name, "walker");
+
+    KrKinSegment* hips = segment("hips");
+    KrKinSegment* thigh = segment("thigh");
+    KrKinSegment* shin = segment("shin");
+    ASSERT_TRUE(hips && thigh && shin);
+    EXPECT_EQ(body->rootSegment, hips);
+    ASSERT_NE(body->rootSite, nullptr);
+    EXPECT_STREQ(body->rootSite->name, "hips.base");
+
+    // Attaching sites leave their segment's list; the others stay in order.
+    EXPECT_EQ(hips->attachingSite, body->rootSite);
+    ASSERT_NE(hips->sites, nullptr);
+    EXPECT_STREQ(hips->sites->name, "hips.hip");
+    EXPECT_EQ(hips->sites->next, nullptr);
+    ASSERT_NE(thigh->attachingSite, nullptr);
+    EXPECT_STREQ(thigh->attachingSite->name, "thigh.top");
+    EXPECT_EQ(thigh->attachingSite->attach, 1);
+    EXPECT_EQ(thigh->attachingSite->partner, hips->sites);
+    EXPECT_EQ(hips->sites->partner, thigh->attachingSite);
+    EXPECT_EQ(shin->sites, nullptr); // a segment of one site hangs by it
+
+    // The root stands at the body's place; a segment at its parent's site,
+    // measured from the parent's own attaching site.
+    EXPECT_EQ(hips->T.x, 1);
+    EXPECT_EQ(hips->T.y, 2);
+    EXPECT_EQ(hips->T.z, 3);
+    EXPECT_DOUBLE_EQ(thigh->T.x, 0.2);
+    EXPECT_DOUBLE_EQ(thigh->T.y, -0.2);
+    EXPECT_DOUBLE_EQ(shin->T.y, -0.8);
+
+    // A site's angles are negated and the rotation inverted; R2 undoes it.
+    KrMatrix3 siteTurn;
+    krAngleXYZ2Rotate(0, 0, radians(-90), siteTurn);
+    krRotateInverse1(siteTurn);
+    expectMatrix(thigh->attachingSite->xfm.m, siteTurn);
+    KrMatrix3 undo;
+    krRotateInverse(siteTurn, undo);
+    expectMatrix(thigh->R2, undo);
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(KinemationReaderTest, SegmentWithoutSitesIsRead) {
+    const std::string text = "bgnbody name b\n"
+                             "bgnsegment name lone scale 1 1 1 endsegment\n"
+                             "bgnsegment name root scale 1 1 1\n"
+                             "  bgnsite name s xfm 0 0 0 0 0 0 endsite\n"
+                             "endsegment\n"
+                             "root root.s xfm 0 0 0 0 0 0\n"
+                             "endbody\n";
+    TextStream stream(text);
+    EXPECT_EQ(krKinParseBody(stream.get(), body), 0) << capture.text();
+    ASSERT_NE(segment("lone"), nullptr);
+    EXPECT_EQ(segment("lone")->sites, nullptr);
+}
+
+struct BodyFault {
+    const char* name;
+    std::string from, to; // kBody with this text replaced
+    const char* warning;
+};
+
+class BodyFaultTest : public KinemationReaderTest,
+                      public ::testing::WithParamInterface<BodyFault> {};
+
+TEST_P(BodyFaultTest, RefusesTheBodyWithTheSectionsWarning) {
+    const BodyFault& fault = GetParam();
+    std::string text = kBody;
+    const std::size_t at = text.find(fault.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, fault.from.size(), fault.to);
+    TextStream stream(text);
+    EXPECT_EQ(krKinParseBody(stream.get(), body), -1);
+    EXPECT_EQ(capture.text(), fault.warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BodyFaultTest,
+    ::testing::Values(
+        BodyFault{"NoBody", "bgnbody", "body", "KrWarning: Kinemation bod file seems corrupted. 0\n"},
+        BodyFault{"NoName", "bgnbody name", "bgnbody label",
+                  "KrWarning: Kinemation bod file seems corrupted. 2\n"},
+        BodyFault{"SiteWithoutEnd", "0 0 0 0 0 0 endsite", "0 0 0 0 0 0",
+                  "KrWarning: Kinemation bod file has incorrect segment declaration.\n"},
+        BodyFault{"SameSiteTwice", "name hip xfm", "name base xfm",
+                  "KrWarning: Kinemation bod file has incorrect segment declaration.\n"},
+        BodyFault{"SiteNameTooLong", "name knee", "name " + std::string(100, 'k'),
+                  "KrWarning: Kinemation bod file has incorrect segment declaration.\n"},
+        BodyFault{"RootOnUnknownSite", "root hips.base", "root hips.heel",
+                  "KrWarning: Kinemation bod file has incorrect root declaration.\n"},
+        BodyFault{"XfmCutShortByTheEnd", kBody.substr(kBody.find("root ")),
+                  "root hips.base xfm 1 2 3 ",
+                  "KrWarning: Kinemation bod file has incorrect root declaration.\n"},
+        BodyFault{"JointOnUnknownSite", "connect thigh.knee", "connect thigh.ankle",
+                  "KrWarning: Kinemation bod file has incorrect joint declaration.\n"},
+        BodyFault{"NoEndOfJoints", "bgnhandle name foot endhandle\nendbody\n", "",
+                  "KrWarning: Kinemation bod file has incorrect joint declaration.\n"},
+        BodyFault{"JointsInACircle", "bgnhandle",
+                  "bgnjoint name back connect thigh.knee hips.base endjoint\nbgnhandle",
+                  "KrWarning: Kinemation bod file has incorrect tree structure.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KinemationReaderTest, MotionTurnsTheRootAndTheTargetedJoints) {
+    ASSERT_EQ(readAll(kBody + kCapture + kFrames), 0) << capture.text();
+    EXPECT_EQ(body->channelCount, 9);
+    ASSERT_EQ(body->frameCount, 2);
+
+    // The root's position moves from the body's place, then frame by frame.
+    EXPECT_DOUBLE_EQ(body->frameTranslations[0].x, 0);
+    EXPECT_DOUBLE_EQ(body->frameTranslations[0].y, 0);
+    EXPECT_DOUBLE_EQ(body->frameTranslations[1].y, 0.5);
+
+    // The root's angles are negated and inverted, a joint's taken as they are:
+    // with turns about two axes the two differ.
+    KrMatrix3 root, joint;
+    krAngleXYZ2Rotate(radians(-30), radians(-40), 0, root);
+    krRotateInverse1(root);
+    krAngleXYZ2Rotate(radians(30), radians(40), 0, joint);
+    expectMatrix(body->frameRotations[0], root);
+    KrKinSegment* thigh = segment("thigh");
+    ASSERT_NE(thigh->motion, nullptr);
+    expectMatrix(thigh->motion[0], joint);
+    KrMatrix3 quarter;
+    krAngleXYZ2Rotate(0, 0, radians(90), quarter);
+    expectMatrix(thigh->motion[1], quarter);
+    EXPECT_NE(segment("shin")->motion, nullptr); // every segment has its frames
+}
+
+TEST_F(KinemationReaderTest, NumbersAreReadAsTheCLibraryReadsThem) {
+    ASSERT_EQ(readAll(kBody + kCapture + "+1 2.5e0 3x 0 0 0 0 0 0\nnone 2 3 0 0 0 0 0 0\n"), 0)
+        << capture.text();
+    EXPECT_DOUBLE_EQ(body->frameTranslations[0].x, 0);   // +1 from the body's 1
+    EXPECT_DOUBLE_EQ(body->frameTranslations[0].y, 0.5); // 2.5e0 from 2
+    EXPECT_DOUBLE_EQ(body->frameTranslations[0].z, 0);   // 3x reads 3
+    EXPECT_DOUBLE_EQ(body->frameTranslations[1].x, -1);  // no number reads 0
+}
+
+struct SectionFault {
+    const char* name;
+    std::string text;
+    int failingReader; // 2 capture, 4 motion
+};
+
+class SectionFaultTest : public KinemationReaderTest,
+                         public ::testing::WithParamInterface<SectionFault> {};
+
+TEST_P(SectionFaultTest, RefusesTheFile) {
+    EXPECT_EQ(readAll(GetParam().text), GetParam().failingReader);
+}
+
+std::string captureWith(const std::string& from, const std::string& to) {
+    std::string text = kCapture;
+    text.replace(text.find(from), from.size(), to);
+    return kBody + text + kFrames;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SectionFaultTest,
+    ::testing::Values(SectionFault{"NoCapture", kBody, 2},
+                      SectionFault{"FiveChannels", captureWith("file 9", "file 5"), 2},
+                      SectionFault{"HugeChannelCount", captureWith("file 9", "file 99999999999"),
+                                   2},
+                      SectionFault{"ChannelPastTheTable", captureWith("angles 7", "angles 9"), 2},
+                      SectionFault{"LastChannel", captureWith("angles 7", "angles 8"), 2},
+                      SectionFault{"ChannelWithText", captureWith("angles 7", "angles 7a"), 2},
+                      SectionFault{"JointNameWithoutDot", captureWith("walker.hip", "hip"), 2},
+                      SectionFault{"UnknownJoint", captureWith("walker.hip", "walker.elbow"), 2},
+                      SectionFault{"NoEndOfCapture", captureWith("endcapture", "end"), 2},
+                      SectionFault{"NoFrames", kBody + kCapture, 4},
+                      SectionFault{"TrailingEmptyLine", kBody + kCapture + kFrames + "\n", 4},
+                      SectionFault{"MoreLinesThanValues",
+                                   kBody + kCapture + "1 2 3\n4 5 6\n7 8 9\n", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KinemationReaderTest, ChannelWordThatEndsTheTargetDrivesNothing) {
+    ASSERT_EQ(readAll(captureWith("type angles 7 endtarget", "type angles endtarget")), 0)
+        << capture.text();
+    // Channel 0 lies among the root's values, which no joint takes: the thigh
+    // keeps the rotation every segment starts its frames with.
+    KrMatrix3 identity;
+    krRotateIdentity(identity);
+    for (int frame = 0; frame < body->frameCount; ++frame)
+        expectMatrix(segment("thigh")->motion[frame], identity);
+}
+
+} // namespace
