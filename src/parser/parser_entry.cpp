@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -112,16 +113,16 @@ int parseKinVRML(const char* fileName, KrWorld* world) {
         krWarning("%s:krPFabs2UrlFileName( ) failed.", "parseKinVRML");
         return -1;
     }
-    char* model = krStrdup(modelUrl);
+    // Both names go also when a report that ends the run unwinds through
+    // the figure (a host that keeps running after it).
+    const std::unique_ptr<char, void (*)(void*)> model(krStrdup(modelUrl), &krFree);
     if (model == nullptr) {
         krPFwarning("parseKinVRML", "cannot allocate memory for filename.");
         return -5;
     }
-    char* motion = krPFgetKinFile();
+    const std::unique_ptr<char, void (*)(void*)> motion(krPFgetKinFile(), &krFree);
     KrObj* root = nullptr;
-    int result = krKinNew(world, motion, model, &root);
-    krFree(motion);
-    krFree(model);
+    int result = krKinNew(world, motion.get(), model.get(), &root);
     if (result != 0) {
         krWarning("%s:krKinNew( ) failed.", "parseKinVRML");
         return result;

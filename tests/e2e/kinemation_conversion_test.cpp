@@ -4,6 +4,7 @@
 // reasons and status 1, leaving no output file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,17 @@ TEST_F(KinemationConversionTest, ModelWithoutAPartForEverySegmentEndsTheRun) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "KrError: MakeSkin: krGetObjByName failed.\n");
+    EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
+}
+
+TEST_F(KinemationConversionTest, MotionFileThatIsNoPlainFileIsNotOpened) {
+    // A pipe would keep the run waiting for a writer that never comes.
+    ASSERT_EQ(mkfifo((folder_ / "walker.mtn").c_str(), 0600), 0);
+
+    const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "KrError: krKinNew: " + (folder_ / "walker.mtn").string() + " open failed.\n");
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 

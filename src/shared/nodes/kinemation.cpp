@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -254,20 +255,11 @@ int objectTreeRec(KrWorld* world, KrKinSegment* segment, KrObj* model, KrObj* pa
         }
     }
     KrObj* made = *object;
-    // A new object goes with its subtree when anything fails; the root stays
-    // with its caller, without the children given to it here.
-    KrChildList* const lastBefore = made->lastChild;
-    const auto fail = [made, parent, lastBefore](int result) {
-        if (parent != nullptr) {
+    // A new object goes with its subtree when anything fails; what was given
+    // to the root is taken back by krKinNew.
+    const auto fail = [made, parent](int result) {
+        if (parent != nullptr)
             krDeleteKrObj(made);
-            return result;
-        }
-        KrChildList* cell = lastBefore != nullptr ? lastBefore->next : made->firstChild;
-        while (cell != nullptr) {
-            KrObj* added = cell->obj;
-            cell = cell->next;
-            krDeleteKrObj(added);
-        }
         return result;
     };
     if (!makeSeparator(made) || krNameObject(made, segment->name) == nullptr) {
@@ -381,7 +373,11 @@ int readMotion(const char* motionUrl, KrKinBody* body) {
     if (local == nullptr)
         return -1;
     MotionFile file;
-    file.stream = std::fopen(local, "rb");
+    // Only a plain file: a pipe would keep the reading waiting for a writer,
+    // a device could feed it without end.
+    std::error_code unknown;
+    if (std::filesystem::is_regular_file(local, unknown))
+        file.stream = std::fopen(local, "rb");
     if (file.stream == nullptr) {
         krError("krKinNew: %s open failed.", local);
         krFree(local);
@@ -555,39 +551,83 @@ void krKinFreeJoint(KrKinJoint* joint) {
 
 // --- Figures -----------------------------------------------------------------
 
-int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj** root) {
-    KrObj* model = nullptr;
-    KrObj* made = nullptr;
-    // Everything made so far goes when a step fails and the report returns.
-    const auto fail = [&](KrKinBody* body) {
+namespace {
+
+// What a figure under construction holds. Unless it is finished, everything
+// goes again: when a step fails and its report returns, and when a report
+// that ends the run unwinds instead (a host that keeps running after it).
+class FigureUnderConstruction {
+  public:
+    explicit FigureUnderConstruction(KrObj* callerRoot)
+        : callerRoot_(callerRoot),
+          callerLastChild_(callerRoot != nullptr ? callerRoot->lastChild : nullptr),
+          callerHadSegment_(callerRoot != nullptr &&
+                            krGetObjExtension(callerRoot, krKinemationSegment) != nullptr) {}
+    ~FigureUnderConstruction() {
+        if (finished_)
+            return;
         krKinFreeBody(body);
         krDeleteKrObj(model);
-        krDeleteKrObj(made);
+        krDeleteKrObj(ownRoot);
+        if (callerRoot_ != nullptr)
+            takeBackChildren();
+    }
+    FigureUnderConstruction(const FigureUnderConstruction&) = delete;
+    FigureUnderConstruction& operator=(const FigureUnderConstruction&) = delete;
+
+    KrObj* root() const { return ownRoot != nullptr ? ownRoot : callerRoot_; }
+    void finish() {
+        // What the skins left of the model is no part of the figure.
+        krDeleteKrObj(model);
+        finished_ = true;
+    }
+
+    KrObj* model = nullptr;
+    KrObj* ownRoot = nullptr;
+    KrKinBody* body = nullptr;
+
+  private:
+    // The caller's root keeps only the children and extensions it came with.
+    void takeBackChildren() {
+        if (!callerHadSegment_)
+            krDeleteObjExtension(callerRoot_, krKinemationSegment);
+        KrChildList* cell =
+            callerLastChild_ != nullptr ? callerLastChild_->next : callerRoot_->firstChild;
+        while (cell != nullptr) {
+            KrObj* added = cell->obj;
+            cell = cell->next;
+            krDeleteKrObj(added);
+        }
+    }
+
+    KrObj* callerRoot_;
+    KrChildList* callerLastChild_;
+    bool callerHadSegment_;
+    bool finished_ = false;
+};
+
+} // namespace
+
+int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj** root) {
+    FigureUnderConstruction figure(modelUrl != nullptr ? nullptr : *root);
+    if (modelUrl != nullptr &&
+        readModel(world, modelUrl, &figure.ownRoot, &figure.model) != 0)
         return -1;
-    };
-    if (modelUrl != nullptr) {
-        if (readModel(world, modelUrl, &made, &model) != 0)
-            return fail(nullptr);
-    } else {
-        made = nullptr; // the caller's root stays the caller's
-    }
-    KrObj* figureRoot = modelUrl != nullptr ? made : *root;
-    if (figureRoot == nullptr)
-        return fail(nullptr);
-    KrKinBody* body = krKinAllocBody();
-    if (body == nullptr) {
+    if (figure.root() == nullptr)
+        return -1;
+    figure.body = krKinAllocBody();
+    if (figure.body == nullptr) {
         krError("krKinNew: Can't allocate KrKinBody structure.\n");
-        return fail(nullptr);
+        return -1;
     }
-    if (readMotion(motionUrl, body) != 0)
-        return fail(body);
-    if (objHierarchy(world, body, model, figureRoot) != 0) {
+    if (readMotion(motionUrl, figure.body) != 0)
+        return -1;
+    if (objHierarchy(world, figure.body, figure.model, figure.root()) != 0) {
         krError("krKinNew: faild.");
-        return fail(body);
+        return -1;
     }
-    // What the skins left of the model is no part of the figure.
-    krDeleteKrObj(model);
-    *root = figureRoot;
+    figure.finish();
+    *root = figure.root();
     return 0;
 }
 
