@@ -316,18 +316,16 @@ int objHierarchy(KrWorld* world, KrKinBody* body, KrObj* model, KrObj* root) {
     return 0;
 }
 
-// The local file of url's entry, copied; null after the error report.
-char* localFileOf(const char* url, KrUrlHash* parent) {
+// The local file of url's entry, or false after the error report.
+bool localFileOf(const char* url, KrUrlHash* parent, std::string* local) {
     KrUrlHash* entry = krWwwLoadFile(url, parent);
-    const char* local = entry != nullptr ? krGetLocalFile(entry) : nullptr;
-    if (local == nullptr) {
+    const char* name = entry != nullptr ? krGetLocalFile(entry) : nullptr;
+    if (name == nullptr) {
         krError("krKinNew: krWwwLoadFile failed.");
-        return nullptr;
+        return false;
     }
-    char* copy = krStrdup(local);
-    if (copy == nullptr)
-        krError("krKinNew: krStrdup failed.");
-    return copy;
+    *local = name;
+    return true;
 }
 
 // Reads the model file under a new model object; the figure's root is made
@@ -369,21 +367,19 @@ void skipRestOfLine(std::FILE* stream) {
 
 // The three sections of the motion file into the body.
 int readMotion(const char* motionUrl, KrKinBody* body) {
-    char* local = localFileOf(motionUrl, krUrlParentMainEntry());
-    if (local == nullptr)
+    std::string local;
+    if (!localFileOf(motionUrl, krUrlParentMainEntry(), &local))
         return -1;
     MotionFile file;
     // Only a plain file: a pipe would keep the reading waiting for a writer,
     // a device could feed it without end.
     std::error_code unknown;
     if (std::filesystem::is_regular_file(local, unknown))
-        file.stream = std::fopen(local, "rb");
+        file.stream = std::fopen(local.c_str(), "rb");
     if (file.stream == nullptr) {
-        krError("krKinNew: %s open failed.", local);
-        krFree(local);
+        krError("krKinNew: %s open failed.", local.c_str());
         return -1;
     }
-    krFree(local);
     krInitTokenizer();
     if (krKinParseBody(file.stream, body) != 0) {
         krError("krKinNew: krKinParseBody failed.");
