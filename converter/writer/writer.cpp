@@ -14,6 +14,7 @@
 #include "primitive_writers.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "sound_writer.h"
 #include "spin_group_writer.h"
 #include "world_info.h"
 
@@ -148,7 +149,7 @@ struct NodeWriterRow {
 };
 // clang-format off
 constexpr NodeWriterRow kNodeWriters[] = {
-    {1, nullptr},
+    {1, &krPF1to2dumpAmbientSound},
     {2, &krPF1to2dumpAsciiText},
     {5, &krPF1to2dumpCube},
     {12, &krPF1to2dumpOrthographicCamera},

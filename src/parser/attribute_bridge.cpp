@@ -11,13 +11,17 @@
 #include "node_list.h"
 #include "nodes/appearance.h"
 #include "nodes/geometry_props.h"
+#include "nodes/movie_texture.h"
+#include "nodes/sound.h"
 #include "nodes/texture.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "proto_instances.h"
 #include "readers/appearance_readers.h"
+#include "readers/audio_clip_reader.h"
 #include "readers/coordinate_readers.h"
 #include "readers/material_readers.h"
+#include "readers/movie_texture_readers.h"
 #include "readers/texture_readers.h"
 #include "scene/names.h"
 #include "scene/object.h"
@@ -300,6 +304,75 @@ int setImageTextureKr2Vp(VpNodeList* record, const KrNode* node) {
     return setUrlKr2Vp(data->url, texture->url);
 }
 
+// --- AudioClip and MovieTexture ----------------------------------------------------------------
+
+int setAudioClipVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data = dataOrWarn<VpAudioClip>(record, "setAudioClipVp2Kr", "AudioClip");
+    if (data == nullptr)
+        return 0;
+    auto* clip = reinterpret_cast<KrMwAudioClip*>(node);
+    char* description = nullptr;
+    if (data->description != nullptr && (description = krStrdup(data->description)) == nullptr) {
+        krPFwarning("setAudioClipVp2Kr", "cannot allocate memory for description.");
+        return kNoMemory;
+    }
+    krFree(clip->description);
+    clip->description = description;
+    clip->loop = data->loop;
+    clip->pitch = static_cast<float>(data->pitch);
+    clip->startTime = data->startTime;
+    clip->stopTime = data->stopTime;
+    return setUrlVp2Kr(clip->url, data->url);
+}
+
+int setAudioClipKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data = dataOrWarn<VpAudioClip>(record, "setAudioClipKr2Vp", "AudioClip");
+    if (data == nullptr)
+        return 0;
+    const auto* clip = reinterpret_cast<const KrMwAudioClip*>(node);
+    char* description = nullptr;
+    if (clip->description != nullptr && (description = krStrdup(clip->description)) == nullptr) {
+        krPFwarning("setAudioClipKr2Vp", "cannot allocate memory for description.");
+        return kNoMemory;
+    }
+    krFree(data->description);
+    data->description = description;
+    data->loop = clip->loop;
+    data->pitch = clip->pitch;
+    data->startTime = clip->startTime;
+    data->stopTime = clip->stopTime;
+    return setUrlKr2Vp(data->url, clip->url);
+}
+
+int setMovieTextureVp2Kr(KrNode* node, VpNodeList* record) {
+    const auto* data = dataOrWarn<VpMovieTexture>(record, "setMovieTextureVp2Kr", "MovieTexture");
+    if (data == nullptr)
+        return 0;
+    auto* movie = reinterpret_cast<KrMwMovieTexture*>(node);
+    movie->declaringEntry = krPFgetKrUrlHash();
+    movie->loop = data->loop;
+    movie->speed = data->speed;
+    movie->startTime = data->startTime;
+    movie->stopTime = data->stopTime;
+    movie->repeatS = data->repeatS;
+    movie->repeatT = data->repeatT;
+    return setUrlVp2Kr(movie->url, data->url);
+}
+
+int setMovieTextureKr2Vp(VpNodeList* record, const KrNode* node) {
+    auto* data = dataOrWarn<VpMovieTexture>(record, "setMovieTextureKr2Vp", "MovieTexture");
+    if (data == nullptr)
+        return 0;
+    const auto* movie = reinterpret_cast<const KrMwMovieTexture*>(node);
+    data->loop = movie->loop;
+    data->speed = movie->speed;
+    data->startTime = movie->startTime;
+    data->stopTime = movie->stopTime;
+    data->repeatS = movie->repeatS;
+    data->repeatT = movie->repeatT;
+    return setUrlKr2Vp(data->url, movie->url);
+}
+
 // --- Appearance --------------------------------------------------------------------------------
 
 KrNode* worldNodeOf(const VpSFNode& field) {
@@ -390,8 +463,8 @@ struct AttributeKind {
     int (*toParser)(VpNodeList* record, const KrNode* node);
 };
 
-// One row per attribute-node type whose world node the scene library has;
-// AudioClip and MovieTexture records are not made there yet.
+// One row per attribute-node type. An AudioClip is never attached to a shape:
+// a Sound takes it as its source.
 #define KR_ATTRIBUTE_KIND(Type, Record, Name, Make, Vp2Kr, Kr2Vp)                                  \
     {                                                                                              \
         Type, Make, deleteNode<Record, krGFdelete##Record>, "krGFadd" #Name "ToWorld",             \
@@ -405,6 +478,14 @@ const AttributeKind kKinds[] = {
     KR_ATTRIBUTE_KIND(krGEAppearance, KrMwAppearance, Appearance,
                       (makeNode<KrMwAppearance, krGFnewKrMwAppearance>), setAppearanceVp2Kr,
                       setAppearanceKr2Vp),
+    {krGEAudioClip, makeNode<KrMwAudioClip, krGFnewKrMwAudioClip>,
+     deleteNode<KrMwAudioClip, krGFdeleteKrMwAudioClip>, "krGFaddKrMwAudioClip",
+     addNode<KrMwAudioClip, krGFaddKrMwAudioClip>,
+     removeNode<KrMwAudioClip, krGFremoveKrMwAudioClip>, "", nullptr, nullptr, setAudioClipVp2Kr,
+     setAudioClipKr2Vp},
+    KR_ATTRIBUTE_KIND(krGEMovieTexture, KrMwMovieTexture, MovieTexture,
+                      (makeNode<KrMwMovieTexture, krGFnewKrMwMovieTexture>), setMovieTextureVp2Kr,
+                      setMovieTextureKr2Vp),
     KR_ATTRIBUTE_KIND(krGEColor, KrMwColor, Color, makeColor, nullptr, nullptr),
     KR_ATTRIBUTE_KIND(krGECoordinate, KrMwCoordinate, Coordinate,
                       (makeNode<KrMwCoordinate, krGFnewKrMwCoordinate>), setCoordinateVp2Kr,
@@ -473,7 +554,8 @@ void detachFromOwners(const AttributeKind& kind, KrNode* node) {
         if (cell->data != nullptr)
             owners.push_back(static_cast<KrObj*>(cell->data));
     for (KrObj* owner : owners)
-        kind.detach(owner, node);
+        if (kind.detach != nullptr)
+            kind.detach(owner, node);
 }
 
 // Frees a node no list or object may keep: its name, owners and world entry

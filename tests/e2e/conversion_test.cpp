@@ -24,7 +24,8 @@ const std::string kIndependentReader = "/usr/bin/tovrmlx3d";
 struct Conversion {
     const char* name; // NAME.wrl in, NAME.expected the output
     std::vector<std::string> options;
-    const char* err = ""; // exact standard error of the converter
+    const char* err = "";                // exact standard error of the converter
+    std::vector<const char*> files = {}; // fixtures the input names, copied beside it
 };
 
 std::ostream& operator<<(std::ostream& out, const Conversion& conversion) {
@@ -52,6 +53,7 @@ const Conversion kConversions[] = {
     {"texture_transform", {"-space", "2"}},
     {"shape_hints", {"-space", "2"}},
     {"line_sets", {"-space", "2"}},
+    {"ambient_sound", {"-space", "2"}, "", {"bell.wav"}},
 };
 
 class ConversionTest : public ::testing::TestWithParam<Conversion> {
@@ -62,6 +64,8 @@ class ConversionTest : public ::testing::TestWithParam<Conversion> {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::copy_file(kFixtures / (std::string(GetParam().name) + ".wrl"), folder_ / "in.wrl");
+        for (const char* file : GetParam().files)
+            fs::copy_file(kFixtures / file, folder_ / file);
     }
     void TearDown() override { fs::remove_all(folder_); }
 
@@ -90,7 +94,8 @@ TEST_P(ConversionTest, OutputIsReadByAnIndependentReaderWithoutComplaint) {
     const e2e::RunResult converted = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
     ASSERT_EQ(converted.status, 0);
 
-    const e2e::RunResult read = e2e::runProgram(kIndependentReader, folder_, {"out.wrl"});
+    const e2e::RunResult read = e2e::runProgram(kIndependentReader, folder_, {"out.wrl"}, {},
+                                                e2e::kIndependentReaderEnvironment);
 
     EXPECT_EQ(read.status, 0);
     EXPECT_EQ(read.err, "");
@@ -106,7 +111,8 @@ TEST_P(ConversionTest, WithoutOutputFileWritesTheSameTextToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, e2e::readAll(kFixtures / (std::string(conversion.name) + ".expected")));
     const auto left = std::distance(fs::directory_iterator(folder_), fs::directory_iterator());
-    EXPECT_EQ(left, 1) << "the run left files beside in.wrl";
+    EXPECT_EQ(left, 1 + static_cast<long>(conversion.files.size()))
+        << "the run left files beside in.wrl";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ConversionTest, ::testing::ValuesIn(kConversions),

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -44,12 +45,21 @@ struct RunSetting {
     long long fileSizeLimit = -1;
 };
 
+// Variables set in a program's environment, as (name, value).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The independent reader opens the machine's audio output for a world with a
+// sound in it; on a machine without a sound card its audio library then
+// complains on standard error about the machine, not about the file. Its
+// null output opens nothing.
+inline const Environment kIndependentReaderEnvironment = {{"ALSOFT_DRIVERS", "null"}};
+
 // Runs program inside folder with argv[0] set to its file name; its output is
 // caught in files beside folder so that the folder shows only what the run
 // left there.
 inline RunResult runProgram(const std::string& program, const fs::path& folder,
                             const std::vector<std::string>& arguments,
-                            const RunSetting& setting = {}) {
+                            const RunSetting& setting = {}, const Environment& environment = {}) {
     const fs::path outFile = folder.string() + ".stdout";
     const fs::path errFile = folder.string() + ".stderr";
     const std::string name = fs::path(program).filename().string();
@@ -69,6 +79,8 @@ inline RunResult runProgram(const std::string& program, const fs::path& folder,
                                static_cast<rlim_t>(setting.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (const auto& [variable, value] : environment)
+            setenv(variable.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(name.c_str()));
         for (const std::string& argument : arguments)
@@ -95,7 +107,7 @@ inline std::optional<std::string> independentReaderComplaints(const fs::path& fo
     const std::string reader = "/usr/bin/tovrmlx3d";
     if (!fs::exists(reader))
         return std::nullopt;
-    const RunResult run = runProgram(reader, folder, {file});
+    const RunResult run = runProgram(reader, folder, {file}, {}, kIndependentReaderEnvironment);
     if (run.status != 0 && run.err.empty())
         return "exit status " + std::to_string(run.status);
     return run.err;
@@ -104,7 +116,8 @@ inline std::optional<std::string> independentReaderComplaints(const fs::path& fo
 // The picture comparison that ships beside the repository (shared/tools);
 // nothing when this checkout has none beside it.
 inline std::optional<fs::path> renderDiffTool() {
-    const fs::path tool = fs::path(KR_TEST_DATA_DIR) / ".." / ".." / "shared" / "tools" / "render-diff";
+    const fs::path tool =
+        fs::path(KR_TEST_DATA_DIR) / ".." / ".." / "shared" / "tools" / "render-diff";
     if (!fs::exists(tool))
         return std::nullopt;
     return tool.lexically_normal();

@@ -182,9 +182,7 @@ TEST_P(RefusedNode, LeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(AttributeBridge, RefusedNode,
                          ::testing::Values(RefusedCase{"NoWorld", krGEMaterial, false, -1, ""},
                                            RefusedCase{"NotAnAttributeNode", krGECube, true, -5,
-                                                       "'Cube' is unsupported yet."},
-                                           RefusedCase{"NoWorldNodeYet", krGEAudioClip, true, -5,
-                                                       "krPFnewKrMwNode( ) failed."}),
+                                                       "'Cube' is unsupported yet."}),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) {
                              return info.param.name;
                          });

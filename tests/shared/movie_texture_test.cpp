@@ -86,10 +86,8 @@ TEST_F(MovieTest, PlayingSchedulesOneFrameStepAtTheIntervalOfRateAndSpeed) {
         double frameRate;
         std::vector<uint32_t> intervals;
     } cases[] = {
-        {1.0, 4.0, {250}},
-        {-2.0, 4.0, {125}},
-        {0.00005, 4.0, {}}, // too slow to step
-        {1.0, 0.0, {}},     // no frame rate: nothing to step at
+        {1.0, 4.0, {250}}, {-2.0, 4.0, {125}}, {0.00005, 4.0, {}}, // too slow to step
+        {1.0, 0.0, {}}, // no frame rate: nothing to step at
         {1.0, -5.0, {}},
     };
     for (const auto& c : cases) {

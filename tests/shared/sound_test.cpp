@@ -58,13 +58,11 @@ TEST_F(SoundGainTest, FallsFromOneAtTheInnerEllipseToNothingAtTheOuterOne) {
         float gain;
         float tolerance;
     } cases[] = {
-        {0.0, 1.0f, 0},      // at the source
-        {0.5, 1.0f, 0},      // inside the inner ellipse
-        {2.0, 0.650f, 0.0005f},
-        {9.99, 0.1002f, 0.00005f}, // just above the cut the volume applies
-        {10.0, 0.0f, 0},     // on the outer ellipse
-        {12.0, 0.0f, 0},
-        {-2.0, 0.0f, 0},     // behind, beyond the back extent of 1
+        {0.0, 1.0f, 0},                                    // at the source
+        {0.5, 1.0f, 0},                                    // inside the inner ellipse
+        {2.0, 0.650f, 0.0005f}, {9.99, 0.1002f, 0.00005f}, // just above the cut the volume applies
+        {10.0, 0.0f, 0},                                   // on the outer ellipse
+        {12.0, 0.0f, 0},        {-2.0, 0.0f, 0},           // behind, beyond the back extent of 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distance);
@@ -182,7 +180,8 @@ TEST(SoundSourceTest, MediaTypeFollowsTheExtensionWhateverItsCase) {
         EXPECT_EQ(krSF3dSoundSourceSetMediaType(source), c.result);
         EXPECT_EQ(source->mediaType, c.mediaType);
     }
-    EXPECT_EQ(capture.take(), "KrWarning: krSF3dSoundSourceSetMediaType: unknown sound media type\n");
+    EXPECT_EQ(capture.take(),
+              "KrWarning: krSF3dSoundSourceSetMediaType: unknown sound media type\n");
     source->soundFile = nullptr;
     EXPECT_EQ(krSF3dSoundSourceSetMediaType(source), -1);
     // A copy copies nothing and has no device channel.
@@ -196,7 +195,8 @@ TEST(SoundSourceTest, MediaTypeFollowsTheExtensionWhateverItsCase) {
     EXPECT_EQ(krDeleteWorld(world), 0);
 }
 
-// --- VRML 1.0 sound objects -------------------------------------------------------------------------
+// --- VRML 1.0 sound objects
+// -------------------------------------------------------------------------
 
 class SoundObjectTest : public ::testing::Test {
   protected:
@@ -240,7 +240,9 @@ class SoundObjectTest : public ::testing::Test {
         return obj;
     }
 
-    static KrSoundLeaf* leafOf(KrObj* obj) { return reinterpret_cast<KrSoundLeaf*>(obj->firstLeaf); }
+    static KrSoundLeaf* leafOf(KrObj* obj) {
+        return reinterpret_cast<KrSoundLeaf*>(obj->firstLeaf);
+    }
 
     KrWorld* world = nullptr;
     KrDiagnosticCapture capture;
@@ -402,7 +404,8 @@ TEST_F(SoundObjectTest, DeletingTheObjectTakesItOutOfTheSoundLists) {
     EXPECT_EQ(soundListSize(), 0);
 }
 
-// --- AudioClip --------------------------------------------------------------------------------------
+// --- AudioClip
+// --------------------------------------------------------------------------------------
 
 class AudioClipTest : public ::testing::Test {
   protected:
@@ -501,7 +504,8 @@ TEST_F(AudioClipTest, UrlIsNotGivenOutAndUnknownKindsAreRefused) {
               "KrWarning: krSFsetAudioClipField : invalid field kind. 'url'\n");
 }
 
-// --- Sound node -----------------------------------------------------------------------------------
+// --- Sound node
+// -----------------------------------------------------------------------------------
 
 class SoundNodeTest : public AudioClipTest {
   protected:

@@ -58,3 +58,8 @@ extern const VpNodeReader krPFSporadicTaskReader;
 extern const VpNodeReader krPFElevationGridReader;
 extern const VpNodeReader krPFExtrusionReader;
 extern const VpNodeReader krPFPointSetReader;
+extern const VpNodeReader krPFAmbientSoundReader;
+extern const VpNodeReader krPFSoundReader;
+extern const VpNodeReader krPFAudioClipReader;
+extern const VpNodeReader krPFMovie2Reader;
+extern const VpNodeReader krPFMovieTextureReader;

@@ -15,6 +15,7 @@
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "readers/coordinate_readers.h"
+#include "readers/movie_texture_readers.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "scene/object.h"
@@ -161,8 +162,8 @@ int traverseAttributeTexture(VpNodeList* record, const char* fieldName, int slot
 
 // --- Filling a shape leaf's texture ----------------------------------------------------------
 
-KrRotateTrans2D textureMatrix(const KrSFVec2f& translation, double rotation,
-                              const KrSFVec2f& scale, const KrSFVec2f& center) {
+KrRotateTrans2D textureMatrix(const KrSFVec2f& translation, double rotation, const KrSFVec2f& scale,
+                              const KrSFVec2f& center) {
     const double t[2] = {translation.x, translation.y};
     const double c[2] = {center.x, center.y};
     const double s[2] = {scale.x, scale.y};
@@ -503,7 +504,7 @@ void krPFsetuvRTInKrTexture(KrTexture* texture) {
 
 int krPFchkKrTransparentTexture() {
     return nodeDataInForce<VpTransparentTexture2>(krPEelementTransparentTexture2) != nullptr ? 1
-                                                                                            : 0;
+                                                                                             : 0;
 }
 
 int krPFsetKrTransparentTexture(KrTexture* texture) {
@@ -534,6 +535,9 @@ int krPFsetKrTexture(KrTexture* texture) {
     assert(texture != nullptr);
     if (const int result = setTransformAndCoordinates(texture); result != 0)
         return result;
+    // A movie in force takes the place of any image.
+    if (const int result = krPFsetKrTextureMovie(texture); result != -1)
+        return result;
     const auto* texture2 = nodeDataInForce<VpTexture2>(krPEelementTexture2);
     if (texture2 == nullptr)
         return krPFsetKrTransparentTexture(texture);
@@ -557,6 +561,8 @@ int krPFsetKrTexture(KrTexture* texture) {
 int krPFsetKrImageTexture(KrTexture* texture) {
     assert(texture != nullptr);
     if (const int result = setTransformAndCoordinates(texture); result != 0)
+        return result;
+    if (const int result = krPFsetKrMwMovieTexture(texture); result != -1)
         return result;
     const auto* image = nodeDataInForce<VpImageTexture>(krPEelementImageTexture);
     if (image == nullptr)

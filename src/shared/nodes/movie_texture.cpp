@@ -177,8 +177,9 @@ int updateLeaf(KrMwMovieTexture* node, int fieldKind, KrShape* shape) {
     case krGEfieldStopTime: {
         if (movie == nullptr)
             return 0;
-        double KrTextureMovie::*movieTime =
-            fieldKind == krGEfieldStartTime ? &KrTextureMovie::startTime : &KrTextureMovie::stopTime;
+        double KrTextureMovie::*movieTime = fieldKind == krGEfieldStartTime
+                                                ? &KrTextureMovie::startTime
+                                                : &KrTextureMovie::stopTime;
         double KrMwMovieTexture::*nodeTime = fieldKind == krGEfieldStartTime
                                                  ? &KrMwMovieTexture::startTime
                                                  : &KrMwMovieTexture::stopTime;
@@ -253,8 +254,9 @@ int updateNode(KrMwMovieTexture* node) {
 } // namespace
 
 const AttrNodeKind<KrMwMovieTexture> kMovieTextureKind = {
-    krGEMovieTexture, &KrObj::pMovieTexture, &KrWorld::movieTextureNodes, kMovieTextureWorldTexts,
-    initNodeFields,   releaseNodeFields,     copyNodeFields};
+    krGEMovieTexture,        &KrObj::pMovieTexture, &KrWorld::movieTextureNodes,
+    kMovieTextureWorldTexts, initNodeFields,        releaseNodeFields,
+    copyNodeFields};
 
 // --- Movie records ---------------------------------------------------------------------------
 
@@ -442,8 +444,8 @@ double krTextureMovieGetSpeed(KrObj* obj) {
 // --- MovieTexture node -------------------------------------------------------------------------
 
 KrMwMovieTexture* krGFnewKrMwMovieTexture() {
-    KrMwMovieTexture* node = newRecord(__func__, kNodeNoMemory, krGFinitKrMwMovieTexture,
-                                       krGFclearKrMwMovieTexture);
+    KrMwMovieTexture* node =
+        newRecord(__func__, kNodeNoMemory, krGFinitKrMwMovieTexture, krGFclearKrMwMovieTexture);
     if (node != nullptr)
         node->playState = 0;
     return node;
@@ -557,7 +559,7 @@ int krSFgetMovieTextureField(KrNode* node, int fieldKind, int* pDataType, void**
 // A value of another data type would be read in the wrong layout: refused.
 #define MOVIE_FIELD_TYPE(expected)                                                                 \
     do {                                                                                           \
-        KR_RECORD_REQUIRE(node != nullptr && value != nullptr);                                   \
+        KR_RECORD_REQUIRE(node != nullptr && value != nullptr);                                    \
         if (dataType != (expected))                                                                \
             return -1;                                                                             \
     } while (0)
@@ -605,7 +607,8 @@ int32_t movieDuration(int32_t frameCount, double speed) {
     if (speed == 0.0)
         return -1;
     const double seconds = frameCount * 0.25 / speed;
-    if (!std::isfinite(seconds) || std::fabs(seconds) >= double(std::numeric_limits<int32_t>::max()))
+    if (!std::isfinite(seconds) ||
+        std::fabs(seconds) >= double(std::numeric_limits<int32_t>::max()))
         return -1;
     return static_cast<int32_t>(seconds);
 }

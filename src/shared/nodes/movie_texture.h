@@ -54,7 +54,7 @@ struct KrMwMovieTexture {
     int32_t repeatS;
     int32_t repeatT;
     int32_t isActive;
-    int32_t duration; // whole seconds, -1 unknown
+    int32_t duration;  // whole seconds, -1 unknown
     int32_t playState; // 0 inactive, 1 active, 2 ended
     KrTextureMovie* movie;
     KrTexture* texture;

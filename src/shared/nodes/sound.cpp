@@ -153,7 +153,7 @@ KrMwSound* soundOf(KrNode* node) {
     auto* obj = reinterpret_cast<KrObj*>(node);
     KrLeaf* leaf = obj != nullptr ? obj->firstLeaf : nullptr;
     return leaf != nullptr && leaf->leafType == krMwSoundLeaf ? reinterpret_cast<KrMwSound*>(leaf)
-                                                               : nullptr;
+                                                              : nullptr;
 }
 
 void initSoundValues(KrMwSound* sound) {
@@ -235,8 +235,7 @@ int passSpatializeOn(KrNode* node) {
     return 0;
 }
 
-template <std::size_t Index>
-constexpr NodeField soundFloatRow(int kind, bool backup) {
+template <std::size_t Index> constexpr NodeField soundFloatRow(int kind, bool backup) {
     return {.kind = kind,
             .dataType = krGEsfFloat,
             .offset = offsetof(KrMwSound, readOut) + Index * sizeof(double),
@@ -286,7 +285,8 @@ int renderSound(KrMwSound* sound) {
     Kr3dSoundSource* source = sound->source;
     KrMwAudioClip* clip = sound->audioClip;
     KrMwMovieTexture* movie = sound->movieTexture;
-    if (sound->shape.head.owner == nullptr || source == nullptr || (clip == nullptr && movie == nullptr))
+    if (sound->shape.head.owner == nullptr || source == nullptr ||
+        (clip == nullptr && movie == nullptr))
         return -1;
     if (clip != nullptr)
         krSF3dSoundSourceSetDescription(source, clip->description);

@@ -46,11 +46,11 @@ struct KrMwAudioClip {
 };
 
 struct KrMwSound {
-    KrShape shape;     // leaf type 36
-    KrMwAttrNode head; // VRML type 64
-    KrWorld* world;    // whose Sound list holds the leaf
-    KrMwAudioClip* audioClip;        // shared
-    KrMwMovieTexture* movieTexture;  // shared
+    KrShape shape;                  // leaf type 36
+    KrMwAttrNode head;              // VRML type 64
+    KrWorld* world;                 // whose Sound list holds the leaf
+    KrMwAudioClip* audioClip;       // shared
+    KrMwMovieTexture* movieTexture; // shared
     float intensity;
     float priority;
     float minFront;

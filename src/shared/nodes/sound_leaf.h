@@ -32,7 +32,7 @@ struct KrSoundLeaf {
     int32_t autoPlay;
     int32_t loop;
     int32_t playState;
-    int32_t spot; // 1 played as spot sound, 0 as ambient sound
+    int32_t spot;   // 1 played as spot sound, 0 as ambient sound
     int32_t volume; // 0 to 255
     double radius;
     Kr3dSoundSource* source; // owned

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/matrix_reduce.h"
 #include "base/memory.h"
 #include "host/audio_device.h"
 #include "host/url_cache.h"
 #include "host/url_names.h"
 #include "nodes/attr_node.h"
-#include "base/matrix_reduce.h"
 #include "nodes/camera.h"
 #include "nodes/movie_texture.h"
 #include "nodes/sound.h"
@@ -31,7 +31,8 @@ std::vector<Kr3dSoundSource*> soundList;
 Kr3dSoundSource* sortedHead = nullptr;
 
 void putOnSoundList(Kr3dSoundSource* source) {
-    if (source != nullptr && std::find(soundList.begin(), soundList.end(), source) == soundList.end())
+    if (source != nullptr &&
+        std::find(soundList.begin(), soundList.end(), source) == soundList.end())
         soundList.push_back(source);
 }
 
@@ -192,8 +193,8 @@ void initFields(Kr3dSoundSource& source) {
 // --- Records ----------------------------------------------------------------------------
 
 Kr3dSoundSource* krSFnewKr3dSoundSource() {
-    Kr3dSoundSource* source = newRecord(__func__, kNodeNoMemory, krSFinitKr3dSoundSource,
-                                        krSFclearKr3dSoundSource);
+    Kr3dSoundSource* source =
+        newRecord(__func__, kNodeNoMemory, krSFinitKr3dSoundSource, krSFclearKr3dSoundSource);
     if (source != nullptr && soundWorld != nullptr && krGetCurrentWorld() == soundWorld)
         putOnSoundList(source);
     return source;

@@ -42,7 +42,7 @@ struct Kr3dSoundSource {
     double startTime;
     double stopTime;
     float pitch;
-    char* description; // own copy, or null
+    char* description;            // own copy, or null
     KrRotateTrans worldTransform; // the owner's, copied each frame
     float intensity;
     float priority;
@@ -60,7 +60,7 @@ struct Kr3dSoundSource {
     double startedAt;
     double volume;
     double pan;
-    int32_t length; // whole seconds, -1 when unknown
+    int32_t length;        // whole seconds, -1 when unknown
     Kr3dSoundSource* next; // the sorted list
     double sortKey;
     int32_t deviceHandle; // -1 without a device channel
