@@ -336,6 +336,7 @@ int krPFtrvElevationGrid(VpNodeList* record) {
         }
     if (int result = krPFnewKrLeaf(record); result != 0) {
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");
+        krPFdelKrObjForVpNodeList(name, record);
         return result;
     }
     krPFsetBackfaceInKrFace(krGEElevationGrid, record->leaves, grid->solid);

@@ -234,6 +234,7 @@ int krPFtrvPointSet(VpNodeList* record) {
     applyKavoAppearanceInForce(record, name);
     if (int result = krPFnewKrLeaf(record); result != 0) {
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");
+        krPFdelKrObjForVpNodeList(name, record);
         return result;
     }
     krPFsetRTInKrObj(record);
