@@ -179,11 +179,32 @@ TEST_F(BrowserLink, OnlyTheRegisteredServerTakesADocument) {
     EXPECT_EQ(browserLinkWaiting(), 0);
 }
 
+// Points TMPDIR at a folder while it lives, then puts back what was there.
+class ScopedTmpDir {
+  public:
+    explicit ScopedTmpDir(const std::filesystem::path& folder) {
+        const char* old = std::getenv("TMPDIR");
+        had_ = old != nullptr;
+        old_ = old != nullptr ? old : "";
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTmpDir() {
+        if (had_)
+            ::setenv("TMPDIR", old_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    ScopedTmpDir(const ScopedTmpDir&) = delete;
+    ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST_F(BrowserLink, DocumentFileOfTheUserIsLeftInPlace) {
     TempFolder folder("browserlink-");
-    const char* old = std::getenv("TMPDIR");
-    const std::string oldTmpDir = old ? old : "";
-    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    ScopedTmpDir tmpDir(folder.path());
     const std::string userFile = (folder.path() / "mine.wrl").string();
     std::ofstream(userFile) << "#VRML V1.0 ascii\n";
     ASSERT_EQ(krWwwInit(), 0);
@@ -191,10 +212,6 @@ TEST_F(BrowserLink, DocumentFileOfTheUserIsLeftInPlace) {
     ddecallbackForVerb(browserLinkServer(), "WWW_ViewDocFile");
     EXPECT_EQ(browserLinkLoadRequest().loadedFile, userFile);
     EXPECT_TRUE(std::filesystem::exists(userFile));
-    if (old != nullptr)
-        ::setenv("TMPDIR", oldTmpDir.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 
 TEST_F(BrowserLink, MessageFieldsAreReadAsTheBrowserWritesThem) {
