@@ -214,6 +214,19 @@ void krPFpopVpElement(int slot) {
         popTop(level, slot);
 }
 
+void krPFconsumeVpElement(int slot) {
+    const ElementLevel* current = currentLevel();
+    if (current == nullptr || !isSlot(slot) || current->top[slot] == nullptr)
+        return;
+    const void* data = current->top[slot]->data;
+    for (int index = stack.count - 1; index >= 0; --index) {
+        ElementLevel* level = stack.levels[index];
+        if (level->top[slot] == nullptr || level->top[slot]->data != data)
+            break;
+        popTop(level, slot);
+    }
+}
+
 void* krPFgetDataInVpElement(int slot) {
     const ElementLevel* level = currentLevel();
     if (level == nullptr || !isSlot(slot) || level->top[slot] == nullptr)

@@ -62,6 +62,10 @@ int krPFaddVpElement(int slot, void* data);
 // Pushes a new identity transform onto slot 0 or 1.
 int krPFaddKrRotateTrans(int slot);
 void krPFpopVpElement(int slot);
+// Pops the slot's top entry from the current level and from each enclosing
+// level that passed the same entry down, so an entry that one object uses
+// up (a Kavo_Appearance) reaches no later object of an enclosing group.
+void krPFconsumeVpElement(int slot);
 // The data on top of the slot, or null.
 void* krPFgetDataInVpElement(int slot);
 const char* krPFVRMLNodeIndex2Str(int slot);

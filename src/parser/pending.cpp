@@ -9,7 +9,6 @@
 #include "lexer.h"
 #include "node_list.h"
 #include "proto_instances.h"
-#include "readers/appearance_readers.h"
 #include "readers/extension_readers.h"
 #include "readers/material_readers.h"
 #include "readers/script_readers.h"
@@ -47,11 +46,5 @@ int krPFgetRouteBool() {
 // --- PROTO instances: no instance is ever traversed ---------------------------
 
 int krPFaddMappingForProto(KrNode*, VpNodeList*) {
-    return 0;
-}
-
-// --- Appearance readers: no Appearance is ever in force ----------------------
-
-int krPFattachAppearanceToShape(KrObj*) {
     return 0;
 }

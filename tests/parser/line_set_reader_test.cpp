@@ -195,10 +195,9 @@ TEST_F(LineSetWorld, Vrml2PerLineColorsTakeOneIndexPerLineAndSkipNothing) {
     EXPECT_EQ(leaves[0]->materialBinding, 5);
     EXPECT_EQ(leaves[0]->shape.material.entryCount, 1);
     // A line set of no line is skipped, and the one after it is still read.
-    const std::string text = capture.text();
-    const std::size_t skipped = text.find("no line generated.");
-    ASSERT_NE(skipped, std::string::npos);
-    EXPECT_NE(text.find("VpLineTable::setMaterialsMW", skipped), std::string::npos) << text;
+    EXPECT_NE(capture.text().find("no line generated."), std::string::npos);
+    ASSERT_EQ(objects.size(), 2u) << capture.text();
+    EXPECT_NE(krGetFirstSpecifiedLeaf(objects[1], krLineLeaf), nullptr) << capture.text();
 }
 
 } // namespace

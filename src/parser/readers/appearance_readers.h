@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "declarations.h"
+#include "dispatch.h"
 #include "value_readers.h"
 
 struct KrObj;
+struct VpFieldList;
 struct VpNodeList;
 
 // The node records held in the three fields; their world nodes are built
@@ -27,6 +29,24 @@ struct VpKavo_Appearance {
     VpSFNode textureTransform;
     VpMFIS isList;
 };
+
+void* krPFnewAppearance();
+void krPFdelAppearance(void* data);
+int krPFsetAppearance(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhAppearance(VpFieldList* field);
+// Builds the parts (a missing material becomes a default Material), then the
+// Appearance node, and puts the record in force for the shape's geometry.
+int krPFtrvAppearance(VpNodeList* record);
+int krPFtrvRestAppearance(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoAppearance();
+
+void* krPFnewKavo_Appearance();
+void krPFdelKavo_Appearance(void* data);
+int krPFsetKavo_Appearance(VpNodeList* record, VpFieldList* field, void* value);
+int krPFsrhKavo_Appearance(VpFieldList* field);
+// Builds the parts and puts the record in force for the next object made.
+int krPFtrvKavo_Appearance(VpNodeList* record);
+const VpFieldInfo* krPFgetFieldInfoKavo_Appearance();
 
 // Attaches the Appearance in force and its parts to a shape object; 0 or
 // the first failure.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/field_types.h"
+#include "base/memory.h"
 #include "base/mf_values.h"
 #include "declarations.h"
 #include "node_list.h"
@@ -54,6 +55,22 @@ int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* valu
     case FieldStoreKind::Floats:
         krGFclearMFFloat(&at<KrMFFloat>(data, row.offset));
         copy<KrMFFloat>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::Colors:
+        krGFclearMFColor(&at<KrMFColor>(data, row.offset));
+        copy<KrMFColor>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::Text: {
+        // A string value is handed over as the pointer itself.
+        char*& text = at<char*>(data, row.offset);
+        if (text != value)
+            krFree(text);
+        text = static_cast<char*>(value);
+        return 0;
+    }
+    case FieldStoreKind::Texts:
+        krGFclearMFString(&at<KrMFString>(data, row.offset));
+        copy<KrMFString>(data, row.offset, value);
         return 0;
     case FieldStoreKind::EventValue:
         return 0;

@@ -19,6 +19,9 @@ enum class FieldStoreKind {
     Nodes,      // the list read replaces, and releases, the old one
     NodeCell,   // the three words of the cell replace the old cell
     Floats,     // the list read replaces, and releases, the old one
+    Colors,     // the list read replaces, and releases, the old one
+    Text,       // the string read replaces, and releases, the old one
+    Texts,      // the list read replaces, and releases, the old one (and its strings)
     EventValue, // accepted; nothing reads it
     NodeEvent,  // a node list given to an event: accepted and released
     Interface,  // an IS link

@@ -326,6 +326,14 @@ template <typename Record> Record* dataOf(VpNodeList* record) {
 
 } // namespace
 
+int traverseVrml10Primitive(const char* functionName, VpNodeList* record) {
+    return traverseVrml10(functionName, record);
+}
+
+int fillShapeLeafParts(int version, KrLeaf* leaf) {
+    return completeLeaf(version, leaf, {});
+}
+
 // --- Cone ---------------------------------------------------------------------------------
 
 void* krPFnewCone() {

@@ -11,6 +11,7 @@
 #include "declarations.h"
 #include "dispatch.h"
 
+struct KrLeaf;
 struct VpFieldList;
 struct VpNodeList;
 
@@ -107,3 +108,11 @@ int krPFtrvBox(VpNodeList* record);
 int krPFnewLeafBox(VpNodeList* record);
 int krPFtrvRestBox(VpNodeList* record);
 const VpFieldInfo* krPFgetFieldInfoBox();
+
+// --- Shared with the text readers ------------------------------------------------
+// The VRML 1.0 road of a primitive: its leaves, its object, the extension
+// nodes in force, its transform, the rest step and its bounding cube.
+int traverseVrml10Primitive(const char* functionName, VpNodeList* record);
+// A new shape leaf takes the texture (by the file version: 1 the ImageTexture,
+// 2 the Texture2 in force) and the material in force; 0 or the failure.
+int fillShapeLeafParts(int version, KrLeaf* leaf);
