@@ -18,8 +18,11 @@ constexpr int kVrml2Style = 1;
 // The extension blocks of a shape stand inside its Appearance.
 constexpr int kInsideAppearance = 1;
 constexpr int kPlainStyle = 1;
-// VRML 1.0 measures text in its own units, ten to one VRML 2.0 unit.
-constexpr double kVrml1TextSize = 10.0;
+// Both versions give the glyph height in world units; only the default
+// differs (10 in VRML 1.0, 1 in VRML 2.0). The size is written unchanged
+// whenever a VRML 2.0 reader would not take it for its default, so text
+// keeps its size beside the rest of the scene.
+constexpr double kVrml2TextSize = 1.0;
 
 const KrShape* shapeOf(const KrLeaf* leaf) {
     if (leaf == nullptr || krIsShapeLeaf(leaf) == 0)
@@ -81,7 +84,7 @@ int krPF1to2dumpFontStyle(const KrAsciiText* text) {
     if (text == nullptr)
         return 0;
     const KrFontStyle& style = text->fontStyle;
-    const bool size = style.size != kVrml1TextSize;
+    const bool size = style.size != kVrml2TextSize;
     const bool family = style.family != krFontSerif;
     const bool bits = style.style != kPlainStyle;
     const bool justify = text->justification != 0;
@@ -101,7 +104,7 @@ int krPF1to2dumpFontStyle(const KrAsciiText* text) {
     if (justify)
         krPF1to2dumpSFString(krPFjustificationType2StrMW(text->justification), name("justify"));
     if (size)
-        krPF1to2dumpSFFloat(style.size / kVrml1TextSize, name("size"));
+        krPF1to2dumpSFFloat(style.size, name("size"));
     if (spacing)
         krPF1to2dumpSFFloat(text->spacing, name("spacing"));
     if (bits)

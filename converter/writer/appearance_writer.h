@@ -1,7 +1,8 @@
 // The parts of a VRML 2.0 Shape that VRML 1.0 kept in property nodes beside
 // the shape: its appearance (material and textures) and a Text geometry's
 // font style. A shape always gets an Appearance with a Material, so that it is
-// lit as in VRML 1.0; the font style is written only when not at defaults.
+// lit as in VRML 1.0; the font style is written only where a VRML 2.0 reader
+// would not take it for its defaults (so a VRML 1.0 text's size 10 is).
 #pragma once
 
 struct KrObj;

@@ -113,17 +113,21 @@ struct FontStyleCase {
 
 TEST_F(AppearanceWriterTest, FontStyleWritesWhatDiffersPadded) {
     const FontStyleCase cases[] = {
-        {"defaults", 10, krFontSerif, 1, 0, 1, ""},
+        {"VRML 2.0 defaults", 1, krFontSerif, 1, 0, 1, ""},
+        {"the VRML 1.0 default size keeps its height", 10, krFontSerif, 1, 0, 1,
+         "fontStyle FontStyle {\n"
+         "\tsize 10\n"
+         "}\n"},
         {"size 20 in sans", 20, krFontSans, 1, 0, 1,
          "fontStyle FontStyle {\n"
          "\tfamily \"SANS\"\n"
-         "\tsize   2\n"
+         "\tsize   20\n"
          "}\n"},
-        {"right justification", 10, krFontSerif, 1, 2, 1,
+        {"right justification", 1, krFontSerif, 1, 2, 1,
          "fontStyle FontStyle {\n"
          "\tjustify \"END\"\n"
          "}\n"},
-        {"bold and italic", 10, krFontSerif, 4 | 8, 0, 1,
+        {"bold and italic", 1, krFontSerif, 4 | 8, 0, 1,
          "fontStyle FontStyle {\n"
          "\tstyle \"BOLDITALIC\"\n"
          "}\n"},
@@ -131,7 +135,7 @@ TEST_F(AppearanceWriterTest, FontStyleWritesWhatDiffersPadded) {
          "fontStyle FontStyle {\n"
          "\tfamily  \"TYPEWRITER\"\n"
          "\tjustify \"MIDDLE\"\n"
-         "\tsize    0.5\n"
+         "\tsize    5\n"
          "\tspacing 1.5\n"
          "\tstyle   \"BOLD\"\n"
          "}\n"},
