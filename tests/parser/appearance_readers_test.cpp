@@ -81,6 +81,17 @@ TEST_F(AppearanceWorldTest, AppearanceAttachesItsMaterialTextureAndTransform) {
     EXPECT_EQ(appearance->textureTransform, box->pTextureTransform);
 }
 
+TEST_F(AppearanceWorldTest, MovieTextureOfAnAppearanceReachesTheShape) {
+    std::vector<KrObj*> objects =
+        readTops("Shape { appearance Appearance { texture MovieTexture { url \"clip.mpg\" } }\n"
+                 "        geometry Box {} }\n");
+    ASSERT_EQ(objects.size(), 1u) << capture.text();
+    ASSERT_NE(objects[0]->pAppearance, nullptr);
+    EXPECT_NE(objects[0]->pMovieTexture, nullptr);
+    EXPECT_EQ(objects[0]->pAppearance->movieTexture, objects[0]->pMovieTexture);
+    EXPECT_EQ(objects[0]->pImageTexture, nullptr);
+}
+
 TEST_F(AppearanceWorldTest, EveryUseOfAnAppearanceGetsANodeOfItsOwn) {
     std::vector<KrObj*> objects = readTops(
         "Shape { appearance DEF Red Appearance { material Material { diffuseColor 1 0 0 } }\n"

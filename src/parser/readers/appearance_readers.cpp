@@ -10,11 +10,13 @@
 #include "keywords.h"
 #include "node_list.h"
 #include "nodes/appearance.h"
+#include "nodes/movie_texture.h"
 #include "nodes/shape.h"
 #include "nodes/texture.h"
 #include "parser_messages.h"
 #include "readers/field_store.h"
 #include "readers/material_readers.h"
+#include "readers/movie_texture_readers.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/texture_readers.h"
@@ -122,14 +124,17 @@ int attachAppearanceNode(KrObj* shape, KrMwAppearance* appearance) {
 }
 
 // The object's node slots that nothing attached yet take the Appearance's
-// own parts, through the attach calls so the parts know their owners. No
-// MovieTexture node is ever made, so that slot has nothing to take.
+// own parts, through the attach calls so the parts know their owners.
 int fillEmptySlots(KrObj* shape, const KrMwAppearance& appearance) {
     if (shape->pMaterial == nullptr && appearance.material != nullptr)
         if (const int result = krGFattachMaterialToShape(shape, appearance.material); result != 0)
             return result;
     if (shape->pImageTexture == nullptr && appearance.imageTexture != nullptr)
         if (const int result = krGFattachImageTextureToShape(shape, appearance.imageTexture);
+            result != 0)
+            return result;
+    if (shape->pMovieTexture == nullptr && appearance.movieTexture != nullptr)
+        if (const int result = krGFattachMovieTextureToShape(shape, appearance.movieTexture);
             result != 0)
             return result;
     if (shape->pTextureTransform == nullptr && appearance.textureTransform != nullptr)
@@ -223,6 +228,7 @@ int krPFattachAppearanceToShape(KrObj* shape) {
     const AttachStep steps[] = {
         {krPFattachMaterialToShape, "krGFattachMaterialToShape( ) failed."},
         {krPFattachImageTextureToShape, "krGFattachImageTextureToShape( ) failed."},
+        {krPFattachMovieTextureToShape, "krGFattachMovieTextureToShape( ) failed."},
         {krPFattachTextureTransformToShape, "krGFattachTextureTransformToShape( ) failed."},
     };
     for (const AttachStep& step : steps) {
