@@ -5,11 +5,16 @@
 
 #include "base/sf_values.h"
 #include "element_stack.h"
+#include "host/url_cache.h"
 #include "nodes/appearance.h"
 #include "nodes/geometry_props.h"
+#include "nodes/movie_texture.h"
+#include "nodes/sound.h"
 #include "nodes/texture.h"
+#include "parser_entry.h"
 #include "reader_fixture.h"
 #include "readers/appearance_readers.h"
+#include "readers/audio_clip_reader.h"
 #include "readers/coordinate_readers.h"
 #include "readers/material_readers.h"
 #include "readers/texture_readers.h"
@@ -353,6 +358,78 @@ TEST_F(AttributeBridgeTest, TextureTransformAndImageTextureValuesGoBothWays) {
     EXPECT_EQ(transform.translation.y, 8.0);
     EXPECT_EQ(image.repeatS, 1);
     krGFclearMFString(&image.url);
+}
+
+} // namespace
+
+namespace {
+
+// Urls are loaded into the current world's cache.
+class CurrentWorld {
+  public:
+    explicit CurrentWorld(KrWorld* world) { krSetCurrentWorld(world); }
+    ~CurrentWorld() { krSetCurrentWorld(nullptr); }
+    CurrentWorld(const CurrentWorld&) = delete;
+    CurrentWorld& operator=(const CurrentWorld&) = delete;
+};
+
+TEST_F(AttributeBridgeTest, AudioClipGoesIntoTheWorldAndComesBack) {
+    CurrentWorld current(world);
+    std::vector<VpNodeList*> all = readVrml2(
+        "DEF Chime AudioClip { description \"bell\" loop TRUE pitch 1.5 startTime 2 stopTime 4 "
+        "url [ \"file:///sounds/a.wav\" \"file:///sounds/b.wav\" ] }\n");
+    ASSERT_EQ(krPFcreateKrMwNode(all[0]), 0) << reports;
+    auto* clip = reinterpret_cast<KrMwAudioClip*>(all[0]->mwNode);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->description, "bell");
+    EXPECT_EQ(clip->loop, 1);
+    EXPECT_EQ(clip->pitch, 1.5f);
+    EXPECT_EQ(clip->startTime, 2.0);
+    EXPECT_EQ(clip->stopTime, 4.0);
+    ASSERT_EQ(clip->url.count, 2);
+    EXPECT_STREQ(krGetUrl(clip->url.entries[1]), "file:///sounds/b.wav");
+    ASSERT_NE(world->audioClipNodes, nullptr);
+    EXPECT_EQ(world->audioClipNodes->data, clip);
+    EXPECT_EQ(krGFlookupNodeName("Chime"), &clip->head.head);
+
+    // A change in the world goes back into the record.
+    clip->loop = 0;
+    clip->pitch = 0.5f;
+    ASSERT_EQ(krPFsetKrMwNodeKr2Vp(all[0], &clip->head.head), 0);
+    const auto* data = static_cast<const VpAudioClip*>(all[0]->nodeData);
+    EXPECT_EQ(data->loop, 0);
+    EXPECT_EQ(data->pitch, 0.5);
+    ASSERT_EQ(data->url.count, 2);
+    EXPECT_STREQ(data->url.array[0], "file:///sounds/a.wav");
+
+    KrNode* node = all[0]->mwNode;
+    EXPECT_EQ(krPFdeleteKrMwNode(&node, all[0]), 0);
+    EXPECT_EQ(world->audioClipNodes, nullptr);
+}
+
+TEST_F(AttributeBridgeTest, MovieTextureGoesIntoTheWorldWithItsFileAsBase) {
+    CurrentWorld current(world);
+    std::vector<VpNodeList*> all =
+        readVrml2("MovieTexture { loop TRUE speed 2 startTime 1 stopTime 3 repeatS FALSE "
+                  "url \"file:///films/a.avi\" }\n");
+    ASSERT_EQ(krPFcreateKrMwNode(all[0]), 0) << reports;
+    auto* movie = reinterpret_cast<KrMwMovieTexture*>(all[0]->mwNode);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->loop, 1);
+    EXPECT_EQ(movie->speed, 2.0f);
+    EXPECT_EQ(movie->startTime, 1.0);
+    EXPECT_EQ(movie->stopTime, 3.0);
+    EXPECT_EQ(movie->repeatS, 0);
+    EXPECT_EQ(movie->repeatT, 1);
+    EXPECT_EQ(movie->declaringEntry, krPFgetKrUrlHash());
+    ASSERT_EQ(movie->url.count, 1);
+    EXPECT_STREQ(krGetUrl(movie->url.entries[0]), "file:///films/a.avi");
+    KrObj* shape = newObject();
+    ASSERT_EQ(krPFattachKrMwNodeToShape(shape, &movie->head.head, all[0]), 0);
+    EXPECT_EQ(shape->pMovieTexture, movie);
+    KrNode* node = all[0]->mwNode;
+    EXPECT_EQ(krPFdeleteKrMwNode(&node, all[0]), 0);
+    EXPECT_EQ(shape->pMovieTexture, nullptr);
 }
 
 } // namespace
