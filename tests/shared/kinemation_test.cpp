@@ -257,6 +257,19 @@ TEST_F(KinemationFigureTest, MissingMotionFileIsNamed) {
     EXPECT_EQ(reports.substr(reports.size() - error.size()), error);
 }
 
+TEST_F(KinemationFigureTest, FigureMadeOnItsOwnRootBecomesATopObject) {
+    std::ofstream(folder.path() / "walk.mtn", std::ios::binary) << kMotion;
+    KrObj* figure = nullptr;
+    ASSERT_EQ(krKinNewTorvanSpecial(world, "walk.mtn", nullptr, &figure), 0) << capture.text();
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(world->topObjects, nullptr);
+    EXPECT_EQ(world->topObjects->obj, figure);
+    EXPECT_STREQ(figure->head.comment[1], "hips");
+    EXPECT_EQ(krKinDelete(figure), 0);
+    EXPECT_EQ(krGetObjExtension(figure, krKinemationBody), nullptr);
+    EXPECT_EQ(krDeleteKrObj(figure), 0);
+}
+
 TEST_F(KinemationFigureTest, FrameOperationsOnAnObjectWithoutFigureFail) {
     ReturningErrors returning;
     int value = 0;

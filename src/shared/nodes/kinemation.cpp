@@ -68,13 +68,11 @@ void freeTable(KrHash* table, KrHashVisit freeEntry) {
 
 // --- Object tree -------------------------------------------------------------
 
-// Gives a figure object the VRML 1.0 grouping it stands for in the world.
-bool makeSeparator(KrObj* object) {
+// Gives a figure object the VRML 1.0 grouping it stands for in the world,
+// the way the parser marks the objects it reads (without a type name).
+void makeSeparator(KrObj* object) {
     object->head.vrmlVersion = krGEversionVRML10;
     object->head.vrmlType = krGESeparator;
-    if (object->head.typeName == nullptr)
-        object->head.typeName = krStrdup("Separator");
-    return object->head.typeName != nullptr;
 }
 
 int siteCount(const KrKinSegment* segment) {
@@ -262,7 +260,8 @@ int objectTreeRec(KrWorld* world, KrKinSegment* segment, KrObj* model, KrObj* pa
             krDeleteKrObj(made);
         return result;
     };
-    if (!makeSeparator(made) || krNameObject(made, segment->name) == nullptr) {
+    makeSeparator(made);
+    if (krNameObject(made, segment->name) == nullptr) {
         krError("krKinObjectTreeRec: memory allocation failed.");
         return fail(-1);
     }
