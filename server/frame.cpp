@@ -8,6 +8,7 @@
 #include "statistics.h"
 #include "user_agent.h"
 #include "user_agent_manager.h"
+#include "worker.h"
 
 #include <chrono>
 #include <climits>
@@ -22,7 +23,7 @@ ServerState::~ServerState() = default;
 
 namespace {
 
-constexpr long ReadAndClose = FD_READ | FD_CLOSE;
+using worker::ReadAndClose;
 bool exitStatusFailure = false;
 
 // Made on first use and never destroyed, so that a thread still running at
@@ -160,22 +161,6 @@ int registerSocket(SOCKET s, long mask) {
     return WSAAsyncSelect(s, server().socketWindow, WM_SOCKET_EVENT, mask);
 }
 
-bool stillOpen(int con, SOCKET s) {
-    return con >= 0 && server().connectionTable && server().connectionTable->socketOf(con) == s;
-}
-
-// Registers the connection again with its mask, keeping FD_WRITE while its
-// queue waits; then arms FD_WRITE for every connection whose queue has just
-// become non-empty.
-void reregister(int con, SOCKET s) {
-    if (stillOpen(con, s) && server().eventMask[con] != 0) {
-        long mask = server().eventMask[con];
-        if (server().writeArming[con] == WriteRegistered)
-            mask |= FD_WRITE;
-        registerSocket(s, mask);
-    }
-}
-
 // Takes every pending connection, so that peers which connect and leave at
 // once never leave the queue waiting for the next accept event. Bounded, so
 // that a flood of connections cannot keep the worker from everything else;
@@ -196,7 +181,6 @@ void acceptConnections() {
 }
 
 void readConnection(int con) {
-    server().eventMask[con] = 0;
     switch (server().connectionTable->objectType(con)) {
     case ObjClient:
         server().connectionTable->clientRead(con);
@@ -212,14 +196,6 @@ void readConnection(int con) {
         break;
     default:
         break;
-    }
-    // Further packets of the same read are handled one per message, and no
-    // read is wanted until they are.
-    if (server().connectionTable->pending(con)) {
-        postToWorker(WM_REDISPATCH, WPARAM(con), 0);
-        server().eventMask[con] |= FD_CLOSE;
-    } else {
-        server().eventMask[con] |= ReadAndClose;
     }
 }
 
@@ -266,54 +242,36 @@ void closeConnection(int con) {
     server().eventMask[con] = 0;
 }
 
-void routeSocketEvent(SOCKET s, LPARAM word) {
-    const unsigned event = WSAGETSELECTEVENT(word);
-    // A close that reports an error is a close all the same.
-    if (WSAGETSELECTERROR(word) != 0 && event != FD_CLOSE)
-        return;
-    if (!server().connectionTable)
-        return;
-    if (event == FD_ACCEPT) {
+// The worker's routing reaches brennock's connections through this.
+class BrennockConnections final : public worker::WorkerConnections {
+  public:
+    bool ready() const override { return server().connectionTable != nullptr; }
+    int count() const override { return MaxConnections; }
+    int find(SOCKET s) const override { return server().connectionTable->findConnection(s); }
+    SOCKET socketOf(int con) const override { return server().connectionTable->socketOf(con); }
+    int& eventMask(int con) override { return server().eventMask[std::size_t(con)]; }
+    bool writeRegistered(int con) const override {
+        return server().writeArming[std::size_t(con)] == WriteRegistered;
+    }
+    int registerSocket(SOCKET s, long mask) override { return ::registerSocket(s, mask); }
+    void accept(SOCKET s) override {
         if (s == server().listeningSocket)
             acceptConnections();
-        return;
     }
-    const int con = server().connectionTable->findConnection(s);
-    if (con >= 0) {
-        switch (event) {
-        case FD_READ:
-            readConnection(con);
-            break;
-        case FD_WRITE:
-            flushQueue(con, s);
-            break;
-        case FD_CLOSE:
-            closeConnection(con);
-            break;
-        default:
-            break;
-        }
+    void read(int con) override { readConnection(con); }
+    void write(int con, SOCKET s) override { flushQueue(con, s); }
+    void close(int con) override { closeConnection(con); }
+    bool pending(int con) const override { return server().connectionTable->pending(con); }
+    void dispatchPending(int con) override {
+        if (server().connectionTable->pending(con))
+            server().connectionTable->dispatchPending(con);
     }
-    reregister(con, s);
-}
+    void postRedispatch(int con) override { postToWorker(WM_REDISPATCH, WPARAM(con), 0); }
+};
 
-void redispatch(int con) {
-    if (!server().connectionTable || con < 0 || con >= MaxConnections)
-        return;
-    const SOCKET s = server().connectionTable->socketOf(con);
-    if (s == INVALID_SOCKET)
-        return;
-    server().eventMask[con] = 0;
-    if (server().connectionTable->pending(con))
-        server().connectionTable->dispatchPending(con);
-    if (stillOpen(con, s) && server().connectionTable->pending(con)) {
-        postToWorker(WM_REDISPATCH, WPARAM(con), 0);
-        server().eventMask[con] |= FD_CLOSE;
-    } else {
-        server().eventMask[con] |= ReadAndClose;
-    }
-    reregister(con, s);
-}
+BrennockConnections brennockConnections;
+worker::Worker socketWorker(brennockConnections, tablesMutex(),
+                            {WM_SOCKET_EVENT, WM_REDISPATCH, WM_WORKER_EXIT});
 
 bool isSocketEvent(LPARAM word) {
     switch (WSAGETSELECTEVENT(word)) {
@@ -327,27 +285,9 @@ bool isSocketEvent(LPARAM word) {
     }
 }
 
-// Runs a worker message; true when it was one the worker handles.
-bool handleWorkerMessage(const MSG& message) {
-    switch (message.message) {
-    case WM_SOCKET_EVENT: {
-        std::lock_guard lock(tablesMutex());
-        routeSocketEvent(SOCKET(message.wParam), message.lParam);
-        return true;
-    }
-    case WM_REDISPATCH: {
-        std::lock_guard lock(tablesMutex());
-        redispatch(int(message.wParam));
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 LRESULT socketWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SOCKET_EVENT && isSocketEvent(lParam)) {
-        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        socketWorker.handle(MSG{window, message, wParam, lParam});
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -362,19 +302,10 @@ DWORD workerMain(void* ready) {
         server().socketWindow = window;
     }
     static_cast<std::promise<void>*>(ready)->set_value();
-    MSG message;
-    while (GetMessageA(&message)) {
-        do {
-            if (message.message == WM_WORKER_EXIT)
-                return 0;
-            if (message.hwnd)
-                DispatchMessageA(&message);
-            else
-                handleWorkerMessage(message);
-        } while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+    socketWorker.run([] {
         std::lock_guard lock(tablesMutex());
         armPendingWrites();
-    }
+    });
     return 0;
 }
 
@@ -635,7 +566,7 @@ void runCommand(WPARAM command) {
 
 // Without a worker thread the main thread does its work, a message at a time.
 void handleOnMainThread(const MSG& message) {
-    handleWorkerMessage(message);
+    socketWorker.handle(message);
     std::lock_guard lock(tablesMutex());
     armPendingWrites();
 }

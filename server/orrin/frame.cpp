@@ -3,6 +3,7 @@
 #include "orrin/console_route.h"
 #include "orrin/user_agents.h"
 #include "platform/winsock.h"
+#include "worker.h"
 
 #include <cerrno>
 #include <chrono>
@@ -20,7 +21,7 @@ ServerState::~ServerState() = default;
 
 namespace {
 
-constexpr long ReadAndClose = FD_READ | FD_CLOSE;
+using worker::ReadAndClose;
 
 // Made on first use and never destroyed, so that a thread still running at
 // exit finds it.
@@ -68,17 +69,6 @@ void armPendingWrites() {
     }
 }
 
-void reregister(int con, SOCKET s) {
-    if (con >= 0 && server().connections[std::size_t(con)].socket == s &&
-        server().eventMask[con] != 0) {
-        long mask = server().eventMask[con];
-        if (server().writeArming[con] == WriteRegistered)
-            mask |= FD_WRITE;
-        registerSocket(s, mask);
-    }
-    armPendingWrites();
-}
-
 bool allDigits(const std::string& word) {
     if (word.empty())
         return false;
@@ -124,18 +114,7 @@ void closeStaleOpeningsOnMainThread() {
     armPendingWrites();
 }
 
-void afterRead(int con) {
-    if (server().connections[std::size_t(con)].Pending) {
-        PostThreadMessageA(server().workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
-            PostMessageA(server().mainWindow, WM_REDISPATCH, WPARAM(con), 0);
-        server().eventMask[con] |= FD_CLOSE;
-    } else {
-        server().eventMask[con] |= ReadAndClose;
-    }
-}
-
 void readEvent(int con) {
-    server().eventMask[con] = 0;
     switch (server().connections[std::size_t(con)].objtype) {
     case ObjClient:
         clientRead(con);
@@ -147,7 +126,6 @@ void readEvent(int con) {
         openingRead(con);
         break;
     }
-    afterRead(con);
 }
 
 void writeEvent(int con) {
@@ -159,61 +137,43 @@ void writeEvent(int con) {
         server().connections[std::size_t(con)].Pending ? FD_CLOSE : ReadAndClose;
 }
 
-void routeSocketEvent(SOCKET s, LPARAM word) {
-    if (!server().connectionTable)
-        return;
-    const int con = findConnection(s);
-    if (con < 0)
-        return;
-    switch (WSAGETSELECTEVENT(word)) {
-    case FD_READ:
-        readEvent(con);
-        break;
-    case FD_WRITE:
-        writeEvent(con);
-        break;
-    case FD_CLOSE:
-        disconnect(con);
-        break;
-    default:
-        break;
+// The worker's routing reaches orrin's connections through this. Accepting
+// is the main thread's, so a worker never sees FD_ACCEPT.
+class OrrinConnections final : public worker::WorkerConnections {
+  public:
+    bool ready() const override { return server().connectionTable != nullptr; }
+    int count() const override { return Connections; }
+    int find(SOCKET s) const override { return findConnection(s); }
+    SOCKET socketOf(int con) const override {
+        return server().connections[std::size_t(con)].socket;
     }
-    reregister(con, s);
-}
+    int& eventMask(int con) override { return server().eventMask[std::size_t(con)]; }
+    bool writeRegistered(int con) const override {
+        return server().writeArming[std::size_t(con)] == WriteRegistered;
+    }
+    int registerSocket(SOCKET s, long mask) override { return orrin::registerSocket(s, mask); }
+    void accept(SOCKET) override {}
+    void read(int con) override { readEvent(con); }
+    void write(int con, SOCKET) override { writeEvent(con); }
+    void close(int con) override { disconnect(con); }
+    bool pending(int con) const override {
+        return server().connections[std::size_t(con)].Pending != 0;
+    }
+    void dispatchPending(int con) override { redispatch(con); }
+    void postRedispatch(int con) override {
+        PostThreadMessageA(server().workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
+            PostMessageA(server().mainWindow, WM_REDISPATCH, WPARAM(con), 0);
+    }
+    // Arms FD_WRITE for every connection whose queue has just become non-empty.
+    void afterReregistering() override { armPendingWrites(); }
+};
 
-void redispatchEvent(int con) {
-    if (!server().connectionTable || con < 0 || con >= Connections)
-        return;
-    const SOCKET s = server().connections[std::size_t(con)].socket;
-    if (s == INVALID_SOCKET)
-        return;
-    server().eventMask[con] = 0;
-    redispatch(con);
-    if (server().connections[std::size_t(con)].socket == s)
-        afterRead(con);
-    reregister(con, s);
-}
-
-bool handleWorkerMessage(const MSG& message) {
-    std::lock_guard lock(tablesMutex());
-    if (message.message == WM_SOCKET_EVENT) {
-        routeSocketEvent(SOCKET(message.wParam), message.lParam);
-        return true;
-    }
-    if (message.message == WM_REDISPATCH) {
-        redispatchEvent(int(message.wParam));
-        return true;
-    }
-    return false;
-}
+OrrinConnections orrinConnections;
+worker::Worker socketWorker(orrinConnections, tablesMutex(),
+                            {WM_SOCKET_EVENT, WM_REDISPATCH, WM_WORKER_EXIT});
 
 DWORD workerMain(void*) {
-    MSG message;
-    while (GetMessageA(&message)) {
-        if (message.message == WM_WORKER_EXIT)
-            break;
-        handleWorkerMessage(message);
-    }
+    socketWorker.run(nullptr);
     return 0;
 }
 
@@ -366,11 +326,11 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (const DWORD worker = workerThread();
             worker != 0 && PostThreadMessageA(worker, message, wParam, lParam))
             return 0;
-        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        socketWorker.handle(MSG{window, message, wParam, lParam});
         return 0;
     }
     case WM_REDISPATCH:
-        handleWorkerMessage(MSG{window, message, wParam, lParam});
+        socketWorker.handle(MSG{window, message, wParam, lParam});
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
