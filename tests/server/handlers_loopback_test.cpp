@@ -239,7 +239,8 @@ TEST_F(HandlerServer, AnIdleBrowserIsWarnedAndThenForcedOut) {
     tick(2); // idle 60: inside the warning window
     EXPECT_EQ(nextPacket(idle), built(writeQuit, 0, 0, QuitIdleWarning));
     tick(1); // 90: past the window, no second warning
-    EXPECT_TRUE(nextPacket(idle, 100).empty());
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    EXPECT_TRUE(nextPacket(idle, 0).empty());
     tick(1); // 120
     EXPECT_EQ(nextPacket(idle), built(writeQuit, 0, 0, QuitForced));
     EXPECT_TRUE(idle.closedByServer());
@@ -253,7 +254,8 @@ TEST_F(HandlerServer, AResetIdleQuitKeepsTheBrowser) {
     busy.send(built(writeQuit, 0, 0, QuitResetIdle));
     ASSERT_TRUE(logShows("<-QuitMsg ua 0 reason 4\n"));
     tick(1); // idle 30 again, not 60
-    EXPECT_TRUE(nextPacket(busy, 100).empty());
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    EXPECT_TRUE(nextPacket(busy, 0).empty());
     busy.send(built(writeQuit, 0, 0, std::uint8_t(1)));
     EXPECT_TRUE(busy.closedByServer());
     EXPECT_EQ(totalUsers(), 0);
@@ -399,7 +401,8 @@ TEST_F(HandlerServer, AFindForAnotherConnectionsSlotIsRefused) {
     EXPECT_TRUE(logShows("[W] try to connect busy server or illeagal uocid 0\n"));
     owner.send(built(writeFind, 0, Uodb, "owner", "o.wrl"));
     EXPECT_EQ(nextPacket(owner), built(writeRepl, Uodb, 0, 0));
-    EXPECT_TRUE(nextPacket(other, 50).empty());
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    EXPECT_TRUE(nextPacket(other, 0).empty());
 }
 
 TEST_F(HandlerServer, AForcedQuitThatCannotBeWrittenRemovesOnce) {

@@ -17,10 +17,12 @@
 #include "frame.h"
 #include "output.h"
 #include "platform/messages.h"
+#include "ring.h"
 #include "temp_folder.h"
 
 class InProcessServerTest : public ::testing::Test {
   private:
+    // Nothing waits unread on any of the server's sockets.
     static bool nothingUnread() {
         std::lock_guard lock(tablesMutex());
         for (int con = 0; server().connectionTable && con < MaxConnections; ++con) {
@@ -31,6 +33,33 @@ class InProcessServerTest : public ::testing::Test {
                 return false;
         }
         return true;
+    }
+
+    // ...and no packet of an earlier read waits, and every queue has left.
+    static bool nothingLeftToDo() {
+        std::lock_guard lock(tablesMutex());
+        for (int con = 0; server().connectionTable && con < MaxConnections; ++con) {
+            const win::SOCKET s = server().connectionTable->socketOf(con);
+            win::u_long waiting = 0;
+            if (s == win::INVALID_SOCKET)
+                continue;
+            if ((win::ioctlsocket(s, FIONREAD, &waiting) == 0 && waiting > 0) ||
+                server().connectionTable->pending(con) || !msgQIsEmpty(con) ||
+                server().writeArming[std::size_t(con)] == WriteWanted)
+                return false;
+        }
+        return true;
+    }
+
+    static bool within5s(bool (*condition)()) {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
     }
 
   protected:
@@ -86,16 +115,12 @@ class InProcessServerTest : public ::testing::Test {
     // Waits until the server has taken every byte its peers sent: nothing
     // waits unread on any of its sockets. The worker reads and handles under
     // the tables' lock, so once this holds what was read has been handled.
-    static bool serverHasReadEverything() {
-        using namespace std::chrono_literals;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (nothingUnread())
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
+    static bool serverHasReadEverything() { return within5s(nothingUnread); }
+
+    // Waits until the server has also handled every packet it read and sent
+    // all it queued: whatever it was going to answer or close has reached the
+    // peers, so a check that nothing came can look without waiting.
+    static bool serverHasAnsweredEverything() { return within5s(nothingLeftToDo); }
 
     std::optional<TempFolder> temp_;
     int port_ = 0;

@@ -52,14 +52,15 @@ class LoopbackPeer {
         send(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
-    // Up to n bytes, fewer when the time runs out or the server closes.
+    // Up to n bytes, fewer when the time runs out or the server closes; a time
+    // of 0 takes what has arrived without waiting.
     std::vector<std::uint8_t> receive(std::size_t n, int milliseconds = 5000) const {
         std::vector<std::uint8_t> bytes;
         const auto deadline = now() + std::chrono::milliseconds(milliseconds);
         while (bytes.size() < n) {
             const int left = remaining(deadline);
             pollfd probe{fd_, POLLIN, 0};
-            if (left <= 0 || ::poll(&probe, 1, left) <= 0)
+            if (left < 0 || ::poll(&probe, 1, left) <= 0)
                 break;
             std::uint8_t chunk[4096];
             const std::size_t want = std::min(sizeof chunk, n - bytes.size());
@@ -71,13 +72,14 @@ class LoopbackPeer {
         return bytes;
     }
 
-    // True when the server ends the connection within the time.
+    // True when the server ends the connection within the time (0: has
+    // ended it already).
     bool closedByServer(int milliseconds = 5000) const {
         const auto deadline = now() + std::chrono::milliseconds(milliseconds);
         for (;;) {
             const int left = remaining(deadline);
             pollfd probe{fd_, POLLIN, 0};
-            if (left <= 0 || ::poll(&probe, 1, left) <= 0)
+            if (left < 0 || ::poll(&probe, 1, left) <= 0)
                 return false;
             std::uint8_t chunk[256];
             const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);

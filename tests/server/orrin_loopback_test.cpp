@@ -52,13 +52,43 @@ bool holdsAll(const std::vector<Received>& packets, std::initializer_list<int> m
     return true;
 }
 
+// Waits until orrin has read and handled everything its peers sent and sent
+// all it queued: whatever it was going to answer or close has reached the
+// peers, so a check that nothing came can look without waiting.
+bool orrinHasAnsweredEverything() {
+    const auto settled = [] {
+        std::lock_guard lock(orrin::tablesMutex());
+        for (int con = 0; con < orrin::Connections; ++con) {
+            const orrin::ConnectionSlot& slot = orrin::server().connections[std::size_t(con)];
+            win::u_long waiting = 0;
+            if (slot.socket == win::INVALID_SOCKET)
+                continue;
+            const bool queued = slot.primary >= 0 && slot.primary < orrin::UserSlots &&
+                                orrin::server().sendQueues[std::size_t(slot.primary)].count > 0;
+            if ((win::ioctlsocket(slot.socket, FIONREAD, &waiting) == 0 && waiting > 0) ||
+                slot.Pending != 0 || queued ||
+                orrin::server().writeArming[std::size_t(con)] == orrin::WriteWanted)
+                return false;
+        }
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (settled())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 // The user-agent id of each browser the fixture opened, for the round trip
 // that ends a read.
 std::map<const LoopbackPeer*, int> browserIds;
 
 // The packets that arrive until every awaited method has come (each wait
 // bounded, so a loaded machine is waited for) and then the server has
-// answered a round trip, so that whatever it was to send has come; or until
+// answered a round trip, so that whatever it was to send has come (a peer
+// that is no browser: until the server has answered everything); or until
 // the peer closes.
 std::vector<Received> readPackets(const LoopbackPeer& peer,
                                   std::initializer_list<int> awaited = {}) {
@@ -70,8 +100,12 @@ std::vector<Received> readPackets(const LoopbackPeer& peer,
             peer.send(roundTripMessage(id->second));
             syncSent = true;
         }
-        // A peer that is not a browser has no round trip: a quiet moment ends it.
-        const int wait = id == browserIds.end() && holdsAll(packets, awaited) ? 300 : 5000;
+        // A peer that is not a browser has no round trip: once the server has
+        // answered everything, what has not come is not coming.
+        const bool settles = id == browserIds.end() && holdsAll(packets, awaited);
+        if (settles && !orrinHasAnsweredEverything())
+            return packets;
+        const int wait = settles ? 0 : 5000;
         std::vector<std::uint8_t> head = peer.receive(1, wait);
         if (head.empty())
             return packets;
@@ -202,8 +236,11 @@ TEST_P(OrrinOpenings, AreJudged) {
     start();
     LoopbackPeer peer(port_);
     peer.send(GetParam().opening);
-    EXPECT_EQ(bytesText(peer.receive(GetParam().reply.size() + 1, 300)), GetParam().reply);
-    EXPECT_EQ(peer.closedByServer(GetParam().closed ? 5000 : 100), GetParam().closed);
+    std::string received = bytesText(peer.receive(GetParam().reply.size()));
+    ASSERT_TRUE(orrinHasAnsweredEverything());
+    received += bytesText(peer.receive(1, 0)); // nothing more
+    EXPECT_EQ(received, GetParam().reply);
+    EXPECT_EQ(peer.closedByServer(GetParam().closed ? 5000 : 0), GetParam().closed);
 }
 
 std::string reject(std::uint8_t reason) {
@@ -380,7 +417,8 @@ TEST_F(OrrinServer, AnEmptyReadKeepsTheApplication) {
     }
     win::PostMessageA(orrin::serverMainWindow(), orrin::WM_SOCKET_EVENT, win::WPARAM(socket),
                       win::WSAMAKESELECTREPLY(win::FD_READ, 0));
-    EXPECT_FALSE(application.closedByServer(300));
+    // The registration's read comes after the empty one, so its answer shows
+    // that the empty read has been handled.
     RegisterBody body;
     body.reference = 7;
     body.con = 0;
@@ -388,6 +426,7 @@ TEST_F(OrrinServer, AnEmptyReadKeepsTheApplication) {
     writeRegister(registration, 0, 1, body);
     application.send(packetText(registration));
     EXPECT_EQ(countOf(readPackets(application, {MethodReAk}), MethodReAk), 1);
+    EXPECT_FALSE(application.closedByServer(0));
 }
 
 TEST_F(OrrinServer, AnOversizedPacketEndsTheConnection) {

@@ -59,6 +59,19 @@ std::string helloReply(int uaid) {
     return packetText(packet);
 }
 
+// What the peer receives up to and including `text`, or until the time is
+// up or the connection ends.
+std::string receiveThrough(const LoopbackPeer& peer, const std::string& text) {
+    std::string received;
+    while (received.find(text) == std::string::npos) {
+        const std::vector<std::uint8_t> byte = peer.receive(1);
+        if (byte.empty())
+            break;
+        received += bytesText(byte);
+    }
+    return received;
+}
+
 class LoopbackServer : public InProcessServerTest {
   protected:
     void TearDown() override { stopServer(); }
@@ -111,8 +124,10 @@ TEST_P(Openings, AreJudged) {
     EXPECT_EQ(bytesText(peer.receive(c.reply.size())), c.reply);
     if (c.closed)
         EXPECT_TRUE(peer.closedByServer());
-    else
-        EXPECT_FALSE(peer.closedByServer(100));
+    else {
+        ASSERT_TRUE(serverHasAnsweredEverything());
+        EXPECT_FALSE(peer.closedByServer(0));
+    }
     EXPECT_TRUE(logShows(c.logLine)) << log();
 }
 
@@ -196,7 +211,8 @@ TEST_F(LoopbackServer, TheTwentyThirdConnectionIsClosedAtOnce) {
     LoopbackPeer extra(port_);
     EXPECT_TRUE(extra.closedByServer());
     EXPECT_TRUE(logShows("[W] cannot get new connection ID\n"));
-    EXPECT_FALSE(peers.front()->closedByServer(50));
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    EXPECT_FALSE(peers.front()->closedByServer(0));
 }
 
 TEST_F(LoopbackServer, ASecondConsoleIsToldAndClosed) {
@@ -207,9 +223,11 @@ TEST_F(LoopbackServer, ASecondConsoleIsToldAndClosed) {
     ASSERT_EQ(bytesText(first.receive(7)), std::string("admin\n\0", 7));
     LoopbackPeer second(port_);
     second.send(opening);
-    EXPECT_NE(bytesText(second.receive(200, 500)).find("[W] second admin\n"), std::string::npos);
+    EXPECT_NE(receiveThrough(second, "[W] second admin\n").find("[W] second admin\n"),
+              std::string::npos);
     EXPECT_TRUE(second.closedByServer());
-    EXPECT_NE(bytesText(first.receive(200, 500)).find("[W] second admin\n"), std::string::npos);
+    EXPECT_NE(receiveThrough(first, "[W] second admin\n").find("[W] second admin\n"),
+              std::string::npos);
 }
 
 TEST_F(LoopbackServer, TheClockTicks) {
