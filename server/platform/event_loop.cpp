@@ -3,11 +3,13 @@
 #include "platform/winsock.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -37,6 +39,8 @@ struct Poller {
     int wakeFd = -1;
     DWORD owner = 0;
     std::map<int, Entry> entries;
+    std::multiset<DWORD> waiting; // threads inside epoll_wait
+    std::condition_variable left; // a thread came out of epoll_wait
 };
 
 Poller& poller() {
@@ -194,14 +198,22 @@ void reenable(int fd, long event) {
     arm(p, fd, entry);
 }
 
-DWORD adoptCurrentThread() {
+void adoptCurrentThread(void (*release)(DWORD previous)) {
     Poller& p = poller();
     const DWORD current = GetCurrentThreadId();
-    std::lock_guard lock(p.mutex);
+    std::unique_lock lock(p.mutex);
     // The thread that made the latest window waits on the poller.
     const DWORD previous = p.owner;
     p.owner = current;
-    return previous;
+    if (previous == 0 || previous == current)
+        return;
+    release(previous);
+    // Until the previous owner has come out of epoll_wait, nobody else takes
+    // the wake-up: the new owner is still here, and other waiters pass it on.
+    while (p.waiting.count(previous) != 0) {
+        wake();
+        p.left.wait(lock);
+    }
 }
 
 bool ownedByCurrentThread() {
@@ -215,8 +227,15 @@ void wake() {
     [[maybe_unused]] ssize_t written = write(poller().wakeFd, &one, sizeof one);
 }
 
-void waitAndPost() {
+void waitAndPost(const std::atomic<bool>& polled) {
     Poller& p = poller();
+    const DWORD current = GetCurrentThreadId();
+    {
+        std::lock_guard lock(p.mutex);
+        if (!polled)
+            return;
+        p.waiting.insert(current);
+    }
     epoll_event events[32];
     const int count = epoll_wait(p.epoll, events, 32, -1);
     // Posting happens under the lock, so that once a socket has been
@@ -224,6 +243,8 @@ void waitAndPost() {
     std::vector<Posting> postings;
     bool passWakeOn = false;
     std::unique_lock lock(p.mutex);
+    p.waiting.erase(p.waiting.find(current));
+    p.left.notify_all();
     for (int i = 0; i < count; ++i) {
         const int fd = events[i].data.fd;
         auto found = p.entries.find(fd);

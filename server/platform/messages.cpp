@@ -119,14 +119,13 @@ HWND CreateWindowA(const char* title, WNDPROC procedure) {
     }
     // The poller moves to this thread; the thread that had it goes back to
     // waiting on its queue alone (woken, in case it waits in the poller now).
-    const DWORD previous = loop::adoptCurrentThread();
-    if (previous != threadId) {
+    loop::adoptCurrentThread([](DWORD previous) {
         if (std::shared_ptr<Queue> old = queueOf(previous)) {
             old->polled = false;
-            loop::wake();
+            std::lock_guard lock(old->mutex);
             old->ready.notify_one();
         }
-    }
+    });
     currentQueue->polled = true;
     procedure(window, WM_CREATE, 0, 0);
     return window;
@@ -178,7 +177,7 @@ bool GetMessageA(MSG* message) {
         if (popFront(queue, message))
             return message->message != WM_QUIT;
         if (queue.polled) {
-            loop::waitAndPost();
+            loop::waitAndPost(queue.polled);
             continue;
         }
         std::unique_lock lock(queue.mutex);

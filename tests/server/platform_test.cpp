@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <fcntl.h>
+#include <future>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +71,49 @@ TEST(PostedMessages, WorkerMessagesFallBackToTheMainWindow) {
     EXPECT_EQ(received[0].message, WM_REDISPATCH);
     EXPECT_EQ(received[0].wParam, 3u);
     DestroyWindow(window);
+}
+
+// A thread whose window was the latest waits in the poller; when another
+// thread makes a window the poller moves there, and the first thread must
+// still get what is posted to it, however the hand-over meets its wait.
+TEST(PostedMessages, AThreadThatHandsThePollerOnStillGetsItsMessages) {
+    struct Waiter {
+        std::promise<DWORD> started;
+        std::atomic<bool> got{false};
+    };
+    const auto waitForOneMessage = [](void* argument) -> DWORD {
+        auto* waiter = static_cast<Waiter*>(argument);
+        CreateWindowA("waiter", DefWindowProcA);
+        waiter->started.set_value(GetCurrentThreadId());
+        MSG message;
+        while (GetMessageA(&message) && message.message != WM_USER + 1) {
+        }
+        waiter->got = true;
+        return 0;
+    };
+    for (int round = 0; round < 20; ++round) {
+        // Heap-held: a first thread that never wakes is left behind with it.
+        auto* first = new Waiter;
+        Waiter second;
+        const DWORD firstThread = CreateThread(waitForOneMessage, first);
+        first->started.get_future().wait();
+        // The second window takes the poller, maybe while the first thread
+        // is on its way into it or already waiting there.
+        const DWORD secondThread = CreateThread(waitForOneMessage, &second);
+        second.started.get_future().wait();
+        PostThreadMessageA(firstThread, WM_USER + 1, 0, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!first->got && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        const bool got = first->got;
+        EXPECT_TRUE(got) << "round " << round;
+        PostThreadMessageA(secondThread, WM_USER + 1, 0, 0);
+        WaitForThread(secondThread);
+        if (!got)
+            return;
+        WaitForThread(firstThread);
+        delete first;
+    }
 }
 
 // A window on the test thread receiving the events of real loopback sockets.
