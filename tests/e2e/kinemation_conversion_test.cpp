@@ -92,7 +92,8 @@ TEST_F(KinemationConversionTest, MotionFileThatIsNoPlainFileIsNotOpened) {
     const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "KrError: krKinNew: " + (folder_ / "walker.mtn").string() + " open failed.\n");
+    EXPECT_EQ(run.err,
+              "KrError: krKinNew: " + (folder_ / "walker.mtn").string() + " open failed.\n");
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
@@ -170,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"FrameCutShort", "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n", "0 1.5 0.3 0 15\n",
                    "KrError: krKinNew: krLoadMov failed.\n"},
         Corruption{"TrailingEmptyLine", "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n",
-                   "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n\n", "KrError: krKinNew: krLoadMov failed.\n"}),
+                   "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n\n",
+                   "KrError: krKinNew: krLoadMov failed.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -110,8 +110,7 @@ class KinemationReaderTest : public ::testing::Test {
 void expectMatrix(const KrMatrix3& actual, const KrMatrix3& expected) {
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
-            EXPECT_NEAR(actual[row][column], expected[row][column], 1e-12)
-                << row << "," << column;
+            EXPECT_NEAR(actual[row][column], expected[row][column], 1e-12) << row << "," << column;
 }
 
 double radians(double degrees) {
@@ -238,7 +237,8 @@ TEST_P(BodyFaultTest, RefusesTheBodyWithTheSectionsWarning) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BodyFaultTest,
     ::testing::Values(
-        BodyFault{"NoBody", "bgnbody", "body", "KrWarning: Kinemation bod file seems corrupted. 0\n"},
+        BodyFault{"NoBody", "bgnbody", "body",
+                  "KrWarning: Kinemation bod file seems corrupted. 0\n"},
         BodyFault{"NoName", "bgnbody name", "bgnbody label",
                   "KrWarning: Kinemation bod file seems corrupted. 2\n"},
         BodyFault{"SiteWithoutEnd", "0 0 0 0 0 0 endsite", "0 0 0 0 0 0",
@@ -317,20 +317,19 @@ std::string captureWith(const std::string& from, const std::string& to) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SectionFaultTest,
-    ::testing::Values(SectionFault{"NoCapture", kBody, 2},
-                      SectionFault{"FiveChannels", captureWith("file 9", "file 5"), 2},
-                      SectionFault{"HugeChannelCount", captureWith("file 9", "file 99999999999"),
-                                   2},
-                      SectionFault{"ChannelPastTheTable", captureWith("angles 7", "angles 9"), 2},
-                      SectionFault{"LastChannel", captureWith("angles 7", "angles 8"), 2},
-                      SectionFault{"ChannelWithText", captureWith("angles 7", "angles 7a"), 2},
-                      SectionFault{"JointNameWithoutDot", captureWith("walker.hip", "hip"), 2},
-                      SectionFault{"UnknownJoint", captureWith("walker.hip", "walker.elbow"), 2},
-                      SectionFault{"NoEndOfCapture", captureWith("endcapture", "end"), 2},
-                      SectionFault{"NoFrames", kBody + kCapture, 4},
-                      SectionFault{"TrailingEmptyLine", kBody + kCapture + kFrames + "\n", 4},
-                      SectionFault{"MoreLinesThanValues",
-                                   kBody + kCapture + "1 2 3\n4 5 6\n7 8 9\n", 4}),
+    ::testing::Values(
+        SectionFault{"NoCapture", kBody, 2},
+        SectionFault{"FiveChannels", captureWith("file 9", "file 5"), 2},
+        SectionFault{"HugeChannelCount", captureWith("file 9", "file 99999999999"), 2},
+        SectionFault{"ChannelPastTheTable", captureWith("angles 7", "angles 9"), 2},
+        SectionFault{"LastChannel", captureWith("angles 7", "angles 8"), 2},
+        SectionFault{"ChannelWithText", captureWith("angles 7", "angles 7a"), 2},
+        SectionFault{"JointNameWithoutDot", captureWith("walker.hip", "hip"), 2},
+        SectionFault{"UnknownJoint", captureWith("walker.hip", "walker.elbow"), 2},
+        SectionFault{"NoEndOfCapture", captureWith("endcapture", "end"), 2},
+        SectionFault{"NoFrames", kBody + kCapture, 4},
+        SectionFault{"TrailingEmptyLine", kBody + kCapture + kFrames + "\n", 4},
+        SectionFault{"MoreLinesThanValues", kBody + kCapture + "1 2 3\n4 5 6\n7 8 9\n", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KinemationReaderTest, ChannelWordThatEndsTheTargetDrivesNothing) {

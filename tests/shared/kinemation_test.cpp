@@ -154,9 +154,9 @@ TEST_F(KinemationFigureTest, SegmentsBecomeObjectsAlongTheJointsEachWithItsBone)
         const char* name;
         int leafType;
     };
-    for (const Bone& bone : {Bone{root, "hips.bone", krFaceLeaf},
-                             Bone{thigh, "thigh.bone", krLineLeaf},
-                             Bone{shin, "shin.bone", krLineLeaf}}) {
+    for (const Bone& bone :
+         {Bone{root, "hips.bone", krFaceLeaf}, Bone{thigh, "thigh.bone", krLineLeaf},
+          Bone{shin, "shin.bone", krLineLeaf}}) {
         SCOPED_TRACE(bone.name);
         KrObj* object = child(bone.segment, bone.name);
         ASSERT_NE(object, nullptr);
@@ -191,9 +191,9 @@ TEST_F(KinemationFigureTest, NextAndPreviousPostureWrapAndMoveTheFigure) {
         double rootY; // the root's height after the step
     };
     const Step steps[] = {
-        {&krKinNextPosture, 0, 1.0}, {&krKinNextPosture, 1, 1.5}, {&krKinNextPosture, 2, 2.0},
-        {&krKinNextPosture, 0, 2.0}, // frame 0 moves by nothing
-        {&krKinPrevPosture, 2, 1.5}, // back over the last frame's move
+        {&krKinNextPosture, 0, 1.0}, {&krKinNextPosture, 1, 1.5},
+        {&krKinNextPosture, 2, 2.0}, {&krKinNextPosture, 0, 2.0}, // frame 0 moves by nothing
+        {&krKinPrevPosture, 2, 1.5},                              // back over the last frame's move
         {&krKinPrevPosture, 1, 1.0},
     };
     for (const Step& step : steps) {

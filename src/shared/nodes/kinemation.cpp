@@ -404,9 +404,8 @@ int readMotion(const char* motionUrl, KrKinBody* body) {
 // --- Frames ------------------------------------------------------------------
 
 bool bodyAndPosition(KrObj* root, const char* who, KrKinBody** body, KrKinPosition** position) {
-    *body = root != nullptr
-                ? static_cast<KrKinBody*>(krGetObjExtension(root, krKinemationBody))
-                : nullptr;
+    *body = root != nullptr ? static_cast<KrKinBody*>(krGetObjExtension(root, krKinemationBody))
+                            : nullptr;
     if (*body == nullptr) {
         krError("%s: cannot get kinemation body.", who);
         return false;
@@ -605,8 +604,7 @@ class FigureUnderConstruction {
 
 int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj** root) {
     FigureUnderConstruction figure(modelUrl != nullptr ? nullptr : *root);
-    if (modelUrl != nullptr &&
-        readModel(world, modelUrl, &figure.ownRoot, &figure.model) != 0)
+    if (modelUrl != nullptr && readModel(world, modelUrl, &figure.ownRoot, &figure.model) != 0)
         return -1;
     if (figure.root() == nullptr)
         return -1;

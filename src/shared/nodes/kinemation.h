@@ -19,12 +19,12 @@ struct KrKinSegment;
 
 // A point of a segment where a joint attaches.
 struct KrKinSite {
-    KrKinSite* next;        // next site of the same segment
-    char* name;             // "segment.site"
-    int32_t attach;         // 1 when the segment hangs from its parent by this site
-    KrRotateTrans xfm;      // the site's place in its segment
-    KrKinSite* partner;     // the site at the other end of its joint, or null
-    KrKinSegment* segment;  // owner
+    KrKinSite* next;       // next site of the same segment
+    char* name;            // "segment.site"
+    int32_t attach;        // 1 when the segment hangs from its parent by this site
+    KrRotateTrans xfm;     // the site's place in its segment
+    KrKinSite* partner;    // the site at the other end of its joint, or null
+    KrKinSegment* segment; // owner
 };
 
 // A rigid part of the body.
@@ -46,21 +46,21 @@ struct KrKinJoint {
 
 struct KrKinBody {
     char* name;
-    KrRotateTrans xfm;      // from the root declaration
-    KrHash* segments;       // name -> KrKinSegment
-    KrHash* sites;          // "segment.site" -> KrKinSite
-    KrHash* joints;         // name -> KrKinJoint
+    KrRotateTrans xfm; // from the root declaration
+    KrHash* segments;  // name -> KrKinSegment
+    KrHash* sites;     // "segment.site" -> KrKinSite
+    KrHash* joints;    // name -> KrKinJoint
     KrKinSegment* rootSegment;
     KrKinSite* rootSite;
     int32_t frameCount;
-    int32_t channelCount;   // values per motion frame
-    KrMatrix3* frameRotations;   // the root's rotation per frame
-    KrVec3* frameTranslations;   // the root's move from the previous frame
+    int32_t channelCount;      // values per motion frame
+    KrMatrix3* frameRotations; // the root's rotation per frame
+    KrVec3* frameTranslations; // the root's move from the previous frame
 };
 
 // The figure's current posture.
 struct KrKinPosition {
-    int32_t frame; // -1 before any frame was set
+    int32_t frame;      // -1 before any frame was set
     KrMatrix3 rotation; // undoes the motion the last frame gave the root
 };
 

@@ -330,7 +330,8 @@ bool calcPositionRecursive(KrKinSegment* segment, std::vector<const KrKinSegment
     reached.push_back(segment);
     const KrKinSite* attaching = segment->attachingSite;
     const KrKinSite* partner = attaching != nullptr ? attaching->partner : nullptr;
-    const KrKinSite* parentAttaching = partner != nullptr ? partner->segment->attachingSite : nullptr;
+    const KrKinSite* parentAttaching =
+        partner != nullptr ? partner->segment->attachingSite : nullptr;
     if (parentAttaching == nullptr)
         return false;
     segment->T = {partner->xfm.t.x - parentAttaching->xfm.t.x,
