@@ -558,6 +558,22 @@ TEST_F(TraversalTest, APeriodicTaskWithoutIntervalIsRefusedAndQueuesNothing) {
         << reports;
 }
 
+TEST_F(TraversalTest, ARefusedTaskHoldsBackNoOtherAndIsNotTriedAgain) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "PeriodicTask { millisecond 300 function \"kept\" scriptType TCL }\n"
+                              "PeriodicTask { millisecond 0 function \"f\" scriptType TCL }\n"
+                              "Cube { } Cube { }\n"),
+              0)
+        << reports;
+    std::vector<KrObj*> made = objects();
+    ASSERT_EQ(made.size(), 2u);
+    ASSERT_NE(world->timeOuts, nullptr);
+    EXPECT_EQ(world->timeOuts->next, nullptr);
+    EXPECT_EQ(world->timeOuts->object, &made[0]->head);
+    EXPECT_STREQ(world->timeOuts->function, "kept");
+    EXPECT_EQ(countOf(reports, "invalid interval 0"), 1u) << reports;
+}
+
 TEST_F(TraversalTest, AttributesTellTheWriterOfDoubleSidesAndComments) {
     krPF1to2dumpSetDblsideAttributes(0);
     krPF1to2dumpSetCommentAttributes(0);

@@ -66,8 +66,11 @@ void setObjectFlags(KrObj* object, const VpAttributes& attributes) {
     setBit(object->obj_flags, KR_OBJ_SPRITE, attributes.sprite != 0);
 }
 
-// Periodic and one-shot tasks differ only in their slot and task type.
+// Periodic and one-shot tasks differ only in their slot and task type. A
+// task the queue refuses is reported and dropped: left in force it would
+// hold back the tasks under it and be tried again on every later object.
 int addTimeOutHandlers(VpNodeList* record, int slot, int taskType) {
+    int result = 0;
     while (const auto* task = nodeDataInForce<VpPeriodicTask>(slot)) {
         if (record->obj != nullptr &&
             krAddTimeOutHandler(record->obj, orEmpty(task->filename), task->millisecond,
@@ -75,11 +78,11 @@ int addTimeOutHandlers(VpNodeList* record, int slot, int taskType) {
                                 taskType) == nullptr) {
             krPFwarning(taskType == 1 ? "krPFsetKrPeriodicTask" : "krPFsetKrSporadicTask",
                         "krAddTimeOutHandler( ) failed.");
-            return -1;
+            result = -1;
         }
         krPFpopVpElement(slot);
     }
-    return 0;
+    return result;
 }
 
 // --- Family slots -----------------------------------------------------------------------
@@ -259,8 +262,10 @@ int krPFgetAssignIdInAttributes() {
     return attributes != nullptr ? attributes->assignId : 0;
 }
 
+// A handler the object refuses is reported and dropped, as a refused task is.
 int krPFsetKrEventHandler(VpNodeList* record, int* createNotify) {
     *createNotify = 0;
+    int result = 0;
     while (const auto* handler = nodeDataInForce<VpEventHandler>(krPEelementEventHandler)) {
         uint32_t mask = mapEventTypeMask(handler->eventType);
         if ((mask & CREATE_NOTIFY) != 0)
@@ -270,11 +275,11 @@ int krPFsetKrEventHandler(VpNodeList* record, int* createNotify) {
                               orEmpty(handler->function), orEmpty(handler->userData),
                               orEmpty(handler->actionObject)) != 0) {
             krPFwarning("krPFsetKrEventHandler", "krAddEventHandler( ) failed.");
-            return -1;
+            result = -1;
         }
         krPFpopVpElement(krPEelementEventHandler);
     }
-    return 0;
+    return result;
 }
 
 int krPFsetKrPeriodicTask(VpNodeList* record) {

@@ -62,8 +62,8 @@ int krPFsetKrAttributes(VpNodeList* record);
 // next object.
 int krPFgetAssignIdInAttributes();
 // Every EventHandler in force is added to the object. createNotify becomes
-// 1 when one of them takes CREATE_NOTIFY. 0, or -1 when one is refused
-// (that one and those under it stay in force).
+// 1 when one of them takes CREATE_NOTIFY. 0, or -1 when one was refused
+// (reported and dropped; the others are still added).
 int krPFsetKrEventHandler(VpNodeList* record, int* createNotify);
 // Every PeriodicTask (SporadicTask) in force becomes a periodic (one-shot)
 // time-out handler of the object. 0, or -1 as above.

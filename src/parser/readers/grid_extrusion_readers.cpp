@@ -334,6 +334,7 @@ int krPFtrvElevationGrid(VpNodeList* record) {
             krPFdelKrObjForVpNodeList(name, record);
             return result;
         }
+    // An object without its leaf belongs to nothing: it goes with the failure.
     if (int result = krPFnewKrLeaf(record); result != 0) {
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");
         krPFdelKrObjForVpNodeList(name, record);

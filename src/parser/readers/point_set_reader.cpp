@@ -232,6 +232,7 @@ int krPFtrvPointSet(VpNodeList* record) {
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
     applyKavoAppearanceInForce(record, name);
+    // An object without its leaf belongs to nothing: it goes with the failure.
     if (int result = krPFnewKrLeaf(record); result != 0) {
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");
         krPFdelKrObjForVpNodeList(name, record);
