@@ -2,14 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "base/memory.h"
 #include "field_printing.h"
 #include "field_width.h"
 #include "host/url_cache.h"
+#include "nodes/movie_texture.h"
 #include "nodes/shape.h"
 #include "output.h"
 #include "scene/leaf.h"
@@ -88,7 +89,8 @@ void writePixelTexture(KrTexture& texture) {
         std::string line;
         char value[16];
         for (int64_t i = 0; i < count; ++i) {
-            std::snprintf(value, sizeof value, format, static_cast<unsigned long>(texture.pixels[i]));
+            std::snprintf(value, sizeof value, format,
+                          static_cast<unsigned long>(texture.pixels[i]));
             line += value;
             if ((i + 1) % kPixelsPerLine == 0 || i + 1 == count) {
                 krPF1to2dump("%*s%s", width, "", line.c_str());
@@ -103,8 +105,7 @@ void writePixelTexture(KrTexture& texture) {
 }
 
 bool isSingleOrigin(const KrMFVec2f& list) {
-    return list.count == 1 && list.array != nullptr && list.array[0].x == 0 &&
-           list.array[0].y == 0;
+    return list.count == 1 && list.array != nullptr && list.array[0].x == 0 && list.array[0].y == 0;
 }
 
 const KrShape* faceShape(const KrLeaf* leaf) {
@@ -173,10 +174,28 @@ int krPF1to2dumpIsTexture2Transform(const KrTexture* texture) {
                : 0;
 }
 
-// No reader makes texture movies yet, so a texture never holds one here.
-int krPF1to2dumpMovie2(KrTexture*, int* textureFlag, const char*) {
+// A VRML 1.0 movie runs at its frame rate where a MovieTexture runs at a
+// speed: four frames a second are speed 1.
+int krPF1to2dumpMovie2(KrTexture* texture, int* textureFlag, const char* fieldName) {
     if (textureFlag != nullptr)
         *textureFlag = 0;
+    if (texture == nullptr || texture->movie == nullptr)
+        return 0;
+    if (textureFlag != nullptr)
+        *textureFlag = 1;
+    krPF1to2dump("%s MovieTexture {", fieldName != nullptr ? fieldName : "texture");
+    krPF1to2dumpIncIndent();
+    const char* url = urlText(texture);
+    const int width = widestWrittenName({{url != nullptr, "url"},
+                                         {texture->repeatS != 0, "repeatS"},
+                                         {texture->repeatT != 0, "repeatT"},
+                                         {true, "speed"}});
+    if (url != nullptr)
+        krPF1to2dumpSFString(url, krPF1to2dumpGetFieldName("url", width));
+    krPF1to2dumpSFFloat(texture->movie->frameRate * 0.25, krPF1to2dumpGetFieldName("speed", width));
+    writeRepeatFlags(*texture, width);
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
     return 0;
 }
 
@@ -209,8 +228,10 @@ int krPF1to2dumpTexture2Transform(const KrTexture* texture) {
         return 0;
     krPF1to2dump("textureTransform TextureTransform {");
     krPF1to2dumpIncIndent();
-    const int width = widestWrittenName(
-        {{translation, "translation"}, {rotation, "rotation"}, {scale, "scale"}, {center, "center"}});
+    const int width = widestWrittenName({{translation, "translation"},
+                                         {rotation, "rotation"},
+                                         {scale, "scale"},
+                                         {center, "center"}});
     if (translation)
         krPF1to2dumpSFVec2f(&values.translation, krPF1to2dumpGetFieldName("translation", width));
     if (rotation)
@@ -237,7 +258,8 @@ int krPF1to2dumpTextureCoordinate2IndexedFaceSet(const KrLeaf* firstFace) {
         return 0;
     int64_t total = 0;
     for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next)
-        if (const KrShape* shape = faceShape(leaf); shape != nullptr && shape->texture.texCoord.array)
+        if (const KrShape* shape = faceShape(leaf);
+            shape != nullptr && shape->texture.texCoord.array)
             total += shape->texture.texCoord.count;
     if (total > INT32_MAX)
         return -5;

@@ -5,6 +5,7 @@
 
 #include "base/memory.h"
 #include "host/url_cache.h"
+#include "nodes/movie_texture.h"
 #include "nodes/shape.h"
 #include "scene/leaf.h"
 #include "writer/texture_writers.h"
@@ -174,6 +175,34 @@ TEST_F(TextureWritersTest, FaceCoordinatesJoinIntoOneNode) {
                          "\t\t1 0,\n"
                          "\t\t1 1\n"
                          "\t]\n"
+                         "}\n");
+}
+
+} // namespace
+
+namespace {
+
+// Four frames a second are speed 1; the movie's clamp flags are the texture's.
+TEST_F(TextureWritersTest, MovieGivesAMovieTextureRunningAtItsFrameRate) {
+    texture_.image = &entry_;
+    texture_.repeatT = 1;
+    texture_.movie = krNewMovie();
+    ASSERT_NE(texture_.movie, nullptr);
+    EXPECT_EQ(krPF1to2dumpIsMovie2(&texture_), 0);
+    int flag = 0;
+    EXPECT_EQ(krPF1to2dumpMovie2(&texture_, &flag, "texture"), 0);
+    EXPECT_EQ(flag, 1);
+    texture_.movie->frameRate = 10;
+    krPF1to2dumpMovie2(&texture_, nullptr, "texture");
+    EXPECT_EQ(written(), "texture MovieTexture {\n"
+                         "\turl     \"brick.png\"\n"
+                         "\tspeed   1\n"
+                         "\trepeatT FALSE\n"
+                         "}\n"
+                         "texture MovieTexture {\n"
+                         "\turl     \"brick.png\"\n"
+                         "\tspeed   2.5\n"
+                         "\trepeatT FALSE\n"
                          "}\n");
 }
 

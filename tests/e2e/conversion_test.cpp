@@ -54,6 +54,7 @@ const Conversion kConversions[] = {
     {"shape_hints", {"-space", "2"}},
     {"line_sets", {"-space", "2"}},
     {"ambient_sound", {"-space", "2"}, "", {"bell.wav"}},
+    {"movie2", {"-space", "2"}},
     {"ascii_text", {"-space", "2"}},
     {"background_node", {"-space", "2"}},
     {"fog", {"-space", "2"}, "Warning: 'Fog' is unsupported yet.\n"},
