@@ -86,10 +86,9 @@ std::vector<BlockLine> attributeLines(const KrObj* object) {
     if (krPF1to2dumpIsCommentAttributes(object) == 1)
         lines.push_back({"comment", quoted(object->head.comment[3])});
     const uint32_t flags = object->obj_flags;
-    for (const auto& [bit, name] : {std::pair{KR_OBJ_VISIBLE, "visible"},
-                                    std::pair{KR_OBJ_GRASP, "grasp"},
-                                    std::pair{KR_OBJ_SOLID, "solid"},
-                                    std::pair{KR_OBJ_COLLISION, "collision"}})
+    for (const auto& [bit, name] :
+         {std::pair{KR_OBJ_VISIBLE, "visible"}, std::pair{KR_OBJ_GRASP, "grasp"},
+          std::pair{KR_OBJ_SOLID, "solid"}, std::pair{KR_OBJ_COLLISION, "collision"}})
         if ((flags & bit) == 0)
             lines.push_back({name, "FALSE"});
     for (const auto& [bit, name] :
@@ -97,9 +96,9 @@ std::vector<BlockLine> attributeLines(const KrObj* object) {
         if ((flags & bit) != 0)
             lines.push_back({name, "TRUE"});
     const uint8_t shapeBits = scannedShapeBits(object);
-    for (const auto& [bit, name] : {std::pair{KR_SHAPE_BACKFACE, "backface"},
-                                    std::pair{KR_SHAPE_GOURAUD, "gouraud"},
-                                    std::pair{KR_SHAPE_DBLSIDE, "dblside"}})
+    for (const auto& [bit, name] :
+         {std::pair{KR_SHAPE_BACKFACE, "backface"}, std::pair{KR_SHAPE_GOURAUD, "gouraud"},
+          std::pair{KR_SHAPE_DBLSIDE, "dblside"}})
         if ((shapeBits & bit) != 0)
             lines.push_back({name, "TRUE"});
     return lines;
@@ -146,8 +145,7 @@ int writeTasks(KrObj* object, int place, int periodic, const char* head, const c
     for (const KrTimeOutHandlerList* handler = object->head.world->timeOuts; handler != nullptr;
          handler = handler->next)
         if (krPF1to2dumpIsKrTimeOutHandlerList(object, handler, periodic) == 1)
-            writeBlock(place == kInsideAppearance ? headInside : head,
-                       taskLines(object, *handler));
+            writeBlock(place == kInsideAppearance ? headInside : head, taskLines(object, *handler));
     return 0;
 }
 
@@ -216,8 +214,9 @@ int krPF1to2dumpIsSporadicTask(const KrObj* object) {
 }
 
 int krPF1to2dumpIsScript(KrObj* object, KrScript** script) {
-    auto* found =
-        object != nullptr ? static_cast<KrScript*>(krGetObjExtension(object, krScriptNode)) : nullptr;
+    auto* found = object != nullptr
+                      ? static_cast<KrScript*>(krGetObjExtension(object, krScriptNode))
+                      : nullptr;
     if (script != nullptr)
         *script = found;
     return found == nullptr ? 1 : 0;

@@ -38,8 +38,7 @@ class ExtensionBlockTest : public WriterOutputTest {
 
     std::string writeAll(int place) {
         for (auto write : {krPF1to2dumpAttributes, krPF1to2dumpEventHandler,
-                           krPF1to2dumpPeriodicTask, krPF1to2dumpSporadicTask,
-                           krPF1to2dumpScript})
+                           krPF1to2dumpPeriodicTask, krPF1to2dumpSporadicTask, krPF1to2dumpScript})
             EXPECT_EQ(write(object, place), 0);
         return written();
     }
@@ -99,8 +98,7 @@ TEST_F(ExtensionBlockTest, EveryLineOfAMultiLineTextStaysCommented) {
 }
 
 TEST_F(ExtensionBlockTest, TheFirstEventHandlerIsWrittenWithoutTheTextOfACFunction) {
-    ASSERT_EQ(krAddEventHandler(object, "", LEFT_BUTTON_DOWN | PICK, krScriptTcl, "older", "u",
-                                ""),
+    ASSERT_EQ(krAddEventHandler(object, "", LEFT_BUTTON_DOWN | PICK, krScriptTcl, "older", "u", ""),
               0);
     ASSERT_EQ(krAddEventHandler(object, "", KEY_DOWN, krScriptNative, "abort", "", ""), 0);
     EXPECT_EQ(writeAll(kBeforeNode), "# EventHandler {\n"

@@ -17,8 +17,8 @@ namespace {
 const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
 
 struct Conversion {
-    const char* name;   // NAME.wrl in, NAME.expected out, with -space 2
-    const char* errors; // the whole of standard error; "{in}" is the input's name
+    const char* name;    // NAME.wrl in, NAME.expected out, with -space 2
+    const char* errors;  // the whole of standard error; "{in}" is the input's name
     bool renders = true; // the renderer shows the input, so the pictures can be compared
 };
 
@@ -85,9 +85,9 @@ TEST_P(ExtensionConversion, RendersAsTheInput) {
     if (!renderDiff)
         GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
     ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
-    const e2e::RunResult diff = e2e::runProgram(renderDiff->string(), folder_,
-                                                {"in.wrl", "out.wrl", "--keep",
-                                                 (folder_ / "pictures").string()});
+    const e2e::RunResult diff =
+        e2e::runProgram(renderDiff->string(), folder_,
+                        {"in.wrl", "out.wrl", "--keep", (folder_ / "pictures").string()});
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
 }
 

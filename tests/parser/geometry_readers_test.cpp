@@ -56,11 +56,12 @@ int searchAppearance(VpFieldList* field) {
 int traverseAppearance(VpNodeList* record) {
     record->nextAfterSubtree =
         record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
-    return krPFtrvStackingSFNodeMW(record, &static_cast<AppearanceData*>(record->nodeData)->material);
+    return krPFtrvStackingSFNodeMW(record,
+                                   &static_cast<AppearanceData*>(record->nodeData)->material);
 }
-constexpr VpNodeReader kAppearanceStandIn = {createAppearance, destroyAppearance, setAppearance,
-                                             searchAppearance, traverseAppearance, nullptr,
-                                             nullptr,          nullptr,            nullptr};
+constexpr VpNodeReader kAppearanceStandIn = {
+    createAppearance, destroyAppearance, setAppearance, searchAppearance, traverseAppearance,
+    nullptr,          nullptr,           nullptr,       nullptr};
 
 class GeometryReaderTest : public TraversalFixture {
   protected:
@@ -79,8 +80,7 @@ class GeometryReaderTest : public TraversalFixture {
         if (tops.size() != 1)
             return nullptr;
         KrObj* top = tops[0];
-        return top->firstLeaf != nullptr || top->firstChild == nullptr ? top
-                                                                      : top->firstChild->obj;
+        return top->firstLeaf != nullptr || top->firstChild == nullptr ? top : top->firstChild->obj;
     }
 };
 
@@ -151,8 +151,7 @@ void PrintTo(const BadGrid& grid, std::ostream* out) {
     *out << grid.name;
 }
 
-class GridDimensions : public GeometryReaderTest,
-                       public ::testing::WithParamInterface<BadGrid> {};
+class GridDimensions : public GeometryReaderTest, public ::testing::WithParamInterface<BadGrid> {};
 
 // Whoever draws the grid reads xDimension * zDimension heights.
 TEST_P(GridDimensions, MoreHeightsThanTheListHoldsAreRefused) {
@@ -199,11 +198,12 @@ TEST_F(GeometryReaderTest, AVrml2ExtrusionMakesNoObject) {
 }
 
 TEST_F(GeometryReaderTest, APointSetShowsItsColoursAlsoThroughItsMaterial) {
-    ASSERT_EQ(readAndTraverse(std::string(kV2) +
-                              "Shape { appearance Appearance { material Material { } }\n"
-                              "geometry PointSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
-                              "color Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } } }\n"),
-              0)
+    ASSERT_EQ(
+        readAndTraverse(std::string(kV2) +
+                        "Shape { appearance Appearance { material Material { } }\n"
+                        "geometry PointSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                        "color Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } } }\n"),
+        0)
         << reports;
     KrObj* object = shapeObject();
     ASSERT_NE(object, nullptr);
@@ -241,19 +241,19 @@ TEST_F(GeometryReaderTest, APointSetWithoutColoursTakesTheEmissiveOnesOfItsMater
 }
 
 TEST_F(GeometryReaderTest, APointSetWithoutAnyMaterialCannotBeBuilt) {
-    EXPECT_NE(readAndTraverse(std::string(kV2) +
-                              "Shape { geometry PointSet { coord Coordinate { point [ 0 0 0 ] } } }\n"),
-              0);
+    EXPECT_NE(
+        readAndTraverse(std::string(kV2) +
+                        "Shape { geometry PointSet { coord Coordinate { point [ 0 0 0 ] } } }\n"),
+        0);
     EXPECT_NE(reports.find("copyColorPointSet: Material doesn't exists."), std::string::npos)
         << reports;
     EXPECT_NE(reports.find("krPFnewKrLeaf( ) failed."), std::string::npos) << reports;
 }
 
 TEST_F(GeometryReaderTest, AVrml1PointSetIsSkippedWithAWarning) {
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "Coordinate3 { point [ 0 0 0, 1 1 1 ] }\n"
-                              "PointSet { numPoints 2 }\n"
-                              "Cone { }\n"),
+    ASSERT_EQ(readAndTraverse(std::string(kV1) + "Coordinate3 { point [ 0 0 0, 1 1 1 ] }\n"
+                                                 "PointSet { numPoints 2 }\n"
+                                                 "Cone { }\n"),
               0)
         << reports;
     ASSERT_EQ(tops.size(), 1u) << reports;

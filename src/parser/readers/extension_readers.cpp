@@ -8,18 +8,18 @@
 #include "base/memory.h"
 #include "element_stack.h"
 #include "keywords.h"
-#include "readers/reader_records.h"
-#include "readers/reader_rows.h"
-#include "value_readers.h"
-#include "writer_notices.h"
 #include "node_list.h"
 #include "nodes/event_handler.h"
 #include "nodes/shape.h"
 #include "nodes/timeout.h"
 #include "parser_messages.h"
+#include "readers/reader_records.h"
+#include "readers/reader_rows.h"
 #include "scene/event_codes.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
+#include "value_readers.h"
+#include "writer_notices.h"
 
 namespace {
 
@@ -144,7 +144,10 @@ struct KeptField {
     std::size_t offset;
 };
 
-#define KR_KEPT(Record, id, kept, member) KeptField{id, Kept::kept, offsetof(Record, member)}
+#define KR_KEPT(Record, id, kept, member)                                                          \
+    KeptField {                                                                                    \
+        id, Kept::kept, offsetof(Record, member)                                                   \
+    }
 
 constexpr KeptField kEventHandlerKept[] = {
     KR_KEPT(VpEventHandler, krGEfieldFilename, Text, filename),
@@ -463,10 +466,10 @@ const VpFieldInfo* krPFgetFieldInfoAttributes() {
 
 // --- Dispatch rows -----------------------------------------------------------------------
 
-#define KR_EXTENSION_ROW(Type)                                                                    \
-    const VpNodeReader krPF##Type##Reader = {krPFnew##Type, krPFdel##Type,  krPFset##Type,         \
-                                             krPFsrh##Type, krPFtrv##Type,  nullptr,               \
-                                             nullptr,       nullptr,        krPFgetFieldInfo##Type};
+#define KR_EXTENSION_ROW(Type)                                                                     \
+    const VpNodeReader krPF##Type##Reader = {                                                      \
+        krPFnew##Type, krPFdel##Type, krPFset##Type, krPFsrh##Type,         krPFtrv##Type,         \
+        nullptr,       nullptr,       nullptr,       krPFgetFieldInfo##Type};
 
 KR_EXTENSION_ROW(Attributes)
 KR_EXTENSION_ROW(CalendarTask)

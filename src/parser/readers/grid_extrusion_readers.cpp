@@ -266,8 +266,9 @@ void clearExtrusion(VpExtrusion& shape) {
 // spine of one unit up.
 bool fillExtrusionDefaults(VpExtrusion& shape) {
     shape = VpExtrusion{1, 1, 1, 0.0, {}, 1, {}, {}, 1, {}, {}};
-    if (krGFinitMFVec2f(&shape.crossSection, 5) != 0 || krGFinitMFRotation(&shape.orientation, 1) != 0 ||
-        krGFinitMFVec2f(&shape.scale, 1) != 0 || krGFinitMFVec3f(&shape.spine, 2) != 0) {
+    if (krGFinitMFVec2f(&shape.crossSection, 5) != 0 ||
+        krGFinitMFRotation(&shape.orientation, 1) != 0 || krGFinitMFVec2f(&shape.scale, 1) != 0 ||
+        krGFinitMFVec3f(&shape.spine, 2) != 0) {
         clearExtrusion(shape);
         return false;
     }
@@ -327,9 +328,9 @@ int krPFtrvElevationGrid(VpNodeList* record) {
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
     PushedSlots pushed;
-    for (const auto& [cell, slot] : {std::pair{&grid->color, krPEelementColor},
-                                     std::pair{&grid->normal, krPEelementNormal},
-                                     std::pair{&grid->texCoord, krPEelementTextureCoordinate2}})
+    for (const auto& [cell, slot] :
+         {std::pair{&grid->color, krPEelementColor}, std::pair{&grid->normal, krPEelementNormal},
+          std::pair{&grid->texCoord, krPEelementTextureCoordinate2}})
         if (int result = pushed.traverse(record, cell, slot); result != 0) {
             krPFdelKrObjForVpNodeList(name, record);
             return result;
@@ -463,10 +464,15 @@ const VpFieldInfo* krPFgetFieldInfoExtrusion() {
 
 // --- Dispatch rows --------------------------------------------------------------------------
 
-const VpNodeReader krPFElevationGridReader = {
-    krPFnewElevationGrid,   krPFdelElevationGrid,     krPFsetElevationGrid,
-    krPFsrhElevationGrid,   krPFtrvElevationGrid,     krPFnewLeafElevationGrid,
-    nullptr,                krPFtrvRestElevationGrid, krPFgetFieldInfoElevationGrid};
+const VpNodeReader krPFElevationGridReader = {krPFnewElevationGrid,
+                                              krPFdelElevationGrid,
+                                              krPFsetElevationGrid,
+                                              krPFsrhElevationGrid,
+                                              krPFtrvElevationGrid,
+                                              krPFnewLeafElevationGrid,
+                                              nullptr,
+                                              krPFtrvRestElevationGrid,
+                                              krPFgetFieldInfoElevationGrid};
 
 const VpNodeReader krPFExtrusionReader = {
     krPFnewExtrusion, krPFdelExtrusion,     krPFsetExtrusion,

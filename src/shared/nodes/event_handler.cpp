@@ -20,8 +20,8 @@ namespace {
 constexpr int kNoMemory = -5;
 
 // The cached event types, in the order of KrWorld::eventHandlerCaches.
-constexpr std::array<uint32_t, KR_CACHED_EVENT_TYPES> kCachedTypes = {
-    WORLD_IN, WORLD_OUT, FRAME, IDLE_WARNING, DISCONNECT};
+constexpr std::array<uint32_t, KR_CACHED_EVENT_TYPES> kCachedTypes = {WORLD_IN, WORLD_OUT, FRAME,
+                                                                      IDLE_WARNING, DISCONNECT};
 
 bool isScriptFunction(int scriptType) {
     return scriptType == krScriptPython || scriptType == krScriptTcl ||
@@ -105,9 +105,9 @@ int krEventHandlerEq(const KrEventHandler* handler, const HandlerItems& items) {
     if ((handler->eventMask & items.mask) == 0 && handler->scriptType != items.scriptType &&
         handler->scriptEntry != items.scriptEntry && !sameText(handler->userData, items.userData))
         return 0;
-    const char* action =
-        items.actionObject != nullptr && items.actionObject[0] != '\0' ? items.actionObject
-                                                                          : nullptr;
+    const char* action = items.actionObject != nullptr && items.actionObject[0] != '\0'
+                             ? items.actionObject
+                             : nullptr;
     if (!sameText(handler->actionObject, action))
         return 0;
     if (isScriptFunction(items.scriptType))
@@ -261,8 +261,8 @@ int krAddEventHandler(KrObj* obj, const char* scriptUrl, unsigned int eventMask,
         krWarning("krAddEventHandler: krRegisterAndEvalScriptFile error");
         return -1;
     }
-    return addHandler(obj, {scriptType, eventMask, function, nullptr, userData, entry,
-                            actionObject});
+    return addHandler(obj,
+                      {scriptType, eventMask, function, nullptr, userData, entry, actionObject});
 }
 
 int krAddNativeEventHandler(KrObj* obj, unsigned int eventMask, KrEventCallback callback,
@@ -273,13 +273,12 @@ int krAddNativeEventHandler(KrObj* obj, unsigned int eventMask, KrEventCallback 
         krWarning("krAddEventHandler: user_data = NULL");
         return -1;
     }
-    return addHandler(obj, {krScriptNative, eventMask, nullptr, callback, userData, nullptr,
-                            actionObject});
+    return addHandler(
+        obj, {krScriptNative, eventMask, nullptr, callback, userData, nullptr, actionObject});
 }
 
-int krRemoveEventHandler(KrObj* obj, const char* scriptUrl, unsigned int eventMask,
-                         int scriptType, const char* function, const char* userData,
-                         const char* actionObject) {
+int krRemoveEventHandler(KrObj* obj, const char* scriptUrl, unsigned int eventMask, int scriptType,
+                         const char* function, const char* userData, const char* actionObject) {
     if (obj == nullptr)
         return -1;
     if (userData == nullptr) {
@@ -291,10 +290,10 @@ int krRemoveEventHandler(KrObj* obj, const char* scriptUrl, unsigned int eventMa
         krWarning("krRemoveEventHandler: world is NULL");
         return -1;
     }
-    KrUrlHash* entry = scriptUrl != nullptr ? krLookupUrlHashEntry(world->urlCache, scriptUrl)
-                                            : nullptr;
-    return removeHandler(obj, {scriptType, eventMask, function, nullptr, userData, entry,
-                               actionObject});
+    KrUrlHash* entry =
+        scriptUrl != nullptr ? krLookupUrlHashEntry(world->urlCache, scriptUrl) : nullptr;
+    return removeHandler(obj,
+                         {scriptType, eventMask, function, nullptr, userData, entry, actionObject});
 }
 
 int krRemoveNativeEventHandler(KrObj* obj, unsigned int eventMask, KrEventCallback callback,
@@ -309,8 +308,8 @@ int krRemoveNativeEventHandler(KrObj* obj, unsigned int eventMask, KrEventCallba
         krWarning("krRemoveEventHandler: world is NULL");
         return -1;
     }
-    return removeHandler(obj, {krScriptNative, eventMask, nullptr, callback, userData, nullptr,
-                               actionObject});
+    return removeHandler(
+        obj, {krScriptNative, eventMask, nullptr, callback, userData, nullptr, actionObject});
 }
 
 int krRemoveAllEventHandlers(KrObj* obj) {
@@ -343,10 +342,9 @@ int krCallEventHandler(KrObj* target, KrEvent* event) {
             for (const KrEventHandler* handler = current->eventHandlers; handler != nullptr;
                  handler = handler->next)
                 if ((handler->eventMask & event->type) != 0)
-                    runs.push_back({handler->scriptType,
-                                    handler->function != nullptr ? handler->function : "",
-                                    handler->callback,
-                                    handler->userData != nullptr ? handler->userData : ""});
+                    runs.push_back(
+                        {handler->scriptType, handler->function != nullptr ? handler->function : "",
+                         handler->callback, handler->userData != nullptr ? handler->userData : ""});
         }
         if (!runs.empty())
             break;
@@ -386,14 +384,15 @@ void appendEventHandlerDump(std::string& text, const KrObj* obj) {
     for (const KrEventHandler* handler = obj->eventHandlers; handler != nullptr;
          handler = handler->next) {
         if (handler->scriptType == krScriptTcl)
-            text += "  function = (Tcl) " + std::string(handler->function ? handler->function : "") +
-                    "\n";
+            text += "  function = (Tcl) " +
+                    std::string(handler->function ? handler->function : "") + "\n";
         else
             text += "  script type = unsupported??\n";
         char mask[32];
         std::snprintf(mask, sizeof mask, "  event type = %x\n", handler->eventMask);
         text += mask;
-        text += handler->userData != nullptr ? "  user data = " + std::string(handler->userData) + "\n"
-                                             : "  user data = null\n";
+        text += handler->userData != nullptr
+                    ? "  user data = " + std::string(handler->userData) + "\n"
+                    : "  user data = null\n";
     }
 }

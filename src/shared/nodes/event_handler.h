@@ -33,8 +33,8 @@ struct KrEventHandler {
     KrEventHandler* next;
     int32_t scriptType; // 0 Python, 1 Tcl, 2 Java byte code, 4 native, 5 inline
     uint32_t eventMask;
-    char* userData;     // own copy; never null
-    char* function;     // own copy of the function's name, or null
+    char* userData;           // own copy; never null
+    char* function;           // own copy of the function's name, or null
     KrEventCallback callback; // type 4 made through krAddNativeEventHandler; else null
     KrUrlHash* scriptEntry;
     char* actionObject; // own copy, or null for none or ""
@@ -52,9 +52,8 @@ int krAddNativeEventHandler(KrObj* obj, unsigned int eventMask, KrEventCallback 
                             const char* userData, const char* actionObject);
 // Takes the mask's bits away from the first matching handler, removing it
 // when none are left; 0 or -1.
-int krRemoveEventHandler(KrObj* obj, const char* scriptUrl, unsigned int eventMask,
-                         int scriptType, const char* function, const char* userData,
-                         const char* actionObject);
+int krRemoveEventHandler(KrObj* obj, const char* scriptUrl, unsigned int eventMask, int scriptType,
+                         const char* function, const char* userData, const char* actionObject);
 int krRemoveNativeEventHandler(KrObj* obj, unsigned int eventMask, KrEventCallback callback,
                                const char* userData, const char* actionObject);
 // Releases every handler of the object; its mask becomes 0 and it leaves the

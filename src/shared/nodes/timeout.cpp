@@ -9,8 +9,8 @@
 #include "nodes/event_handler.h"
 #include "nodes/node_head.h"
 #include "nodes/script.h"
-#include "scene/event_codes.h"
 #include "nodes/time_sensor.h"
+#include "scene/event_codes.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
@@ -68,8 +68,7 @@ bool isSame(DueTime a, DueTime b) {
 
 // Takes the handler out of the queue; false when it is not there.
 bool unlink(KrWorld* world, KrTimeOutHandlerList* handler) {
-    for (KrTimeOutHandlerList** link = &world->timeOuts; *link != nullptr;
-         link = &(*link)->next) {
+    for (KrTimeOutHandlerList** link = &world->timeOuts; *link != nullptr; link = &(*link)->next) {
         if (*link == handler) {
             *link = handler->next;
             handler->next = nullptr;
@@ -119,8 +118,7 @@ bool acceptsInterval(int64_t milliseconds, int taskType) {
 }
 
 KrTimeOutHandlerList* newHandler(const char* userData) {
-    auto* handler =
-        static_cast<KrTimeOutHandlerList*>(krMalloc(sizeof(KrTimeOutHandlerList)));
+    auto* handler = static_cast<KrTimeOutHandlerList*>(krMalloc(sizeof(KrTimeOutHandlerList)));
     if (handler == nullptr) {
         krError("krAddTimeOutHandler: can't allocate memory for KrTimeOutHandlerList");
         return nullptr;

@@ -17,10 +17,10 @@ using KrTimeOutCallback = int (*)(KrNode* object, KrEvent* event, const char* us
 
 struct KrTimeOutHandlerList {
     KrTimeOutHandlerList* next;
-    KrNode* object;     // anything with a node head; its world's queue holds the handler
-    int32_t scriptType; // 0 Python, 1 Tcl, 2 Java byte code, 4 native, 5 inline
-    char* userData;     // own copy, or null
-    char* function;     // own copy of a script function's name (types 0 and 1)
+    KrNode* object;             // anything with a node head; its world's queue holds the handler
+    int32_t scriptType;         // 0 Python, 1 Tcl, 2 Java byte code, 4 native, 5 inline
+    char* userData;             // own copy, or null
+    char* function;             // own copy of a script function's name (types 0 and 1)
     KrTimeOutCallback callback; // type 4
     uint32_t dueSeconds;
     uint32_t dueMilliseconds; // 0 to 999
