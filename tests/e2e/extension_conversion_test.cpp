@@ -36,6 +36,9 @@ const Conversion kConversions[] = {
                         "VRML file: {in}\n"
                         "KrWarning: krPFtrvCube: krPFsetKrPeriodicTask( ) failed.\n"
                         "VRML file: {in}\n"},
+    // The blocks of a text stand inside its Appearance; how text is laid out
+    // is compared by the text conversions themselves.
+    {"text_blocks", "", false},
     // The input draws what the converter leaves out (the points), and other
     // readers stop at a VRML 2.0 node in it: no picture to compare.
     {"unbuilt_geometry",
