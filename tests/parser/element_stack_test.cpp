@@ -70,6 +70,27 @@ TEST_F(ElementStackTest, OnlyTopsAreInheritedAndPopsUncoverOlderOnes) {
         << "a file level inherits nothing";
 }
 
+// An entry one object uses up leaves every level that passed it down (an
+// inner level inherited only that top); an older entry of the level that
+// pushed it, and the levels beyond, stay.
+TEST_F(ElementStackTest, ConsumedEntryLeavesTheLevelsThatPassedItDown) {
+    ASSERT_EQ(krPFaddStackVpElement(1), 0);
+    ASSERT_EQ(krPFaddVpElement(krPEelementKavoAppearance, &materialB), 0);
+    ASSERT_EQ(krPFaddStackVpElement(0), 0);
+    ASSERT_EQ(krPFaddVpElement(krPEelementKavoAppearance, &materialA), 0);
+    ASSERT_EQ(krPFaddStackVpElement(0), 0);
+    ASSERT_EQ(krPFaddStackVpElement(0), 0);
+
+    krPFconsumeVpElement(krPEelementKavoAppearance);
+    EXPECT_EQ(krPFgetDataInVpElement(krPEelementKavoAppearance), nullptr);
+    ASSERT_EQ(krPFpopStackVpElement(), 0);
+    EXPECT_EQ(krPFgetDataInVpElement(krPEelementKavoAppearance), nullptr);
+    ASSERT_EQ(krPFpopStackVpElement(), 0);
+    EXPECT_EQ(krPFgetDataInVpElement(krPEelementKavoAppearance), &materialB);
+    ASSERT_EQ(krPFpopStackVpElement(), 0);
+    EXPECT_EQ(krPFgetDataInVpElement(krPEelementKavoAppearance), &materialB);
+}
+
 TEST_F(ElementStackTest, PushWithoutLevelIsRefused) {
     EXPECT_EQ(krPFgetDataInVpElement(krPEelementMaterial), nullptr);
     EXPECT_EQ(krPFaddVpElement(krPEelementMaterial, &materialA), -1);
