@@ -13,8 +13,9 @@
 #include "host/hooks.h"
 #include "host/links.h"
 #include "host/startup.h"
-#include "nodes/kinemation.h"
+#include "inline_recursion.h"
 #include "lexer.h"
+#include "nodes/kinemation.h"
 #include "options.h"
 #include "parser_entry.h"
 #include "paths.h"
@@ -22,10 +23,10 @@
 #include "scene/object.h"
 #include "scene/object_ids.h"
 #include "scene/world.h"
-#include "inline_recursion.h"
+#include "traversal.h"
 #include "url_list.h"
-#include "writer_notices.h"
 #include "writer/writer.h"
+#include "writer_notices.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ int convVRML(KrWorld* world, const char* inputName, const char* outputName) {
         return -1;
     }
     world->mainEntry = entry;
+    // The writer reads the scene only.
+    setReleaseTraversedSeparators(true);
     const int read = krPFinWorldVRML(entry, world, 1);
     if (read != 0) {
         return read;

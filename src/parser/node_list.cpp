@@ -308,6 +308,21 @@ VpNodeList* krPFdelVpNodeListFromHead(VpNodeList* record) {
     return following;
 }
 
+void releaseRecords(VpNodeList* first, VpNodeList* following) {
+    assert(first != nullptr && first->prev != nullptr && following != nullptr);
+    dropNameIndexes();
+    VpNodeList* before = first->prev;
+    before->next = following;
+    following->prev = before;
+    for (VpNodeList* record = first; record != following;) {
+        VpNodeList* next = record->next;
+        if (list.current == record)
+            list.current = before;
+        freeRecord(record);
+        record = next;
+    }
+}
+
 void krPFclrVpNodeList() {
     list = ListState{};
     dropNameIndexes();

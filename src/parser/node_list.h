@@ -62,6 +62,9 @@ int krPFcpyVpNodeList(VpNodeList* destination, const VpNodeList* source);
 void krPFdelVpNodeListFromTail(VpNodeList* tail);
 VpNodeList* krPFdelVpNodeListFromHead(VpNodeList* record);
 void krPFclrVpNodeList();
+// Unlinks and frees the records from `first` up to, not including,
+// `following`: a whole subtree with records on both sides of it.
+void releaseRecords(VpNodeList* first, VpNodeList* following);
 
 VpNodeList* krPFgetHeadVpNodeList();
 VpNodeList* krPFgetTailVpNodeList();

@@ -59,6 +59,72 @@ bool refersToRecordUnderWay(const VpNodeList* record) {
            isBeingTraversed(record->defRecord);
 }
 
+// For each krPFtrvStacking10 under way, innermost last: whether a Separator
+// among the group's descendants had to keep its records, so the group's own
+// records must stay too. lastGroupKept is the value of the group that just
+// finished.
+std::vector<bool> keptBelow;
+bool lastGroupKept = false;
+bool releaseSeparators = false;
+
+// VRML 1.0 nodes whose records nothing reads once the Separator holding them
+// is traversed: what they put in force ends with the Separator, the objects
+// and leaves keep copies of their values, and the writer reads the scene only.
+bool isPlainVrml10Type(int type) {
+    switch (type) {
+    case krGESeparator:
+    case krGETransform:
+    case krGETranslation:
+    case krGERotation:
+    case krGEScale:
+    case krGEMatrixTransform:
+    case krGEMaterial:
+    case krGEMaterialBinding:
+    case krGENormalBinding:
+    case krGENormal:
+    case krGECoordinate:
+    case krGEShapeHints:
+    case krGETextureCoordinate:
+    case krGECube:
+    case krGESphere:
+    case krGECone:
+    case krGECylinder:
+    case krGEIndexedFaceSet:
+    case krGEIndexedLineSet:
+    case krGEPointSet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A DEF with a USE after it is traversed again for every USE, with all that
+// is inside it.
+bool insideDefinitionUsedAgain() {
+    return std::any_of(traversing.begin(), traversing.end(), [](const VpNodeList* record) {
+        return record->kind == krPEnodeDEF && record->lastUse != nullptr;
+    });
+}
+
+// Frees a Separator child as soon as it is traversed, when none of its
+// records can be read again: a large world then never holds its whole parse
+// tree beside its scene. True when the records are gone.
+bool releaseTraversedSeparator(VpNodeList* child, VpNodeList* following, bool keptInside) {
+    if (!releaseSeparators || keptInside || following == nullptr || child->prev == nullptr ||
+        child->kind == krPEnodeUSE || insideDefinitionUsedAgain())
+        return false;
+    for (VpNodeList* record = child; record != following; record = record->next) {
+        if (record == nullptr || (record != child && record->indent <= child->indent))
+            return false;
+        if (record->version != krGEversionVRML10 || !isPlainVrml10Type(record->type) ||
+            record->leaves != nullptr || record->mwNode != nullptr || record->kind > krPEnodeUSE ||
+            (record->kind == krPEnodeDEF && record->lastUse != nullptr))
+            return false;
+    }
+    releaseRecords(child, following);
+    return true;
+}
+
 void skipSelfReference(VpNodeList* record) {
     krPFwarning("krPFtrvNode", "line %lu: USE '%s' inside its own definition, ignored.",
                 record->line, record->defName != nullptr ? record->defName : "");
@@ -272,6 +338,10 @@ void warnFailed(const char* caller, const char* function, int result) {
 
 // --- The walk -----------------------------------------------------------------------
 
+void setReleaseTraversedSeparators(bool on) {
+    releaseSeparators = on;
+}
+
 void krPFresetWalkBudget() {
     walkBudget = WalkBudget{};
 }
@@ -326,8 +396,10 @@ int krPFtrvStacking10(VpNodeList* group) {
     if (int result = openGroupState(group); result != 0)
         return result;
     int result = 0;
+    keptBelow.push_back(false);
     VpNodeList* child = group->next;
     while (child != nullptr && child->indent > group->indent) {
+        lastGroupKept = false;
         result = krPFtrvNode(child);
         if (result != 0)
             break;
@@ -336,8 +408,14 @@ int krPFtrvStacking10(VpNodeList* group) {
             if (result != 0)
                 break;
         }
-        child = child->nextAfterSubtree;
+        VpNodeList* following = child->nextAfterSubtree;
+        if (child->type == krGESeparator && child->version == krGEversionVRML10 &&
+            !releaseTraversedSeparator(child, following, lastGroupKept))
+            keptBelow.back() = true;
+        child = following;
     }
+    lastGroupKept = keptBelow.back();
+    keptBelow.pop_back();
     if (closeGroupState(group) != 0 && result == 0)
         result = -1;
     if (result == 0 && group->kind != krPEnodeUSE)

@@ -28,6 +28,13 @@ int krPFtrvNode(VpNodeList* record);
 void krPFresetWalkBudget();
 void krPFgrowWalkBudget(unsigned long long inputBytes);
 
+// With the switch on, a VRML 1.0 Separator whose records no later USE can
+// reach is freed as soon as its objects are built, so that a program that
+// needs only the scene (the converter) never holds a large world's whole
+// parse tree beside it. Off by default: the records stay until the reading
+// ends, for whoever walks them after the traversal.
+void setReleaseTraversedSeparators(bool on);
+
 // The children of a VRML 1.0 group, inside the group's own element level.
 int krPFtrvStacking10(VpNodeList* group);
 // The node of a node-valued field, hung under the owner's object.

@@ -13,7 +13,6 @@
 #include "host/url_cache.h"
 #include "nodes/shape.h"
 #include "parser_entry.h"
-#include "traversal_fixture.h"
 #include "readers/appearance_readers.h"
 #include "readers/extension_readers.h"
 #include "readers/script_readers.h"
@@ -28,6 +27,7 @@
 #include "scene/transform.h"
 #include "scene/world.h"
 #include "scene/world_settings.h"
+#include "traversal_fixture.h"
 #include "value_readers.h"
 #include "writer_notices.h"
 
@@ -310,6 +310,47 @@ TEST_F(TraversalTest, PropertiesStayInsideTheirSeparator) {
     EXPECT_EQ(materialSeen[all[4]->obj], all[3]);
     EXPECT_EQ(materialSeen[all[5]->obj], all[1]);
     EXPECT_EQ(krPFgetDataInVpElement(krPEelementMaterial), nullptr);
+}
+
+// A Separator is freed once built only when the switch is on, and only when
+// no later USE can reach its records: a DEF used again later stays, and so
+// does what a kept Separator holds.
+TEST_F(TraversalTest, FinishedSeparatorsAreFreedOnlyWhenAskedAndNoLaterUseReachesThem) {
+    const std::string text = std::string(kV1) +
+                             "Separator {\n"
+                             "  DEF A Separator { Cube { } }\n"
+                             "  Separator { Material { } Separator { Sphere { } } }\n"
+                             "  DEF B Separator { Separator { Cylinder { } } USE A }\n"
+                             "  USE B\n"
+                             "  Cone { }\n"
+                             "}\n";
+    const std::vector<int> children = {krGESeparator, krGESeparator, krGESeparator, krGESeparator,
+                                       krGECone};
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release);
+        struct SwitchBack {
+            ~SwitchBack() { setReleaseTraversedSeparators(false); }
+        } switchBack;
+        setReleaseTraversedSeparators(release);
+        ASSERT_EQ(readAndTraverse(text), 0) << reports;
+        ASSERT_EQ(tops.size(), 1u);
+        EXPECT_EQ(childTypes(tops[0]), children);
+        // Only the second Separator, with its Material and inner Separator, goes.
+        std::vector<int> left;
+        for (const VpNodeList* record : records())
+            left.push_back(record->type);
+        const std::vector<int> all = {krGESeparator, krGESeparator, krGECube,      krGESeparator,
+                                      krGEMaterial,  krGESeparator, krGESphere,    krGESeparator,
+                                      krGESeparator, krGECylinder,  krGESeparator, krGESeparator,
+                                      krGECone};
+        std::vector<int> kept = all;
+        if (release)
+            kept.erase(kept.begin() + 3, kept.begin() + 7);
+        EXPECT_EQ(left, kept);
+        TearDown();
+        tops.clear();
+        SetUp();
+    }
 }
 
 struct SelfUseCase {
