@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,6 +25,7 @@ std::set<std::string> namesWarnedAbout;
 
 constexpr const char* kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
+constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 
 void appendIndentation(std::string& line) {
     const char* unit = indentUnit != nullptr ? indentUnit : "\t";
@@ -83,7 +85,13 @@ int krPF1to2dumpFileInit() {
 int krPF1to2dumpFopen(const char* path, const char* mode) {
     outputName = path != nullptr && path[0] != '\0' ? path : "standard output";
     outputError = 0;
-    return krPFdumpFopen(path, mode, &outputStream);
+    if (int result = krPFdumpFopen(path, mode, &outputStream); result != 0)
+        return result;
+    // A converted world is written line by line: one large buffer turns
+    // tens of thousands of small writes into a few.
+    if (outputStream != stdout && outputStream != stdin)
+        std::setvbuf(outputStream, nullptr, _IOFBF, kOutputBufferBytes);
+    return 0;
 }
 
 bool krPF1to2dumpOutputFailed() {
