@@ -323,6 +323,36 @@ void releaseRecords(VpNodeList* first, VpNodeList* following) {
     }
 }
 
+void krPFdetachVpNodeList(VpNodeList* first, VpNodeList* last) {
+    assert(first != nullptr && last != nullptr);
+    dropNameIndexes();
+    VpNodeList* before = first->prev;
+    VpNodeList* after = last->next;
+    if (before != nullptr)
+        before->next = after;
+    if (after != nullptr)
+        after->prev = before;
+    if (list.head == first)
+        list.head = after;
+    if (list.tail == last)
+        list.tail = before;
+    for (VpNodeList* record = first; record != nullptr; record = record->next) {
+        if (list.current == record) {
+            list.current = before;
+            break;
+        }
+        if (record == last)
+            break;
+    }
+    first->prev = nullptr;
+    last->next = nullptr;
+}
+
+void krPFdelVpNodeListChain(VpNodeList* first) {
+    while (first != nullptr)
+        first = krPFdelVpNodeListFromHead(first);
+}
+
 void krPFclrVpNodeList() {
     list = ListState{};
     dropNameIndexes();

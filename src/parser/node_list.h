@@ -65,6 +65,13 @@ void krPFclrVpNodeList();
 // Unlinks and frees the records from `first` up to, not including,
 // `following`: a whole subtree with records on both sides of it.
 void releaseRecords(VpNodeList* first, VpNodeList* following);
+// Cuts the stretch first..last out of the list it is in (the file's list or a
+// stretch cut out before), so that nothing outside links to it and it links
+// to nothing outside; the file's list keeps its head, tail and current record
+// right. The stretch is then its caller's to free (krPFdelVpNodeListChain).
+void krPFdetachVpNodeList(VpNodeList* first, VpNodeList* last);
+// Frees a whole chain from its first record to its end, subtrees included.
+void krPFdelVpNodeListChain(VpNodeList* first);
 
 VpNodeList* krPFgetHeadVpNodeList();
 VpNodeList* krPFgetTailVpNodeList();

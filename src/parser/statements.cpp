@@ -310,6 +310,17 @@ int readDeclaredTypeAndName(int* type, std::string& typeName, std::string& name,
     return 0;
 }
 
+// Only PROTO, EXTERNPROTO and Script declare an interface; any other node
+// would take the declaration for one of its own fields and be handed a value
+// that is not one.
+bool declaresInterface(const VpNodeList* record, const Token& keyword, unsigned long line) {
+    if (record->type == krGEPROTO || record->type == krGEEXTERNPROTO || record->type == krGEScript)
+        return true;
+    krPFwarning("krPFreadNode", "line %lu: '%s' declares nothing in '%s'.", line,
+                keyword.text.c_str(), typeNameOf(record));
+    return false;
+}
+
 // "field" or "exposedField" declarations of PROTO, EXTERNPROTO and Script.
 int readFieldFLD(const Token& keyword, VpFieldList* field) {
     field->kind = keyword.text.starts_with('e') ? 1 : 2;
@@ -326,6 +337,8 @@ int readFieldFLD(const Token& keyword, VpFieldList* field) {
         krPFmessage(__LINE__, __FILE__, 0, 112, line, name.c_str());
         return -1;
     }
+    if (!declaresInterface(record, keyword, line))
+        return -1;
     field->type = type;
     field->name = name.data();
     field->line = line;
@@ -340,7 +353,7 @@ int readFieldFLD(const Token& keyword, VpFieldList* field) {
 int readFieldEVT(const Token& keyword, VpFieldList* field) {
     field->kind = keyword.text == "eventOut" ? 3 : 4;
     VpNodeList* record = krPFgetCurrVpNodeList();
-    if (record == nullptr)
+    if (record == nullptr || !declaresInterface(record, keyword, keyword.line))
         return -1;
     int type = 0;
     std::string typeName;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/mf_values.h"
+#include "base/sf_values.h"
 #include "declarations.h"
 
 struct KrObj;
@@ -34,3 +35,15 @@ struct VpScript {
 int krPFsetKrScript(VpNodeList* record);
 // 0, -5, or the registration's failure (the object already has a script).
 int krPFaddKrScriptInKrObjExtension(KrObj* object, const char* procedure, int scriptType);
+
+// A value of an interface field as the scene library takes it: the parser's
+// own record for most types, the scene node already made for an SFNode (or
+// null), an empty list for MFNode, and the dictionary word for SFEnum. The
+// holder keeps what the conversion needs alive until the call is made.
+struct SceneValueHolder {
+    KrMFNode emptyNodes{};
+    void* node = nullptr;
+    void* enumWord = nullptr;
+};
+// Null for a type the scene library does not hold.
+void* sceneValueOf(int type, void* parserValue, SceneValueHolder& holder);

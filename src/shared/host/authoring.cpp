@@ -6,6 +6,8 @@
 #include "base/memory.h"
 #include "base/mf_values.h"
 #include "nodes/node_head.h"
+#include "nodes/script.h"
+#include "scene/world.h"
 #include "scene/names.h"
 
 #include <string>
@@ -228,4 +230,12 @@ void krAFremoveRouteInfo(int index) {
     *link = cell->next;
     releaseRouteInfo(info);
     krFree(cell);
+}
+
+void krAFupdateJavaObj() {
+    KrWorld* world = krGetCurrentWorld();
+    if (world == nullptr)
+        return;
+    for (tagSNode* cell = world->scriptNodes; cell != nullptr; cell = cell->next)
+        static_cast<KrMwScript*>(cell->data)->javaObject = nullptr;
 }

@@ -51,3 +51,7 @@ tagSNode* krAFslIterator(tagSNode** list, tagSNode* cell);
 // "A.translation TO B.set_translation"; valid until the next call.
 const char* krAFgetRouteInfoStr(tagSNode* cell);
 void krAFremoveRouteInfo(int index);
+
+// Forgets the viewer's script objects of every Script of the current world,
+// so that the viewer makes them afresh; nothing without a current world.
+void krAFupdateJavaObj();

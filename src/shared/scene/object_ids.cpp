@@ -1,18 +1,14 @@
 #include "scene/object_ids.h"
 
+#include <algorithm>
+#include <iterator>
+
 const KrId krInvalidId = 0;
 
 namespace {
 
-struct IdCounter {
-    int32_t mode = 1;
-    KrId first = krInvalidId;
-    KrId last = krInvalidId;
-    KrId next = krInvalidId;
-    int32_t sharedNodeNumbering = 0;
-};
-
-constexpr int kCounterCount = 5;
+using IdCounter = KrIdCounter;
+constexpr int kCounterCount = kKrIdCounterCount;
 
 IdCounter counters[kCounterCount];
 int currentCounter = 0;
@@ -32,6 +28,15 @@ int setUpCounter(IdCounter& counter, KrId first, KrId last, int mode) {
 }
 
 } // namespace
+
+KrIdCounterStackKeeper::KrIdCounterStackKeeper() : current_(currentCounter) {
+    std::copy(std::begin(counters), std::end(counters), std::begin(saved_));
+}
+
+KrIdCounterStackKeeper::~KrIdCounterStackKeeper() {
+    std::copy(std::begin(saved_), std::end(saved_), std::begin(counters));
+    currentCounter = current_;
+}
 
 KrId krGetInvalidId() {
     return krInvalidId;

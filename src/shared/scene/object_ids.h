@@ -20,6 +20,31 @@ int krIdisValid(KrId id);
 // Puts all five counters back to "no range set up", the bottom one current.
 void krInitKrId();
 
+// One counter of the stack.
+struct KrIdCounter {
+    int32_t mode = 1;
+    KrId first = 0;
+    KrId last = 0;
+    KrId next = 0;
+    int32_t sharedNodeNumbering = 0;
+};
+inline constexpr int kKrIdCounterCount = 5;
+
+// Keeps the whole counter stack while it lives and puts it back when it goes:
+// making a world resets the stack, and a world made in the middle of reading
+// another (a PROTO body's world) must not take the reader's ranges away.
+class KrIdCounterStackKeeper {
+  public:
+    KrIdCounterStackKeeper();
+    ~KrIdCounterStackKeeper();
+    KrIdCounterStackKeeper(const KrIdCounterStackKeeper&) = delete;
+    KrIdCounterStackKeeper& operator=(const KrIdCounterStackKeeper&) = delete;
+
+  private:
+    KrIdCounter saved_[kKrIdCounterCount];
+    int current_;
+};
+
 // Sets up the current counter to hand out first..last. A mode of 0 gives an
 // id to every object; any other mode only to objects whose creator asks.
 int krSetupIdCounter(KrId first, KrId last, int mode);
