@@ -64,6 +64,15 @@ void releaseSince(int heldBefore, VpNodeList* tail) {
         krPFfinishVRML(tail);
 }
 
+// The last record of the list after its traversal: a PROTO's traversal cuts
+// its body out of the list, and the body may have ended the file.
+VpNodeList* tailAfterTraversal(VpNodeList* head) {
+    VpNodeList* tail = head;
+    while (tail != nullptr && tail->next != nullptr)
+        tail = tail->next;
+    return tail;
+}
+
 // Undoes the first `pushed` steps of krPFinitVRML.
 void undoInit(int pushed) {
     if (pushed >= 3)
@@ -191,6 +200,7 @@ int krPFinWorldVRML(KrUrlHash* entry, KrWorld* world, int traverse) {
             krPFfinishTraverseVRML(world);
     } else if (result == 0) {
         int traversal = trvWorldVRML(head, fileName.c_str());
+        tail = tailAfterTraversal(head);
         if (traversal == 0 && traverse == 1)
             krPFfinishTraverseVRML(world);
         krPF1to2dumpSetMainDir();
@@ -232,6 +242,7 @@ int krPFinKrObjVRML(KrUrlHash* entry, KrObj* parent) {
         return result;
     }
     int traversal = trvKrObjVRML(head, parent);
+    tail = tailAfterTraversal(head);
     releaseSince(heldBefore, tail);
     if (traversal != 0)
         return traversal;

@@ -84,6 +84,7 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
          "VRML file: {in}\n"},
         {"vrml2_cut_short.wrl", "Error: This is not VRML1.0 file.\n"},
         {"vrml2_many_errors.wrl", "Error: This is not VRML1.0 file.\n"},
+        {"vrml2_proto_route_script.wrl", "Error: This is not VRML1.0 file.\n"},
         {"one_word.wrl",
          "KrError: krPFreadNode: line 1: the file ends after 'Sphere', which is neither a node "
          "nor a field.\nVRML file: {in}\n"},
