@@ -584,23 +584,25 @@ KrUrlHash* krRegisterAndEvalScriptFile(KrWorld* world, const char* url, int scri
     if (!noUrl) {
         entry = krLookupUrlHashEntry(world->urlCache, url);
     } else if (world->mainEntry != nullptr) {
-        char* own = krParseAnchor(krGetAbsUrl(world->mainEntry), "");
+        // The resolver's own buffer: read, never freed.
+        const char* own = krParseAnchor(krGetAbsUrl(world->mainEntry), "");
         if (own != nullptr)
             entry = krLookupUrlHashEntry(world->urlCache, own);
-        krFree(own);
     }
     if (entry != nullptr)
         return entry;
+    // Resolved against the given world's own entry, whichever world is current.
+    KrUrlHash* base = world->mainEntry != nullptr ? world->mainEntry : krUrlParentAbsolute();
     if (noUrl)
-        return krNewUrlHashEntry(world->urlCache, "", "", 14, nullptr);
-    entry = krWwwLoadFile(url, krUrlParentMainEntry());
+        return krNewUrlHashEntry(world->urlCache, "", "", 14, base);
+    entry = krNewUrlHashEntry(world->urlCache, url, nullptr, 14, base);
     if (entry == nullptr)
         return nullptr;
-    const char* localFile = krGetLocalFile(entry);
-    if (localFile == nullptr) {
-        krWarning("Can not read script file. Maybe network is slow %s", krGetUrl(entry));
+    // A script file that is not here (yet) is not evaluated; the entry
+    // stands for it all the same.
+    const char* localFile = krGetLocalFileWithoutLoading(entry);
+    if (localFile == nullptr || localFile[0] == '\0')
         return entry;
-    }
     int evaluation = 0;
     if (krScriptEvalFile(world, scriptType, localFile, &evaluation) != 0) {
         krWarning("Script file has error: %s", url);
