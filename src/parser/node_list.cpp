@@ -48,8 +48,13 @@ class NameIndex {
   public:
     NameIndex(int kind, char* VpNodeList::*nameField) : kind_(kind), nameField_(nameField) {}
 
+    // Cheap when already dropped: the traversal drops the index each time it
+    // frees a finished subtree, and clearing a large map's buckets again and
+    // again made that quadratic.
     void drop() {
-        latest_.clear();
+        if (!valid_)
+            return;
+        std::unordered_map<std::string, VpNodeList*>().swap(latest_);
         valid_ = false;
     }
 
