@@ -26,28 +26,20 @@ namespace {
 using worker::ReadAndClose;
 bool exitStatusFailure = false;
 
-// Made on first use and never destroyed, so that a thread still running at
-// exit finds it.
-std::unique_ptr<ServerState>& stateRecord() {
-    static auto* record = new std::unique_ptr<ServerState>(std::make_unique<ServerState>());
-    return *record;
-}
+using State = GuardedState<ServerState>;
 
 } // namespace
 
 StateMutex& tablesMutex() {
-    static StateMutex mutex;
-    return mutex;
+    return State::mutex();
 }
 
 ServerState& server() {
-    tablesMutex().requireHeld("brennock");
-    return *stateRecord();
+    return State::held("brennock");
 }
 
 void resetServerState() {
-    server(); // the caller holds the lock
-    stateRecord() = std::make_unique<ServerState>();
+    State::reset("brennock");
 }
 
 win::HWND serverMainWindow() {

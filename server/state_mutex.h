@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,4 +20,32 @@ class StateMutex {
   private:
     std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
+};
+
+// One program's shared state behind its StateMutex, the way each server
+// program keeps it. The record is made on first use and never destroyed, so
+// that a thread still running at exit finds it.
+template <class State> class GuardedState {
+  public:
+    static StateMutex& mutex() {
+        static StateMutex lock;
+        return lock;
+    }
+    // The state, for a thread that holds mutex(); `program` names the
+    // program when any other thread is refused.
+    static State& held(const char* program) {
+        mutex().requireHeld(program);
+        return *record();
+    }
+    // Back to a fresh state; the caller holds mutex().
+    static void reset(const char* program) {
+        held(program);
+        record() = std::make_unique<State>();
+    }
+
+  private:
+    static std::unique_ptr<State>& record() {
+        static auto* kept = new std::unique_ptr<State>(std::make_unique<State>());
+        return *kept;
+    }
 };
