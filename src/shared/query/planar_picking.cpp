@@ -222,10 +222,9 @@ bool faceNormal(KrFace& face, const std::vector<KrVec3>& v, KrVec3& normal) {
     return false;
 }
 
-// One face against the line in the leaf's frame.
+// One face, or one triangle of a grid, against the line in the leaf's frame.
 int intersectLineAndFace(const KrVec3& q0, const KrVec3& q1, double* hit,
-                         const std::vector<KrVec3>& vertices, const KrVec3& normal,
-                         KrVec3* hitPoint) {
+                         std::span<const KrVec3> vertices, const KrVec3& normal, KrVec3* hitPoint) {
     KrVec3 lineDir{}, toFace{};
     krSubV3(q1, q0, lineDir);
     krSubV3(vertices[0], q0, toFace);
@@ -374,22 +373,7 @@ int intersectLineAndTriangle(const KrVec3& q0, const KrVec3& q1, double* hit,
     krNormalize(w, nw);
     krCrossProduct(nu, nw, cross);
     krNormalize(cross, normal);
-    KrVec3 lineDir{}, toTriangle{};
-    krSubV3(q1, q0, lineDir);
-    krSubV3(triangle[0], q0, toTriangle);
-    const double h = krDotProduct(normal, lineDir);
-    if (krIsSmall(h)) {
-        if (!krIsSmall(krDotProduct(normal, toTriangle)))
-            return 0;
-        return krIntersectLineAndPolygonInPlane(q0, q1, hit, triangle, normal, hitPoint);
-    }
-    const double t = krDotProduct(normal, toTriangle) / h;
-    if (!krIsAhead(t) || !krBeatsHit(t, *hit))
-        return 0;
-    const KrVec3 p = krPointOnLine(q0, q1, t);
-    if (krIsPointInPolygon(p, triangle, normal) == 0)
-        return 0;
-    return acceptHit(hit, t, hitPoint, p);
+    return intersectLineAndFace(q0, q1, hit, triangle, normal, hitPoint);
 }
 
 } // namespace
