@@ -57,6 +57,33 @@ int krPFaddStackVpElement(int inherit);
 int krPFpopStackVpElement();
 void krPFdelStackVpElement();
 
+// A level that a reader opens around what it builds (a Shape's appearance
+// and geometry, a Text's font style, a Sound's source): the destructor pops
+// it on every road out, so a failed object leaves the stack as it found it.
+class ScopedLevel {
+  public:
+    ScopedLevel() = default;
+    ScopedLevel(const ScopedLevel&) = delete;
+    ScopedLevel& operator=(const ScopedLevel&) = delete;
+    ~ScopedLevel() {
+        if (open_)
+            krPFpopStackVpElement();
+    }
+    // krPFaddStackVpElement(0)'s result.
+    int open() {
+        const int result = krPFaddStackVpElement(0);
+        open_ = result == 0;
+        return result;
+    }
+    int close() {
+        open_ = false;
+        return krPFpopStackVpElement();
+    }
+
+  private:
+    bool open_ = false;
+};
+
 // Pushes data onto a slot of the current level; 0, -1 without a level, or -5.
 int krPFaddVpElement(int slot, void* data);
 // Pushes a new identity transform onto slot 0 or 1.

@@ -36,32 +36,6 @@ void takeCell(VpSFNode* cell, const VpSFNode* value) {
     *cell = *value;
 }
 
-// The element level a Shape opens for its appearance and geometry. It is
-// closed on every road out, so a failed Shape leaves the stack as it found it.
-class ShapeLevel {
-  public:
-    ShapeLevel() = default;
-    ShapeLevel(const ShapeLevel&) = delete;
-    ShapeLevel& operator=(const ShapeLevel&) = delete;
-    ~ShapeLevel() {
-        if (open_)
-            krPFpopStackVpElement();
-    }
-
-    int open() {
-        int result = krPFaddStackVpElement(0);
-        open_ = result == 0;
-        return result;
-    }
-    int close() {
-        open_ = false;
-        return krPFpopStackVpElement();
-    }
-
-  private:
-    bool open_ = false;
-};
-
 // Only a parent that holds an object at the time takes the geometry's object
 // as a child. Otherwise (the top level, or the proxy of a Collision) the
 // object stays on the Shape's record, where the enclosing walk takes it.
@@ -194,7 +168,7 @@ int krPFsrhShape(VpFieldList* field) {
 
 int krPFtrvShape(VpNodeList* record) {
     VpShape* shape = dataOf(record);
-    ShapeLevel level;
+    ScopedLevel level;
     if (int result = level.open(); result != 0)
         return result;
     if (int result = makeDefaultAppearance(record, shape); result != 0)

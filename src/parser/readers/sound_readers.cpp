@@ -76,30 +76,6 @@ constexpr FieldStore kSoundStores[] = {
     KR_FIELD_STORE(VpSound, krGEfieldIS, Interface, isList),
 };
 
-// The element level a Sound opens for its source; closed on every road out.
-class SoundLevel {
-  public:
-    SoundLevel() = default;
-    SoundLevel(const SoundLevel&) = delete;
-    SoundLevel& operator=(const SoundLevel&) = delete;
-    ~SoundLevel() {
-        if (open_)
-            krPFpopStackVpElement();
-    }
-    int open() {
-        const int result = krPFaddStackVpElement(0);
-        open_ = result == 0;
-        return result;
-    }
-    int close() {
-        open_ = false;
-        return krPFpopStackVpElement();
-    }
-
-  private:
-    bool open_ = false;
-};
-
 void setNextAfterSubtree(VpNodeList* record) {
     record->nextAfterSubtree =
         record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
@@ -233,7 +209,7 @@ int krPFtrvSound(VpNodeList* record) {
     constexpr const char* kName = "krPFtrvSound";
     if (int result = krPFnewKrObj(record); result != 0)
         return result;
-    SoundLevel level;
+    ScopedLevel level;
     if (int result = level.open(); result != 0) {
         krPFdelKrObjForVpNodeList(kName, record);
         return result;

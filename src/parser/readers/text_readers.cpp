@@ -113,34 +113,9 @@ int makeTextLeaf(VpNodeList* record, int leafVersion, const TextValues& values,
     return 0;
 }
 
-// The element level a Text opens for its font style; closed on every road
-// out, so a failed Text leaves the stack as it found it.
-class FontStyleLevel {
-  public:
-    FontStyleLevel() = default;
-    FontStyleLevel(const FontStyleLevel&) = delete;
-    FontStyleLevel& operator=(const FontStyleLevel&) = delete;
-    ~FontStyleLevel() {
-        if (open_)
-            krPFpopStackVpElement();
-    }
-    int open() {
-        const int result = krPFaddStackVpElement(0);
-        open_ = result == 0;
-        return result;
-    }
-    int close() {
-        open_ = false;
-        return krPFpopStackVpElement();
-    }
-
-  private:
-    bool open_ = false;
-};
-
 // Everything of a Text's object that needs its own font-style level.
 int buildInLevel(VpNodeList* record, VpText* text) {
-    FontStyleLevel level;
+    ScopedLevel level;
     if (const int result = level.open(); result != 0)
         return result;
     if (text != nullptr && text->fontStyle.count > 0 && text->fontStyle.first != nullptr)
