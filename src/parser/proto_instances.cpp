@@ -276,8 +276,11 @@ int traverseBody(KrProtoInstance* instance, const KrProto& proto, BodyResult& ma
     const CurrentInstanceScope scope(instance);
     if (int result = krGFpushNodeNameTable(); result != 0)
         return result;
+    KrNodeNameTable* bodyNames = krGFgetCurrentNodeNameTable();
     int result = walkBody(proto.bodyNodeList, made);
-    krGFpopNodeNameTable();
+    // The body's DEF names end with it: the table goes, and the one around
+    // the instance is current again.
+    krGFdeleteNodeNameTable(bodyNames);
     return result;
 }
 

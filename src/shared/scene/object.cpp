@@ -15,6 +15,7 @@
 #include "nodes/geometry_props.h"
 #include "nodes/shape.h"
 #include "nodes/movie_texture.h"
+#include "nodes/proto.h"
 #include "nodes/texture.h"
 #include "nodes/timeout.h"
 #include "scene/extension.h"
@@ -227,6 +228,9 @@ int clearContents(KrObj* obj) {
         krDeleteAllLeaf(obj->firstLeaf);
     }
     obj->firstLeaf = obj->lastLeaf = nullptr;
+    // The PROTO instance the object stands for goes with it.
+    krGFdeleteKrProtoInstance(obj->head.pProtoInstance);
+    obj->head.pProtoInstance = nullptr;
     if (obj->extensions && krDeleteObjExtensionAndNode(obj) != 0) {
         return -1;
     }
