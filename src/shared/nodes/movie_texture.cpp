@@ -41,14 +41,6 @@ KrTexture* firstTextureOf(KrObj* obj) {
     return &reinterpret_cast<KrShape*>(obj->firstLeaf)->texture;
 }
 
-double nowInSeconds() {
-    KrTime now{};
-    krGetTimeOfDay(&now);
-    KrSFTime seconds = 0;
-    krGFconvKrTime2KrSFTime(&seconds, &now);
-    return seconds;
-}
-
 // --- Frame steps ---------------------------------------------------------------------------
 
 int nextFrame(KrObj* obj, KrTextureMovie* movie) {
@@ -237,7 +229,7 @@ int sendIsActive(KrMwMovieTexture* node) {
 }
 
 int updateNode(KrMwMovieTexture* node) {
-    node->playState = movieTexturePlayState(*node, nowInSeconds());
+    node->playState = movieTexturePlayState(*node, currentSFTime());
     const int32_t isActive = node->playState == 1 ? 1 : 0;
     if (isActive == node->isActive)
         return 0;

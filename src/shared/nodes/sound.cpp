@@ -41,14 +41,6 @@ KrMwAudioClip* clipOf(KrNode* node) {
     return reinterpret_cast<KrMwAudioClip*>(node);
 }
 
-double nowInSeconds() {
-    KrTime now{};
-    krGetTimeOfDay(&now);
-    KrSFTime seconds = 0;
-    krGFconvKrTime2KrSFTime(&seconds, &now);
-    return seconds;
-}
-
 // --- AudioClip records --------------------------------------------------------------------
 
 void initClipFields(KrMwAudioClip* clip) {
@@ -477,7 +469,7 @@ int audioClipPlayState(const KrMwAudioClip& clip, double now) {
 }
 
 int krSFupdateAudioClip(tagSNode* clips) {
-    const double now = nowInSeconds();
+    const double now = currentSFTime();
     for (tagSNode* cell = clips; cell != nullptr; cell = cell->next) {
         auto* clip = static_cast<KrMwAudioClip*>(cell->data);
         if (clip == nullptr)

@@ -361,6 +361,14 @@ int krGFconvKrTime2KrSFTime(KrSFTime* out, const KrTime* in) {
     return 0;
 }
 
+KrSFTime currentSFTime() {
+    KrTime now{};
+    krGetTimeOfDay(&now);
+    KrSFTime seconds = 0;
+    krGFconvKrTime2KrSFTime(&seconds, &now);
+    return seconds;
+}
+
 int krGFconvKrSFTime2KrTime(KrTime* out, const KrSFTime* in) {
     if (out == nullptr || in == nullptr) {
         krWarning("krGFconvKrSFTime2KrTime : null args.");

@@ -64,3 +64,5 @@ int krGFgetTimeSensorField(KrNode* node, int fieldKind, int* pDataType, void** p
 // millisecond and clamped to what a time record holds.
 int krGFconvKrTime2KrSFTime(KrSFTime* out, const KrTime* in);
 int krGFconvKrSFTime2KrTime(KrTime* out, const KrSFTime* in);
+// The time of day in seconds, as a time field holds it.
+KrSFTime currentSFTime();
