@@ -19,8 +19,10 @@
 #include "declarations.h"
 #include "dispatch.h"
 #include "host/messages.h"
+#include "host/url_cache.h"
 #include "lexer.h"
 #include "node_list.h"
+#include "parser_entry.h"
 #include "parser_messages.h"
 #include "statements.h"
 #include "value_readers.h"
@@ -200,9 +202,12 @@ class ReaderTest : public ::testing::Test {
         krPFclearVRMLVersionType();
         krPFyyInit();
         krPFclrVpNodeList();
+        // Objects record the file they came from, as in a real reading.
+        krPFaddKrUrlHash(&fileEntry);
     }
 
     void TearDown() override {
+        krPFpopKrUrlHash();
         krPFdelVpNodeListFromTail(krPFgetTailVpNodeList());
         krPFclrVpNodeList();
         krPFclearFields();
@@ -262,6 +267,7 @@ class ReaderTest : public ::testing::Test {
     }
 
     std::filesystem::path path;
+    KrUrlHash fileEntry{};
     std::string reports;
     KrDiagnosticSink previousSink;
 };

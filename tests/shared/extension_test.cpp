@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "host/links.h"
+#include "host/url_cache.h"
 #include "scene/object.h"
 #include "scene/object_dump.h"
 
@@ -302,6 +303,36 @@ TEST_F(ExtensionTest, TheDebugDumpNamesEachExtension) {
                     "    colour : red\n"
                     "    unsupported value type!!!\n"
                     "  undefined extension type!!!\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExtensionTest, TheAuthoringRecordIsSetOnceAndReadBack) {
+    unsigned long line = 7;
+    KrUrlHash* entry = reinterpret_cast<KrUrlHash*>(&line);
+    EXPECT_EQ(krGetKrAuthInfoInKrObjExtension(obj, &line, &entry), -1);
+    EXPECT_EQ(line, 0u);
+    EXPECT_EQ(entry, nullptr);
+
+    KrUrlHash file{};
+    ASSERT_EQ(krSetKrAuthInfoInKrObjExtension(obj, 42, &file), 0);
+    ASSERT_EQ(krGetKrAuthInfoInKrObjExtension(obj, &line, &entry), 0);
+    EXPECT_EQ(line, 42u);
+    EXPECT_EQ(entry, &file);
+
+    // A second record, or one without its file, is an error that ends the run.
+    KrFatalTrap trap;
+    capture.take();
+    EXPECT_THROW(krSetKrAuthInfoInKrObjExtension(obj, 43, &file), KrFatalExit);
+    EXPECT_EQ(capture.text(),
+              "KrError: krSetKrAuthInfoInKrObjExtension: krRegisterObjExtension() failed.\n");
+    capture.take();
+    EXPECT_THROW(krSetKrAuthInfoInKrObjExtension(obj, 43, nullptr), KrFatalExit);
+    EXPECT_EQ(capture.text(), "KrError: krSetKrAuthInfoInKrObjExtension: Invalid argument.\n");
+    ASSERT_EQ(krGetKrAuthInfoInKrObjExtension(obj, &line, &entry), 0);
+    EXPECT_EQ(line, 42u) << "the first record stays";
 }
 
 } // namespace

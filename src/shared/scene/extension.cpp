@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -722,4 +723,43 @@ void appendExtensionDump(std::string& text, const KrObj* obj) {
             break;
         }
     }
+}
+
+// --- Authoring record -----------------------------------------------------------
+
+int krSetKrAuthInfoInKrObjExtension(KrObj* obj, unsigned long line, KrUrlHash* entry) {
+    static constexpr const char* kName = "krSetKrAuthInfoInKrObjExtension";
+    if (!obj || !entry) {
+        krError("%s: Invalid argument.", kName);
+        return -1;
+    }
+    auto* info = static_cast<KrAuthInfo*>(krMalloc(sizeof(KrAuthInfo)));
+    if (!info) {
+        krError("%s: cannot allocate memory for KrAuthInfo.", kName);
+        return -5;
+    }
+    info->source = reinterpret_cast<void*>(static_cast<std::uintptr_t>(line));
+    info->urlHash = entry;
+    if (const int result = krRegisterObjExtension(obj, krAuthInfoId, info); result != 0) {
+        krFree(info);
+        krError("%s: krRegisterObjExtension() failed.", kName);
+        return result;
+    }
+    return 0;
+}
+
+int krGetKrAuthInfoInKrObjExtension(KrObj* obj, unsigned long* line, KrUrlHash** entry) {
+    if (!obj || !line || !entry) {
+        krError("%s: Invalid argument.", "krGetKrAuthInfoInKrObjExtension");
+        return -1;
+    }
+    const auto* info = static_cast<const KrAuthInfo*>(krGetObjExtension(obj, krAuthInfoId));
+    if (!info) {
+        *line = 0;
+        *entry = nullptr;
+        return -1;
+    }
+    *line = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(info->source));
+    *entry = info->urlHash;
+    return 0;
 }

@@ -94,3 +94,6 @@ struct KrUrlHash;
 // Registers the authoring record {source line, URL-cache entry} as
 // extension 5 of the object; 0 or negative.
 int krSetKrAuthInfoInKrObjExtension(KrObj* obj, unsigned long line, KrUrlHash* entry);
+// The object's authoring record: 0 with both outs set; -1 with both outs
+// cleared when it has none, or for a null argument.
+int krGetKrAuthInfoInKrObjExtension(KrObj* obj, unsigned long* line, KrUrlHash** entry);
