@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,8 +23,12 @@ class KinemationConversionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        // A parameterised test's name holds a "/", which would nest the folder
+        // and leave its parent behind.
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         folder_ = fs::temp_directory_path() /
-                  ("kinemation_" + std::to_string(getpid()) + "_" + test->name());
+                  ("kinemation_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::copy_file(kFixtures / "kinemation_figure.wrl", folder_ / "in.wrl");
@@ -57,7 +62,8 @@ TEST_F(KinemationConversionTest, WritesTheFigureWithTheModelsPartsOnItsSegments)
     if (!renderDiff)
         GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
     const e2e::RunResult diff =
-        e2e::runProgram(renderDiff->string(), folder_, {"in.wrl", "out.wrl"});
+        e2e::runProgram(renderDiff->string(), folder_,
+                        {"in.wrl", "out.wrl", "--keep", (folder_ / "pictures").string()});
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
 }
 

@@ -158,27 +158,6 @@ TEST_F(BrowserLink, EachBeginProgressCountsATransaction) {
     EXPECT_EQ(*static_cast<const int32_t*>(second->data), before + 1);
 }
 
-TEST_F(BrowserLink, OnlyTheRegisteredServerTakesADocument) {
-    ASSERT_EQ(krWwwInit(), 0);
-    const std::string message = "\"/nowhere/doc.wrl\",\"http://h/a.wrl\",\"x-world/x-vrml\",0";
-    const std::string urlBefore = browserLinkLoadRequest().url;
-    KrDDEServer stranger("Lumora Browser");
-    stranger.setMsgBuff(message);
-    EXPECT_EQ(ddecallbackForVerb(&stranger, "WWW_ViewDocFile")->size, 0);
-    EXPECT_EQ(browserLinkLoadRequest().url, urlBefore);
-    browserLinkClient()->setMsgBuff(message);
-    EXPECT_EQ(ddecallbackForVerb(browserLinkClient(), "WWW_BeginProgress")->size, 0);
-
-    // A browser's string handle names no verb here: the empty answer.
-    EXPECT_EQ(ddecallback(browserLinkServer(), 1234, 0)->size, 0);
-
-    browserLinkServer()->setMsgBuff(message);
-    EXPECT_EQ(ddecallbackForVerb(browserLinkServer(), "WWW_ViewDocFile")->size, 0);
-    EXPECT_EQ(browserLinkLoadRequest().loadedFile, "/nowhere/doc.wrl");
-    EXPECT_EQ(browserLinkLoadRequest().url, "http://h/a.wrl");
-    EXPECT_EQ(browserLinkWaiting(), 0);
-}
-
 // Points TMPDIR at a folder while it lives, then puts back what was there.
 class ScopedTmpDir {
   public:
@@ -201,6 +180,30 @@ class ScopedTmpDir {
     bool had_ = false;
     std::string old_;
 };
+
+TEST_F(BrowserLink, OnlyTheRegisteredServerTakesADocument) {
+    // Taking a document looks for the library's temporary folder, made on first use.
+    TempFolder folder("browserlink-");
+    ScopedTmpDir tmpDir(folder.path());
+    ASSERT_EQ(krWwwInit(), 0);
+    const std::string message = "\"/nowhere/doc.wrl\",\"http://h/a.wrl\",\"x-world/x-vrml\",0";
+    const std::string urlBefore = browserLinkLoadRequest().url;
+    KrDDEServer stranger("Lumora Browser");
+    stranger.setMsgBuff(message);
+    EXPECT_EQ(ddecallbackForVerb(&stranger, "WWW_ViewDocFile")->size, 0);
+    EXPECT_EQ(browserLinkLoadRequest().url, urlBefore);
+    browserLinkClient()->setMsgBuff(message);
+    EXPECT_EQ(ddecallbackForVerb(browserLinkClient(), "WWW_BeginProgress")->size, 0);
+
+    // A browser's string handle names no verb here: the empty answer.
+    EXPECT_EQ(ddecallback(browserLinkServer(), 1234, 0)->size, 0);
+
+    browserLinkServer()->setMsgBuff(message);
+    EXPECT_EQ(ddecallbackForVerb(browserLinkServer(), "WWW_ViewDocFile")->size, 0);
+    EXPECT_EQ(browserLinkLoadRequest().loadedFile, "/nowhere/doc.wrl");
+    EXPECT_EQ(browserLinkLoadRequest().url, "http://h/a.wrl");
+    EXPECT_EQ(browserLinkWaiting(), 0);
+}
 
 TEST_F(BrowserLink, DocumentFileOfTheUserIsLeftInPlace) {
     TempFolder folder("browserlink-");
