@@ -715,6 +715,9 @@ int krPFsetIndexedFaceSet(VpNodeList* record, VpFieldList* field, void* value) {
     case krGEfieldSet_coordIndex:
     case krGEfieldSet_normalIndex:
     case krGEfieldSet_texCoordIndex:
+        // Nothing reads an eventIn's value here, so the list read for it goes.
+        if (field->type == krGEmfInt32)
+            krGFclearMFInt32(static_cast<KrMFInt32*>(value));
         return 0;
     case krGEfieldIS:
         return krPFaddMFIS(&set->isList, field);

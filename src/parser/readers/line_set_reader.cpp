@@ -555,6 +555,9 @@ int krPFsetIndexedLineSet(VpNodeList* record, VpFieldList* field, void* value) {
     }
     case krGEfieldSet_colorIndex:
     case krGEfieldSet_coordIndex:
+        // Nothing reads an eventIn's value here, so the list read for it goes.
+        if (field->type == krGEmfInt32)
+            krGFclearMFInt32(static_cast<KrMFInt32*>(value));
         return 0;
     case krGEfieldIS:
         return krPFaddMFIS(&set->isList, field);
