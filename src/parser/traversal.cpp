@@ -617,3 +617,21 @@ void krPFsetKrRTForDirection(const KrSFVec3f* direction, KrRotateTrans* out) {
     const double value[3] = {direction->x, direction->y, direction->z};
     krPFsetKrRTForDirection(value, *out);
 }
+
+// --- Slots a geometry stacked for itself -----------------------------------------------
+
+PushedSlots::~PushedSlots() {
+    for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot)
+        if (krPFgetDataInVpElement(*slot) != nullptr)
+            krPFpopVpElement(*slot);
+}
+
+int PushedSlots::traverse(VpNodeList* record, VpSFNode* cell, int slot) {
+    if (cell->count < 1 || cell->first == nullptr)
+        return 0;
+    const void* before = krPFgetDataInVpElement(slot);
+    const int result = krPFtrvStackingSFNodeMW(record, cell);
+    if (krPFgetDataInVpElement(slot) != before)
+        slots_.push_back(slot);
+    return result;
+}

@@ -2,6 +2,8 @@
 // leaves and VRML 2.0 nodes of the parser's world.
 #pragma once
 
+#include <vector>
+
 struct KrNode;
 struct KrRotateTrans;
 struct KrRotateTrans2D;
@@ -39,6 +41,22 @@ void setReleaseTraversedSeparators(bool on);
 int krPFtrvStacking10(VpNodeList* group);
 // The node of a node-valued field, hung under the owner's object.
 int krPFtrvStackingSFNodeMW(VpNodeList* owner, VpSFNode* value);
+
+// The VRML 2.0 nodes a geometry traverses for its own use (its coordinates,
+// colours, normals) leave the element stack with it, whatever road the
+// traversal takes: the destructor pops each slot that a traverse() filled.
+class PushedSlots {
+  public:
+    PushedSlots() = default;
+    PushedSlots(const PushedSlots&) = delete;
+    PushedSlots& operator=(const PushedSlots&) = delete;
+    ~PushedSlots();
+    // Traverses the node of the cell when there is one, stacking it on slot.
+    int traverse(VpNodeList* record, VpSFNode* cell, int slot);
+
+  private:
+    std::vector<int> slots_;
+};
 int krPFtrvStackingMFNodeMW(VpNodeList* owner, VpMFNode* value);
 
 // Switch a USE record for its DEF record around a traversal and back; the

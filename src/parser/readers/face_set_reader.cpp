@@ -492,24 +492,6 @@ const char* failureText(int step) {
 // --- Traversals
 // -------------------------------------------------------------------------------------
 
-// The VRML 2.0 nodes a face set pushed for its own use leave the element stack
-// with it, whatever road the traversal takes.
-class PushedSlots {
-  public:
-    PushedSlots() = default;
-    PushedSlots(const PushedSlots&) = delete;
-    PushedSlots& operator=(const PushedSlots&) = delete;
-    ~PushedSlots() {
-        for (int i = count_ - 1; i >= 0; --i)
-            if (krPFgetDataInVpElement(slots_[i]) != nullptr)
-                krPFpopVpElement(slots_[i]);
-    }
-    void add(int slot) { slots_[count_++] = slot; }
-
-  private:
-    int slots_[4] = {};
-    int count_ = 0;
-};
 
 int trvIndexedFaceSet10(VpNodeList* record) {
     const char* name = "trvIndexedFaceSet10";
@@ -569,16 +551,9 @@ int trvIndexedFaceSetMW(VpNodeList* record) {
                                                {&set.color, krPEelementColor},
                                                {&set.normal, krPEelementNormal},
                                                {&set.texCoord, krPEelementTextureCoordinate2}};
-    for (const auto& [node, slot] : nodes) {
-        if (node->count < 1 || node->first == nullptr)
-            continue;
-        const void* before = krPFgetDataInVpElement(slot);
-        int result = krPFtrvStackingSFNodeMW(record, node);
-        if (krPFgetDataInVpElement(slot) != before)
-            pushed.add(slot);
-        if (result != 0)
+    for (const auto& [node, slot] : nodes)
+        if (int result = pushed.traverse(record, node, slot); result != 0)
             return result;
-    }
     dropCurrentExtension();
     if (krPFnewKrLeaf(record) != 0)
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");

@@ -137,34 +137,6 @@ int nameLeafNode(KrNode& head, const VpNodeList* record) {
     return head.comment[1] != nullptr ? 0 : kNoMemory;
 }
 
-// The VRML 2.0 nodes a grid traversed for its own use leave the element
-// stack with it, whatever road the traversal takes.
-class PushedSlots {
-  public:
-    PushedSlots() = default;
-    PushedSlots(const PushedSlots&) = delete;
-    PushedSlots& operator=(const PushedSlots&) = delete;
-    ~PushedSlots() {
-        for (int i = count_ - 1; i >= 0; --i)
-            if (krPFgetDataInVpElement(slots_[i]) != nullptr)
-                krPFpopVpElement(slots_[i]);
-    }
-    // Traverses the node of the cell when there is one; the slot is noted when
-    // the node went on it.
-    int traverse(VpNodeList* record, VpSFNode* cell, int slot) {
-        if (cell->count < 1 || cell->first == nullptr)
-            return 0;
-        const void* before = krPFgetDataInVpElement(slot);
-        const int result = krPFtrvStackingSFNodeMW(record, cell);
-        if (krPFgetDataInVpElement(slot) != before)
-            slots_[count_++] = slot;
-        return result;
-    }
-
-  private:
-    int slots_[3] = {};
-    int count_ = 0;
-};
 
 template <typename Record> const Record* cellData(const VpSFNode& cell) {
     if (cell.count < 1 || cell.first == nullptr)

@@ -417,24 +417,6 @@ int trvIndexedLineSet10(VpNodeList* record) {
     return 0;
 }
 
-// The VRML 2.0 nodes a line set pushed for its own use leave the element
-// stack with it, whatever road the traversal takes.
-class PushedSlots {
-  public:
-    PushedSlots() = default;
-    PushedSlots(const PushedSlots&) = delete;
-    PushedSlots& operator=(const PushedSlots&) = delete;
-    ~PushedSlots() {
-        for (int i = count_ - 1; i >= 0; --i)
-            if (krPFgetDataInVpElement(slots_[i]) != nullptr)
-                krPFpopVpElement(slots_[i]);
-    }
-    void add(int slot) { slots_[count_++] = slot; }
-
-  private:
-    int slots_[2] = {};
-    int count_ = 0;
-};
 
 // A line set that makes no line is skipped, as a face set is: the rest of
 // the file is still read.
@@ -451,16 +433,9 @@ int trvIndexedLineSetMW(VpNodeList* record) {
     PushedSlots pushed;
     const std::pair<VpSFNode*, int> nodes[] = {{&set.color, krPEelementColor},
                                                {&set.coord, krPEelementCoordinate3}};
-    for (const auto& [node, slot] : nodes) {
-        if (node->count < 1 || node->first == nullptr)
-            continue;
-        const void* before = krPFgetDataInVpElement(slot);
-        int result = krPFtrvStackingSFNodeMW(record, node);
-        if (krPFgetDataInVpElement(slot) != before)
-            pushed.add(slot);
-        if (result != 0)
+    for (const auto& [node, slot] : nodes)
+        if (int result = pushed.traverse(record, node, slot); result != 0)
             return result;
-    }
     dropCurrentExtension();
     if (krPFnewKrLeaf(record) != 0)
         krPFwarning(name, "krPFnewKrLeaf( ) failed.");

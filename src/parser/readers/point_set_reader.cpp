@@ -56,32 +56,6 @@ void setNextAfterSubtree(VpNodeList* record) {
         record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
 }
 
-// The nodes a point set traversed for its own use leave the element stack
-// with it, whatever road the traversal takes.
-class PushedSlots {
-  public:
-    PushedSlots() = default;
-    PushedSlots(const PushedSlots&) = delete;
-    PushedSlots& operator=(const PushedSlots&) = delete;
-    ~PushedSlots() {
-        for (int i = count_ - 1; i >= 0; --i)
-            if (krPFgetDataInVpElement(slots_[i]) != nullptr)
-                krPFpopVpElement(slots_[i]);
-    }
-    int traverse(VpNodeList* record, VpSFNode* cell, int slot) {
-        if (cell->count < 1 || cell->first == nullptr)
-            return 0;
-        const void* before = krPFgetDataInVpElement(slot);
-        const int result = krPFtrvStackingSFNodeMW(record, cell);
-        if (krPFgetDataInVpElement(slot) != before)
-            slots_[count_++] = slot;
-        return result;
-    }
-
-  private:
-    int slots_[2] = {};
-    int count_ = 0;
-};
 
 VpMaterial* materialInForce(const char* functionName) {
     VpNodeList* record = recordInForce(krPEelementMaterial);
