@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -203,27 +204,29 @@ int hexValue(char c) {
     return -1;
 }
 
-// The value of the digits, false without a digit or when it exceeds `most`
-// (which keeps the sum far from overflowing 64 bits).
-bool readDigits(const char* digits, unsigned base, std::uint64_t most, std::uint64_t* value) {
+// The value of the digits at the front of `digits`, false without a digit or
+// when it exceeds `most` (which keeps the sum far from overflowing 64 bits).
+bool readDigits(std::string_view digits, unsigned base, std::uint64_t most, std::uint64_t* value) {
     std::uint64_t result = 0;
-    const char* p = digits;
-    for (int d; (d = hexValue(*p)) >= 0 && static_cast<unsigned>(d) < base; ++p) {
+    std::size_t i = 0;
+    for (int d; i < digits.size() && (d = hexValue(digits[i])) >= 0 &&
+                static_cast<unsigned>(d) < base;
+         ++i) {
         result = result * base + static_cast<std::uint64_t>(d);
         if (result > most)
             return false;
     }
     *value = result;
-    return p != digits;
+    return i != 0;
 }
 
 // 0 or 1 for a "0x" or "-0x" text, -1 otherwise (short texts are decimal).
-int hexadecimalSign(const char* str) {
-    if (std::strlen(str) <= 2)
+int hexadecimalSign(std::string_view str) {
+    if (str.size() <= 2)
         return -1;
-    if (std::strncmp(str, "0x", 2) == 0)
+    if (str.starts_with("0x"))
         return 0;
-    if (std::strncmp(str, "-0x", 3) == 0)
+    if (str.starts_with("-0x"))
         return 1;
     return -1;
 }
@@ -232,23 +235,52 @@ int hexadecimalSign(const char* str) {
 // highest]; a hexadecimal is a bit pattern of at most 32 bits (0xFFFFFFFF
 // is -1 as a signed word), negated when it starts with "-0x" and then bound
 // by lowest too. A number that does not fit is refused, never wrapped.
-bool parseInteger(const char* str, std::int64_t lowest, std::int64_t highest,
+// Nearly every integer of a world is a short decimal such as "12" or "-1":
+// a sign and at most nine digits, nothing else, which fits every range asked
+// for. Anything else (blanks, hexadecimal, long numbers) takes the general way.
+bool parseShortDecimal(std::string_view str, std::int64_t* value) {
+    constexpr std::size_t kMostDigits = 9;
+    std::size_t i = 0;
+    bool negative = false;
+    if (!str.empty() && (str[0] == '-' || str[0] == '+')) {
+        negative = str[0] == '-';
+        i = 1;
+    }
+    if (i == str.size() || str.size() - i > kMostDigits)
+        return false;
+    std::int64_t magnitude = 0;
+    for (; i < str.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(str[i]) - unsigned{'0'};
+        if (digit > 9)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+bool parseInteger(std::string_view str, std::int64_t lowest, std::int64_t highest,
                   std::uint32_t* value) {
+    if (std::int64_t shortValue = 0; parseShortDecimal(str, &shortValue)) {
+        *value = static_cast<std::uint32_t>(shortValue);
+        return true;
+    }
     int hexNegative = hexadecimalSign(str);
     bool negative = false;
-    const char* digits = nullptr;
+    std::string_view digits;
     unsigned base = 10;
     if (hexNegative >= 0) {
         negative = hexNegative == 1;
-        digits = str + (negative ? 3 : 2);
+        digits = str.substr(negative ? 3 : 2);
         base = 16;
         highest = UINT32_MAX;
     } else {
-        digits = str;
-        while (std::isspace(static_cast<unsigned char>(*digits)))
-            ++digits;
-        if (*digits == '+' || *digits == '-')
-            negative = *digits++ == '-';
+        std::size_t i = 0;
+        while (i < str.size() && std::isspace(static_cast<unsigned char>(str[i])))
+            ++i;
+        if (i < str.size() && (str[i] == '+' || str[i] == '-'))
+            negative = str[i++] == '-';
+        digits = str.substr(i);
     }
     const std::uint64_t most = negative ? static_cast<std::uint64_t>(-lowest)
                                         : static_cast<std::uint64_t>(highest);
@@ -269,22 +301,24 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // most 22 decimals, one division of two exact doubles is rounded once, so the
 // result is exactly strtod's. Any other text (exponent, hexadecimal, inf, too
 // many digits, leading blanks) is left to strtod.
-bool parsePlainDecimal(const char* str, double* value) {
+bool parsePlainDecimal(std::string_view str, double* value) {
     constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
     constexpr int kMostDigits = 19; // a uint64 cannot overflow
-    const char* p = str;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
+    const char* p = str.data();
+    const char* const end = p + str.size();
+    auto isDigit = [&](const char* at) { return at < end && *at >= '0' && *at <= '9'; };
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
         ++p;
     std::uint64_t mantissa = 0;
     int digits = 0;
     int decimals = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+    for (; isDigit(p) && digits <= kMostDigits; ++p, ++digits)
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    if (*p == '.')
-        for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+    if (p < end && *p == '.')
+        for (++p; isDigit(p) && digits <= kMostDigits; ++p, ++digits, ++decimals)
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    const unsigned char next = static_cast<unsigned char>(*p);
+    const unsigned char next = p < end ? static_cast<unsigned char>(*p) : '\0';
     if (digits == 0 || digits > kMostDigits || mantissa > kExactMantissaLimit ||
         decimals >= static_cast<int>(std::size(kExactPowersOfTen)) || std::isalnum(next) ||
         next == '.')
@@ -294,22 +328,24 @@ bool parsePlainDecimal(const char* str, double* value) {
     return true;
 }
 
-bool parseDouble(const char* str, double* value) {
+bool parseDouble(std::string_view str, double* value) {
     int hexNegative = hexadecimalSign(str);
     if (hexNegative >= 0) {
         std::uint64_t magnitude = 0;
-        if (!readDigits(str + (hexNegative == 1 ? 3 : 2), 16, UINT32_MAX, &magnitude))
+        if (!readDigits(str.substr(hexNegative == 1 ? 3 : 2), 16, UINT32_MAX, &magnitude))
             return false;
         *value = hexNegative == 1 ? -static_cast<double>(magnitude) : magnitude;
         return true;
     }
     if (parsePlainDecimal(str, value))
         return true;
+    // The rare other forms need a terminated text for strtod.
+    const std::string text(str);
     char* end = nullptr;
-    double result = std::strtod(str, &end);
+    double result = std::strtod(text.c_str(), &end);
     // "inf", "nan" and a number beyond the largest double are no values a
     // VRML 2.0 reader can use.
-    if (end == str || !std::isfinite(result))
+    if (end == text.c_str() || !std::isfinite(result))
         return false;
     *value = result;
     return true;
@@ -533,8 +569,38 @@ int krPFstrdupDEF(char** copy, const char* name) {
 
 int krPFatoiInt32(const char* str, std::int32_t* value) {
     assert(str != nullptr && value != nullptr);
+    if (str == nullptr) {
+        *value = 0;
+        return refuseNumber();
+    }
+    return textToInt32(str, value);
+}
+
+int krPFatoiULong(const char* str, std::uint32_t* value) {
+    assert(str != nullptr && value != nullptr);
+    if (str == nullptr) {
+        *value = 0;
+        return refuseNumber();
+    }
+    return textToULong(str, value);
+}
+
+int krPFatoiFloat(const char* str, double* value) {
+    assert(str != nullptr && value != nullptr);
+    if (str == nullptr) {
+        *value = 0.0;
+        return refuseNumber();
+    }
+    return textToFloat(str, value);
+}
+
+int krPFatoiTime(const char* str, double* value) {
+    return krPFatoiFloat(str, value);
+}
+
+int textToInt32(std::string_view text, std::int32_t* value) {
     std::uint32_t bits = 0;
-    if (str == nullptr || !parseInteger(str, INT32_MIN, INT32_MAX, &bits)) {
+    if (!parseInteger(text, INT32_MIN, INT32_MAX, &bits)) {
         *value = 0;
         return refuseNumber();
     }
@@ -542,28 +608,22 @@ int krPFatoiInt32(const char* str, std::int32_t* value) {
     return 0;
 }
 
-int krPFatoiULong(const char* str, std::uint32_t* value) {
-    assert(str != nullptr && value != nullptr);
+int textToULong(std::string_view text, std::uint32_t* value) {
     // Negative decimals stay accepted as the two's complement words they
     // have always been read as.
-    if (str == nullptr || !parseInteger(str, INT32_MIN, UINT32_MAX, value)) {
+    if (!parseInteger(text, INT32_MIN, UINT32_MAX, value)) {
         *value = 0;
         return refuseNumber();
     }
     return 0;
 }
 
-int krPFatoiFloat(const char* str, double* value) {
-    assert(str != nullptr && value != nullptr);
-    if (str == nullptr || !parseDouble(str, value)) {
+int textToFloat(std::string_view text, double* value) {
+    if (!parseDouble(text, value)) {
         *value = 0.0;
         return refuseNumber();
     }
     return 0;
-}
-
-int krPFatoiTime(const char* str, double* value) {
-    return krPFatoiFloat(str, value);
 }
 
 // --- Placement of VRML 2.0 nodes -------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // --- Enumeration keywords ----------------------------------------------------
 // text -> code: 0 and the code, or -1 with a warning for an unknown word.
@@ -77,6 +78,11 @@ int krPFatoiInt32(const char* str, std::int32_t* value);
 int krPFatoiULong(const char* str, std::uint32_t* value);
 int krPFatoiFloat(const char* str, double* value);
 int krPFatoiTime(const char* str, double* value);
+// The same conversions for a text of known length (a token straight from the
+// lexer): the same values, refusals and message, without measuring the text.
+int textToInt32(std::string_view text, std::int32_t* value);
+int textToULong(std::string_view text, std::uint32_t* value);
+int textToFloat(std::string_view text, double* value);
 
 struct VpNodeList;
 

@@ -4,11 +4,14 @@
 // winning ties. Only "DEF" and the "#VRML" header lines look further ahead.
 #include "lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "parser_messages.h"
@@ -152,12 +155,52 @@ struct Input {
 };
 
 // ---------------------------------------------------------------------------
+// The text of the token handed out: a terminated copy, since callers keep
+// using it while the input window moves on. A std::string's assign costs more
+// than the short tokens themselves; this buffer only ever grows.
+class TokenText {
+  public:
+    void assign(const char* text, std::size_t length) {
+        if (length + 1 > bytes_.size())
+            bytes_.resize(length + 1);
+        std::memcpy(bytes_.data(), text, length);
+        bytes_[length] = '\0';
+        size_ = length;
+    }
+    void clear() {
+        bytes_[0] = '\0';
+        size_ = 0;
+    }
+    const char* c_str() const { return bytes_.data(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+  private:
+    std::vector<char> bytes_ = std::vector<char>(64, '\0');
+    std::size_t size_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Module state
+
+// Where the last token lay in the input. The statement reader looks one
+// token ahead at every field and node and pushes it straight back, often
+// twice; a token pushed back whole and unchanged is handed out again from
+// here instead of being scanned anew.
+struct LastToken {
+    bool taken = false;      // the last scan moved its text out of the input
+    bool replayable = false; // nothing touched the input since
+    bool pushedBack = false;
+    int code = krPElexNULL;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
 
 struct LexState {
     Input input;
     unsigned long line = 1;
-    std::string token;
+    TokenText token;
+    LastToken last;
     std::string formatText;
     bool hasFormatText = false;
     int version = krGEversionUnknown;
@@ -199,8 +242,15 @@ void skipStrayCharacters() {
 
 // Moves `length` bytes of input into the token text.
 void takeToken(std::size_t length) {
-    lex.token.assign(std::string_view(lex.input.data).substr(lex.input.pos, length));
+    length = std::min(length, lex.input.data.size() - lex.input.pos);
+    lex.token.assign(lex.input.data.data() + lex.input.pos, length);
+    lex.last.taken = true;
+    lex.last.start = lex.input.pos;
     lex.input.pos += length;
+}
+
+void forgetLastToken() {
+    lex.last = LastToken{};
 }
 
 // ---------------------------------------------------------------------------
@@ -310,10 +360,25 @@ std::size_t measureDefinition(std::size_t length, int& token) {
     return i;
 }
 
-int scanWord() {
+// Length of the run of identifier characters that starts at the input
+// position. Most words lie wholly inside the buffer, so they are measured
+// there; only a word reaching the buffer's end reads on (which may move the
+// buffer, hence offsets, not pointers).
+std::size_t measureWord() {
     std::size_t length = 0;
-    while (hasClass(lex.input.peek(length), kIdentifier))
-        ++length;
+    for (;;) {
+        const std::string& data = lex.input.data;
+        std::size_t i = lex.input.pos + length;
+        while (i < data.size() && (kCharClasses[static_cast<unsigned char>(data[i])] & kIdentifier))
+            ++i;
+        length = i - lex.input.pos;
+        if (i < data.size() || !lex.input.readChunk())
+            return length;
+    }
+}
+
+int scanWord() {
+    std::size_t length = measureWord();
     // Measuring ahead may move the buffer, so look at the word only afterwards.
     if (length == 3 && lex.input.data.compare(lex.input.pos, 3, "DEF") == 0) {
         int token = krPElexNULL;
@@ -323,7 +388,7 @@ int scanWord() {
         }
     }
     takeToken(length);
-    return classifyWord(lex.token);
+    return classifyWord(lex.token.view());
 }
 
 // ---------------------------------------------------------------------------
@@ -401,9 +466,24 @@ int scanHash() {
     return krPFyySkipComment() != 0 ? krPElexEOF : -1;
 }
 
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == 26 || c == '~';
+}
+
+// Indentation is much of a large world's bytes: skipped in the buffer, not
+// one byte per trip through the token switch.
+void skipSpaces() {
+    const std::string& data = lex.input.data;
+    std::size_t i = lex.input.pos;
+    while (i < data.size() && isSpace(data[i]))
+        ++i;
+    lex.input.pos = i;
+}
+
 int scanToken() {
     for (;;) {
         lex.token.clear();
+        lex.last.taken = false;
         int c = lex.input.peek();
         switch (c) {
         case kEndOfInput:
@@ -417,7 +497,7 @@ int scanToken() {
         case '\r':
         case 26: // Ctrl-Z, the end-of-file mark of old editors
         case '~':
-            lex.input.next();
+            skipSpaces();
             continue;
         case '{':
             takeToken(1);
@@ -498,6 +578,7 @@ bool krPFyyNothingRead() {
 }
 
 void krPFyyInit() {
+    forgetLastToken();
     lex.line = 1;
     lex.input.discardBuffer();
     lex.token.clear();
@@ -512,6 +593,7 @@ int krPFyyFopen(const char* fileName) {
         return -1;
     if (lex.input.file != nullptr)
         std::fclose(lex.input.file);
+    forgetLastToken();
     lex.input.file = file;
     lex.input.fileName = fileName;
     lex.input.discardBuffer();
@@ -521,6 +603,7 @@ int krPFyyFopen(const char* fileName) {
 }
 
 void krPFyyFclose() {
+    forgetLastToken();
     if (lex.input.file != nullptr) {
         std::fclose(lex.input.file);
         lex.input.file = nullptr;
@@ -530,7 +613,20 @@ void krPFyyFclose() {
 }
 
 int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
-    int token = isCompressed() ? krPElexNULL : scanToken();
+    int token = krPElexNULL;
+    if (lex.last.pushedBack && lex.input.pos == lex.last.start) {
+        lex.input.pos = lex.last.end;
+        lex.last.pushedBack = false;
+        token = lex.last.code;
+    } else {
+        forgetLastToken();
+        token = isCompressed() ? krPElexNULL : scanToken();
+        if (lex.last.taken) {
+            lex.last.replayable = true;
+            lex.last.code = token;
+            lex.last.end = lex.input.pos;
+        }
+    }
     if (text != nullptr)
         *text = lex.token.c_str();
     if (length != nullptr)
@@ -541,6 +637,7 @@ int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
 }
 
 int krPFyyInput() {
+    forgetLastToken();
     for (;;) {
         int c = lex.input.next();
         if (c == '\r')
@@ -554,6 +651,17 @@ int krPFyyInput() {
 void krPFyyUnput(const char* text, unsigned int length) {
     if (text == nullptr || length == 0)
         return;
+    // The input still holds the last token's bytes just before the read
+    // position: stepping back over them leaves the input as putting the same
+    // text back would.
+    const LastToken& last = lex.last;
+    if (last.replayable && !last.pushedBack && lex.input.pos == last.end &&
+        length == lex.token.size() && last.end - last.start == length && std::memcmp(text, lex.token.c_str(), length) == 0) {
+        lex.input.pos = last.start;
+        lex.last.pushedBack = true;
+        return;
+    }
+    forgetLastToken();
     // The text may be the token buffer itself; copy before touching the input.
     std::string copy(text, length);
     lex.input.pushBack(copy);

@@ -27,9 +27,12 @@ constexpr int kEndOfInput = -1;
 constexpr int kNoMemory = -5;
 constexpr int kKinemationSwitch = -11;
 
+// A token as the lexer hands it out: its text is the lexer's own buffer (a
+// terminated string), valid until the next token is read or pushed back.
+// Values are converted from it at once, so nothing is copied per token.
 struct Token {
     int code = 0;
-    std::string text;
+    std::string_view text;
     unsigned long line = 0;
 };
 
@@ -39,12 +42,12 @@ Token nextToken() {
     Token token;
     token.code = krPFyyFread(&text, &length, &token.line);
     if (text != nullptr)
-        token.text.assign(text, length);
+        token.text = std::string_view(text, length);
     return token;
 }
 
 void pushBack(const Token& token) {
-    krPFyyUnput(token.text.c_str(), static_cast<unsigned int>(token.text.size()));
+    krPFyyUnput(token.text.data(), static_cast<unsigned int>(token.text.size()));
 }
 
 bool endsInput(int code) {
@@ -116,7 +119,7 @@ int readDoubles(double* values, int count) {
         Token token;
         if (skipTo(token, isNumber) != 0)
             return kEndOfInput;
-        if (krPFatoiFloat(token.text.c_str(), &values[i]) != 0)
+        if (textToFloat(token.text, &values[i]) != 0)
             return -1;
     }
     return 0;
@@ -162,6 +165,23 @@ int buildList(List& list, const std::vector<typename List::Element>& elements,
     return 0;
 }
 
+// The elements of the list being read collect in a vector kept from list to
+// list: a world of many short lists then grows none from nothing. Nothing
+// reads a list while reading another, so one vector per element type serves.
+template <typename Element> std::vector<Element>& scratchElements() {
+    static std::vector<Element> elements;
+    elements.clear();
+    return elements;
+}
+
+// A very long list gives its memory back, so that the scratch does not hold
+// a mesh's worth of bytes for the rest of the conversion.
+template <typename Element> void trimScratch(std::vector<Element>& elements) {
+    constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+    if (elements.capacity() * sizeof(Element) > kKeptBytes)
+        std::vector<Element>().swap(elements);
+}
+
 // Where a list reader stands after one token.
 enum class ListStep { Continue, Complete, Failed };
 
@@ -192,12 +212,12 @@ template <typename Element> int readListTokens(Element element) {
 template <typename List, typename Convert>
 int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool (*accepts)(int),
                    const char* warningName, const char* warningText) {
-    std::vector<typename List::Element> elements;
+    std::vector<typename List::Element>& elements = scratchElements<typename List::Element>();
     int result = readListTokens([&](const Token& token) {
         if (token.code == krPElexCB2 || !accepts(token.code))
             return 0;
         typename List::Element value{};
-        if (convert(token.text.c_str(), &value) != 0)
+        if (convert(token.text, &value) != 0)
             return -1;
         elements.push_back(value);
         return 1;
@@ -205,7 +225,9 @@ int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool
     if (result != 0)
         return result;
     List list;
-    if (int built = buildList(list, elements, warningName, warningText); built != 0)
+    int built = buildList(list, elements, warningName, warningText);
+    trimScratch(elements);
+    if (built != 0)
         return built;
     return handOverOwned(record, field, &list, [&] { krFree(list.array); });
 }
@@ -214,9 +236,10 @@ bool isBoolWord(int code) {
     return code == krPElexDEC || code == krPElexCHR;
 }
 
-int convertBool(const char* text, KrSFBool* value) {
+// The token text is terminated: the lexer's buffer is a std::string.
+int convertBool(std::string_view text, KrSFBool* value) {
     int converted = 0;
-    if (krPFstr2SFBool(text, &converted) != 0)
+    if (krPFstr2SFBool(text.data(), &converted) != 0)
         return -1;
     *value = converted;
     return 0;
@@ -228,7 +251,7 @@ template <typename List, int Count>
 int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningName,
                   const char* warningText) {
     static_assert(sizeof(typename List::Element) == Count * sizeof(double));
-    std::vector<typename List::Element> elements;
+    std::vector<typename List::Element>& elements = scratchElements<typename List::Element>();
     double tuple[Count] = {};
     int filled = 0;
     auto append = [&] {
@@ -245,7 +268,7 @@ int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningNam
         }
         if (!isNumber(token.code))
             return 0;
-        if (krPFatoiFloat(token.text.c_str(), &tuple[filled]) != 0)
+        if (textToFloat(token.text, &tuple[filled]) != 0)
             return -1;
         if (++filled < Count)
             return 0;
@@ -255,7 +278,9 @@ int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningNam
     if (result != 0)
         return result;
     List list;
-    if (int built = buildList(list, elements, warningName, warningText); built != 0)
+    int built = buildList(list, elements, warningName, warningText);
+    trimScratch(elements);
+    if (built != 0)
         return built;
     return handOverOwned(record, field, &list, [&] { krFree(list.array); });
 }
@@ -335,7 +360,7 @@ KrSFBitMask str2KrSFBitMask(const Token& word) {
         if (row.name == word.text)
             return row.mask;
     krPFverboseWarning("str2KrSFBitMask", "Syntax error: Line %lu: Invalid SFBitMask value '%s'.",
-                       word.line, word.text.c_str());
+                       word.line, std::string(word.text).c_str());
     return 0;
 }
 
@@ -517,12 +542,12 @@ namespace {
 // to the record.
 template <typename Value, typename Accepts>
 int readSingle(VpNodeList* record, VpFieldList* field, Accepts accepts,
-               int (*convert)(const char*, Value*)) {
+               int (*convert)(std::string_view, Value*)) {
     Token token;
     if (skipTo(token, accepts) != 0)
         return kEndOfInput;
     Value value = 0;
-    if (convert(token.text.c_str(), &value) != 0)
+    if (convert(token.text, &value) != 0)
         return -1;
     return handOverPlain(record, field, &value);
 }
@@ -534,15 +559,15 @@ int krPFreadSFBool(VpNodeList* record, VpFieldList* field) {
 }
 
 int krPFreadSFInt32(VpNodeList* record, VpFieldList* field) {
-    return readSingle<KrSFInt32>(record, field, isInteger, krPFatoiInt32);
+    return readSingle<KrSFInt32>(record, field, isInteger, textToInt32);
 }
 
 int krPFreadSFFloat(VpNodeList* record, VpFieldList* field) {
-    return readSingle<KrSFFloat>(record, field, isNumber, krPFatoiFloat);
+    return readSingle<KrSFFloat>(record, field, isNumber, textToFloat);
 }
 
 int krPFreadSFTime(VpNodeList* record, VpFieldList* field) {
-    return readSingle<KrSFTime>(record, field, isNumber, krPFatoiTime);
+    return readSingle<KrSFTime>(record, field, isNumber, textToFloat);
 }
 
 int krPFreadSFColor(VpNodeList* record, VpFieldList* field) {
@@ -576,7 +601,7 @@ namespace {
 int readStringToken(const Token& token, char** text) {
     if (token.code == krPElexDQC)
         return krPFreadSTR(text);
-    return krPFnewSFString(token.text.c_str(), static_cast<unsigned int>(token.text.size()),
+    return krPFnewSFString(token.text.data(), static_cast<unsigned int>(token.text.size()),
                            token.line, text);
 }
 
@@ -597,7 +622,8 @@ int krPFreadSFEnum(VpNodeList* record, VpFieldList* field) {
     Token token;
     if (skipTo(token, [](int code) { return code == krPElexCHR; }) != 0)
         return kEndOfInput;
-    return handOverPlain(record, field, token.text.data());
+    std::string word(token.text);
+    return handOverPlain(record, field, word.data());
 }
 
 int krPFreadSFBitMask(VpNodeList* record, VpFieldList* field) {
@@ -651,7 +677,7 @@ int readImagePixels(KrSFImage& image) {
         Token token;
         if (skipTo(token, isInteger) != 0)
             return kEndOfInput;
-        if (krPFatoiULong(token.text.c_str(), &image.pixels[i]) != 0)
+        if (textToULong(token.text, &image.pixels[i]) != 0)
             return -1;
     }
     return 0;
@@ -666,7 +692,7 @@ int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
         Token token;
         if (skipTo(token, isInteger) != 0)
             return kEndOfInput;
-        if (krPFatoiInt32(token.text.c_str(), &word) != 0)
+        if (textToInt32(token.text, &word) != 0)
             return -1;
     }
     moduleImage.width = header[0];
@@ -711,17 +737,17 @@ int krPFreadMFBool(VpNodeList* record, VpFieldList* field) {
 }
 
 int krPFreadMFInt32(VpNodeList* record, VpFieldList* field) {
-    return readScalarList<KrMFInt32>(record, field, krPFatoiInt32, isInteger, "allocMFInt32",
+    return readScalarList<KrMFInt32>(record, field, textToInt32, isInteger, "allocMFInt32",
                                      "cannot allocate memory for KrMFInt32.");
 }
 
 int krPFreadMFFloat(VpNodeList* record, VpFieldList* field) {
-    return readScalarList<KrMFFloat>(record, field, krPFatoiFloat, isNumber, "allocMFFloat",
+    return readScalarList<KrMFFloat>(record, field, textToFloat, isNumber, "allocMFFloat",
                                      "cannot allocate memory for KrMFFloat.");
 }
 
 int krPFreadMFTime(VpNodeList* record, VpFieldList* field) {
-    return readScalarList<KrMFTime>(record, field, krPFatoiTime, isNumber, "allocMFTime",
+    return readScalarList<KrMFTime>(record, field, textToFloat, isNumber, "allocMFTime",
                                     "cannot allocate memory for times of KrMFTime.");
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
@@ -327,6 +329,55 @@ INSTANTIATE_TEST_SUITE_P(Floats, KeywordFloatTest,
                                            FloatCase{"-1e400", -1, 0.0},
                                            FloatCase{"inf", -1, 0.0}, FloatCase{"nan", -1, 0.0},
                                            FloatCase{"1e-400", 0, 0.0}));
+
+// Value readers convert a token's text of known length, without measuring
+// it. Every form the converters know must come out as from krPFatoi*: the
+// same result, the same bits and the same report. The text is handed over
+// followed by more digits, so that a converter reading past the token's end
+// shows.
+class KeywordTokenTextTest : public KeywordsTest,
+                             public ::testing::WithParamInterface<const char*> {
+  protected:
+    template <typename Value, typename Text, typename Terminated>
+    void expectSameAsTerminated(Text fromText, Terminated fromTerminated) {
+        const std::string text = GetParam();
+        const std::string followed = text + "987";
+        Value expected{};
+        Value actual{};
+        reports.clear();
+        const int expectedResult = fromTerminated(text.c_str(), &expected);
+        const std::string expectedReports = reports;
+        reports.clear();
+        const int result = fromText(std::string_view(followed).substr(0, text.size()), &actual);
+        EXPECT_EQ(result, expectedResult);
+        EXPECT_EQ(std::memcmp(&actual, &expected, sizeof(Value)), 0) << actual << " " << expected;
+        EXPECT_EQ(reports, expectedReports);
+    }
+};
+
+TEST_P(KeywordTokenTextTest, ConvertsAsTheTerminatedText) {
+    expectSameAsTerminated<std::int32_t>(textToInt32, krPFatoiInt32);
+    expectSameAsTerminated<std::uint32_t>(textToULong, krPFatoiULong);
+    expectSameAsTerminated<double>(textToFloat, krPFatoiFloat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, KeywordTokenTextTest,
+    ::testing::Values(
+        // Short decimals, the common case, at the edges of nine digits.
+        "0", "7", "-1", "+5", "-0", "999999999", "-999999999", "1000000000", "-1000000000",
+        "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
+        "00000000000000000000017", "99999999999999999999999",
+        // Hexadecimal: a bit pattern of at most 32 bits.
+        "0x1F", "0xab", "-0x1F", "0xFFFFFFFF", "0x100000000", "-0xFFFFFFFF", "0x", "-0x", "0xg",
+        "0X1F",
+        // Floats: plain decimals, exponents, signs, digits beyond exactness.
+        "2.5", "-12.375", "+0.5", ".5", "-.5", ".", "-.", "1.", "1e5", "-2.5E-3", ".e5", "1.5e",
+        "0.1000000000000000055511151231257827", "123456789012345678.5", "9007199254740993",
+        "0.0000000000000000000001", "0.00000000000000000000001", "1e308", "1e309", "1e-400",
+        "4.9e-324", "2.2250738585072011e-308",
+        // Refused or cut short.
+        "inf", "nan", "-inf", "abc", "", "-", "+", " 17", "17x", "1.5x", "1..2"));
 
 } // namespace
 

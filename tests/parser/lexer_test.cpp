@@ -370,6 +370,81 @@ TEST_F(LexerTest, TokensLongerThanOneReadStayWhole) {
     EXPECT_EQ(krPFgetVRMLVersionType(), krGEversionMovingWorlds);
 }
 
+// Words are measured inside the read buffer and read on at its end: every
+// number form must come whole and with its own code wherever a read (8192
+// bytes) cuts it, also when the cut falls right before or after it.
+TEST_F(LexerTest, NumbersCutByTheReadBufferComeWhole) {
+    const std::vector<Token> forms = {
+        {krPElexFLT, "-12.375e-2"}, {krPElexDEC, "+2147483647"}, {krPElexHEX, "0x1Fab"},
+        {krPElexFLT, ".5"},         {krPElexCHR, "1.5e"},        {krPElexFLT, "1e5"}};
+    constexpr std::size_t kRead = 8192;
+    for (const Token& form : forms) {
+        for (std::size_t before = 0; before <= form.text.size() + 1; ++before) {
+            SCOPED_TRACE(form.text + " cut after " + std::to_string(before));
+            const std::string padding(kRead - before - 1, ' ');
+            EXPECT_EQ(scanAll(padding + "[" + form.text + "," + form.text + "]"),
+                      (std::vector<Token>{{krPElexOB2, "["},
+                                          form,
+                                          {krPElexCMA, ","},
+                                          form,
+                                          {krPElexCB2, "]"},
+                                          {krPElexEOF, ""}}));
+            krPFyyFclose();
+        }
+    }
+}
+
+// The reader pushes the token it looked at straight back; reading it again
+// must give what a fresh scan gives, and pushing back anything else, or after
+// raw reading, must still put that text in front of the input.
+TEST_F(LexerTest, TokenPushedStraightBackIsReadAgain) {
+    open("DEF\nBox Cube { 1.5, (x) }\n next");
+    unsigned long line = 0;
+    for (const Token& expected : std::vector<Token>{{krPElexDF1, "DEF\nBox"},
+                                                    {krPElexCHR, "Cube"},
+                                                    {krPElexOB1, "{"},
+                                                    {krPElexFLT, "1.5"},
+                                                    {krPElexCMA, ","},
+                                                    {krPElexOB3, "("},
+                                                    {krPElexCHR, "x"},
+                                                    {krPElexCB3, ")"},
+                                                    {krPElexCB1, "}"},
+                                                    {krPElexCHR, "next"}}) {
+        Token token = next(&line);
+        ASSERT_EQ(token, expected);
+        const unsigned long lineAfter = line;
+        for (int again = 0; again < 2; ++again) {
+            krPFyyUnput(token.text.c_str(), static_cast<unsigned>(token.text.size()));
+            EXPECT_EQ(next(&line), expected);
+            EXPECT_EQ(line, lineAfter);
+        }
+    }
+    EXPECT_EQ(next().code, krPElexEOF);
+}
+
+TEST_F(LexerTest, OtherPushBacksStillInsertTheirText) {
+    open("ab cd ef");
+    Token ab = next();
+    ASSERT_EQ(ab, (Token{krPElexCHR, "ab"}));
+    // Pushed back twice: both copies are read as one word.
+    krPFyyUnput("ab", 2);
+    krPFyyUnput("ab", 2);
+    EXPECT_EQ(next(), (Token{krPElexCHR, "abab"}));
+    // Raw reading after the token: the same text pushed back joins the next word.
+    Token cd = next();
+    ASSERT_EQ(cd, (Token{krPElexCHR, "cd"}));
+    EXPECT_EQ(krPFyyInput(), ' ');
+    krPFyyUnput("cd", 2);
+    EXPECT_EQ(next(), (Token{krPElexCHR, "cdef"}));
+    // A pushed-back token read raw gives its bytes.
+    open("xy z");
+    Token xy = next();
+    krPFyyUnput(xy.text.c_str(), 2);
+    EXPECT_EQ(krPFyyInput(), 'x');
+    EXPECT_EQ(next(), (Token{krPElexCHR, "y"}));
+    EXPECT_EQ(next(), (Token{krPElexCHR, "z"}));
+}
+
 TEST_F(LexerTest, EveryByteValueEndsInEndOfInput) {
     std::string all;
     for (int round = 0; round < 2; ++round)
