@@ -215,6 +215,56 @@ TEST_F(MemoryTest, BlocksOfMixedSizesStayApartAndComeBackZeroFilled) {
     EXPECT_EQ(capture.text(), "");
 }
 
+// The parse tree is freed while the scene is built from it: its memory must
+// carry the scene's blocks, whatever their sizes, instead of fresh pages.
+TEST_F(MemoryTest, FreedSegmentsServeBlocksOfAnotherSize) {
+    void* probe = blockPoolAllocate(16);
+    if (probe == nullptr)
+        GTEST_SKIP() << "the block pool is off in this build";
+    blockPoolRelease(probe);
+
+    const std::size_t segmentBytes = blockPoolStatistics().segmentBytes;
+    constexpr std::size_t kSmall = 48;
+    constexpr std::size_t kLarge = 1000;
+    constexpr std::size_t kSegments = 20;
+    std::vector<void*> small;
+    for (std::size_t i = 0; i < kSegments * (segmentBytes / kSmall); ++i) {
+        void* block = krMalloc(kSmall);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0xA5, kSmall);
+        small.push_back(block);
+    }
+    for (void* block : small)
+        krFree(block);
+    const BlockPoolStatistics freed = blockPoolStatistics();
+    // All but the segment the class still serves from, and the two its
+    // first and last blocks may share with older blocks.
+    EXPECT_GE(freed.freeSegments, kSegments - 3);
+
+    const std::size_t largeCount = (kSegments - 4) * (segmentBytes / kLarge);
+    std::vector<void*> large;
+    for (std::size_t i = 0; i < largeCount; ++i) {
+        auto* block = static_cast<unsigned char*>(krMalloc(kLarge));
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(allZero(block, kLarge)) << "block " << i;
+        std::memset(block, static_cast<int>(i % 251 + 1), kLarge);
+        large.push_back(block);
+    }
+    const BlockPoolStatistics reused = blockPoolStatistics();
+    EXPECT_EQ(reused.freshSegmentsTaken, freed.freshSegmentsTaken);
+    EXPECT_GE(reused.freeSegmentsTaken - freed.freeSegmentsTaken, kSegments - 5);
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        const auto expected = static_cast<unsigned char>(i % 251 + 1);
+        const auto* bytes = static_cast<const unsigned char*>(large[i]);
+        ASSERT_TRUE(std::all_of(bytes, bytes + kLarge, [&](unsigned char b) { return b == expected; }))
+            << "block " << i;
+        EXPECT_EQ(blockPoolCapacity(large[i]), 1008U);
+    }
+    for (void* block : large)
+        krFree(block);
+    EXPECT_EQ(capture.text(), "");
+}
+
 TEST_F(MemoryTest, ReallocKeepsTheContentsAcrossBlockSizes) {
     // From a small pooled block through a larger class to a heap block and
     // back down: the first bytes survive every move.
