@@ -8,6 +8,7 @@
 #include "field_printing.h"
 #include "material_writer.h"
 #include "nodes/shape.h"
+#include "number_text.h"
 #include "output.h"
 #include "scene/extension.h"
 #include "scene/extension_records.h"
@@ -52,14 +53,15 @@ template <typename Count, typename Number>
 void writePerFaceLines(const char* name, const std::vector<const KrFace*>& faces, Count count,
                        Number next) {
     openList(name);
-    std::string line;
     for (std::size_t f = 0; f < faces.size(); ++f) {
-        line.clear();
+        std::string& line = beginOutputLine();
         const int n = count(*faces[f]);
-        for (int k = 0; k < n; ++k)
-            line += std::to_string(next(*faces[f], k)) + ", ";
+        for (int k = 0; k < n; ++k) {
+            appendInteger(line, next(*faces[f], k));
+            line += ", ";
+        }
         line += f + 1 < faces.size() ? "-1," : "-1";
-        krPF1to2dump("%s", line.c_str());
+        endOutputLine();
     }
     closeList();
 }
@@ -88,13 +90,14 @@ void writeRunningPerFace(const char* name, const std::vector<const KrFace*>& fac
     for (const KrFace* face : faces)
         total += count(*face);
     openList(name);
-    std::string line;
-    for (long i = 0; i < total; ++i) {
-        line += std::to_string(i) + (i + 1 < total ? ", " : "");
-        if ((i + 1) % 4 == 0 || i + 1 == total) {
-            krPF1to2dump("%s", line.c_str());
-            line.clear();
+    for (long i = 0; i < total; i += 4) {
+        std::string& line = beginOutputLine();
+        for (long k = i; k < i + 4 && k < total; ++k) {
+            appendInteger(line, k);
+            if (k + 1 < total)
+                line += ", ";
         }
+        endOutputLine();
     }
     closeList();
 }

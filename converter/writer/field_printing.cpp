@@ -1,81 +1,115 @@
 #include "field_printing.h"
 
-#include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "base/memory.h"
 #include "keywords.h"
+#include "number_text.h"
 #include "output.h"
 
 namespace {
 
 std::string paddedName;
 
-// The text printf's "%g" gives (six significant digits, C locale): to_chars
-// is defined to write the same bytes, without printf's per-call parsing.
-std::string formatDouble(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, result.ptr);
+// The text of one value, as it stands after the name or on a line of a list,
+// appended to the line.
+// A word that stands as it is (TRUE, FALSE).
+void appendValue(std::string& line, std::string_view word) {
+    line += word;
+}
+// KrSFBool is an int32_t too: a flag tells the two apart.
+void appendValue(std::string& line, KrSFBool value, bool /*isBool*/) {
+    line += krPFsfBool2Str(value);
+}
+void appendValue(std::string& line, double value) {
+    appendGeneral(line, value);
+}
+void appendValue(std::string& line, int32_t value) {
+    appendInteger(line, value);
+}
+void appendValue(std::string& line, const KrSFColor& value) {
+    appendGeneral(line, value.r);
+    line += ' ';
+    appendGeneral(line, value.g);
+    line += ' ';
+    appendGeneral(line, value.b);
+}
+void appendValue(std::string& line, const KrSFVec2f& value) {
+    appendGeneral(line, value.x);
+    line += ' ';
+    appendGeneral(line, value.y);
+}
+void appendValue(std::string& line, const KrSFVec3f& value) {
+    appendGeneral(line, value.x);
+    line += ' ';
+    appendGeneral(line, value.y);
+    line += ' ';
+    appendGeneral(line, value.z);
+}
+void appendValue(std::string& line, const KrSFRotation& value) {
+    appendGeneral(line, value.x);
+    line += ' ';
+    appendGeneral(line, value.y);
+    line += ' ';
+    appendGeneral(line, value.z);
+    line += ' ';
+    appendGeneral(line, value.angle);
+}
+void appendValue(std::string& line, const char* value) {
+    line += '"';
+    if (value != nullptr)
+        line += value;
+    line += '"';
 }
 
-// The text of one value, as it stands after the name or on a line of a list.
-std::string valueText(KrSFBool value, bool /*isBool*/) {
-    return krPFsfBool2Str(value);
-}
-std::string valueText(double value) {
-    return formatDouble(value);
-}
-std::string valueText(int32_t value) {
-    return std::to_string(value);
-}
-std::string valueText(const KrSFColor& value) {
-    return formatDouble(value.r) + " " + formatDouble(value.g) + " " + formatDouble(value.b);
-}
-std::string valueText(const KrSFVec2f& value) {
-    return formatDouble(value.x) + " " + formatDouble(value.y);
-}
-std::string valueText(const KrSFVec3f& value) {
-    return formatDouble(value.x) + " " + formatDouble(value.y) + " " + formatDouble(value.z);
-}
-std::string valueText(const KrSFRotation& value) {
-    return formatDouble(value.x) + " " + formatDouble(value.y) + " " + formatDouble(value.z) + " " +
-           formatDouble(value.angle);
-}
-std::string valueText(const char* value) {
-    return std::string("\"") + (value != nullptr ? value : "") + "\"";
-}
-
-template <typename List> std::string elementText(const List& list, int index) {
+template <typename List> void appendElement(std::string& line, const List& list, int index) {
     if constexpr (List::dataType == krGEmfBool)
-        return valueText(list.array[index], true);
+        appendValue(line, list.array[index], true);
     else
-        return valueText(list.array[index]);
+        appendValue(line, list.array[index]);
 }
 
 bool hasName(const char* name) {
     return name != nullptr && name[0] != '\0';
 }
 
-void printSF(const char* name, const std::string& text) {
-    if (hasName(name))
-        krPF1to2dump("%s %s", name, text.c_str());
+template <typename Value> void printSF(const char* name, const Value& value) {
+    if (!hasName(name))
+        return;
+    std::string& line = beginOutputLine();
+    line += name;
+    line += ' ';
+    appendValue(line, value);
+    endOutputLine();
 }
 
 template <typename List> void printMF(const List* list, const char* name) {
     if (list == nullptr || list->count <= 0 || !hasName(name))
         return;
     if (list->count == 1) {
-        krPF1to2dump("%s %s", name, elementText(*list, 0).c_str());
+        std::string& line = beginOutputLine();
+        line += name;
+        line += ' ';
+        appendElement(line, *list, 0);
+        endOutputLine();
         return;
     }
-    krPF1to2dump("%s [", name);
+    std::string& open = beginOutputLine();
+    open += name;
+    open += " [";
+    endOutputLine();
     krPF1to2dumpIncIndent();
-    for (int i = 0; i < list->count; ++i)
-        krPF1to2dump("%s%s", elementText(*list, i).c_str(), i + 1 < list->count ? "," : "");
+    for (int i = 0; i < list->count; ++i) {
+        std::string& line = beginOutputLine();
+        appendElement(line, *list, i);
+        if (i + 1 < list->count)
+            line += ',';
+        endOutputLine();
+    }
     krPF1to2dumpDecIndent();
-    krPF1to2dump("]");
+    writeOutputLine("]");
 }
 
 bool sameElement(double a, double b) {
@@ -113,11 +147,23 @@ template <typename List> int sameList(const List* value, const List* defaultValu
     return 1;
 }
 
-bool printsAs(const double* values, const char* const* texts, int count) {
+// Only +0 prints as "0"; only values within a few millionths of 1 can
+// print as "1", so the text is made for those alone.
+bool printsAsZero(const double* values, int count) {
     for (int i = 0; i < count; ++i)
-        if (formatDouble(values[i]) != texts[i])
+        if (values[i] != 0 || std::signbit(values[i]))
             return false;
     return true;
+}
+
+bool printsAsOne(double value) {
+    if (value == 1)
+        return true;
+    if (!(value > 0.99999 && value < 1.00001))
+        return false;
+    std::string text;
+    appendGeneral(text, value);
+    return text == "1";
 }
 
 } // namespace
@@ -132,32 +178,32 @@ const char* krPF1to2dumpGetFieldName(const char* name, int width) {
 }
 
 void krPF1to2dumpSFBool(KrSFBool value, const char* name) {
-    printSF(name, valueText(value, true));
+    printSF(name, std::string_view(krPFsfBool2Str(value)));
 }
 void krPF1to2dumpSFColor(const KrSFColor* value, const char* name) {
-    printSF(name, valueText(*value));
+    printSF(name, *value);
 }
 void krPF1to2dumpSFFloat(KrSFFloat value, const char* name) {
-    printSF(name, valueText(value));
+    printSF(name, value);
 }
 void krPF1to2dumpSFInt32(KrSFInt32 value, const char* name) {
-    printSF(name, valueText(value));
+    printSF(name, value);
 }
 void krPF1to2dumpSFRotation(const KrSFRotation* value, const char* name) {
-    printSF(name, valueText(*value));
+    printSF(name, *value);
 }
 void krPF1to2dumpSFString(const char* value, const char* name) {
     if (value != nullptr && value[0] != '\0')
-        printSF(name, valueText(value));
+        printSF(name, value);
 }
 void krPF1to2dumpSFTime(KrSFTime value, const char* name) {
-    printSF(name, valueText(value));
+    printSF(name, value);
 }
 void krPF1to2dumpSFVec2f(const KrSFVec2f* value, const char* name) {
-    printSF(name, valueText(*value));
+    printSF(name, *value);
 }
 void krPF1to2dumpSFVec3f(const KrSFVec3f* value, const char* name) {
-    printSF(name, valueText(*value));
+    printSF(name, *value);
 }
 
 void krPF1to2dumpMFBool(const KrMFBool* value, const char* name) {
@@ -247,14 +293,11 @@ int krPF1to2dumpIsMFVec3f(const KrMFVec3f* value, const KrMFVec3f* defaultValue)
 }
 
 int krPF1to2dumpIsTranslation(const double value[3]) {
-    static const char* const zero[] = {"0", "0", "0"};
-    return printsAs(value, zero, 3);
+    return printsAsZero(value, 3);
 }
 int krPF1to2dumpIsRotation(const double value[4]) {
-    static const char* const identity[] = {"0", "0", "1", "0"};
-    return printsAs(value, identity, 4);
+    return printsAsZero(value, 2) && printsAsOne(value[2]) && printsAsZero(value + 3, 1);
 }
 int krPF1to2dumpIsScale(const double value[3]) {
-    static const char* const one[] = {"1", "1", "1"};
-    return printsAs(value, one, 3);
+    return printsAsOne(value[0]) && printsAsOne(value[1]) && printsAsOne(value[2]);
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "base/text_format.h"
+#include "number_text.h"
 
 namespace {
 
@@ -22,32 +23,104 @@ int outputError = 0;
 char* indentUnit = nullptr; // null: one tab per level
 int indentLevel = 0;
 std::set<std::string> namesWarnedAbout;
+// Lines are appended here and handed to the stream in large pieces. The
+// standard output gets every line as it ends, so that what it shows stays in
+// step with the messages printed between the lines.
+std::string pending;
+// The indentation of the current level, made again only when the level or
+// the unit changes.
+std::string indentation;
+int indentationLevel = -1;
 
 constexpr const char* kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
-constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kPendingBytes = std::size_t{1} << 18;
 
 void appendIndentation(std::string& line) {
-    const char* unit = indentUnit != nullptr ? indentUnit : "\t";
-    for (int level = 0; level < indentLevel; ++level)
-        line += unit;
+    if (indentationLevel != indentLevel) {
+        const char* unit = indentUnit != nullptr ? indentUnit : "\t";
+        indentation.clear();
+        for (int level = 0; level < indentLevel; ++level)
+            indentation += unit;
+        indentationLevel = indentLevel;
+    }
+    line += indentation;
 }
 
 // Lines of any length are written whole: a long URL or string value is as
-// much a part of the file as a short one.
-void writeLine(const std::string& line) {
-    if (outputStream == nullptr || outputError != 0)
+// much a part of the file as a short one. Without an output, or after a
+// failed write, the text is dropped.
+void flushPending() {
+    if (pending.empty())
         return;
-    if (std::fwrite(line.data(), 1, line.size(), outputStream) != line.size())
+    if (outputStream != nullptr && outputError == 0 &&
+        std::fwrite(pending.data(), 1, pending.size(), outputStream) != pending.size())
         outputError = errno != 0 ? errno : EIO;
+    pending.clear();
+}
+
+void linesAppended() {
+    if (outputStream == stdout || pending.size() >= kPendingBytes || outputStream == nullptr)
+        flushPending();
+}
+
+bool isSimpleConversion(const char* spec) {
+    return spec[0] == 's' || spec[0] == 'g' || spec[0] == 'd' || spec[0] == '%' ||
+           (spec[0] == 'l' && spec[1] == 'd');
+}
+
+// The node writers' formats use "%s", "%g", "%d" and "%ld" without flags,
+// width or precision: those are written here directly, in printf's bytes;
+// any other format goes to printf.
+void appendFormat(std::string& text, const char* format, va_list arguments) {
+    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
+        if (!isSimpleConversion(p + 1)) {
+            appendFormattedV(text, format, arguments);
+            return;
+        }
+        p += p[1] == 'l' ? 3 : 2;
+    }
+    const char* p = format;
+    while (true) {
+        const char* mark = std::strchr(p, '%');
+        if (mark == nullptr) {
+            text.append(p);
+            return;
+        }
+        text.append(p, mark);
+        switch (mark[1]) {
+        case 's': {
+            const char* value = va_arg(arguments, const char*);
+            text.append(value != nullptr ? value : "(null)");
+            break;
+        }
+        case 'g':
+            appendGeneral(text, va_arg(arguments, double));
+            break;
+        case 'd':
+            appendInteger(text, va_arg(arguments, int));
+            break;
+        case 'l':
+            appendInteger(text, va_arg(arguments, long));
+            ++mark;
+            break;
+        default:
+            text += '%';
+            break;
+        }
+        p = mark + 2;
+    }
 }
 
 // Flushes and closes the output; standard output stays open for whatever
 // the program prints later, but its bytes must have left.
 void closeOutput() {
-    if (outputStream == nullptr)
+    if (outputStream == nullptr) {
+        pending.clear();
         return;
+    }
     errno = 0;
+    flushPending();
     if (std::fflush(outputStream) != 0 && outputError == 0)
         outputError = errno != 0 ? errno : EIO;
     if (std::ferror(outputStream) && outputError == 0)
@@ -76,6 +149,8 @@ bool isNameCharacter(unsigned char c, bool first) {
 
 int krPF1to2dumpFileInit() {
     outputStream = nullptr;
+    pending.clear();
+    indentationLevel = -1;
     outputError = 0;
     indentLevel = 0;
     namesWarnedAbout.clear();
@@ -85,13 +160,8 @@ int krPF1to2dumpFileInit() {
 int krPF1to2dumpFopen(const char* path, const char* mode) {
     outputName = path != nullptr && path[0] != '\0' ? path : "standard output";
     outputError = 0;
-    if (int result = krPFdumpFopen(path, mode, &outputStream); result != 0)
-        return result;
-    // A converted world is written line by line: one large buffer turns
-    // tens of thousands of small writes into a few.
-    if (outputStream != stdout && outputStream != stdin)
-        std::setvbuf(outputStream, nullptr, _IOFBF, kOutputBufferBytes);
-    return 0;
+    pending.clear();
+    return krPFdumpFopen(path, mode, &outputStream);
 }
 
 bool krPF1to2dumpOutputFailed() {
@@ -135,6 +205,7 @@ void krPF1to2dumpFileFinish() {
     krPF1to2dumpFclose();
     std::free(indentUnit);
     indentUnit = nullptr;
+    indentationLevel = -1;
 }
 
 int krPF1to2dumpNewIndent(int n) {
@@ -143,6 +214,7 @@ int krPF1to2dumpNewIndent(int n) {
 
 int krPFdumpNewIndent(int n, char** unit) {
     assert(unit != nullptr && "pp != NULL");
+    indentationLevel = -1;
     std::free(*unit);
     *unit = nullptr;
     std::size_t blanks = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -170,28 +242,43 @@ void krPF1to2dumpDecIndent() {
         --indentLevel;
 }
 
+std::string& beginOutputLine() {
+    appendIndentation(pending);
+    return pending;
+}
+
+void endOutputLine() {
+    pending += kLineEnd;
+    linesAppended();
+}
+
+void writeOutputLine(std::string_view text) {
+    appendIndentation(pending);
+    pending += text;
+    pending += kLineEnd;
+    linesAppended();
+}
+
 void krPF1to2dump(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::string line;
-    appendIndentation(line);
-    appendFormattedV(line, format, arguments);
-    line += kLineEnd;
+    appendIndentation(pending);
+    appendFormat(pending, format, arguments);
+    pending += kLineEnd;
     va_end(arguments);
-    writeLine(line);
+    linesAppended();
 }
 
 void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::string line;
     if (indent == 1)
-        appendIndentation(line);
-    appendFormattedV(line, format, arguments);
+        appendIndentation(pending);
+    appendFormat(pending, format, arguments);
     if (lineEnd == 1)
-        line += kLineEnd;
+        pending += kLineEnd;
     va_end(arguments);
-    writeLine(line);
+    linesAppended();
 }
 
 // A line break inside the text (a comment or user data read from a file)
@@ -201,24 +288,23 @@ void krPF1to2dump3(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::string text;
-    appendFormattedV(text, format, arguments);
+    appendFormat(text, format, arguments);
     va_end(arguments);
     std::string prefix;
     appendIndentation(prefix);
     prefix += "# ";
     prefix += indentUnit != nullptr ? indentUnit : "\t";
-    std::string lines;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find_first_of("\r\n", start);
-        lines += prefix;
-        lines.append(text, start, end == std::string::npos ? std::string::npos : end - start);
-        lines += kLineEnd;
+        pending += prefix;
+        pending.append(text, start, end == std::string::npos ? std::string::npos : end - start);
+        pending += kLineEnd;
         if (end == std::string::npos)
             break;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    writeLine(lines);
+    linesAppended();
 }
 
 void krPFdumpFileFormat(FILE* stream, int version, int draft) {
@@ -235,7 +321,9 @@ void krPFdumpFileFormat(FILE* stream, int version, int draft) {
         std::fprintf(stream, "%s%s", header, kLineEnd);
         return;
     }
-    writeLine(std::string(header) + kLineEnd);
+    pending += header;
+    pending += kLineEnd;
+    linesAppended();
 }
 
 void krPF1to2dumpFileFormat() {

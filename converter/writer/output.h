@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "base/diagnostics.h"
 #include "writer_notices.h"
@@ -35,6 +36,15 @@ void krPF1to2dump(const char* format, ...) KR_PRINTF_LIKE(1, 2);
 void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) KR_PRINTF_LIKE(3, 4);
 // One line commented out with "# ", its text one level deeper than the mark.
 void krPF1to2dump3(const char* format, ...) KR_PRINTF_LIKE(1, 2);
+
+// The fast form of krPF1to2dump for the busiest lines: beginOutputLine
+// gives the output text with the line's indentation appended, the caller
+// appends the line's text (nothing else may be written meanwhile) and
+// endOutputLine ends the line.
+std::string& beginOutputLine();
+void endOutputLine();
+// One indented line of the text as it stands.
+void writeOutputLine(std::string_view text);
 
 void krPFdumpFileFormat(FILE* stream, int version, int draft);
 // "#VRML V2.0 utf8" and the converter's comment lines.

@@ -1,5 +1,6 @@
 #include "writer_fixture.h"
 
+#include <cstdio>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -59,6 +60,41 @@ TEST_F(OutputTest, HeaderBlockStartsAtLevelZero) {
                          "# This converter is based on Final VRML2.0 - August 4, 1996.\n"
                          "\n"
                          "\n");
+}
+
+// The writer prints the plain conversions itself and leaves the rest to
+// printf: either way a line holds printf's bytes.
+TEST_F(OutputTest, LinesHoldWhatPrintfGives) {
+    // Hidden from the compiler, which rightly warns about a known null.
+    const char* volatile hidden = nullptr;
+    const char* nothing = hidden;
+    krPF1to2dump("%s|%s|%%|%d|%ld|%g|%g|%g", "text", nothing, -7, -1234567890123L, 0.1 + 0.2, -0.0,
+                 1234567.0);
+    krPF1to2dump("%-*s|%5.2f|%s", 6, "ab", 3.14159, "after");
+    krPF1to2dump("100%%");
+    krPF1to2dump2(1, 1, "%g %g", 1e-5, 1e300);
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "%s|(null)|%%|%d|%ld|%g|%g|%g\n%-*s|%5.2f|%s\n100%%\n%g %g\n", "text", -7,
+                  -1234567890123L, 0.1 + 0.2, -0.0, 1234567.0, 6, "ab", 3.14159, "after", 1e-5,
+                  1e300);
+    EXPECT_EQ(written(), expected);
+}
+
+// Lines wait in the writer's buffer: none may be lost, however many there
+// are, and none written before the output opened.
+TEST_F(OutputTest, EveryLineArrivesInOrder) {
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        krPF1to2dump("line %d", i);
+        expected += "line " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(written(), expected);
+    krPF1to2dump("after the close");
+    krPF1to2dumpFileInit();
+    ASSERT_EQ(krPF1to2dumpFopen(path_.c_str(), "wb"), 0);
+    krPF1to2dump("again");
+    EXPECT_EQ(written(), "again\n");
 }
 
 TEST(OutputHeader, LineForEachVersionAndDraft) {

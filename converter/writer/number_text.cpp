@@ -1,0 +1,147 @@
+#include "number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int kSignificant = 6; // "%g" without a precision
+
+// to_chars with a precision is specified to give printf's bytes; it is
+// exact for every value, and it is the slow way.
+void appendRounded(std::string& text, double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::general, kSignificant);
+    text.append(buffer, result.ptr);
+}
+
+// Powers of ten that a double holds exactly: 1e0 .. 1e22.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLowestExponent = -17; // 5 - exponent stays within 22
+constexpr int kHighestExponent = 27;
+// 1e-17 .. 1e28, each the double nearest to it: where a decimal exponent
+// starts, to within a rounding.
+constexpr double kPowerStarts[] = {
+    1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6,
+    1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,  1e4,  1e5,  1e6,
+    1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15, 1e16, 1e17, 1e18,
+    1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27, 1e28};
+
+// The decimal exponent of a positive normal value within the range above
+// (or a value outside it): from its binary exponent to within one, then
+// settled by one comparison. A value within a rounding of a power of ten may
+// be taken for the exponent next to its own; the caller sees that by the
+// size of the scaled value.
+int decimalExponent(double magnitude) {
+    int binary = 0;
+    std::frexp(magnitude, &binary);
+    // floor((binary - 1) * log10(2)), exact over the double range.
+    int exponent = ((binary - 1) * 78913) >> 18;
+    const int next = exponent + 1;
+    if (next >= kLowestExponent && next <= kHighestExponent + 1 &&
+        magnitude >= kPowerStarts[next - kLowestExponent])
+        exponent = next;
+    return exponent;
+}
+
+} // namespace
+
+// The six digits are the value scaled by a power of ten that a double holds
+// exactly, rounded to a whole number. The scaling is one correctly rounded
+// operation, so below a million it is off by less than 1e-10; only a result
+// within 1e-9 of a half could round the other way than the exact value, and
+// such values (exact halves among them, which printf rounds to even) take
+// the exact path, as do values outside the scaled range.
+void appendGeneral(std::string& text, double value) {
+    if (value == 0) {
+        text += std::signbit(value) ? "-0" : "0";
+        return;
+    }
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || magnitude < std::numeric_limits<double>::min()) {
+        appendRounded(text, value);
+        return;
+    }
+    int exponent = decimalExponent(magnitude);
+    if (exponent < kLowestExponent || exponent > kHighestExponent) {
+        appendRounded(text, value);
+        return;
+    }
+    const int scale = kSignificant - 1 - exponent;
+    double scaled = scale >= 0 ? magnitude * kExactPowers[scale] : magnitude / kExactPowers[-scale];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-9 || whole < 99999 || whole > 1000000) {
+        appendRounded(text, value);
+        return;
+    }
+    long number = static_cast<long>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (number < 100000) { // a value just below the power of ten it was taken for
+        appendRounded(text, value);
+        return;
+    }
+    if (number >= 1000000) {
+        number /= 10;
+        ++exponent;
+    }
+    char digits[8];
+    for (int i = kSignificant - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+    int count = kSignificant;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+
+    char out[32];
+    char* o = out;
+    if (std::signbit(value))
+        *o++ = '-';
+    if (exponent < -4 || exponent >= kSignificant) {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, static_cast<std::size_t>(count - 1));
+            o += count - 1;
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10)
+            *o++ = '0';
+        o = std::to_chars(o, out + sizeof out, magnitude).ptr;
+    } else if (exponent >= 0) {
+        const int whole = exponent + 1;
+        if (count <= whole) {
+            std::memcpy(o, digits, static_cast<std::size_t>(count));
+            o += count;
+            std::memset(o, '0', static_cast<std::size_t>(whole - count));
+            o += whole - count;
+        } else {
+            std::memcpy(o, digits, static_cast<std::size_t>(whole));
+            o += whole;
+            *o++ = '.';
+            std::memcpy(o, digits + whole, static_cast<std::size_t>(count - whole));
+            o += count - whole;
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        std::memset(o, '0', static_cast<std::size_t>(-exponent - 1));
+        o += -exponent - 1;
+        std::memcpy(o, digits, static_cast<std::size_t>(count));
+        o += count;
+    }
+    text.append(out, o);
+}
+
+void appendInteger(std::string& text, long value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.append(buffer, result.ptr);
+}
