@@ -221,8 +221,8 @@ bool readDigits(std::string_view digits, unsigned base, std::uint64_t most, std:
 }
 
 // 0 or 1 for a "0x" or "-0x" text, -1 otherwise (short texts are decimal).
-int hexadecimalSign(std::string_view str) {
-    if (str.size() <= 2)
+inline int hexadecimalSign(std::string_view str) {
+    if (str.size() <= 2 || (str[0] != '0' && str[0] != '-'))
         return -1;
     if (str.starts_with("0x"))
         return 0;
@@ -303,30 +303,40 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // many digits, leading blanks) is left to strtod.
 bool parsePlainDecimal(std::string_view str, double* value) {
     constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
-    constexpr int kMostDigits = 19; // a uint64 cannot overflow
+    constexpr std::size_t kMostDigits = 19; // a uint64 cannot overflow
     const char* p = str.data();
     const char* const end = p + str.size();
-    auto isDigit = [&](const char* at) { return at < end && *at >= '0' && *at <= '9'; };
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+'))
         ++p;
+    // Digits beyond the most are still read (the sum wraps harmlessly), then refused.
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    for (; isDigit(p) && digits <= kMostDigits; ++p, ++digits)
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    if (p < end && *p == '.')
-        for (++p; isDigit(p) && digits <= kMostDigits; ++p, ++digits, ++decimals)
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    const unsigned char next = p < end ? static_cast<unsigned char>(*p) : '\0';
+    const char* const integerStart = p;
+    for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        mantissa = mantissa * 10 + digit;
+    std::size_t digits = static_cast<std::size_t>(p - integerStart);
+    std::size_t decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const fractionStart = ++p;
+        for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9;
+             ++p)
+            mantissa = mantissa * 10 + digit;
+        decimals = static_cast<std::size_t>(p - fractionStart);
+        digits += decimals;
+    }
     if (digits == 0 || digits > kMostDigits || mantissa > kExactMantissaLimit ||
-        decimals >= static_cast<int>(std::size(kExactPowersOfTen)) || std::isalnum(next) ||
-        next == '.')
+        decimals >= std::size(kExactPowersOfTen))
+        return false;
+    // What follows the digits must not continue the number (an exponent,
+    // another point): the text ends here, or strtod decides.
+    if (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.'))
         return false;
     double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
     *value = negative ? -magnitude : magnitude;
     return true;
 }
+
+bool parseOtherDouble(std::string_view str, double* value);
 
 bool parseDouble(std::string_view str, double* value) {
     int hexNegative = hexadecimalSign(str);
@@ -339,7 +349,12 @@ bool parseDouble(std::string_view str, double* value) {
     }
     if (parsePlainDecimal(str, value))
         return true;
-    // The rare other forms need a terminated text for strtod.
+    return parseOtherDouble(str, value);
+}
+
+// The rare forms a plain decimal does not cover, through strtod, which needs
+// a terminated text. Kept out of line: the common path then needs no string.
+[[gnu::noinline]] bool parseOtherDouble(std::string_view str, double* value) {
     const std::string text(str);
     char* end = nullptr;
     double result = std::strtod(text.c_str(), &end);

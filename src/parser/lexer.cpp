@@ -33,6 +33,7 @@ enum CharClass : unsigned char {
     kBlank = 1 << 3,      // separates the words of a header line
     kDigit = 1 << 4,
     kHexDigit = 1 << 5,
+    kSkipped = 1 << 6,    // blanks and the characters ignored between tokens
 };
 
 constexpr std::array<unsigned char, 256> makeCharClasses() {
@@ -63,6 +64,9 @@ constexpr std::array<unsigned char, 256> makeCharClasses() {
     table['\t'] |= kDefSpace | kBlank;
     table['\r'] |= kDefSpace;
     table['\n'] |= kDefSpace;
+    // Ctrl-Z is the end-of-file mark of old editors.
+    for (unsigned char c : {' ', '\t', '\r', '\x1a', '~'})
+        table[c] |= kSkipped;
     return table;
 }
 
@@ -160,10 +164,16 @@ struct Input {
 // than the short tokens themselves; this buffer only ever grows.
 class TokenText {
   public:
-    void assign(const char* text, std::size_t length) {
-        if (length + 1 > bytes_.size())
-            bytes_.resize(length + 1);
-        std::memcpy(bytes_.data(), text, length);
+    // `readable` bytes may be read from `text` (at least `length`). Short
+    // tokens, nearly all, are copied as one fixed block of kShort bytes.
+    void assign(const char* text, std::size_t length, std::size_t readable) {
+        if (length < kShort && readable >= kShort) {
+            std::memcpy(bytes_.data(), text, kShort);
+        } else {
+            if (length + 1 > bytes_.size())
+                bytes_.resize(length + 1);
+            std::memcpy(bytes_.data(), text, length);
+        }
         bytes_[length] = '\0';
         size_ = length;
     }
@@ -176,7 +186,8 @@ class TokenText {
     std::string_view view() const { return {bytes_.data(), size_}; }
 
   private:
-    std::vector<char> bytes_ = std::vector<char>(64, '\0');
+    static constexpr std::size_t kShort = 16;
+    std::vector<char> bytes_ = std::vector<char>(64, '\0'); // never below kShort
     std::size_t size_ = 0;
 };
 
@@ -242,8 +253,9 @@ void skipStrayCharacters() {
 
 // Moves `length` bytes of input into the token text.
 void takeToken(std::size_t length) {
-    length = std::min(length, lex.input.data.size() - lex.input.pos);
-    lex.token.assign(lex.input.data.data() + lex.input.pos, length);
+    const std::size_t readable = lex.input.data.size() - lex.input.pos;
+    length = std::min(length, readable);
+    lex.token.assign(lex.input.data.data() + lex.input.pos, length, readable);
     lex.last.taken = true;
     lex.last.start = lex.input.pos;
     lex.input.pos += length;
@@ -268,52 +280,116 @@ constexpr Keyword kKeywords[] = {
     {"TO", krPElexTOX},      {"IS", krPElexISX},          {"NULL", krPElexNUL},
 };
 
-std::size_t skipDigits(std::string_view word, std::size_t i) {
-    while (i < word.size() && hasClass(word[i], kDigit))
-        ++i;
-    return i;
-}
+// The number rules, earlier winning: a decimal integer [+-]digits; a
+// hexadecimal 0x followed by hexadecimal digits (no sign); a float
+// [+-]digits?.digits?exponent? or [+-]digits exponent, the exponent being
+// [eE][+-]digits. One pass over the word with the states below; a word that
+// leaves them is an identifier.
+enum class NumberState { Start, Sign, Zero, Digits, ZeroX, Hex, Point, E, ESign, Exponent, None };
 
-std::size_t skipSign(std::string_view word, std::size_t i) {
-    return i < word.size() && (word[i] == '+' || word[i] == '-') ? i + 1 : i;
-}
-
-// Position after an exponent starting at i, or 0 when there is none.
-std::size_t skipExponent(std::string_view word, std::size_t i) {
-    if (i >= word.size() || (word[i] != 'e' && word[i] != 'E'))
-        return 0;
-    std::size_t digits = skipSign(word, i + 1);
-    std::size_t end = skipDigits(word, digits);
-    return end > digits ? end : 0;
-}
-
-bool isDecimal(std::string_view word) {
-    std::size_t start = skipSign(word, 0);
-    std::size_t end = skipDigits(word, start);
-    return end > start && end == word.size();
-}
-
-bool isHexadecimal(std::string_view word) {
-    if (word.size() < 3 || word[0] != '0' || word[1] != 'x')
-        return false;
-    for (std::size_t i = 2; i < word.size(); ++i)
-        if (!hasClass(word[i], kHexDigit))
-            return false;
-    return true;
-}
-
-// digits? "." digits? exponent?  or  digits exponent, each with an optional sign.
-bool isFloat(std::string_view word) {
-    std::size_t start = skipSign(word, 0);
-    std::size_t i = skipDigits(word, start);
-    bool integerDigits = i > start;
-    if (i < word.size() && word[i] == '.') {
-        i = skipDigits(word, i + 1);
-        if (i == word.size())
-            return true;
-        return skipExponent(word, i) == word.size();
+constexpr NumberState nextNumberState(NumberState state, char c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool sign = c == '+' || c == '-';
+    const bool exponent = c == 'e' || c == 'E';
+    switch (state) {
+    case NumberState::Start:
+        if (digit)
+            return c == '0' ? NumberState::Zero : NumberState::Digits;
+        return sign ? NumberState::Sign : c == '.' ? NumberState::Point : NumberState::None;
+    case NumberState::Sign:
+        return digit ? NumberState::Digits : c == '.' ? NumberState::Point : NumberState::None;
+    case NumberState::Zero:
+        if (c == 'x')
+            return NumberState::ZeroX;
+        [[fallthrough]];
+    case NumberState::Digits:
+        if (digit)
+            return NumberState::Digits;
+        return c == '.' ? NumberState::Point : exponent ? NumberState::E : NumberState::None;
+    case NumberState::ZeroX:
+    case NumberState::Hex:
+        return (kCharClasses[static_cast<unsigned char>(c)] & kHexDigit) != 0 ? NumberState::Hex
+                                                                              : NumberState::None;
+    case NumberState::Point:
+        return digit ? NumberState::Point : exponent ? NumberState::E : NumberState::None;
+    case NumberState::E:
+        return digit ? NumberState::Exponent : sign ? NumberState::ESign : NumberState::None;
+    case NumberState::ESign:
+    case NumberState::Exponent:
+        return digit ? NumberState::Exponent : NumberState::None;
+    case NumberState::None:
+        break;
     }
-    return integerDigits && skipExponent(word, i) == word.size();
+    return NumberState::None;
+}
+
+// The moves as a table over kinds of character, each kind standing for the
+// characters the rules treat alike, so that a word is classified while it is
+// measured at a lookup per character.
+constexpr std::string_view kKindSamples = "_01+.exa"; // other, 0, 1-9, sign, point, e/E, x, hex letter
+
+constexpr std::array<unsigned char, 256> makeNumberKinds() {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char kind = 0;
+        if (c == '0')
+            kind = 1;
+        else if (c >= '1' && c <= '9')
+            kind = 2;
+        else if (c == '+' || c == '-')
+            kind = 3;
+        else if (c == '.')
+            kind = 4;
+        else if (c == 'e' || c == 'E')
+            kind = 5;
+        else if (c == 'x')
+            kind = 6;
+        else if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+            kind = 7;
+        kinds[c] = kind;
+    }
+    return kinds;
+}
+
+constexpr std::array<unsigned char, 256> kNumberKinds = makeNumberKinds();
+constexpr std::size_t kNumberStates = static_cast<std::size_t>(NumberState::None) + 1;
+
+constexpr std::array<std::array<NumberState, kKindSamples.size()>, kNumberStates>
+makeNumberMoves() {
+    std::array<std::array<NumberState, kKindSamples.size()>, kNumberStates> moves{};
+    for (std::size_t state = 0; state < kNumberStates; ++state)
+        for (std::size_t kind = 0; kind < kKindSamples.size(); ++kind)
+            moves[state][kind] = nextNumberState(static_cast<NumberState>(state), kKindSamples[kind]);
+    return moves;
+}
+
+constexpr auto kNumberMoves = makeNumberMoves();
+
+NumberState moveNumber(NumberState state, char c) {
+    return kNumberMoves[static_cast<std::size_t>(state)]
+                       [kNumberKinds[static_cast<unsigned char>(c)]];
+}
+
+int numberCode(NumberState state) {
+    switch (state) {
+    case NumberState::Zero:
+    case NumberState::Digits:
+        return krPElexDEC;
+    case NumberState::Hex:
+        return krPElexHEX;
+    case NumberState::Point:
+    case NumberState::Exponent:
+        return krPElexFLT;
+    default:
+        return krPElexCHR;
+    }
+}
+
+int classifyNumber(std::string_view word) {
+    NumberState state = NumberState::Start;
+    for (char c : word)
+        state = moveNumber(state, c);
+    return numberCode(state);
 }
 
 bool startsWithLetter(std::string_view word) {
@@ -323,20 +399,33 @@ bool startsWithLetter(std::string_view word) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int classifyWord(std::string_view word) {
-    // Every keyword begins with a letter: numbers, most of the words of a
-    // large world, are not compared with them.
-    if (startsWithLetter(word))
-        for (const Keyword& keyword : kKeywords)
-            if (word == keyword.text)
-                return keyword.token;
-    if (isDecimal(word))
-        return krPElexDEC;
-    if (isHexadecimal(word))
-        return krPElexHEX;
-    if (isFloat(word))
-        return krPElexFLT;
+// The first letters of the keywords: most names (field names above all)
+// begin otherwise and are no keyword at one lookup.
+constexpr std::array<bool, 256> makeKeywordStarts() {
+    std::array<bool, 256> starts{};
+    for (const Keyword& keyword : kKeywords)
+        starts[static_cast<unsigned char>(keyword.text.front())] = true;
+    return starts;
+}
+
+constexpr std::array<bool, 256> kKeywordStarts = makeKeywordStarts();
+
+int keywordOrIdentifier(std::string_view word) {
+    if (!kKeywordStarts[static_cast<unsigned char>(word.front())])
+        return krPElexCHR;
+    for (const Keyword& keyword : kKeywords)
+        if (keyword.text.front() == word.front() && word == keyword.text)
+            return keyword.token;
     return krPElexCHR;
+}
+
+int classifyWord(std::string_view word) {
+    // Every keyword begins with a letter, and no number does: numbers, most
+    // of the words of a large world, are not compared with keywords, and
+    // other words are not tried as numbers.
+    if (startsWithLetter(word))
+        return keywordOrIdentifier(word);
+    return classifyNumber(word);
 }
 
 // Length of the DEF token that starts here ("DEF" already seen, `length` being
@@ -377,7 +466,30 @@ std::size_t measureWord() {
     }
 }
 
+// A word lying wholly inside the buffer, other than DEF: measured and
+// classified in one pass. Returns -1 for any other word.
+int scanBufferedWord() {
+    const std::string& data = lex.input.data;
+    const std::size_t start = lex.input.pos;
+    std::size_t i = start;
+    NumberState state = NumberState::Start;
+    for (; i < data.size(); ++i) {
+        const char c = data[i];
+        if ((kCharClasses[static_cast<unsigned char>(c)] & kIdentifier) == 0)
+            break;
+        state = moveNumber(state, c);
+    }
+    if (i == data.size() || (i - start == 3 && data.compare(start, 3, "DEF") == 0))
+        return -1;
+    takeToken(i - start);
+    if (state == NumberState::None && startsWithLetter(lex.token.view()))
+        return keywordOrIdentifier(lex.token.view());
+    return numberCode(state);
+}
+
 int scanWord() {
+    if (int token = scanBufferedWord(); token >= 0)
+        return token;
     std::size_t length = measureWord();
     // Measuring ahead may move the buffer, so look at the word only afterwards.
     if (length == 3 && lex.input.data.compare(lex.input.pos, 3, "DEF") == 0) {
@@ -466,39 +578,39 @@ int scanHash() {
     return krPFyySkipComment() != 0 ? krPElexEOF : -1;
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == 26 || c == '~';
-}
-
-// Indentation is much of a large world's bytes: skipped in the buffer, not
-// one byte per trip through the token switch.
+// Line feeds and indentation are much of a large world's bytes: they are
+// skipped in the buffer, not one byte per trip through the token switch.
 void skipSpaces() {
-    const std::string& data = lex.input.data;
-    std::size_t i = lex.input.pos;
-    while (i < data.size() && isSpace(data[i]))
-        ++i;
-    lex.input.pos = i;
+    for (;;) {
+        const std::string& data = lex.input.data;
+        std::size_t i = lex.input.pos;
+        unsigned long lines = 0;
+        for (; i < data.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(data[i]);
+            if (c == '\n')
+                ++lines;
+            else if ((kCharClasses[c] & kSkipped) == 0)
+                break;
+        }
+        lex.line += lines;
+        lex.input.pos = i;
+        if (i < data.size() || !lex.input.readChunk())
+            return;
+    }
 }
 
 int scanToken() {
     for (;;) {
         lex.token.clear();
         lex.last.taken = false;
+        skipSpaces();
         int c = lex.input.peek();
+        // Words first: they are most tokens, and no rule below takes their characters.
+        if (hasClass(c, kIdentifier))
+            return scanWord();
         switch (c) {
         case kEndOfInput:
             return krPElexEOF;
-        case '\n':
-            lex.input.next();
-            ++lex.line;
-            continue;
-        case ' ':
-        case '\t':
-        case '\r':
-        case 26: // Ctrl-Z, the end-of-file mark of old editors
-        case '~':
-            skipSpaces();
-            continue;
         case '{':
             takeToken(1);
             return krPElexOB1;

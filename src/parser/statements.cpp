@@ -427,16 +427,19 @@ int readBody(unsigned long) {
 
 // An identifier names a node when "{" follows it, else a field.
 int readIdentifier(const Token& token, VpFieldList* field) {
-    Token following = readToken();
-    if (following.code == krPElexEOF) {
+    // The token looked at is put straight back: its text is not copied.
+    const char* followingText = nullptr;
+    unsigned int followingLength = 0;
+    const int following = krPFyyFread(&followingText, &followingLength, nullptr);
+    if (following == krPElexEOF) {
         krPFerror("krPFreadNode", "line %lu: the file ends after '%s', which is neither a node "
                   "nor a field.", token.line, token.text.c_str());
         return -1;
     }
-    if (endsInput(following.code))
+    if (endsInput(following))
         return -1;
-    krPFyyUnput(following.text.c_str(), static_cast<unsigned int>(following.text.size()));
-    if (following.code == krPElexOB1)
+    krPFyyUnput(followingText, followingLength);
+    if (following == krPElexOB1)
         return readNodesNUL(token.text, token.line, krPEnodeNULL, nullptr);
     std::string name = token.text;
     return readFieldNUL(name, token.line, field);
@@ -570,14 +573,16 @@ int krPFreadSTR(char** text) {
 int krPFreadISX(int* flag) {
     assert(flag != nullptr);
     *flag = 0;
-    Token token = readToken();
-    if (endsInput(token.code))
+    const char* text = nullptr;
+    unsigned int length = 0;
+    const int code = krPFyyFread(&text, &length, nullptr);
+    if (endsInput(code))
         return -1;
-    if (token.code == krPElexISX) {
+    if (code == krPElexISX) {
         *flag = 1;
         return 0;
     }
-    krPFyyUnput(token.text.c_str(), static_cast<unsigned int>(token.text.size()));
+    krPFyyUnput(text, length);
     return 0;
 }
 
