@@ -254,8 +254,10 @@ TEST_F(MaterialReaderTest, Vrml1MaterialWithThreeDiffuseColoursReachesTheLeaves)
     }
     // Each leaf owns its copy: the writer frees the name of the leaf it writes.
     EXPECT_NE(materialOf(shapes()[0]).defName, materialOf(shapes()[1]).defName);
-    EXPECT_NE(materialOf(shapes()[0]).diffuseColor.array,
+    // The lists are read-only and shared between the leaves of equal values.
+    EXPECT_EQ(materialOf(shapes()[0]).diffuseColor.array,
               materialOf(shapes()[1]).diffuseColor.array);
+    EXPECT_EQ(krIsSharedMaterialList(materialOf(shapes()[0]).diffuseColor.array), 1);
 }
 
 TEST_F(MaterialReaderTest, ShapeWithoutMaterialGetsTheVrml1Defaults) {

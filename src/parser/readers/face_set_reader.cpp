@@ -12,6 +12,7 @@
 #include "keywords.h"
 #include "node_list.h"
 #include "nodes/shape.h"
+#include "nodes/shape_material.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "readers/appearance_readers.h"
@@ -329,16 +330,39 @@ int initKrMaterial(KrMaterial& material, int32_t count) {
     return 0;
 }
 
+// One material for the whole face: the faces of equal materials share their
+// one-entry lists (see shape_material.h).
+int shareMaterialEntry(KrMaterial& material, const VpFaceTable::Material& from) {
+    const int results[] = {
+        krShareMaterialColors(&material.ambientColor, &from.ambient, 1),
+        krShareMaterialColors(&material.diffuseColor, &from.diffuse, 1),
+        krShareMaterialColors(&material.specularColor, &from.specular, 1),
+        krShareMaterialColors(&material.emissiveColor, &from.emissive, 1),
+        krShareMaterialFloats(&material.shininess, &from.shininess, 1),
+        krShareMaterialFloats(&material.transparency, &from.transparency, 1),
+        krShareMaterialFloats(&material.specularPower, &from.specularpower, 1),
+    };
+    static constexpr const char* kNames[] = {
+        "ambient_color.colors", "diffuse_color.colors", "specular_color.colors",
+        "emissive_color.colors", "shininess.scalars", "transparency.scalars",
+        "specularpower.scalars"};
+    for (int i = 0; i < 7; ++i) {
+        if (results[i] != 0) {
+            krPFwarning("_initKrMaterial", "cannot allocate memory for krMat.%s.", kNames[i]);
+            return kNoMemory;
+        }
+    }
+    material.entryCount = 1;
+    return 0;
+}
+
 int setMaterial(const VpFaceTable& table, const VpFaceTable::Face& face, KrMaterial& material) {
     krGFclearKrMaterial(&material);
     switch (table.materialBinding) {
     case 1:
     case 5: {
-        if (int result = initKrMaterial(material, 1); result != 0)
-            return result;
         const int32_t index = table.materialBinding == 5 ? face.materialIndex : 0;
-        putMaterialEntry(material, 0, materialAtIndex(table.materials, index));
-        return 0;
+        return shareMaterialEntry(material, materialAtIndex(table.materials, index));
     }
     case 7: {
         const std::span<const VpFaceTable::Vertex> vertices = table.verticesOf(face);

@@ -244,20 +244,23 @@ int32_t givenAs(const VpNodeList* entry) {
 }
 
 // An empty list stays empty: "diffuseColor [ ]" is no reason to fail the
-// shape for want of memory.
+// shape for want of memory. The leaves of one Material, and leaves of equal
+// values, share one read-only array (see shape_material.h).
+bool shareInto(KrMFColor& target, const KrMFColor& source) {
+    return krShareMaterialColors(&target, source.array, source.count) == 0;
+}
+
+bool shareInto(KrMFFloat& target, const KrMFFloat& source) {
+    return krShareMaterialFloats(&target, source.array, source.count) == 0;
+}
+
 template <typename List> bool copyList(List& target, const List& source) {
     target = {};
     if (source.count < 1)
         return true;
     if (source.array == nullptr)
         return false;
-    using Element = typename List::Element;
-    target.array = static_cast<Element*>(krMalloc(sizeof(Element) * std::size_t(source.count)));
-    if (target.array == nullptr)
-        return false;
-    std::copy_n(source.array, source.count, target.array);
-    target.count = source.count;
-    return true;
+    return shareInto(target, source);
 }
 
 bool copyLists(KrMaterial& target, const VpMaterial& source) {

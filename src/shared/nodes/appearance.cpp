@@ -439,6 +439,9 @@ int krGFconvertKrMwMaterialIntoKrMaterial(const KrMwMaterial* material, const Kr
                                           int colorIndex, KrMaterial* leafMaterial, int entry,
                                           int ownerType) {
     KR_RECORD_REQUIRE(leafMaterial != nullptr);
+    // The entries are written in place: a shared list becomes the leaf's own.
+    if (int result = krOwnMaterialLists(leafMaterial); result != 0)
+        return result;
     KrMwMaterial defaults{};
     if (material == nullptr) {
         initMaterialFields(&defaults);
@@ -482,6 +485,8 @@ int krGFnotifyIndexedLineSetChangeColorMaterial(KrObj* obj) {
                                        line->colorIndex, line->indexedVertex, krGEIndexedLineSet);
         if (result != 0 || obj->pColor == nullptr)
             continue;
+        if (int owned = krOwnMaterialLists(&line->shape.material); owned != 0)
+            return owned;
         KrMFColor& emissive = line->shape.material.emissiveColor;
         krGFclearMFColor(&emissive);
         int copied = krGFcopyMFColor(&emissive, &obj->pColor->color);

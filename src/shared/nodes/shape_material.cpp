@@ -8,13 +8,265 @@
 #include "scene/leaf.h"
 #include "scene/object.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
+// --- Store of shared list arrays ------------------------------------------------------
+//
+// Shared arrays live in chunks of this module's own, so that any array can be
+// told apart from a private one by its address alone. Each array is preceded
+// by a header with its reference count; a chunk goes back to the system when
+// its last array is released. Equal values are found again through a small
+// table indexed by a hash of the bytes; it holds no references, and an array
+// leaves it when its last reference goes.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOneArrayPerChunk = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOneArrayPerChunk = true;
+#else
+constexpr bool kOneArrayPerChunk = false;
+#endif
+#else
+constexpr bool kOneArrayPerChunk = false;
+#endif
+
+constexpr std::size_t kAlign = 16;
+constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+constexpr std::size_t kMemoSlots = 1024;
+constexpr int32_t kNoSlot = -1;
+
+constexpr std::size_t roundUp(std::size_t bytes) {
+    return (bytes + kAlign - 1) / kAlign * kAlign;
+}
+
+struct Chunk {
+    std::byte* end;     // one past the last usable byte
+    std::byte* next;    // where the next array's header goes
+    std::size_t arrays; // arrays alive in the chunk
+};
+
+struct alignas(kAlign) ArrayHead {
+    Chunk* chunk;
+    int32_t references;
+    int32_t memoSlot; // its slot in the value table, or kNoSlot
+    std::size_t bytes;
+};
+
+constexpr std::size_t kChunkHead = roundUp(sizeof(Chunk));
+
+std::byte* firstArrayOf(Chunk* chunk) {
+    return reinterpret_cast<std::byte*>(chunk) + kChunkHead;
+}
+
+ArrayHead* headOf(const void* array) {
+    return reinterpret_cast<ArrayHead*>(
+               const_cast<std::byte*>(static_cast<const std::byte*>(array))) -
+           1;
+}
+
+class SharedArrays {
+  public:
+    // The array, with one reference taken, holding a copy of the bytes.
+    void* share(const void* values, std::size_t bytes) {
+        const std::size_t slot = slotOf(values, bytes);
+        if (void* found = memo_[slot];
+            found != nullptr && headOf(found)->bytes == bytes && sameBytes(found, values, bytes)) {
+            ++headOf(found)->references;
+            return found;
+        }
+        void* array = allocate(bytes);
+        if (array == nullptr)
+            return nullptr;
+        std::memcpy(array, values, bytes);
+        if (void* previous = memo_[slot])
+            headOf(previous)->memoSlot = kNoSlot;
+        memo_[slot] = array;
+        headOf(array)->memoSlot = static_cast<int32_t>(slot);
+        return array;
+    }
+
+    bool owns(const void* array) const {
+        // Most arrays asked about are private ones, far from every chunk.
+        const auto* at = static_cast<const std::byte*>(array);
+        if (at < low_ || at >= high_)
+            return false;
+        auto after = std::upper_bound(chunks_.begin(), chunks_.end(), at,
+                                      [](const std::byte* address, const Chunk* chunk) {
+                                          return address < reinterpret_cast<const std::byte*>(chunk);
+                                      });
+        if (after == chunks_.begin())
+            return false;
+        Chunk* chunk = *(after - 1);
+        return at >= firstArrayOf(chunk) && at < chunk->next;
+    }
+
+    void release(void* array) {
+        ArrayHead* head = headOf(array);
+        if (--head->references > 0)
+            return;
+        if (head->memoSlot != kNoSlot)
+            memo_[static_cast<std::size_t>(head->memoSlot)] = nullptr;
+        --live_;
+        Chunk* chunk = head->chunk;
+        if (--chunk->arrays > 0)
+            return;
+        if (chunk == current_) {
+            // Emptied while still being filled: start it over.
+            chunk->next = firstArrayOf(chunk);
+            return;
+        }
+        freeChunk(chunk);
+    }
+
+    std::size_t live() const { return live_; }
+
+  private:
+    std::vector<Chunk*> chunks_; // sorted by address
+    // Every chunk lies within [low_, high_); empty when there is none.
+    const std::byte* low_ = nullptr;
+    const std::byte* high_ = nullptr;
+    Chunk* current_ = nullptr;
+    std::array<void*, kMemoSlots> memo_{};
+    std::size_t live_ = 0;
+
+    // Most lists hold one colour or one number: compared word by word
+    // without a library call.
+    static bool sameBytes(const void* a, const void* b, std::size_t bytes) {
+        if (bytes > 32 || bytes % 8 != 0)
+            return std::memcmp(a, b, bytes) == 0;
+        const auto* x = static_cast<const std::byte*>(a);
+        const auto* y = static_cast<const std::byte*>(b);
+        for (std::size_t i = 0; i < bytes; i += 8) {
+            uint64_t left = 0;
+            uint64_t right = 0;
+            std::memcpy(&left, x + i, 8);
+            std::memcpy(&right, y + i, 8);
+            if (left != right)
+                return false;
+        }
+        return true;
+    }
+
+    static std::size_t slotOf(const void* values, std::size_t bytes) {
+        uint64_t hash = 0x9E3779B97F4A7C15ULL ^ bytes;
+        const auto* at = static_cast<const std::byte*>(values);
+        for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, at + i, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+            hash ^= hash >> 32;
+        }
+        for (std::size_t i = bytes / 8 * 8; i < bytes; ++i)
+            hash = (hash ^ static_cast<uint64_t>(at[i])) * 0x100000001B3ULL;
+        return static_cast<std::size_t>(hash >> 40) % kMemoSlots;
+    }
+
+    void* allocate(std::size_t bytes) {
+        const std::size_t needed = sizeof(ArrayHead) + roundUp(bytes);
+        Chunk* chunk = current_;
+        if (chunk == nullptr || chunk->end - chunk->next < static_cast<std::ptrdiff_t>(needed)) {
+            chunk = newChunk(needed);
+            if (chunk == nullptr)
+                return nullptr;
+        }
+        auto* head = reinterpret_cast<ArrayHead*>(chunk->next);
+        chunk->next += needed;
+        ++chunk->arrays;
+        ++live_;
+        *head = ArrayHead{chunk, 1, kNoSlot, bytes};
+        return head + 1;
+    }
+
+    // A chunk big enough for an array of needed bytes; an array larger than
+    // a chunk, and every array in a sanitizer build, gets one of its own.
+    Chunk* newChunk(std::size_t needed) {
+        const bool alone = kOneArrayPerChunk || kChunkHead + needed > kChunkBytes;
+        const std::size_t bytes = alone ? kChunkHead + needed : kChunkBytes;
+        void* memory = std::aligned_alloc(kAlign, roundUp(bytes));
+        if (memory == nullptr)
+            return nullptr;
+        auto* chunk = static_cast<Chunk*>(memory);
+        *chunk = Chunk{static_cast<std::byte*>(memory) + bytes, nullptr, 0};
+        chunk->next = firstArrayOf(chunk);
+        chunks_.insert(std::upper_bound(chunks_.begin(), chunks_.end(), chunk), chunk);
+        updateBounds();
+        if (!alone) {
+            if (current_ != nullptr && current_->arrays == 0)
+                freeChunk(current_);
+            current_ = chunk;
+        }
+        return chunk;
+    }
+
+    void freeChunk(Chunk* chunk) {
+        if (chunk == current_)
+            current_ = nullptr;
+        chunks_.erase(std::lower_bound(chunks_.begin(), chunks_.end(), chunk));
+        std::free(chunk);
+        updateBounds();
+    }
+
+    void updateBounds() {
+        if (chunks_.empty()) {
+            low_ = high_ = nullptr;
+            return;
+        }
+        low_ = reinterpret_cast<const std::byte*>(chunks_.front());
+        high_ = chunks_.back()->end;
+    }
+};
+
+constinit SharedArrays store;
+
+SharedArrays& sharedArrays() {
+    return store;
+}
+
 template <typename List> void releaseList(List& list) {
-    krFree(list.array);
+    if (sharedArrays().owns(list.array))
+        sharedArrays().release(list.array);
+    else
+        krFree(list.array);
     list = List{};
+}
+
+template <typename List>
+int shareList(List& list, const typename List::Element* values, int32_t count) {
+    releaseList(list);
+    if (count < 1)
+        return 0;
+    if (values == nullptr)
+        return -5;
+    void* array = sharedArrays().share(values, sizeof(*values) * static_cast<std::size_t>(count));
+    if (array == nullptr)
+        return -5;
+    list.array = static_cast<typename List::Element*>(array);
+    list.count = count;
+    return 0;
+}
+
+// The list keeps its values in an array of its own.
+template <typename List> int ownList(List& list) {
+    if (!sharedArrays().owns(list.array))
+        return 0;
+    const std::size_t bytes = sizeof(*list.array) * static_cast<std::size_t>(list.count);
+    auto* copy = static_cast<typename List::Element*>(krMalloc(bytes));
+    if (copy == nullptr) {
+        releaseList(list);
+        return -5;
+    }
+    std::memcpy(copy, list.array, bytes);
+    sharedArrays().release(list.array);
+    list.array = copy;
+    return 0;
 }
 
 // Each list with its name in the "is invalid" report of krDeleteMaterial.
@@ -26,6 +278,16 @@ template <typename Visit> void forEachList(KrMaterial& material, Visit visit) {
     visit(material.shininess, "shininess");
     visit(material.transparency, "transparency");
     visit(material.specularPower, "specularpower");
+}
+
+// Whether the list's array is also one of the source material's arrays.
+template <typename List> bool sameArrayAsSource(const List& list, const KrMaterial& source) {
+    bool same = false;
+    forEachList(const_cast<KrMaterial&>(source), [&](auto& other, const char*) {
+        if (static_cast<const void*>(other.array) == static_cast<const void*>(list.array))
+            same = true;
+    });
+    return same;
 }
 
 void emptyLists(KrMaterial& material) {
@@ -65,6 +327,9 @@ KrMFFloat* floatList(KrMaterial& material, int attribute) {
 // Gives the leaf's list the count and the values of the given one, reusing its
 // array when the counts agree. An empty list leaves the leaf's list empty.
 template <typename List> int storeList(List& target, const List& source, const char* noMemoryText) {
+    // A shared array is never written: the leaf takes an array of its own.
+    if (sharedArrays().owns(target.array))
+        releaseList(target);
     if (target.count != source.count) {
         releaseList(target);
         if (source.count > 0) {
@@ -151,6 +416,16 @@ int krGFdeleteKrMaterial(KrMaterial* material) {
 
 int krGFcopyKrMaterial(KrMaterial* dst, const KrMaterial* src) {
     KR_RECORD_REQUIRE(dst != nullptr && src != nullptr);
+    if (dst == src)
+        return 0;
+    // The copy writes into the target's arrays: a shared one must not take
+    // the values. An array the target got by a copy by value is the
+    // source's, and the list copy gives the target its own.
+    const KrMaterial& source = *src;
+    forEachList(*dst, [&](auto& list, const char*) {
+        if (sharedArrays().owns(list.array) && !sameArrayAsSource(list, source))
+            releaseList(list);
+    });
     dst->entryCount = src->entryCount;
     dst->ambientIntensity = src->ambientIntensity;
     int results[] = {
@@ -203,6 +478,36 @@ void krDeleteMaterial(KrMaterial* material) {
     material->entryCount = 0;
     krFree(material->defName);
     material->defName = nullptr;
+}
+
+// --- Shared lists ----------------------------------------------------------------
+
+int krShareMaterialColors(KrMFColor* list, const KrSFColor* values, int32_t count) {
+    KR_RECORD_REQUIRE(list != nullptr);
+    return shareList(*list, values, count);
+}
+
+int krShareMaterialFloats(KrMFFloat* list, const double* values, int32_t count) {
+    KR_RECORD_REQUIRE(list != nullptr);
+    return shareList(*list, values, count);
+}
+
+int krOwnMaterialLists(KrMaterial* material) {
+    KR_RECORD_REQUIRE(material != nullptr);
+    int result = 0;
+    forEachList(*material, [&](auto& list, const char*) {
+        if (ownList(list) != 0)
+            result = -5;
+    });
+    return result;
+}
+
+int krIsSharedMaterialList(const void* array) {
+    return sharedArrays().owns(array) ? 1 : 0;
+}
+
+std::size_t krCountSharedMaterialLists() {
+    return sharedArrays().live();
 }
 
 // --- Colour lists ----------------------------------------------------------------
@@ -298,6 +603,8 @@ void* krGetLeafMaterial(KrLeaf* leaf, int attribute) {
     if (leaf == nullptr || krIsShapeLeaf(leaf) == 0)
         return nullptr;
     KrMaterial& material = leafMaterial(leaf);
+    if (krOwnMaterialLists(&material) != 0)
+        return nullptr;
     if (KrMFColor* colors = colorList(material, attribute))
         return colors;
     if (KrMFFloat* values = floatList(material, attribute))

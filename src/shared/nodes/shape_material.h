@@ -3,6 +3,7 @@
 // attribute of a leaf, an object or an object hierarchy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/mf_values.h"
@@ -52,6 +53,29 @@ int krGFshallowCopyKrMaterial(KrMaterial* dst, const KrMaterial* src);
 void krInitMaterial(KrMaterial* material);
 void krDeleteMaterial(KrMaterial* material);
 
+// --- Shared lists -----------------------------------------------------------
+// Most leaves of a world carry the same few material values (a Cube's six
+// faces, every face of a face set with one colour, the black specular colour
+// of nearly everything), so a leaf builder may give such a list a read-only
+// array shared by value with other leaves instead of a copy of its own. This
+// module knows these arrays wherever it frees or writes a leaf's list:
+// releasing drops one reference, and a write first gives the leaf a copy.
+// Code elsewhere that writes into a leaf's material lists in place calls
+// krOwnMaterialLists first.
+//
+// Gives the list (whose own array is released first) a shared array holding
+// the values; 0, or -5 when memory runs out (the list is then empty). A count
+// below 1 leaves the list empty.
+int krShareMaterialColors(KrMFColor* list, const KrSFColor* values, int32_t count);
+int krShareMaterialFloats(KrMFFloat* list, const double* values, int32_t count);
+// Gives every shared list of the material a private copy; 0, or -5 when memory
+// runs out (that list is then empty).
+int krOwnMaterialLists(KrMaterial* material);
+// Whether the array is a shared one.
+int krIsSharedMaterialList(const void* array);
+// Shared arrays alive, each counted once however many lists hold it.
+std::size_t krCountSharedMaterialLists();
+
 // --- Colour lists -----------------------------------------------------------
 // krNewKrMFColor(0) is an empty list of its own (count 0, no array).
 KrSFColor* krNewKrColor(int n);
@@ -72,7 +96,8 @@ int krSetLeafMaterialFloat(KrLeaf* leaf, const KrMFFloat* list, int attribute);
 int krSetObjMaterial(KrObj* obj, void* list, int attribute);
 // The object, then every child subtree; -1 at the first failure.
 int krSetObjAllMaterial(KrObj* obj, void* list, int attribute);
-// A pointer to the leaf's own list (not a copy), or null.
+// A pointer to the leaf's own list (not a copy, and never a shared array, so
+// the caller may write into it), or null.
 void* krGetLeafMaterial(KrLeaf* leaf, int attribute);
 void* krGetObjMaterial(KrObj* obj, int attribute);
 void* krGetObjAllMaterial(KrObj* obj, int attribute);
