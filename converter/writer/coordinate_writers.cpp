@@ -1,6 +1,6 @@
 #include "coordinate_writers.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "field_printing.h"
 #include "nodes/shape.h"
@@ -46,24 +46,14 @@ int krPF1to2dumpIsNormalIndexedFaceSet(const KrLeaf* firstFace) {
 int krPF1to2dumpNormalIndexedFaceSet(const KrLeaf* firstFace) {
     if (krPF1to2dumpIsNormalIndexedFaceSet(firstFace) == 0)
         return 0;
-    int total = 0;
+    std::vector<const KrMFVec3f*> normals;
     for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next)
         if (const KrFace* face = asFace(leaf))
-            total += std::max(face->normal.count, 0);
-    KrMFVec3f joined{};
-    if (total > 0 && krGFinitMFVec3f(&joined, total) != 0)
-        return -5;
-    int next = 0;
-    for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next)
-        if (const KrFace* face = asFace(leaf); face != nullptr && face->normal.count > 0)
-            next = static_cast<int>(
-                std::copy_n(face->normal.array, face->normal.count, joined.array + next) -
-                joined.array);
+            normals.push_back(&face->normal);
     krPF1to2dump("normal Normal {");
     krPF1to2dumpIncIndent();
-    krPF1to2dumpMFVec3f(&joined, "vector");
+    printJoinedMFVec3f(normals, "vector");
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
-    krGFclearMFVec3f(&joined);
     return 0;
 }

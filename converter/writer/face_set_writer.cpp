@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kNoMemory = -5;
 constexpr int kLive3DSpinGroup = 1;
 constexpr int kLive3DNotSolid = 2;
 constexpr int kOverall = 1;
@@ -114,22 +113,15 @@ int uvCount(const KrFace& face) {
 
 // "color Color { ... }" with the diffuse colours of every face, in order.
 int writeColors(const std::vector<const KrFace*>& faces) {
-    int total = 0;
+    std::vector<const KrMFColor*> colors;
+    colors.reserve(faces.size());
     for (const KrFace* face : faces)
-        total += diffuseCount(*face);
-    KrMFColor joined{};
-    if (total > 0 && krGFinitMFColor(&joined, total) != 0)
-        return kNoMemory;
-    int next = 0;
-    for (const KrFace* face : faces)
-        for (int i = 0; i < diffuseCount(*face); ++i)
-            joined.array[next++] = face->shape.material.diffuseColor.array[i];
+        colors.push_back(&face->shape.material.diffuseColor);
     krPF1to2dump("color Color {");
     krPF1to2dumpIncIndent();
-    krPF1to2dumpMFColor(&joined, "color");
+    printJoinedMFColor(colors, "color");
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
-    krGFclearMFColor(&joined);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "field_printing.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,15 +86,23 @@ template <typename Value> void printSF(const char* name, const Value& value) {
     endOutputLine();
 }
 
-template <typename List> void printMF(const List* list, const char* name) {
-    if (list == nullptr || list->count <= 0 || !hasName(name))
+// The lists as the one list they make together (empty ones add nothing).
+template <typename List> void printJoinedMF(std::span<const List* const> parts, const char* name) {
+    long total = 0;
+    for (const List* part : parts)
+        if (part != nullptr && part->count > 0)
+            total += part->count;
+    if (total <= 0 || !hasName(name))
         return;
-    if (list->count == 1) {
-        std::string& line = beginOutputLine();
-        line += name;
-        line += ' ';
-        appendElement(line, *list, 0);
-        endOutputLine();
+    if (total == 1) {
+        for (const List* part : parts)
+            if (part != nullptr && part->count > 0) {
+                std::string& line = beginOutputLine();
+                line += name;
+                line += ' ';
+                appendElement(line, *part, 0);
+                endOutputLine();
+            }
         return;
     }
     std::string& open = beginOutputLine();
@@ -101,15 +110,24 @@ template <typename List> void printMF(const List* list, const char* name) {
     open += " [";
     endOutputLine();
     krPF1to2dumpIncIndent();
-    for (int i = 0; i < list->count; ++i) {
-        std::string& line = beginOutputLine();
-        appendElement(line, *list, i);
-        if (i + 1 < list->count)
-            line += ',';
-        endOutputLine();
+    long written = 0;
+    for (const List* part : parts) {
+        if (part == nullptr)
+            continue;
+        for (int i = 0; i < part->count; ++i) {
+            std::string& line = beginOutputLine();
+            appendElement(line, *part, i);
+            if (++written < total)
+                line += ',';
+            endOutputLine();
+        }
     }
     krPF1to2dumpDecIndent();
     writeOutputLine("]");
+}
+
+template <typename List> void printMF(const List* list, const char* name) {
+    printJoinedMF(std::span<const List* const>(&list, 1), name);
 }
 
 bool sameElement(double a, double b) {
@@ -232,6 +250,13 @@ void krPF1to2dumpMFVec2f(const KrMFVec2f* value, const char* name) {
 }
 void krPF1to2dumpMFVec3f(const KrMFVec3f* value, const char* name) {
     printMF(value, name);
+}
+
+void printJoinedMFColor(std::span<const KrMFColor* const> parts, const char* name) {
+    printJoinedMF(parts, name);
+}
+void printJoinedMFVec3f(std::span<const KrMFVec3f* const> parts, const char* name) {
+    printJoinedMF(parts, name);
 }
 
 int krPF1to2dumpIsSFBool(KrSFBool value, KrSFBool defaultValue) {

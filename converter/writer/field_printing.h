@@ -4,6 +4,8 @@
 // start in one column.
 #pragma once
 
+#include <span>
+
 #include "base/mf_values.h"
 #include "base/sf_values.h"
 
@@ -32,6 +34,10 @@ void krPF1to2dumpMFString(const KrMFString* value, const char* name);
 void krPF1to2dumpMFTime(const KrMFTime* value, const char* name);
 void krPF1to2dumpMFVec2f(const KrMFVec2f* value, const char* name);
 void krPF1to2dumpMFVec3f(const KrMFVec3f* value, const char* name);
+// Several lists printed as the one list they make together, as the MF
+// printer would print their copy into one list.
+void printJoinedMFColor(std::span<const KrMFColor* const> parts, const char* name);
+void printJoinedMFVec3f(std::span<const KrMFVec3f* const> parts, const char* name);
 
 // Default tests: 1 when the value equals the default (doubles exactly).
 int krPF1to2dumpIsSFBool(KrSFBool value, KrSFBool defaultValue);

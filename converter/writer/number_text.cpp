@@ -1,7 +1,9 @@
 #include "number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +19,11 @@ void appendRounded(std::string& text, double value) {
                                       std::chars_format::general, kSignificant);
     text.append(buffer, result.ptr);
 }
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // Powers of ten that a double holds exactly: 1e0 .. 1e22.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -38,10 +45,9 @@ constexpr double kPowerStarts[] = {
 // be taken for the exponent next to its own; the caller sees that by the
 // size of the scaled value.
 int decimalExponent(double magnitude) {
-    int binary = 0;
-    std::frexp(magnitude, &binary);
-    // floor((binary - 1) * log10(2)), exact over the double range.
-    int exponent = ((binary - 1) * 78913) >> 18;
+    const int binary = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
+    // floor(binary * log10(2)), exact over the double range.
+    int exponent = (binary * 78913) >> 18;
     const int next = exponent + 1;
     if (next >= kLowestExponent && next <= kHighestExponent + 1 &&
         magnitude >= kPowerStarts[next - kLowestExponent])
@@ -74,13 +80,17 @@ void appendGeneral(std::string& text, double value) {
     }
     const int scale = kSignificant - 1 - exponent;
     double scaled = scale >= 0 ? magnitude * kExactPowers[scale] : magnitude / kExactPowers[-scale];
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) < 1e-9 || whole < 99999 || whole > 1000000) {
+    if (scaled < 99999 || scaled > 1000000) {
         appendRounded(text, value);
         return;
     }
-    long number = static_cast<long>(whole) + (fraction > 0.5 ? 1 : 0);
+    long number = static_cast<long>(scaled); // positive: truncating is the floor
+    const double fraction = scaled - static_cast<double>(number);
+    if (std::fabs(fraction - 0.5) < 1e-9) {
+        appendRounded(text, value);
+        return;
+    }
+    number += fraction > 0.5 ? 1 : 0;
     if (number < 100000) { // a value just below the power of ten it was taken for
         appendRounded(text, value);
         return;
@@ -90,10 +100,10 @@ void appendGeneral(std::string& text, double value) {
         ++exponent;
     }
     char digits[8];
-    for (int i = kSignificant - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    }
+    const int pairs[] = {static_cast<int>(number / 10000), static_cast<int>(number / 100 % 100),
+                         static_cast<int>(number % 100)};
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(digits + 2 * i, kDigitPairs + 2 * pairs[i], 2);
     int count = kSignificant;
     while (count > 1 && digits[count - 1] == '0')
         --count;

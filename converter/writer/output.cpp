@@ -27,24 +27,27 @@ std::set<std::string> namesWarnedAbout;
 // standard output gets every line as it ends, so that what it shows stays in
 // step with the messages printed between the lines.
 std::string pending;
-// The indentation of the current level, made again only when the level or
-// the unit changes.
-std::string indentation;
-int indentationLevel = -1;
+// The units of the deepest level written so far, one after the other: a
+// line's indentation is the front of it. Made again when the unit changes.
+std::string indentRun;
+std::size_t unitLength = 0;
+bool indentRunValid = false;
 
 constexpr const char* kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
 constexpr std::size_t kPendingBytes = std::size_t{1} << 18;
 
 void appendIndentation(std::string& line) {
-    if (indentationLevel != indentLevel) {
+    if (!indentRunValid) {
         const char* unit = indentUnit != nullptr ? indentUnit : "\t";
-        indentation.clear();
-        for (int level = 0; level < indentLevel; ++level)
-            indentation += unit;
-        indentationLevel = indentLevel;
+        unitLength = std::strlen(unit);
+        indentRun.clear();
+        indentRunValid = true;
     }
-    line += indentation;
+    const std::size_t length = unitLength * static_cast<std::size_t>(indentLevel);
+    while (indentRun.size() < length)
+        indentRun += indentUnit != nullptr ? indentUnit : "\t";
+    line.append(indentRun, 0, length);
 }
 
 // Lines of any length are written whole: a long URL or string value is as
@@ -64,52 +67,49 @@ void linesAppended() {
         flushPending();
 }
 
-bool isSimpleConversion(const char* spec) {
-    return spec[0] == 's' || spec[0] == 'g' || spec[0] == 'd' || spec[0] == '%' ||
-           (spec[0] == 'l' && spec[1] == 'd');
-}
-
 // The node writers' formats use "%s", "%g", "%d" and "%ld" without flags,
 // width or precision: those are written here directly, in printf's bytes;
-// any other format goes to printf.
+// a format with any other conversion is given to printf whole.
 void appendFormat(std::string& text, const char* format, va_list arguments) {
-    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
-        if (!isSimpleConversion(p + 1)) {
-            appendFormattedV(text, format, arguments);
-            return;
-        }
-        p += p[1] == 'l' ? 3 : 2;
-    }
+    va_list unread;
+    va_copy(unread, arguments);
+    const std::size_t start = text.size();
     const char* p = format;
-    while (true) {
-        const char* mark = std::strchr(p, '%');
-        if (mark == nullptr) {
-            text.append(p);
-            return;
-        }
+    while (const char* mark = std::strchr(p, '%')) {
         text.append(p, mark);
+        p = mark + 2;
         switch (mark[1]) {
         case 's': {
             const char* value = va_arg(arguments, const char*);
             text.append(value != nullptr ? value : "(null)");
-            break;
+            continue;
         }
         case 'g':
             appendGeneral(text, va_arg(arguments, double));
-            break;
+            continue;
         case 'd':
             appendInteger(text, va_arg(arguments, int));
-            break;
+            continue;
+        case '%':
+            text += '%';
+            continue;
         case 'l':
-            appendInteger(text, va_arg(arguments, long));
-            ++mark;
+            if (mark[2] == 'd') {
+                appendInteger(text, va_arg(arguments, long));
+                ++p;
+                continue;
+            }
             break;
         default:
-            text += '%';
             break;
         }
-        p = mark + 2;
+        text.resize(start);
+        appendFormattedV(text, format, unread);
+        va_end(unread);
+        return;
     }
+    text.append(p);
+    va_end(unread);
 }
 
 // Flushes and closes the output; standard output stays open for whatever
@@ -150,7 +150,7 @@ bool isNameCharacter(unsigned char c, bool first) {
 int krPF1to2dumpFileInit() {
     outputStream = nullptr;
     pending.clear();
-    indentationLevel = -1;
+    indentRunValid = false;
     outputError = 0;
     indentLevel = 0;
     namesWarnedAbout.clear();
@@ -205,7 +205,7 @@ void krPF1to2dumpFileFinish() {
     krPF1to2dumpFclose();
     std::free(indentUnit);
     indentUnit = nullptr;
-    indentationLevel = -1;
+    indentRunValid = false;
 }
 
 int krPF1to2dumpNewIndent(int n) {
@@ -214,7 +214,7 @@ int krPF1to2dumpNewIndent(int n) {
 
 int krPFdumpNewIndent(int n, char** unit) {
     assert(unit != nullptr && "pp != NULL");
-    indentationLevel = -1;
+    indentRunValid = false;
     std::free(*unit);
     *unit = nullptr;
     std::size_t blanks = n > 0 ? static_cast<std::size_t>(n) : 0;

@@ -1,5 +1,6 @@
 #include "writer_fixture.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -78,6 +79,23 @@ TEST_F(FieldPrintingTest, MFPrintersWriteOneLineOrABracketedList) {
                          "\ton [\n\t\tTRUE,\n\t\tFALSE\n\t]\n");
 }
 
+// Per-face lists written as one field: the commas and the one-line form
+// follow the joined list, whichever part its values stand in.
+TEST_F(FieldPrintingTest, JoinedListsPrintAsTheListTheyMake) {
+    KrSFVec3f first[] = {{1, 2, 3}}, second[] = {{4, 5, 6}, {7, 8, 9}};
+    KrSFColor red[] = {{1, 0, 0}};
+    KrMFVec3f one{1, first}, two{2, second}, none{0, nullptr};
+    KrMFColor reds{1, red}, noColor{0, nullptr};
+    const KrMFVec3f* split[] = {&none, &one, &none, &two, &none};
+    const KrMFVec3f* empty[] = {&none, &none};
+    const KrMFColor* lone[] = {&noColor, &reds, &noColor};
+    printJoinedMFVec3f(split, "vector");
+    printJoinedMFVec3f(empty, "vector");
+    printJoinedMFColor(lone, "color");
+    EXPECT_EQ(written(), "vector [\n\t1 2 3,\n\t4 5 6,\n\t7 8 9\n]\n"
+                         "color 1 0 0\n");
+}
+
 TEST(FieldDefaults, SFTestsCompareExactly) {
     KrSFColor white{1, 1, 1}, almost{1, 1, 0.9999999};
     KrSFRotation none{0, 0, 1, 0}, other{0, 0, 1, 1e-9};
@@ -119,6 +137,10 @@ TEST(FieldDefaults, TransformTestsCompareThePrintedText) {
         {{0, 0, 1, 0}, 0, 1, 0},
         {{0, 1, 0, 0}, 0, 0, 0},
         {{0, 0, 1.0000001, 1e-9}, 0, 0, 0},
+        {{0.9999996, 1.0000004, 1, 0}, 0, 0, 1},
+        {{1.00001, 1, 1, 0}, 0, 0, 0},
+        {{0, 0, 0.99999949, 0}, 0, 0, 0},
+        {{std::nan(""), 1, 1, 0}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(krPF1to2dumpIsTranslation(c.value), c.translation) << c.value[0];
