@@ -1,5 +1,6 @@
 #include "shared_vertices.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -10,9 +11,19 @@
 namespace {
 
 // Input index -> shared index, and the input indices in first-use order (the
-// shared index of firstUse[i] is i).
+// shared index of firstUse[i] is i). The input indices of a set are points of
+// its coordinate list, so most are small and dense: they are looked up by
+// position in a plain array (kUnseen where not yet checked in); only an index
+// far beyond what the set can use goes to the hash table. The array never
+// outgrows a small multiple of the set's size, so many small sets sharing a
+// large coordinate list stay linear.
+constexpr int32_t kUnseen = -1;
+constexpr std::size_t kDenseFloor = 256;
+
 struct SharedVertexTable {
     bool active = false;
+    std::vector<int32_t> denseSharedOf;
+    std::size_t denseLimit = kDenseFloor;
     std::unordered_map<int32_t, int32_t> sharedOf;
     std::vector<int32_t> firstUse;
 };
@@ -36,6 +47,8 @@ KrExtIndexedFaceSet* newExtension(const char* functionName) {
 
 void krPFinitHashTableForSubCoord3() {
     SharedVertexTable& current = table();
+    current.denseSharedOf.clear();
+    current.denseLimit = kDenseFloor;
     current.sharedOf.clear();
     current.firstUse.clear();
     current.active = true;
@@ -44,6 +57,7 @@ void krPFinitHashTableForSubCoord3() {
 void krPFdestroyHashTableForSubCoord3() {
     SharedVertexTable& current = table();
     // Give the memory of a large set back rather than keep it for the next.
+    current.denseSharedOf = {};
     current.sharedOf = {};
     current.firstUse = {};
     current.active = false;
@@ -53,7 +67,7 @@ void krPFreserveSharedVertices(std::size_t expected) {
     SharedVertexTable& current = table();
     if (!current.active)
         return;
-    current.sharedOf.reserve(expected);
+    current.denseLimit = kDenseFloor + expected * 2;
     current.firstUse.reserve(expected);
 }
 
@@ -64,6 +78,18 @@ int32_t krPFcheckInCoordIndex(int32_t index) {
         return -1;
     }
     const auto next = static_cast<int32_t>(current.firstUse.size());
+    const auto position = static_cast<std::size_t>(index);
+    if (index >= 0 && position < current.denseLimit) {
+        std::vector<int32_t>& dense = current.denseSharedOf;
+        if (position >= dense.size())
+            dense.resize(std::min(std::max(position + 1, dense.size() * 2), current.denseLimit),
+                         kUnseen);
+        if (dense[position] == kUnseen) {
+            dense[position] = next;
+            current.firstUse.push_back(index);
+        }
+        return dense[position];
+    }
     const auto [entry, added] = current.sharedOf.try_emplace(index, next);
     if (added)
         current.firstUse.push_back(index);

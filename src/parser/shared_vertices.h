@@ -14,8 +14,9 @@
 //   krPFdestroyHashTableForSubCoord3();
 //
 // One table exists per process and serves one traversal at a time; a new init
-// replaces whatever the previous traversal left. Every check-in costs one hash
-// lookup, so a set of n vertices costs O(n) however large it is.
+// replaces whatever the previous traversal left. Every check-in costs one array
+// (or, for an index far beyond the set's size, hash) lookup, so a set of n
+// vertices costs O(n) however large it is.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,8 @@ struct KrExtIndexedFaceSet;
 void krPFinitHashTableForSubCoord3();
 // Forgets the table; check-ins after it fail until the next init.
 void krPFdestroyHashTableForSubCoord3();
-// Optional: room for this many distinct indices, so a large set never rehashes.
+// Optional: room for this many distinct indices, so a large set never grows
+// its tables piecemeal.
 void krPFreserveSharedVertices(std::size_t expected);
 
 // The shared index of an input index (as the file gives it): the one it got

@@ -86,6 +86,26 @@ TEST_F(SharedVertices, AnIndexOutsideThePointsGivesTheOriginInsteadOfReadingPast
     krGFclearMFVec3f(&points);
 }
 
+// Small indices are looked up by position, indices far beyond the set's size
+// by hash; both kinds number in one order of first use, and a reserve made
+// for a larger set keeps the numbering.
+TEST_F(SharedVertices, NearAndFarIndicesShareOneNumbering) {
+    krPFinitHashTableForSubCoord3();
+    krPFreserveSharedVertices(4);
+    std::vector<int32_t> shared;
+    for (int32_t index : {2, 2000000000, 0, 70000, 2, 2000000000, 263, 70000, 0})
+        shared.push_back(krPFcheckInCoordIndex(index));
+    EXPECT_EQ(shared, (std::vector<int32_t>{0, 1, 2, 3, 0, 1, 4, 3, 2}));
+    EXPECT_EQ(krPFgetNumSharedVertices(), 5);
+
+    krPFinitHashTableForSubCoord3();
+    krPFreserveSharedVertices(100000);
+    EXPECT_EQ(krPFcheckInCoordIndex(70000), 0);
+    EXPECT_EQ(krPFcheckInCoordIndex(5), 1);
+    EXPECT_EQ(krPFcheckInCoordIndex(70000), 0);
+    EXPECT_EQ(krPFgetNumSharedVertices(), 2);
+}
+
 TEST_F(SharedVertices, TheVrml2FormCopiesEveryPoint) {
     KrMFVec3f points = pointsAlongX(4);
     KrExtIndexedFaceSet* extension = krPFcreateSharedVertexInfoMW(&points);

@@ -405,7 +405,7 @@ int setNormals(const VpFaceTable& table, const VpFaceTable::Face& face, KrMFVec3
         normals.array[0] = face.normal;
     else
         for (int k = 0; k < count; ++k)
-            normals.array[k] = vertices[static_cast<std::size_t>(k)].normal;
+            normals.array[k] = table.normalOf(face, vertices[static_cast<std::size_t>(k)]);
     return 0;
 }
 

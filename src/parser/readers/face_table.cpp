@@ -602,7 +602,7 @@ int VpFaceTable::setNormalsOfFacesOrVertices(VpNodeList* record) {
         for (Face& face : faces) {
             const int32_t n = face.numVertices;
             if (face.valid == 1 && n > 0) {
-                const KrSFVec3f computed = _normalOrZero(face);
+                face.normal = _normalOrZero(face);
                 int32_t k = 0;
                 for (Vertex& vertex : verticesOf(face)) {
                     int32_t e = -1;
@@ -612,8 +612,7 @@ int VpFaceTable::setNormalsOfFacesOrVertices(VpNodeList* record) {
                         e = set->coordIndex.array[vertex.position];
                     else if (vertex.position < normalIndex.count)
                         e = normalIndex.array[vertex.position];
-                    if (!given(e, vertex.normal))
-                        vertex.normal = computed;
+                    vertex.normalIndex = e >= 0 && e < available ? e : -1;
                     vertex.normalSet = 1;
                     ++k;
                 }

@@ -22,11 +22,14 @@ struct VpIndexedFaceSet;
 
 class VpFaceTable {
   public:
+    // A large face set has a vertex for every coordIndex entry: the vertex
+    // names its normal (one of the given normals, or its face's computed
+    // one) rather than holding a copy, which keeps it at a third of the size.
     struct Vertex {
         int32_t coordIndex = -1; // into coords; -1 for an entry outside the list
         int32_t texCoordIndex = -1;
         int32_t materialIndex = -1;
-        KrSFVec3f normal{0, 0, 0};
+        int32_t normalIndex = -1; // into normals; -1 for the face's computed normal
         int32_t normalSet = 0;
         int32_t position = -1; // where its entry stands in coordIndex
     };
@@ -35,10 +38,12 @@ class VpFaceTable {
         int32_t firstVertex = 0; // into the table's vertex store
         int32_t numVertices = 0;
         int32_t materialIndex = -1;
-        KrSFVec3f normal{0, 0, 0};
         int32_t normalSet = 0;
         int32_t valid = 1;
         int32_t position = 0; // where the face starts in coordIndex
+        // The face's normal; with normals per vertex, the computed one that
+        // stands in for a vertex without a given normal.
+        KrSFVec3f normal{0, 0, 0};
     };
 
     struct Material {
@@ -72,6 +77,10 @@ class VpFaceTable {
     int32_t numMaterials() const { return static_cast<int32_t>(materials.size()); }
     std::span<Vertex> verticesOf(const Face& face);
     std::span<const Vertex> verticesOf(const Face& face) const;
+    // The normal of a vertex of the face whose normal is set.
+    const KrSFVec3f& normalOf(const Face& face, const Vertex& vertex) const {
+        return vertex.normalIndex >= 0 ? normals->array[vertex.normalIndex] : face.normal;
+    }
 
     // Gathering; 0, or -1 when a step failed (all steps run).
     int setInfoInVpTravList(VpNodeList* record);

@@ -279,7 +279,7 @@ int setKrNormalForKrLine(const VpLineTable& table, const VpLineTable::Line& line
         normals.array[0] = line.normal;
     else
         for (int k = 0; k < count; ++k)
-            normals.array[k] = vertices[static_cast<std::size_t>(k)].normal;
+            normals.array[k] = table.normalOf(line, vertices[static_cast<std::size_t>(k)]);
     return 0;
 }
 

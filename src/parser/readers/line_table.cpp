@@ -438,6 +438,7 @@ int VpLineTable::setNormalsOfLinesOrVertices(VpNodeList* record) {
         for (Line& line : lines) {
             const int32_t n = line.numVertices;
             if (line.valid == 1) {
+                line.normal = computed;
                 int32_t k = 0;
                 for (Vertex& vertex : verticesOf(line)) {
                     int32_t e = -1;
@@ -447,8 +448,7 @@ int VpLineTable::setNormalsOfLinesOrVertices(VpNodeList* record) {
                         e = set->coordIndex.array[vertex.position];
                     else if (vertex.position < normalIndex.count)
                         e = normalIndex.array[vertex.position];
-                    if (!given(e, vertex.normal))
-                        vertex.normal = computed;
+                    vertex.normalIndex = e >= 0 && e < available ? e : -1;
                     vertex.normalSet = 1;
                     ++k;
                 }

@@ -55,6 +55,11 @@ class VpLineTable {
     int32_t numMaterials() const { return static_cast<int32_t>(materials.size()); }
     std::span<Vertex> verticesOf(const Line& line);
     std::span<const Vertex> verticesOf(const Line& line) const;
+    // The normal of a vertex of the line whose normal is set: a given one,
+    // or the one the line stands in with.
+    const KrSFVec3f& normalOf(const Line& line, const Vertex& vertex) const {
+        return vertex.normalIndex >= 0 ? normals->array[vertex.normalIndex] : line.normal;
+    }
 
     // Gathering; 0, or -1 when a step failed (all steps run).
     int setInfoInVpTravList10(VpNodeList* record);
