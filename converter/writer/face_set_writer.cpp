@@ -53,7 +53,7 @@ void writePerFaceLines(const char* name, const std::vector<const KrFace*>& faces
                        Number next) {
     openList(name);
     for (std::size_t f = 0; f < faces.size(); ++f) {
-        std::string& line = beginOutputLine();
+        OutputText& line = beginOutputLine();
         const int n = count(*faces[f]);
         for (int k = 0; k < n; ++k) {
             appendInteger(line, next(*faces[f], k));
@@ -90,7 +90,7 @@ void writeRunningPerFace(const char* name, const std::vector<const KrFace*>& fac
         total += count(*face);
     openList(name);
     for (long i = 0; i < total; i += 4) {
-        std::string& line = beginOutputLine();
+        OutputText& line = beginOutputLine();
         for (long k = i; k < i + 4 && k < total; ++k) {
             appendInteger(line, k);
             if (k + 1 < total)

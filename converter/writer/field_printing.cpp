@@ -17,39 +17,39 @@ std::string paddedName;
 // The text of one value, as it stands after the name or on a line of a list,
 // appended to the line.
 // A word that stands as it is (TRUE, FALSE).
-void appendValue(std::string& line, std::string_view word) {
+void appendValue(OutputText& line, std::string_view word) {
     line += word;
 }
 // KrSFBool is an int32_t too: a flag tells the two apart.
-void appendValue(std::string& line, KrSFBool value, bool /*isBool*/) {
+void appendValue(OutputText& line, KrSFBool value, bool /*isBool*/) {
     line += krPFsfBool2Str(value);
 }
-void appendValue(std::string& line, double value) {
+void appendValue(OutputText& line, double value) {
     appendGeneral(line, value);
 }
-void appendValue(std::string& line, int32_t value) {
+void appendValue(OutputText& line, int32_t value) {
     appendInteger(line, value);
 }
-void appendValue(std::string& line, const KrSFColor& value) {
+void appendValue(OutputText& line, const KrSFColor& value) {
     appendGeneral(line, value.r);
     line += ' ';
     appendGeneral(line, value.g);
     line += ' ';
     appendGeneral(line, value.b);
 }
-void appendValue(std::string& line, const KrSFVec2f& value) {
+void appendValue(OutputText& line, const KrSFVec2f& value) {
     appendGeneral(line, value.x);
     line += ' ';
     appendGeneral(line, value.y);
 }
-void appendValue(std::string& line, const KrSFVec3f& value) {
+void appendValue(OutputText& line, const KrSFVec3f& value) {
     appendGeneral(line, value.x);
     line += ' ';
     appendGeneral(line, value.y);
     line += ' ';
     appendGeneral(line, value.z);
 }
-void appendValue(std::string& line, const KrSFRotation& value) {
+void appendValue(OutputText& line, const KrSFRotation& value) {
     appendGeneral(line, value.x);
     line += ' ';
     appendGeneral(line, value.y);
@@ -58,14 +58,14 @@ void appendValue(std::string& line, const KrSFRotation& value) {
     line += ' ';
     appendGeneral(line, value.angle);
 }
-void appendValue(std::string& line, const char* value) {
+void appendValue(OutputText& line, const char* value) {
     line += '"';
     if (value != nullptr)
         line += value;
     line += '"';
 }
 
-template <typename List> void appendElement(std::string& line, const List& list, int index) {
+template <typename List> void appendElement(OutputText& line, const List& list, int index) {
     if constexpr (List::dataType == krGEmfBool)
         appendValue(line, list.array[index], true);
     else
@@ -79,7 +79,7 @@ bool hasName(const char* name) {
 template <typename Value> void printSF(const char* name, const Value& value) {
     if (!hasName(name))
         return;
-    std::string& line = beginOutputLine();
+    OutputText& line = beginOutputLine();
     line += name;
     line += ' ';
     appendValue(line, value);
@@ -97,7 +97,7 @@ template <typename List> void printJoinedMF(std::span<const List* const> parts, 
     if (total == 1) {
         for (const List* part : parts)
             if (part != nullptr && part->count > 0) {
-                std::string& line = beginOutputLine();
+                OutputText& line = beginOutputLine();
                 line += name;
                 line += ' ';
                 appendElement(line, *part, 0);
@@ -105,7 +105,7 @@ template <typename List> void printJoinedMF(std::span<const List* const> parts, 
             }
         return;
     }
-    std::string& open = beginOutputLine();
+    OutputText& open = beginOutputLine();
     open += name;
     open += " [";
     endOutputLine();
@@ -115,7 +115,7 @@ template <typename List> void printJoinedMF(std::span<const List* const> parts, 
         if (part == nullptr)
             continue;
         for (int i = 0; i < part->count; ++i) {
-            std::string& line = beginOutputLine();
+            OutputText& line = beginOutputLine();
             appendElement(line, *part, i);
             if (++written < total)
                 line += ',';

@@ -13,11 +13,9 @@ constexpr int kSignificant = 6; // "%g" without a precision
 
 // to_chars with a precision is specified to give printf's bytes; it is
 // exact for every value, and it is the slow way.
-void appendRounded(std::string& text, double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, kSignificant);
-    text.append(buffer, result.ptr);
+char* writeRounded(char* out, double value) {
+    return std::to_chars(out, out + kNumberRoom, value, std::chars_format::general, kSignificant)
+        .ptr;
 }
 
 constexpr char kDigitPairs[] =
@@ -63,52 +61,53 @@ int decimalExponent(double magnitude) {
 // within 1e-9 of a half could round the other way than the exact value, and
 // such values (exact halves among them, which printf rounds to even) take
 // the exact path, as do values outside the scaled range.
-void appendGeneral(std::string& text, double value) {
+char* writeGeneral(char* out, double value) {
     if (value == 0) {
-        text += std::signbit(value) ? "-0" : "0";
-        return;
+        if (std::signbit(value))
+            *out++ = '-';
+        *out++ = '0';
+        return out;
     }
     const double magnitude = std::fabs(value);
     if (!std::isfinite(value) || magnitude < std::numeric_limits<double>::min()) {
-        appendRounded(text, value);
-        return;
+        return writeRounded(out, value);
     }
     int exponent = decimalExponent(magnitude);
     if (exponent < kLowestExponent || exponent > kHighestExponent) {
-        appendRounded(text, value);
-        return;
+        return writeRounded(out, value);
     }
     const int scale = kSignificant - 1 - exponent;
     double scaled = scale >= 0 ? magnitude * kExactPowers[scale] : magnitude / kExactPowers[-scale];
     if (scaled < 99999 || scaled > 1000000) {
-        appendRounded(text, value);
-        return;
+        return writeRounded(out, value);
     }
     long number = static_cast<long>(scaled); // positive: truncating is the floor
     const double fraction = scaled - static_cast<double>(number);
     if (std::fabs(fraction - 0.5) < 1e-9) {
-        appendRounded(text, value);
-        return;
+        return writeRounded(out, value);
     }
     number += fraction > 0.5 ? 1 : 0;
     if (number < 100000) { // a value just below the power of ten it was taken for
-        appendRounded(text, value);
-        return;
+        return writeRounded(out, value);
     }
     if (number >= 1000000) {
         number /= 10;
         ++exponent;
     }
-    char digits[8];
+    // The six digits, then zeros: every copy below is of eight bytes, which
+    // the compiler makes one move, and the end is set by the real length.
+    char digits[16] = {};
     const int pairs[] = {static_cast<int>(number / 10000), static_cast<int>(number / 100 % 100),
                          static_cast<int>(number % 100)};
-    for (int i = 0; i < 3; ++i)
-        std::memcpy(digits + 2 * i, kDigitPairs + 2 * pairs[i], 2);
+    std::memcpy(digits, kDigitPairs + 2 * pairs[0], 2);
+    std::memcpy(digits + 2, kDigitPairs + 2 * pairs[1], 2);
+    std::memcpy(digits + 4, kDigitPairs + 2 * pairs[2], 2);
     int count = kSignificant;
-    while (count > 1 && digits[count - 1] == '0')
+    while (digits[count - 1] == '0') // the first digit is never 0
         --count;
 
-    char out[32];
+    // At most 1 + 2 + 4 + 8 bytes are written before the end is set, well
+    // within kNumberRoom.
     char* o = out;
     if (std::signbit(value))
         *o++ = '-';
@@ -116,42 +115,46 @@ void appendGeneral(std::string& text, double value) {
         *o++ = digits[0];
         if (count > 1) {
             *o++ = '.';
-            std::memcpy(o, digits + 1, static_cast<std::size_t>(count - 1));
+            std::memcpy(o, digits + 1, 8);
             o += count - 1;
         }
         *o++ = 'e';
         *o++ = exponent < 0 ? '-' : '+';
         const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10)
-            *o++ = '0';
-        o = std::to_chars(o, out + sizeof out, magnitude).ptr;
+        std::memcpy(o, kDigitPairs + 2 * magnitude, 2); // below 100 here
+        o += 2;
     } else if (exponent >= 0) {
+        // The digits dropped as trailing zeros were zeros: the whole part is
+        // the first exponent + 1 of the six.
         const int whole = exponent + 1;
-        if (count <= whole) {
-            std::memcpy(o, digits, static_cast<std::size_t>(count));
-            o += count;
-            std::memset(o, '0', static_cast<std::size_t>(whole - count));
-            o += whole - count;
-        } else {
-            std::memcpy(o, digits, static_cast<std::size_t>(whole));
-            o += whole;
+        std::memcpy(o, digits, 8);
+        o += whole;
+        if (count > whole) {
             *o++ = '.';
-            std::memcpy(o, digits + whole, static_cast<std::size_t>(count - whole));
+            std::memcpy(o, digits + whole, 8);
             o += count - whole;
         }
     } else {
         *o++ = '0';
         *o++ = '.';
-        std::memset(o, '0', static_cast<std::size_t>(-exponent - 1));
+        std::memcpy(o, "0000", 4);
         o += -exponent - 1;
-        std::memcpy(o, digits, static_cast<std::size_t>(count));
+        std::memcpy(o, digits, 8);
         o += count;
     }
-    text.append(out, o);
+    return o;
+}
+
+void appendGeneral(std::string& text, double value) {
+    char out[kNumberRoom];
+    text.append(out, writeGeneral(out, value));
+}
+
+char* writeInteger(char* out, long value) {
+    return std::to_chars(out, out + kNumberRoom, value).ptr;
 }
 
 void appendInteger(std::string& text, long value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.append(buffer, result.ptr);
+    char out[kNumberRoom];
+    text.append(out, writeInteger(out, value));
 }

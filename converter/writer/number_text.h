@@ -3,11 +3,18 @@
 // per-call parsing of a format.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// The room a number needs at most: "-1.23457e-308", "-9223372036854775808".
+constexpr std::size_t kNumberRoom = 24;
 
 // printf's "%g": six significant digits, trailing zeros dropped, the
 // exponent form below 1e-4 and from 1e6 on; "-0", "inf", "nan" as printf.
+// Writes at out, which has kNumberRoom bytes, and returns the end.
+char* writeGeneral(char* out, double value);
 void appendGeneral(std::string& text, double value);
 
 // printf's "%ld".
+char* writeInteger(char* out, long value);
 void appendInteger(std::string& text, long value);

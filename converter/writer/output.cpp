@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdarg>
@@ -26,18 +27,18 @@ std::set<std::string> namesWarnedAbout;
 // Lines are appended here and handed to the stream in large pieces. The
 // standard output gets every line as it ends, so that what it shows stays in
 // step with the messages printed between the lines.
-std::string pending;
+OutputText pending;
 // The units of the deepest level written so far, one after the other: a
 // line's indentation is the front of it. Made again when the unit changes.
 std::string indentRun;
 std::size_t unitLength = 0;
 bool indentRunValid = false;
 
-constexpr const char* kLineEnd = "\n";
+constexpr std::string_view kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
 constexpr std::size_t kPendingBytes = std::size_t{1} << 18;
 
-void appendIndentation(std::string& line) {
+template <typename Text> void appendIndentation(Text& line) {
     if (!indentRunValid) {
         const char* unit = indentUnit != nullptr ? indentUnit : "\t";
         unitLength = std::strlen(unit);
@@ -47,7 +48,7 @@ void appendIndentation(std::string& line) {
     const std::size_t length = unitLength * static_cast<std::size_t>(indentLevel);
     while (indentRun.size() < length)
         indentRun += indentUnit != nullptr ? indentUnit : "\t";
-    line.append(indentRun, 0, length);
+    line.append(indentRun.data(), length);
 }
 
 // Lines of any length are written whole: a long URL or string value is as
@@ -67,21 +68,31 @@ void linesAppended() {
         flushPending();
 }
 
+// What printf makes of the format, in place of what was appended from start on.
+void appendPrintf(std::string& text, std::size_t start, const char* format, va_list arguments) {
+    text.resize(start);
+    appendFormattedV(text, format, arguments);
+}
+void appendPrintf(OutputText& text, std::size_t start, const char* format, va_list arguments) {
+    text.truncate(start);
+    text += formatTextV(format, arguments);
+}
+
 // The node writers' formats use "%s", "%g", "%d" and "%ld" without flags,
 // width or precision: those are written here directly, in printf's bytes;
 // a format with any other conversion is given to printf whole.
-void appendFormat(std::string& text, const char* format, va_list arguments) {
+template <typename Text> void appendFormat(Text& text, const char* format, va_list arguments) {
     va_list unread;
     va_copy(unread, arguments);
     const std::size_t start = text.size();
     const char* p = format;
     while (const char* mark = std::strchr(p, '%')) {
-        text.append(p, mark);
+        text.append(p, static_cast<std::size_t>(mark - p));
         p = mark + 2;
         switch (mark[1]) {
         case 's': {
             const char* value = va_arg(arguments, const char*);
-            text.append(value != nullptr ? value : "(null)");
+            text += std::string_view(value != nullptr ? value : "(null)");
             continue;
         }
         case 'g':
@@ -103,12 +114,11 @@ void appendFormat(std::string& text, const char* format, va_list arguments) {
         default:
             break;
         }
-        text.resize(start);
-        appendFormattedV(text, format, unread);
+        appendPrintf(text, start, format, unread);
         va_end(unread);
         return;
     }
-    text.append(p);
+    text += std::string_view(p);
     va_end(unread);
 }
 
@@ -146,6 +156,18 @@ bool isNameCharacter(unsigned char c, bool first) {
 }
 
 } // namespace
+
+void OutputText::grow(std::size_t more) {
+    const std::size_t used = size();
+    const std::size_t capacity = static_cast<std::size_t>(end_ - storage_.get());
+    const std::size_t wanted = std::max({capacity * 2, used + more, kPendingBytes + 4096});
+    auto storage = std::make_unique_for_overwrite<char[]>(wanted);
+    if (used != 0)
+        std::memcpy(storage.get(), storage_.get(), used);
+    storage_ = std::move(storage);
+    next_ = storage_.get() + used;
+    end_ = storage_.get() + wanted;
+}
 
 int krPF1to2dumpFileInit() {
     outputStream = nullptr;
@@ -242,7 +264,7 @@ void krPF1to2dumpDecIndent() {
         --indentLevel;
 }
 
-std::string& beginOutputLine() {
+OutputText& beginOutputLine() {
     appendIndentation(pending);
     return pending;
 }
@@ -298,7 +320,8 @@ void krPF1to2dump3(const char* format, ...) {
     while (true) {
         const std::size_t end = text.find_first_of("\r\n", start);
         pending += prefix;
-        pending.append(text, start, end == std::string::npos ? std::string::npos : end - start);
+        pending += std::string_view(text).substr(start, end == std::string::npos ? std::string::npos
+                                                                                 : end - start);
         pending += kLineEnd;
         if (end == std::string::npos)
             break;
@@ -318,7 +341,7 @@ void krPFdumpFileFormat(FILE* stream, int version, int draft) {
     if (stream == nullptr)
         return;
     if (stream != outputStream) {
-        std::fprintf(stream, "%s%s", header, kLineEnd);
+        std::fprintf(stream, "%s%s", header, kLineEnd.data());
         return;
     }
     pending += header;

@@ -3,11 +3,15 @@
 // line end behind. Node writers format text; they never touch the stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/diagnostics.h"
+#include "number_text.h"
 #include "writer_notices.h"
 
 int krPF1to2dumpFileInit();
@@ -37,11 +41,63 @@ void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) KR_PRINTF_L
 // One line commented out with "# ", its text one level deeper than the mark.
 void krPF1to2dump3(const char* format, ...) KR_PRINTF_LIKE(1, 2);
 
+// Text waiting for the output. Appending copies into room made beforehand,
+// with no more checks than a copy needs.
+class OutputText {
+  public:
+    OutputText& operator+=(char c) {
+        if (next_ == end_)
+            grow(1);
+        *next_++ = c;
+        return *this;
+    }
+    OutputText& operator+=(std::string_view text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+    void append(const char* data, std::size_t size) {
+        if (size > static_cast<std::size_t>(end_ - next_))
+            grow(size);
+        if (size != 0)
+            std::memcpy(next_, data, size);
+        next_ += size;
+    }
+    // Room for size more bytes: the caller writes there and gives the end
+    // of what it wrote to commit.
+    char* reserve(std::size_t size) {
+        if (size > static_cast<std::size_t>(end_ - next_))
+            grow(size);
+        return next_;
+    }
+    void commit(char* end) { next_ = end; }
+
+    const char* data() const { return storage_.get(); }
+    std::size_t size() const { return static_cast<std::size_t>(next_ - storage_.get()); }
+    bool empty() const { return size() == 0; }
+    void clear() { next_ = storage_.get(); }
+    // Drops what was appended after the first size bytes.
+    void truncate(std::size_t size) { next_ = storage_.get() + size; }
+
+  private:
+    void grow(std::size_t more);
+
+    std::unique_ptr<char[]> storage_;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+inline void appendGeneral(OutputText& text, double value) {
+    text.commit(writeGeneral(text.reserve(kNumberRoom), value));
+}
+inline void appendInteger(OutputText& text, long value) {
+    text.commit(writeInteger(text.reserve(kNumberRoom), value));
+}
+
 // The fast form of krPF1to2dump for the busiest lines: beginOutputLine
 // gives the output text with the line's indentation appended, the caller
 // appends the line's text (nothing else may be written meanwhile) and
 // endOutputLine ends the line.
-std::string& beginOutputLine();
+OutputText& beginOutputLine();
 void endOutputLine();
 // One indented line of the text as it stands.
 void writeOutputLine(std::string_view text);
