@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -174,6 +175,62 @@ TEST_F(HashTableTest, SmallTableKeepsItsBuckets) {
     for (int i = 0; i < 4000; ++i)
         add(("key" + std::to_string(i)).c_str(), &values[0]);
     EXPECT_EQ(table->bucketCount, 5u);
+}
+
+// A world's id hash has fewer than a thousand values and its string hash
+// runs out of values for half a million generated names: once a table has
+// grown, its chains must stay short whatever its hash function gives, or
+// every lookup would walk further the larger the world.
+TEST(GrownHashTableTest, ChainsStayShortWhateverTheHashFunctionGives) {
+    KrHash* table = nullptr;
+    ASSERT_EQ(krNewHash(499, &table, constantHash), 0);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 50000; ++i)
+        keys.push_back("Object" + std::to_string(i));
+    for (std::string& key : keys)
+        ASSERT_EQ(krNewHashEntry(table, key.data(), static_cast<std::uint32_t>(key.size()), &key),
+                  0);
+
+    std::uint32_t longest = 0;
+    for (std::uint32_t bucket = 0; bucket < table->bucketCount; ++bucket) {
+        std::uint32_t length = 0;
+        for (const KrHashEntry* entry = table->buckets[bucket]; entry; entry = entry->next)
+            ++length;
+        longest = std::max(longest, length);
+    }
+    EXPECT_LE(longest, 16u);
+    for (std::string& key : keys) {
+        void* value = nullptr;
+        ASSERT_EQ(krLookupHashEntry(table, key.data(), static_cast<std::uint32_t>(key.size()),
+                                    &value),
+                  0)
+            << key;
+        ASSERT_EQ(value, &key);
+    }
+    krDeleteHash(table);
+}
+
+// Adding unless present and deleting only the holder's entry, each in one
+// walk: the name tables' way of keeping one record per name.
+TEST_F(HashTableTest, AddUnlessPresentAndDeleteOnlyTheHoldersEntry) {
+    EXPECT_EQ(krNewHashEntryUnlessPresent(table, "Name", 4, &values[0]), 0);
+    EXPECT_EQ(krNewHashEntryUnlessPresent(table, "Name", 4, &values[1]), 1);
+    EXPECT_EQ(krNewHashEntryUnlessPresent(table, "Nam", 3, &values[2]), 0);
+    EXPECT_EQ(find("Name"), &values[0]);
+    EXPECT_EQ(find("Nam"), &values[2]);
+    EXPECT_EQ(table->entryCount, 2u);
+
+    EXPECT_FALSE(krDeleteHashEntryHolding(table, "Name", 4, &values[1]));
+    EXPECT_EQ(find("Name"), &values[0]);
+    EXPECT_TRUE(krDeleteHashEntryHolding(table, "Name", 4, &values[0]));
+    EXPECT_EQ(find("Name"), nullptr);
+    EXPECT_FALSE(krDeleteHashEntryHolding(table, "Name", 4, &values[0]));
+    EXPECT_EQ(find("Nam"), &values[2]);
+    EXPECT_EQ(table->entryCount, 1u);
+
+    EXPECT_EQ(krNewHashEntryUnlessPresent(nullptr, "a", 1, nullptr), -1);
+    EXPECT_FALSE(krDeleteHashEntryHolding(nullptr, "a", 1, nullptr));
+    EXPECT_EQ(capture.take(), "KrWarning: krNewHashEntry: Invalid argument.\n");
 }
 
 class OneBucketTest : public HashTableTest {

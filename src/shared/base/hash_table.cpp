@@ -3,14 +3,33 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
+#include "base/block_pool.h"
 #include "base/diagnostics.h"
 
 namespace {
 
-KrHashEntry** bucketOf(const KrHash* table, const void* key) {
+// A grown table spreads keys by all their bytes: the specified hash
+// functions have too few distinct values for a large table (the id hash
+// gives fewer than a thousand, the string hash about 65,000 for a world's
+// half a million generated names), so their chains would keep growing with
+// the world and reading it would no longer be linear.
+std::size_t bytesHash(const void* key, std::uint32_t keyLength) {
+    return std::hash<std::string_view>{}(
+        std::string_view(static_cast<const char*>(key), keyLength));
+}
+
+std::uint32_t bucketIndex(const KrHash* table, const void* key, std::uint32_t keyLength) {
+    if (table->hashesKeyBytes)
+        return static_cast<std::uint32_t>(bytesHash(key, keyLength) % table->bucketCount);
     auto hash = static_cast<std::uint32_t>(table->hashFunction(key));
-    return &table->buckets[hash % table->bucketCount];
+    return hash % table->bucketCount;
+}
+
+KrHashEntry** bucketOf(const KrHash* table, const void* key, std::uint32_t keyLength) {
+    return &table->buckets[bucketIndex(table, key, keyLength)];
 }
 
 bool keyMatches(const KrHashEntry* entry, const void* key, std::uint32_t keyLength) {
@@ -21,15 +40,38 @@ bool keyMatches(const KrHashEntry* entry, const void* key, std::uint32_t keyLeng
 // The link that points at the first entry of key's bucket holding that key,
 // or the bucket's terminating null link.
 KrHashEntry** findLink(const KrHash* table, const void* key, std::uint32_t keyLength) {
-    KrHashEntry** link = bucketOf(table, key);
+    KrHashEntry** link = bucketOf(table, key, keyLength);
     while (*link && !keyMatches(*link, key, keyLength))
         link = &(*link)->next;
     return link;
 }
 
+// An entry and its key copy share one block, the key right behind the
+// entry: one allocation instead of two, and a walk along a chain that
+// compares keys touches one place per entry instead of two. The copy ends
+// in a zero byte so that a string hash function can read it as a string.
+KrHashEntry* newEntry(const void* key, std::uint32_t keyLength, void* value) {
+    const std::size_t size = sizeof(KrHashEntry) + std::size_t{keyLength} + 1;
+    void* block = blockPoolAllocate(size);
+    if (!block)
+        block = std::calloc(1, size);
+    if (!block)
+        return nullptr;
+    auto* entry = static_cast<KrHashEntry*>(block);
+    auto* keyCopy = reinterpret_cast<char*>(entry + 1);
+    if (keyLength)
+        std::memcpy(keyCopy, key, keyLength);
+    entry->key = keyCopy;
+    entry->keyLength = keyLength;
+    entry->value = value;
+    return entry;
+}
+
 void freeEntry(KrHashEntry* entry) {
-    std::free(entry->key);
-    std::free(entry);
+    if (blockPoolOwns(entry))
+        blockPoolRelease(entry);
+    else
+        std::free(entry);
 }
 
 bool usable(const KrHash* table, const void* key, std::uint32_t keyLength) {
@@ -42,7 +84,7 @@ bool usable(const KrHash* table, const void* key, std::uint32_t keyLength) {
 // reading a large world stays linear. Smaller tables keep the layout they
 // were made with.
 constexpr std::uint32_t kGrowthStart = 4096;
-constexpr std::uint32_t kMaxChain = 4;
+constexpr std::uint32_t kMaxChain = 1;
 
 // Moves every entry to a table of twice the buckets, keeping the order of
 // each chain; a failed allocation leaves the table as it was.
@@ -63,8 +105,7 @@ void grow(KrHash* table) {
         KrHashEntry* entry = table->buckets[i];
         while (entry) {
             KrHashEntry* next = entry->next;
-            auto hash = static_cast<std::uint32_t>(table->hashFunction(entry->key));
-            KrHashEntry**& tail = tails[hash % grownCount];
+            KrHashEntry**& tail = tails[bytesHash(entry->key, entry->keyLength) % grownCount];
             entry->next = nullptr;
             *tail = entry;
             tail = &entry->next;
@@ -75,6 +116,22 @@ void grow(KrHash* table) {
     std::free(table->buckets);
     table->buckets = grown;
     table->bucketCount = grownCount;
+    table->hashesKeyBytes = true;
+}
+
+// Links a new entry at the end of the chain whose null link is given.
+int appendEntry(KrHash* table, KrHashEntry** end, const void* key, std::uint32_t keyLength,
+                void* value) {
+    KrHashEntry* entry = newEntry(key, keyLength, value);
+    if (!entry) {
+        krError("krNewHashEntry: Memory Allocation Failed.");
+        return -5;
+    }
+    *end = entry;
+    ++table->entryCount;
+    if (table->entryCount > kGrowthStart && table->entryCount / kMaxChain > table->bucketCount)
+        grow(table);
+    return 0;
 }
 
 } // namespace
@@ -132,30 +189,24 @@ int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void
         krWarning("krNewHashEntry: Invalid argument.");
         return -1;
     }
-    auto* entry = static_cast<KrHashEntry*>(std::calloc(1, sizeof(KrHashEntry)));
-    // The copy ends in a zero byte so that a table can hash its own string
-    // keys again when it grows.
-    auto* keyCopy = static_cast<char*>(std::calloc(std::size_t{keyLength} + 1, 1));
-    if (!entry || !keyCopy) {
-        std::free(entry);
-        std::free(keyCopy);
-        krError("krNewHashEntry: Memory Allocation Failed.");
-        return -5;
-    }
-    if (keyLength)
-        std::memcpy(keyCopy, key, keyLength);
-    entry->key = keyCopy;
-    entry->keyLength = keyLength;
-    entry->value = value;
-
-    KrHashEntry** link = bucketOf(table, key);
+    KrHashEntry** link = bucketOf(table, key, keyLength);
     while (*link)
         link = &(*link)->next;
-    *link = entry;
-    ++table->entryCount;
-    if (table->entryCount > kGrowthStart && table->entryCount / kMaxChain > table->bucketCount)
-        grow(table);
-    return 0;
+    return appendEntry(table, link, key, keyLength, value);
+}
+
+int krNewHashEntryUnlessPresent(KrHash* table, const void* key, std::uint32_t keyLength,
+                                void* value) {
+    if (!usable(table, key, keyLength)) {
+        krWarning("krNewHashEntry: Invalid argument.");
+        return -1;
+    }
+    KrHashEntry** link = bucketOf(table, key, keyLength);
+    for (; *link; link = &(*link)->next) {
+        if (keyMatches(*link, key, keyLength))
+            return 1;
+    }
+    return appendEntry(table, link, key, keyLength, value);
 }
 
 int krLookupHashEntry(const KrHash* table, const void* key, std::uint32_t keyLength, void** value) {
@@ -178,6 +229,20 @@ void krDeleteHashEntry(KrHash* table, const void* key, std::uint32_t keyLength) 
     *link = entry->next;
     freeEntry(entry);
     --table->entryCount;
+}
+
+bool krDeleteHashEntryHolding(KrHash* table, const void* key, std::uint32_t keyLength,
+                              const void* value) {
+    if (!usable(table, key, keyLength))
+        return false;
+    KrHashEntry** link = findLink(table, key, keyLength);
+    KrHashEntry* entry = *link;
+    if (!entry || entry->value != value)
+        return false;
+    *link = entry->next;
+    freeEntry(entry);
+    --table->entryCount;
+    return true;
 }
 
 int krReverseLookupHashEntry(const KrHash* table, const void* value, void** key) {

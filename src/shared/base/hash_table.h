@@ -20,6 +20,9 @@ struct KrHash {
     KrHashEntry** buckets;
     KrHashFunction hashFunction;
     std::uint32_t entryCount;
+    // Set once the table has grown: from then on a key's bucket comes from
+    // all its bytes, not from the hash function (see krNewHashEntry).
+    bool hashesKeyBytes;
 };
 
 // The standard hash of a null-terminated string: the sum of c_i * i^3 over its
@@ -31,6 +34,15 @@ void krDeleteHash(KrHash* table);
 int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void* value);
 int krLookupHashEntry(const KrHash* table, const void* key, std::uint32_t keyLength, void** value);
 void krDeleteHashEntry(KrHash* table, const void* key, std::uint32_t keyLength);
+// The two steps of a name table in one walk along the chain. Adds the entry
+// unless an entry with that key is there already (then 1, nothing added);
+// otherwise as krNewHashEntry.
+int krNewHashEntryUnlessPresent(KrHash* table, const void* key, std::uint32_t keyLength,
+                                void* value);
+// Deletes the first entry with the key only when it holds the value;
+// whether it did.
+bool krDeleteHashEntryHolding(KrHash* table, const void* key, std::uint32_t keyLength,
+                              const void* value);
 int krReverseLookupHashEntry(const KrHash* table, const void* value, void** key);
 
 using KrHashVisit = int (*)(void* value, void* argument);

@@ -59,6 +59,10 @@ void* kr_krRealloc(void* block, std::size_t size) {
 }
 
 void kr_krFree(void* block) {
+    // Most calls clear fields that were never set: two in three while a world
+    // is freed.
+    if (!block)
+        return;
     if (blockPoolOwns(block))
         blockPoolRelease(block);
     else

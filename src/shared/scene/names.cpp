@@ -168,11 +168,11 @@ int krGFregisterNodeName(KrNode* node) {
         }
     }
     const std::string_view name = defName(node);
-    if (findInTable(currentTable, name)) {
+    const int result = krNewHashEntryUnlessPresent(
+        currentTable->names, name.data(), static_cast<std::uint32_t>(name.size()), node);
+    if (result == 1) {
         return -1;
     }
-    const int result = krNewHashEntry(currentTable->names, name.data(),
-                                      static_cast<std::uint32_t>(name.size()), node);
     if (result == 0) {
         registrations().emplace(node, Registration{currentTable, std::string(name)});
     }
@@ -186,10 +186,8 @@ int krGFunregisterNodeName(KrNode* node) {
     for (auto it = first; it != last; ++it) {
         const Registration& entry = it->second;
         // Another record may hold the name there now; its entry stays.
-        if (findInTable(entry.table, entry.name) == node) {
-            krDeleteHashEntry(entry.table->names, entry.name.data(),
-                              static_cast<std::uint32_t>(entry.name.size()));
-        }
+        krDeleteHashEntryHolding(entry.table->names, entry.name.data(),
+                                 static_cast<std::uint32_t>(entry.name.size()), node);
     }
     registrations().erase(first, last);
     if (!wasRegistered && hasDefName(node) && !currentTable) {
