@@ -34,6 +34,7 @@ enum CharClass : unsigned char {
     kDigit = 1 << 4,
     kHexDigit = 1 << 5,
     kSkipped = 1 << 6,    // blanks and the characters ignored between tokens
+    kComma = 1 << 7,      // skipped too where the reader ignores commas
 };
 
 constexpr std::array<unsigned char, 256> makeCharClasses() {
@@ -67,6 +68,7 @@ constexpr std::array<unsigned char, 256> makeCharClasses() {
     // Ctrl-Z is the end-of-file mark of old editors.
     for (unsigned char c : {' ', '\t', '\r', '\x1a', '~'})
         table[c] |= kSkipped;
+    table[','] |= kComma;
     return table;
 }
 
@@ -212,6 +214,7 @@ struct LexState {
     unsigned long line = 1;
     TokenText token;
     LastToken last;
+    bool commasIgnored = false; // the reader asking ignores comma tokens
     std::string formatText;
     bool hasFormatText = false;
     int version = krGEversionUnknown;
@@ -252,13 +255,25 @@ void skipStrayCharacters() {
 }
 
 // Moves `length` bytes of input into the token text.
+// Moves `length` bytes of input into the token. Its text stays where it is
+// in the input (tokenText) until the next scan: readers that convert it at
+// once need no copy; krPFyyFread makes the terminated copy its callers keep.
 void takeToken(std::size_t length) {
-    const std::size_t readable = lex.input.data.size() - lex.input.pos;
-    length = std::min(length, readable);
-    lex.token.assign(lex.input.data.data() + lex.input.pos, length, readable);
+    length = std::min(length, lex.input.data.size() - lex.input.pos);
     lex.last.taken = true;
     lex.last.start = lex.input.pos;
     lex.input.pos += length;
+}
+
+// The text of the token just taken (valid until the input is read on).
+std::string_view tokenText() {
+    return std::string_view(lex.input.data).substr(lex.last.start, lex.input.pos - lex.last.start);
+}
+
+void copyTokenText() {
+    const std::string& data = lex.input.data;
+    lex.token.assign(data.data() + lex.last.start, lex.last.end - lex.last.start,
+                     data.size() - lex.last.start);
 }
 
 void forgetLastToken() {
@@ -482,8 +497,8 @@ int scanBufferedWord() {
     if (i == data.size() || (i - start == 3 && data.compare(start, 3, "DEF") == 0))
         return -1;
     takeToken(i - start);
-    if (state == NumberState::None && startsWithLetter(lex.token.view()))
-        return keywordOrIdentifier(lex.token.view());
+    if (state == NumberState::None && startsWithLetter(tokenText()))
+        return keywordOrIdentifier(tokenText());
     return numberCode(state);
 }
 
@@ -500,7 +515,7 @@ int scanWord() {
         }
     }
     takeToken(length);
-    return classifyWord(lex.token.view());
+    return classifyWord(tokenText());
 }
 
 // ---------------------------------------------------------------------------
@@ -566,7 +581,8 @@ int scanHash() {
     int kind = 0;
     if (std::size_t length = measureHeader(kind)) {
         takeToken(length);
-        if (krPFsetVRMLVersionType(kind, lex.token.c_str()) != 0)
+        const std::string header(tokenText());
+        if (krPFsetVRMLVersionType(kind, header.c_str()) != 0)
             return krPElexNULL;
         if (lex.version != krGEversionVRML10 && krPF1to2dumpIsOnlyVrml10()) {
             krPFdumpError("This is not VRML1.0 file.");
@@ -585,11 +601,12 @@ void skipSpaces() {
         const std::string& data = lex.input.data;
         std::size_t i = lex.input.pos;
         unsigned long lines = 0;
+        const unsigned char skipped = lex.commasIgnored ? kSkipped | kComma : kSkipped;
         for (; i < data.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(data[i]);
             if (c == '\n')
                 ++lines;
-            else if ((kCharClasses[c] & kSkipped) == 0)
+            else if ((kCharClasses[c] & skipped) == 0)
                 break;
         }
         lex.line += lines;
@@ -601,7 +618,6 @@ void skipSpaces() {
 
 int scanToken() {
     for (;;) {
-        lex.token.clear();
         lex.last.taken = false;
         skipSpaces();
         int c = lex.input.peek();
@@ -724,20 +740,62 @@ void krPFyyFclose() {
     forgetFormatText();
 }
 
-int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
-    int token = krPElexNULL;
+namespace {
+
+// Scans the next token, or hands out again the one pushed straight back. Its
+// text is then at lex.last.start..end in the input when lex.last.taken, and
+// empty otherwise, except after a refused gzip file (`compressed`), where the
+// token text stays what it was.
+int readNextToken(bool commasIgnored, bool& compressed) {
+    compressed = false;
     if (lex.last.pushedBack && lex.input.pos == lex.last.start) {
         lex.input.pos = lex.last.end;
         lex.last.pushedBack = false;
-        token = lex.last.code;
-    } else {
-        forgetLastToken();
-        token = isCompressed() ? krPElexNULL : scanToken();
-        if (lex.last.taken) {
-            lex.last.replayable = true;
-            lex.last.code = token;
-            lex.last.end = lex.input.pos;
-        }
+        return lex.last.code;
+    }
+    forgetLastToken();
+    if (isCompressed()) {
+        compressed = true;
+        return krPElexNULL;
+    }
+    lex.commasIgnored = commasIgnored;
+    const int token = scanToken();
+    lex.commasIgnored = false;
+    if (lex.last.taken) {
+        lex.last.replayable = true;
+        lex.last.code = token;
+        lex.last.end = lex.input.pos;
+    }
+    return token;
+}
+
+} // namespace
+
+int krPFyyReadToken(std::string_view* text, unsigned long* line, bool commasIgnored) {
+    bool compressed = false;
+    const int token = readNextToken(commasIgnored, compressed);
+    if (text != nullptr) {
+        if (compressed)
+            *text = lex.token.view();
+        else if (lex.last.taken)
+            *text = std::string_view(lex.input.data)
+                        .substr(lex.last.start, lex.last.end - lex.last.start);
+        else
+            *text = std::string_view();
+    }
+    if (line != nullptr)
+        *line = lex.line;
+    return token;
+}
+
+int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
+    bool compressed = false;
+    const int token = readNextToken(false, compressed);
+    if (!compressed) {
+        if (lex.last.taken)
+            copyTokenText();
+        else
+            lex.token.clear();
     }
     if (text != nullptr)
         *text = lex.token.c_str();
@@ -768,7 +826,8 @@ void krPFyyUnput(const char* text, unsigned int length) {
     // text back would.
     const LastToken& last = lex.last;
     if (last.replayable && !last.pushedBack && lex.input.pos == last.end &&
-        length == lex.token.size() && last.end - last.start == length && std::memcmp(text, lex.token.c_str(), length) == 0) {
+        last.end - last.start == length &&
+        std::memcmp(text, lex.input.data.data() + last.start, length) == 0) {
         lex.input.pos = last.start;
         lex.last.pushedBack = true;
         return;

@@ -5,6 +5,8 @@
 // bodies, raw bytes with krPFyyInput.
 #pragma once
 
+#include <string_view>
+
 #include "base/node_types.h"
 
 // Token codes; krPFlexType2Str gives their names.
@@ -50,6 +52,12 @@ void krPFyyFclose();
 // Scans the next token. The text stays valid until the next scan or unput;
 // `line` is the line counter after the token. Any out pointer may be null.
 int krPFyyFread(const char** text, unsigned int* length, unsigned long* line);
+
+// For readers that convert a token at once: krPFyyFread without the
+// terminated copy. The text lies in the input and stays valid only until the
+// next call into the lexer. With `commasIgnored` commas before the token are
+// passed over like blanks, for readers to which a comma token means nothing.
+int krPFyyReadToken(std::string_view* text, unsigned long* line, bool commasIgnored);
 
 int krPFyyInput();
 void krPFyyUnput(const char* text, unsigned int length);

@@ -27,22 +27,22 @@ constexpr int kEndOfInput = -1;
 constexpr int kNoMemory = -5;
 constexpr int kKinemationSwitch = -11;
 
-// A token as the lexer hands it out: its text is the lexer's own buffer (a
-// terminated string), valid until the next token is read or pushed back.
-// Values are converted from it at once, so nothing is copied per token.
+// A token as it lies in the lexer's input: not terminated, and valid only
+// until the next call into the lexer. Values are converted from it at once,
+// so nothing is copied per token.
 struct Token {
     int code = 0;
     std::string_view text;
     unsigned long line = 0;
 };
 
-Token nextToken() {
-    const char* text = nullptr;
-    unsigned int length = 0;
+// Where the reader ignores comma tokens, the lexer passes over commas as
+// blanks instead of handing each one out.
+enum class Commas { Ignored, Seen };
+
+Token nextToken(Commas commas) {
     Token token;
-    token.code = krPFyyFread(&text, &length, &token.line);
-    if (text != nullptr)
-        token.text = std::string_view(text, length);
+    token.code = krPFyyReadToken(&token.text, &token.line, commas == Commas::Ignored);
     return token;
 }
 
@@ -104,9 +104,10 @@ int handOverOwned(VpNodeList* record, VpFieldList* field, void* value, Release r
 // --- Numbers -------------------------------------------------------------------
 
 // Skips tokens until one accepted by `accepts`; its text is in `token`.
+// No reader accepts a comma here.
 template <typename Accepts> int skipTo(Token& token, Accepts accepts) {
     for (;;) {
-        token = nextToken();
+        token = nextToken(Commas::Ignored);
         if (endsInput(token.code))
             return kEndOfInput;
         if (accepts(token.code))
@@ -188,11 +189,13 @@ enum class ListStep { Continue, Complete, Failed };
 // The list rule shared by every MF reader: "[" opens, "]" closes, and without
 // a bracket the first complete element is the whole value. `element` is
 // given each other token and returns how many elements it completed (0 or
-// 1), or a negative result.
-template <typename Element> int readListTokens(Element element) {
+// 1), or a negative result. `commas` tells whether the element reader would
+// ignore a comma token now.
+template <typename Element, typename CommaUse>
+int readListTokens(Element element, CommaUse commas) {
     bool bracketed = false;
     for (;;) {
-        Token token = nextToken();
+        Token token = nextToken(commas());
         if (endsInput(token.code))
             return kEndOfInput;
         if (token.code == krPElexOB2 && !bracketed) {
@@ -213,15 +216,17 @@ template <typename List, typename Convert>
 int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool (*accepts)(int),
                    const char* warningName, const char* warningText) {
     std::vector<typename List::Element>& elements = scratchElements<typename List::Element>();
-    int result = readListTokens([&](const Token& token) {
-        if (token.code == krPElexCB2 || !accepts(token.code))
-            return 0;
-        typename List::Element value{};
-        if (convert(token.text, &value) != 0)
-            return -1;
-        elements.push_back(value);
-        return 1;
-    });
+    int result = readListTokens(
+        [&](const Token& token) {
+            if (token.code == krPElexCB2 || !accepts(token.code))
+                return 0;
+            typename List::Element value{};
+            if (convert(token.text, &value) != 0)
+                return -1;
+            elements.push_back(value);
+            return 1;
+        },
+        [] { return Commas::Ignored; });
     if (result != 0)
         return result;
     List list;
@@ -236,10 +241,9 @@ bool isBoolWord(int code) {
     return code == krPElexDEC || code == krPElexCHR;
 }
 
-// The token text is terminated: the lexer's buffer is a std::string.
 int convertBool(std::string_view text, KrSFBool* value) {
     int converted = 0;
-    if (krPFstr2SFBool(text.data(), &converted) != 0)
+    if (krPFstr2SFBool(std::string(text).c_str(), &converted) != 0)
         return -1;
     *value = converted;
     return 0;
@@ -261,20 +265,23 @@ int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningNam
         std::fill(std::begin(tuple), std::end(tuple), 0.0);
         filled = 0;
     };
-    int result = readListTokens([&](const Token& token) {
-        if (token.code == krPElexCMA && filled > 0) {
+    int result = readListTokens(
+        [&](const Token& token) {
+            if (token.code == krPElexCMA && filled > 0) {
+                append();
+                return 0;
+            }
+            if (!isNumber(token.code))
+                return 0;
+            if (textToFloat(token.text, &tuple[filled]) != 0)
+                return -1;
+            if (++filled < Count)
+                return 0;
             append();
-            return 0;
-        }
-        if (!isNumber(token.code))
-            return 0;
-        if (textToFloat(token.text, &tuple[filled]) != 0)
-            return -1;
-        if (++filled < Count)
-            return 0;
-        append();
-        return 1;
-    });
+            return 1;
+        },
+        // Only a comma after a partial tuple means something.
+        [&] { return filled == 0 ? Commas::Ignored : Commas::Seen; });
     if (result != 0)
         return result;
     List list;
@@ -608,7 +615,8 @@ int readStringToken(const Token& token, char** text) {
 } // namespace
 
 int krPFreadSFString(VpNodeList* record, VpFieldList* field) {
-    Token token = nextToken();
+    // A comma is a string value here.
+    Token token = nextToken(Commas::Seen);
     if (endsInput(token.code))
         return kEndOfInput;
     char* text = nullptr;
@@ -630,7 +638,7 @@ int krPFreadSFBitMask(VpNodeList* record, VpFieldList* field) {
     KrSFBitMask mask = 0;
     bool inParentheses = false;
     for (;;) {
-        Token token = nextToken();
+        Token token = nextToken(Commas::Ignored);
         if (endsInput(token.code))
             return kEndOfInput;
         if (token.code == krPElexOB3) {
@@ -779,19 +787,21 @@ int krPFreadMFString(VpNodeList* record, VpFieldList* field) {
         krFree(list.array);
         list = KrMFString{0, nullptr};
     };
-    int result = readListTokens([&](const Token& token) {
-        if (token.code == krPElexCB2 || token.code == krPElexCMA)
-            return 0;
-        char* text = nullptr;
-        if (int read = readStringToken(token, &text); read != 0)
-            return read;
-        if (krGFaddMFString(&list, text) != 0) {
-            krFree(text);
-            krPFwarning("allocMFString", "cannot allocate memory for strings of KrMFString.");
-            return kNoMemory;
-        }
-        return 1;
-    });
+    int result = readListTokens(
+        [&](const Token& token) {
+            if (token.code == krPElexCB2 || token.code == krPElexCMA)
+                return 0;
+            char* text = nullptr;
+            if (int read = readStringToken(token, &text); read != 0)
+                return read;
+            if (krGFaddMFString(&list, text) != 0) {
+                krFree(text);
+                krPFwarning("allocMFString", "cannot allocate memory for strings of KrMFString.");
+                return kNoMemory;
+            }
+            return 1;
+        },
+        [] { return Commas::Ignored; });
     if (result != 0) {
         release();
         return result;
@@ -805,7 +815,7 @@ int krPFreadMFNode(VpNodeList* record, VpFieldList* field) {
     bool bracketed = false;
     int result = 0;
     for (;;) {
-        Token token = nextToken();
+        Token token = nextToken(Commas::Ignored);
         if (endsInput(token.code)) {
             result = kEndOfInput;
             break;

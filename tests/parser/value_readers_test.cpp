@@ -157,7 +157,22 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"UnknownBitMaskWordAddsNothing", "parts BOGUS", {"parts=0"}},
         ValueCase{"Image", "image 2 1 3 0xFF 0xFF00", {"image=2 1 3 255 65280"}},
         ValueCase{"HexPixelKeepsAllBits", "image 1 1 4 0xFFFFFFFF", {"image=1 1 4 4294967295"}},
-        ValueCase{"EmptyImage", "image 0 0 0", {"image=0 0 0"}}),
+        ValueCase{"EmptyImage", "image 0 0 0", {"image=0 0 0"}},
+        // Commas that mean nothing are passed over by the lexer; the ones that
+        // mean something must still be seen.
+        ValueCase{"CommaIsAStringValue", "string , strings [ , ]", {"string=,", "strings="}},
+        ValueCase{"CommasAroundWholeTuples",
+                  "point [ , 1 2 3 ,, 4 5 6 , ]",
+                  {"point=1 2 3 4 5 6"}},
+        ValueCase{"OnlyTheFirstCommaCompletesAPartialTuple",
+                  "point [ 1 ,, 2 , 3 4 5 ]",
+                  {"point=1 0 0 2 0 0 3 4 5"}},
+        ValueCase{"CommasBeforeSingleValues",
+                  "count , 5 size ,, 2.5 vec3 , 1 , 2 , 3 parts , SIDES",
+                  {"count=5", "size=2.5", "vec3=1 2 3", "parts=2"}},
+        ValueCase{"CommaAfterUnbracketedListEndsNothing",
+                  "coordIndex , 5 , 6 heights , 1.5 ,",
+                  {"coordIndex=5", "heights=1.5"}}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 struct FailureCase {
