@@ -267,7 +267,8 @@ void takeToken(std::size_t length) {
 
 // The text of the token just taken (valid until the input is read on).
 std::string_view tokenText() {
-    return std::string_view(lex.input.data).substr(lex.last.start, lex.input.pos - lex.last.start);
+    return std::string_view(lex.input.data.data() + lex.last.start,
+                            lex.input.pos - lex.last.start);
 }
 
 void copyTokenText() {
@@ -343,9 +344,17 @@ constexpr NumberState nextNumberState(NumberState state, char c) {
 // measured at a lookup per character.
 constexpr std::string_view kKindSamples = "_01+.exa"; // other, 0, 1-9, sign, point, e/E, x, hex letter
 
+// Characters that end a word have a kind of their own, kWordEnd, so that
+// measuring needs no second lookup.
+constexpr unsigned char kWordEnd = static_cast<unsigned char>(kKindSamples.size());
+
 constexpr std::array<unsigned char, 256> makeNumberKinds() {
     std::array<unsigned char, 256> kinds{};
     for (int c = 0; c < 256; ++c) {
+        if ((kCharClasses[c] & kIdentifier) == 0) {
+            kinds[c] = kWordEnd;
+            continue;
+        }
         unsigned char kind = 0;
         if (c == '0')
             kind = 1;
@@ -381,8 +390,10 @@ makeNumberMoves() {
 constexpr auto kNumberMoves = makeNumberMoves();
 
 NumberState moveNumber(NumberState state, char c) {
-    return kNumberMoves[static_cast<std::size_t>(state)]
-                       [kNumberKinds[static_cast<unsigned char>(c)]];
+    const unsigned char kind = kNumberKinds[static_cast<unsigned char>(c)];
+    if (kind == kWordEnd)
+        return NumberState::None;
+    return kNumberMoves[static_cast<std::size_t>(state)][kind];
 }
 
 int numberCode(NumberState state) {
@@ -489,10 +500,10 @@ int scanBufferedWord() {
     std::size_t i = start;
     NumberState state = NumberState::Start;
     for (; i < data.size(); ++i) {
-        const char c = data[i];
-        if ((kCharClasses[static_cast<unsigned char>(c)] & kIdentifier) == 0)
+        const unsigned char kind = kNumberKinds[static_cast<unsigned char>(data[i])];
+        if (kind == kWordEnd)
             break;
-        state = moveNumber(state, c);
+        state = kNumberMoves[static_cast<std::size_t>(state)][kind];
     }
     if (i == data.size() || (i - start == 3 && data.compare(start, 3, "DEF") == 0))
         return -1;
@@ -604,6 +615,8 @@ void skipSpaces() {
         const unsigned char skipped = lex.commasIgnored ? kSkipped | kComma : kSkipped;
         for (; i < data.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(data[i]);
+            if (c == ' ')
+                continue;
             if (c == '\n')
                 ++lines;
             else if ((kCharClasses[c] & skipped) == 0)
@@ -778,8 +791,8 @@ int krPFyyReadToken(std::string_view* text, unsigned long* line, bool commasIgno
         if (compressed)
             *text = lex.token.view();
         else if (lex.last.taken)
-            *text = std::string_view(lex.input.data)
-                        .substr(lex.last.start, lex.last.end - lex.last.start);
+            *text = std::string_view(lex.input.data.data() + lex.last.start,
+                                     lex.last.end - lex.last.start);
         else
             *text = std::string_view();
     }

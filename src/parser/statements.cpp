@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/field_types.h"
 #include "base/memory.h"
@@ -47,12 +48,13 @@ struct Token {
     unsigned long line = 0;
 };
 
-Token readToken() {
-    const char* text = nullptr;
-    unsigned int length = 0;
+// With `commasIgnored` the lexer passes over commas before the token: for
+// readers to which a comma token means nothing.
+Token readToken(bool commasIgnored) {
+    std::string_view text;
     Token token;
-    token.code = krPFyyFread(&text, &length, &token.line);
-    token.text.assign(text != nullptr ? text : "", length);
+    token.code = krPFyyReadToken(&text, &token.line, commasIgnored);
+    token.text.assign(text);
     return token;
 }
 
@@ -165,7 +167,8 @@ int readNodesDEF(const Token& token) {
 
 // The name after USE: a quoted string or the text of any other token.
 int readNameId(char** name) {
-    Token token = readToken();
+    // A comma here is a name.
+    Token token = readToken(false);
     if (endsInput(token.code))
         return -1;
     if (token.code == krPElexDQC)
@@ -428,9 +431,8 @@ int readBody(unsigned long) {
 // An identifier names a node when "{" follows it, else a field.
 int readIdentifier(const Token& token, VpFieldList* field) {
     // The token looked at is put straight back: its text is not copied.
-    const char* followingText = nullptr;
-    unsigned int followingLength = 0;
-    const int following = krPFyyFread(&followingText, &followingLength, nullptr);
+    std::string_view followingText;
+    const int following = krPFyyReadToken(&followingText, nullptr, false);
     if (following == krPElexEOF) {
         krPFerror("krPFreadNode", "line %lu: the file ends after '%s', which is neither a node "
                   "nor a field.", token.line, token.text.c_str());
@@ -438,7 +440,7 @@ int readIdentifier(const Token& token, VpFieldList* field) {
     }
     if (endsInput(following))
         return -1;
-    krPFyyUnput(followingText, followingLength);
+    krPFyyUnput(followingText.data(), static_cast<unsigned int>(followingText.size()));
     if (following == krPElexOB1)
         return readNodesNUL(token.text, token.line, krPEnodeNULL, nullptr);
     std::string name = token.text;
@@ -477,7 +479,8 @@ int krPFreadNode(int mode) {
     int result = 0;
     bool done = false;
     while (result == 0 && !done) {
-        Token token = readToken();
+        // Commas between statements mean nothing.
+        Token token = readToken(true);
         switch (token.code) {
         case krPElexEOF:
             return endOfInput(mode, startIndent, token.line);
@@ -573,16 +576,15 @@ int krPFreadSTR(char** text) {
 int krPFreadISX(int* flag) {
     assert(flag != nullptr);
     *flag = 0;
-    const char* text = nullptr;
-    unsigned int length = 0;
-    const int code = krPFyyFread(&text, &length, nullptr);
+    std::string_view text;
+    const int code = krPFyyReadToken(&text, nullptr, false);
     if (endsInput(code))
         return -1;
     if (code == krPElexISX) {
         *flag = 1;
         return 0;
     }
-    krPFyyUnput(text, length);
+    krPFyyUnput(text.data(), static_cast<unsigned int>(text.size()));
     return 0;
 }
 
@@ -598,7 +600,7 @@ int krPFreadCHR(const char** text, unsigned int* length, unsigned long* line) {
 
 int krPFreadCHRSelect(int token) {
     for (;;) {
-        int code = krPFyyFread(nullptr, nullptr, nullptr);
+        int code = krPFyyReadToken(nullptr, nullptr, token != krPElexCMA);
         if (endsInput(code))
             return -1;
         if (code == token)
