@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -254,6 +255,61 @@ void giveLightItsCube(KrObj* object) {
     object->obj_flags |= KR_OBJ_LOCAL_CUBE_VALID | KR_OBJ_HAS_BOUNDING_CUBE;
 }
 
+// Every object takes the local transform in force, and most of them (each
+// group at a level without a Transform of its own) take the identity. Its
+// decomposition into translation, rotation and scale depends only on the
+// object's center and scale orientation, so the last one is remembered for
+// the next object with the same two, bit for bit.
+struct IdentityDecomposition {
+    bool known = false;
+    double center[3];
+    double scaleOrientation[4];
+    double translation[3];
+    double rotation[4];
+    double scale[3];
+};
+IdentityDecomposition identityDecomposition;
+
+template <typename Array> bool sameBits(const Array& a, const Array& b) {
+    return std::memcmp(a, b, sizeof(Array)) == 0;
+}
+
+template <typename Array> void copyArray(Array& to, const Array& from) {
+    std::memcpy(to, from, sizeof(Array));
+}
+
+bool isIdentity(const KrRotateTrans& rt) {
+    KrRotateTrans identity{};
+    krRTIdentity(identity);
+    return std::memcmp(&rt, &identity, sizeof(KrRotateTrans)) == 0;
+}
+
+void setLocalTransform(KrObj* object, const KrRotateTrans& local) {
+    if (!isIdentity(local)) {
+        krGFsetLocalRT(object, local);
+        return;
+    }
+    IdentityDecomposition& known = identityDecomposition;
+    if (known.known && sameBits(known.center, object->center) &&
+        sameBits(known.scaleOrientation, object->scaleOrientation)) {
+        copyArray(object->translation, known.translation);
+        copyArray(object->rotation, known.rotation);
+        copyArray(object->scale, known.scale);
+        object->localTransform = local;
+        return;
+    }
+    krGFsetLocalRT(object, local);
+    // A matrix refused as invalid leaves the fields as they were (and warns
+    // each time): only a decomposition that was made is remembered.
+    const double* o = object->scaleOrientation;
+    known.known = krGFInspectRTMatrix(local.m, KrSFRotation{o[0], o[1], o[2], o[3]}) == 1;
+    copyArray(known.center, object->center);
+    copyArray(known.scaleOrientation, object->scaleOrientation);
+    copyArray(known.translation, object->translation);
+    copyArray(known.rotation, object->rotation);
+    copyArray(known.scale, object->scale);
+}
+
 int nameObject(KrObj* object, const VpNodeList* record) {
     char* name = nullptr;
     if (krPFstrdupDEF(&name, record->defName) != 0) {
@@ -473,7 +529,7 @@ int krPFnewKrObj(VpNodeList* record) {
         krGFsetWorldRT(object, *world);
     krPFsetScaleOrientationAndCenter(object, record);
     if (const KrRotateTrans* local = currentTransform(krPEelementLocalRT); local != nullptr)
-        krGFsetLocalRT(object, *local);
+        setLocalTransform(object, *local);
     object->head.vrmlType = record->type;
     object->head.vrmlVersion = record->version;
     object->obj_flags |= KR_OBJ_WORLD_TRANSFORM_VALID;

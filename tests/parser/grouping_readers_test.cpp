@@ -1,5 +1,6 @@
 #include "readers/grouping_readers.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,44 @@ TEST_F(GroupingTest, Vrml2TransformKeepsItsCenterAndScaleOrientation) {
     KrSFRotation orientation = krGFgetKrObjScaleOrientation(transform);
     EXPECT_DOUBLE_EQ(orientation.x, 1);
     EXPECT_DOUBLE_EQ(orientation.angle, 0.5);
+}
+
+void collectObjects(KrObj* object, std::vector<KrObj*>& into) {
+    into.push_back(object);
+    for (KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
+        collectObjects(cell->obj, into);
+}
+
+// Objects under no transform of their own take the identity; whatever their
+// center and scale orientation, each gets the decomposition a direct one of
+// its local transform gives, also when one with other values came before.
+TEST_F(GroupingTest, EveryObjectDecomposesItsOwnLocalTransform) {
+    const std::string shape = "children [ Group { } Transform { } ] }\n";
+    ASSERT_EQ(read(std::string(kVrml2) + "Group { " + shape + "Transform { " + shape +
+                   "Transform { center 1 2 3 scaleOrientation 0 1 0 0.5 " + shape +
+                   "Transform { center 1 2 3 " + shape + "Group { " + shape +
+                   "Transform { translation 4 5 6 " + shape),
+              0)
+        << capture.text();
+    std::vector<KrObj*> made;
+    for (KrObj* top : tops())
+        collectObjects(top, made);
+    ASSERT_GE(made.size(), 12u);
+    KrObj* direct = nullptr;
+    ASSERT_EQ(krNewKrObj(world, &direct, 0), 0);
+    for (KrObj* object : made) {
+        std::copy(std::begin(object->center), std::end(object->center), direct->center);
+        std::copy(std::begin(object->scaleOrientation), std::end(object->scaleOrientation),
+                  direct->scaleOrientation);
+        krGFsetLocalRT(direct, object->localTransform);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(object->translation[i], direct->translation[i]);
+            EXPECT_EQ(object->scale[i], direct->scale[i]);
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(object->rotation[i], direct->rotation[i]);
+    }
+    krDeleteKrObj(direct);
 }
 
 struct BoxCase {

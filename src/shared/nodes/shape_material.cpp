@@ -231,6 +231,12 @@ SharedArrays& sharedArrays() {
 }
 
 template <typename List> void releaseList(List& list) {
+    // A leaf's deletion clears its lists several times over: the empty ones
+    // cost nothing.
+    if (list.array == nullptr) {
+        list = List{};
+        return;
+    }
     if (sharedArrays().owns(list.array))
         sharedArrays().release(list.array);
     else
