@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -255,6 +256,45 @@ TEST_F(ObjectTest, ObjectListsKeepOrderAndRefuseRemovingFromEmpty) {
     for (KrObj* obj : {a, b, c, stranger}) {
         EXPECT_EQ(krMakeItTopObj(obj, "scene.wrl"), 0);
     }
+}
+
+// A world's LOD list is filled one object at a time and emptied as the
+// objects are freed, in any order: the others stay in order throughout, and
+// freeing objects that are not LODs leaves the list alone.
+TEST_F(ObjectTest, ALongLodListEmptiesInAnyOrderKeepingTheRest) {
+    KrObj* root = makeTop(krGESeparator);
+    std::vector<KrObj*> lods;
+    for (int i = 0; i < 3000; ++i) {
+        KrObj* lod = makeChild(root, krGELOD);
+        makeChild(lod, krGECube);
+        ASSERT_EQ(krAddKrObjToKrMFObj(&world->lodObjects, lod), 0);
+        lods.push_back(lod);
+    }
+    std::vector<KrObj*> expected = lods;
+    auto listed = [&] {
+        return std::vector<KrObj*>(world->lodObjects.obj,
+                                   world->lodObjects.obj + world->lodObjects.count);
+    };
+    // Every third one, then the last, then the first: front, middle and end.
+    for (std::size_t i = 0; i < lods.size(); i += 3) {
+        ASSERT_EQ(krDeleteKrObj(lods[i]), 0);
+        std::erase(expected, lods[i]);
+    }
+    ASSERT_EQ(listed(), expected);
+    for (KrObj* lod : {expected.back(), expected.front()}) {
+        ASSERT_EQ(krDeleteKrObj(lod), 0);
+        std::erase(expected, lod);
+    }
+    ASSERT_EQ(listed(), expected);
+    KrObj* late = makeChild(root, krGELOD);
+    ASSERT_EQ(krAddKrObjToKrMFObj(&world->lodObjects, late), 0);
+    expected.push_back(late);
+    ASSERT_EQ(listed(), expected);
+
+    ASSERT_EQ(krDeleteKrObj(root), 0);
+    EXPECT_EQ(world->lodObjects.count, 0);
+    EXPECT_EQ(world->lodObjects.obj, nullptr);
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(ObjectTest, AnObjectListStopsGrowingAtItsSixteenBitCount) {

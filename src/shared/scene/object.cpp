@@ -1,5 +1,6 @@
 #include "scene/object.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <vector>
@@ -156,7 +157,9 @@ void forgetObject(KrObj* obj) {
     for (KrMFObj& cache : world->eventHandlerCaches) {
         removeFromListQuietly(&cache, obj);
     }
-    removeFromListQuietly(&world->lodObjects, obj);
+    // The LOD list holds LOD objects only, and each leaves it as it is
+    // cleared (leaveLodList): looking through it for every object freed
+    // made freeing a world of many LODs quadratic.
     tagSNode* cell = nullptr;
     while (slFindNode(world->proximitySensors, obj, nullptr, &cell) == 1) {
         slDeleteNode(&world->proximitySensors, &cell);
@@ -499,7 +502,11 @@ int krAddKrObjToKrMFObj(KrMFObj* list, KrObj* obj) {
     const int count = list->count;
     void* grown = nullptr;
     if (count < INT16_MAX) {
-        grown = krRealloc(list->obj, sizeof(KrObj*) * (count + 1));
+        // Room for twice as many at each step, so that a list filled one
+        // object at a time is copied a logarithmic number of times; the
+        // resize leaves a block that is large enough as it is.
+        const auto room = std::bit_ceil(static_cast<std::size_t>(count) + 1);
+        grown = krRealloc(list->obj, sizeof(KrObj*) * room);
     }
     if (!grown) {
         krWarning("krAddKrObjToKrMFObj: can not allocate memory for sound node");
@@ -531,15 +538,11 @@ int krRemoveKrObjFromKrMFObj(KrMFObj* list, KrObj* obj) {
         list->count = 0;
         return 0;
     }
-    auto* rest = static_cast<KrObj**>(krMalloc(sizeof(KrObj*) * (count - 1)));
-    if (!rest) {
-        krWarning("krAddSoundLeaf: can not allocate memory for sound node");
-        return -1;
-    }
-    std::memcpy(rest, list->obj, sizeof(KrObj*) * found);
-    std::memcpy(rest + found, list->obj + found + 1, sizeof(KrObj*) * (count - found - 1));
-    krFree(list->obj);
-    list->obj = rest;
+    // The others close up in place: a new array for every removal made
+    // emptying a long list quadratic, and a removal that needs no memory
+    // cannot fail for want of it.
+    std::memmove(list->obj + found, list->obj + found + 1,
+                 sizeof(KrObj*) * static_cast<std::size_t>(count - found - 1));
     list->count = static_cast<int16_t>(count - 1);
     return 0;
 }
