@@ -57,6 +57,7 @@ template <typename Text> void appendIndentation(Text& line) {
 void flushPending() {
     if (pending.empty())
         return;
+    errno = 0;
     if (outputStream != nullptr && outputError == 0 &&
         std::fwrite(pending.data(), 1, pending.size(), outputStream) != pending.size())
         outputError = errno != 0 ? errno : EIO;
