@@ -759,7 +759,7 @@ namespace {
 // text is then at lex.last.start..end in the input when lex.last.taken, and
 // empty otherwise, except after a refused gzip file (`compressed`), where the
 // token text stays what it was.
-int readNextToken(bool commasIgnored, bool& compressed) {
+[[gnu::always_inline]] inline int readNextToken(bool commasIgnored, bool& compressed) {
     compressed = false;
     if (lex.last.pushedBack && lex.input.pos == lex.last.start) {
         lex.input.pos = lex.last.end;
