@@ -238,7 +238,7 @@ inline int hexadecimalSign(std::string_view str) {
 // Nearly every integer of a world is a short decimal such as "12" or "-1":
 // a sign and at most nine digits, nothing else, which fits every range asked
 // for. Anything else (blanks, hexadecimal, long numbers) takes the general way.
-bool parseShortDecimal(std::string_view str, std::int64_t* value) {
+inline bool parseShortDecimal(std::string_view str, std::int64_t* value) {
     constexpr std::size_t kMostDigits = 9;
     std::size_t i = 0;
     bool negative = false;
@@ -339,6 +339,10 @@ bool parsePlainDecimal(std::string_view str, double* value) {
 bool parseOtherDouble(std::string_view str, double* value);
 
 bool parseDouble(std::string_view str, double* value) {
+    // A plain decimal never takes a hexadecimal text (an "x" follows its
+    // "0"), so the common case is tried first.
+    if (parsePlainDecimal(str, value))
+        return true;
     int hexNegative = hexadecimalSign(str);
     if (hexNegative >= 0) {
         std::uint64_t magnitude = 0;
@@ -347,8 +351,6 @@ bool parseDouble(std::string_view str, double* value) {
         *value = hexNegative == 1 ? -static_cast<double>(magnitude) : magnitude;
         return true;
     }
-    if (parsePlainDecimal(str, value))
-        return true;
     return parseOtherDouble(str, value);
 }
 
@@ -614,6 +616,10 @@ int krPFatoiTime(const char* str, double* value) {
 }
 
 int textToInt32(std::string_view text, std::int32_t* value) {
+    if (std::int64_t shortValue = 0; parseShortDecimal(text, &shortValue)) {
+        *value = static_cast<std::int32_t>(shortValue);
+        return 0;
+    }
     std::uint32_t bits = 0;
     if (!parseInteger(text, INT32_MIN, INT32_MAX, &bits)) {
         *value = 0;
@@ -626,6 +632,10 @@ int textToInt32(std::string_view text, std::int32_t* value) {
 int textToULong(std::string_view text, std::uint32_t* value) {
     // Negative decimals stay accepted as the two's complement words they
     // have always been read as.
+    if (std::int64_t shortValue = 0; parseShortDecimal(text, &shortValue)) {
+        *value = static_cast<std::uint32_t>(shortValue);
+        return 0;
+    }
     if (!parseInteger(text, INT32_MIN, UINT32_MAX, value)) {
         *value = 0;
         return refuseNumber();

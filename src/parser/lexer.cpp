@@ -494,7 +494,7 @@ std::size_t measureWord() {
 
 // A word lying wholly inside the buffer, other than DEF: measured and
 // classified in one pass. Returns -1 for any other word.
-int scanBufferedWord() {
+[[gnu::always_inline]] inline int scanBufferedWord() {
     const std::string& data = lex.input.data;
     const std::size_t start = lex.input.pos;
     std::size_t i = start;

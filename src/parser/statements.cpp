@@ -52,10 +52,9 @@ struct Token {
 // readers to which a comma token means nothing.
 Token readToken(bool commasIgnored) {
     std::string_view text;
-    Token token;
-    token.code = krPFyyReadToken(&text, &token.line, commasIgnored);
-    token.text.assign(text);
-    return token;
+    unsigned long line = 0;
+    const int code = krPFyyReadToken(&text, &line, commasIgnored);
+    return Token{code, std::string(text), line};
 }
 
 bool endsInput(int code) {
