@@ -767,7 +767,7 @@ namespace {
         return lex.last.code;
     }
     forgetLastToken();
-    if (isCompressed()) {
+    if (!lex.magicChecked && isCompressed()) {
         compressed = true;
         return krPElexNULL;
     }
@@ -840,7 +840,7 @@ void krPFyyUnput(const char* text, unsigned int length) {
     const LastToken& last = lex.last;
     if (last.replayable && !last.pushedBack && lex.input.pos == last.end &&
         last.end - last.start == length &&
-        std::memcmp(text, lex.input.data.data() + last.start, length) == 0) {
+        std::equal(text, text + length, lex.input.data.data() + last.start)) {
         lex.input.pos = last.start;
         lex.last.pushedBack = true;
         return;
