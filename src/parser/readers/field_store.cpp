@@ -12,6 +12,28 @@
 
 namespace {
 
+// Nothing reads an event's value here, so the heap parts of a list read for
+// it go at once. The value types are fixed by the field tables: the event
+// fields kept this way are of these types only, and single values own nothing.
+void releaseEventValue(int type, void* value) {
+    switch (type) {
+    case krGEmfFloat:
+        krGFclearMFFloat(static_cast<KrMFFloat*>(value));
+        return;
+    case krGEmfVec2f:
+        krGFclearMFVec2f(static_cast<KrMFVec2f*>(value));
+        return;
+    case krGEmfVec3f:
+        krGFclearMFVec3f(static_cast<KrMFVec3f*>(value));
+        return;
+    case krGEmfRotation:
+        krGFclearMFRotation(static_cast<KrMFRotation*>(value));
+        return;
+    default:
+        return;
+    }
+}
+
 template <typename Value> Value& at(void* data, std::size_t offset) {
     return *reinterpret_cast<Value*>(static_cast<char*>(data) + offset);
 }
@@ -73,6 +95,7 @@ int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* valu
         copy<KrMFString>(data, row.offset, value);
         return 0;
     case FieldStoreKind::EventValue:
+        releaseEventValue(field->type, value);
         return 0;
     case FieldStoreKind::NodeEvent:
         // The nodes stay in the parser-node list; only the list is ours.

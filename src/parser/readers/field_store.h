@@ -22,7 +22,7 @@ enum class FieldStoreKind {
     Colors,     // the list read replaces, and releases, the old one
     Text,       // the string read replaces, and releases, the old one
     Texts,      // the list read replaces, and releases, the old one (and its strings)
-    EventValue, // accepted; nothing reads it
+    EventValue, // accepted and released; nothing reads it
     NodeEvent,  // a node list given to an event: accepted and released
     Interface,  // an IS link
 };
