@@ -118,12 +118,51 @@ bool krPFisDefaultIndexList(const KrMFInt32& list) {
 
 // --- Table ------------------------------------------------------------------------------
 
-std::span<VpFaceTable::Vertex> VpFaceTable::verticesOf(const Face& face) {
-    return {vertices_.data() + face.firstVertex, static_cast<std::size_t>(face.numVertices)};
+int32_t VpFaceTable::coordIndexAt(int32_t position) const {
+    const int32_t entry = set_->coordIndex.array[position];
+    const int32_t points = coords != nullptr ? coords->count : 0;
+    return entry >= 0 && entry < points ? entry : -1;
+}
+
+// What the steps would have stored in vertex k of the face, worked out from
+// the face and the set's lists, which stay as they are while the table lives.
+VpFaceTable::Vertex VpFaceTable::vertexOf(const Face& face, int32_t k) const {
+    Vertex vertex;
+    const int32_t offset = reversed == 1 ? face.numVertices - 1 - k : k;
+    vertex.position = face.position + offset;
+    vertex.coordIndex = coordIndexAt(vertex.position);
+    const int32_t running = face.firstVertex + offset;
+    switch (materialRule_) {
+    case VertexRule::running:
+        vertex.materialIndex = running;
+        break;
+    case VertexRule::list:
+        if (face.valid == 1)
+            vertex.materialIndex = materialList_->array[vertex.position];
+        break;
+    case VertexRule::none:
+        break;
+    }
+    if (normalRule_ != VertexRule::none && face.valid == 1) {
+        int32_t e = running;
+        if (normalRule_ == VertexRule::list)
+            e = vertex.position < normalList_->count ? normalList_->array[vertex.position] : -1;
+        vertex.normalIndex = e >= 0 && e < availableNormals_ ? e : -1;
+        vertex.normalSet = 1;
+    }
+    if (texCoordsSet_) {
+        const KrMFInt32& indices = set_->texCoordIndex;
+        const int32_t e = vertex.position < indices.count ? indices.array[vertex.position] : -1;
+        vertex.texCoordIndex = e >= 0 && e < numTexCoords() ? e : 0;
+    }
+    return vertex;
 }
 
 std::span<const VpFaceTable::Vertex> VpFaceTable::verticesOf(const Face& face) const {
-    return {vertices_.data() + face.firstVertex, static_cast<std::size_t>(face.numVertices)};
+    scratch_.clear();
+    for (int32_t k = 0; k < face.numVertices; ++k)
+        scratch_.push_back(vertexOf(face, k));
+    return scratch_;
 }
 
 int VpFaceTable::isValid(int face) const {
@@ -435,14 +474,14 @@ int VpFaceTable::initFaces(VpNodeList* record) {
         return 0;
     }
     const VpIndexedFaceSet* set = krPFindexedFaceSetOf(record);
+    set_ = set;
     faces.assign(static_cast<std::size_t>(count), Face{});
     const KrMFInt32& coordIndex = set->coordIndex;
-    vertices_.clear();
-    vertices_.reserve(static_cast<std::size_t>(coordIndex.count));
     int32_t position = 0;
+    int32_t running = 0;
     for (Face& face : faces) {
         face.position = position;
-        face.firstVertex = static_cast<int32_t>(vertices_.size());
+        face.firstVertex = running;
         if (position >= coordIndex.count) {
             ++position;
             continue;
@@ -452,18 +491,30 @@ int VpFaceTable::initFaces(VpNodeList* record) {
             krPFwarning("VpFaceTable::initFaces", "%d found a face with less than three vertices.",
                         n);
         if (n > 0)
-            _initFace(face, coordIndex, position, n);
+            _initFace(face, coordIndex, position, n, running);
+        running += n;
         position += n + 1;
     }
     return 0;
 }
 
+// The face's vertices are worked out when asked; here only their entries
+// are checked, each invalid one warned about as its vertex is met.
 int VpFaceTable::_initFace(Face& face, const KrMFInt32& coordIndex, int32_t position,
-                           int32_t count) {
+                           int32_t count, int32_t) {
     face.numVertices = count;
     const int32_t points = coords != nullptr ? coords->count : 0;
-    return appendIndexedVertices(vertices_, coordIndex, position, count, points, reversed,
-                                 face.valid, "VpFaceTable::initFace");
+    int result = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t at = reversed == 1 ? position + count - 1 - k : position + k;
+        const int32_t entry = coordIndex.array[at];
+        if (entry < 0 || entry >= points) {
+            krPFwarning("VpFaceTable::initFace", "Invalid coordIndex.");
+            face.valid = 0;
+            result = -1;
+        }
+    }
+    return result;
 }
 
 // --- Materials ----------------------------------------------------------------------------------
@@ -498,21 +549,11 @@ int VpFaceTable::setMaterialsOfFacesOrVertices(VpNodeList* record) {
         }
         return 0;
     }
-    case kPerVertex: {
+    case kPerVertex:
         // Materials follow the vertices in file order, separators not counted.
-        int32_t running = 0;
-        for (Face& face : faces) {
-            const int32_t n = face.numVertices;
-            int32_t k = 0;
-            for (Vertex& vertex : verticesOf(face)) {
-                vertex.materialIndex = reversed == 1 ? running + n - 1 - k : running + k;
-                ++k;
-            }
-            running += n;
-        }
+        materialRule_ = VertexRule::running;
         materialBinding = kPerVertexIndexed;
         return 0;
-    }
     case kPerVertexIndexed:
         return setMaterialsPerVertexIndexed(*set, useDefault);
     default:
@@ -533,9 +574,10 @@ int VpFaceTable::setMaterialsPerVertexIndexed(const VpIndexedFaceSet& set, bool 
             warnAs("setMaterialsPerVertexIndexedInFace", "run out of materialIndex.");
             return -1;
         }
-        for (Vertex& vertex : verticesOf(face))
-            vertex.materialIndex = indices.array[vertex.position];
     }
+    // Each vertex of a valid face takes the entry at its position.
+    materialRule_ = VertexRule::list;
+    materialList_ = &indices;
     return 0;
 }
 
@@ -546,10 +588,12 @@ int VpFaceTable::_calcNormalOfFace(const Face& face, KrSFVec3f* normal) const {
         krPFwarning("VpFaceTable::_calcNormalOfFace", "a face has less than three vertices.");
         return -1;
     }
-    const std::span<const Vertex> vertices = verticesOf(face);
     const KrSFVec3f* points = coords->array;
-    krMakeNormal(points[vertices[0].coordIndex], points[vertices[1].coordIndex],
-                 points[vertices[2].coordIndex], *normal);
+    auto pointOf = [&](int32_t k) -> const KrSFVec3f& {
+        const int32_t offset = reversed == 1 ? face.numVertices - 1 - k : k;
+        return points[coordIndexAt(face.position + offset)];
+    };
+    krMakeNormal(pointOf(0), pointOf(1), pointOf(2), *normal);
     return 0;
 }
 
@@ -597,31 +641,18 @@ int VpFaceTable::setNormalsOfFacesOrVertices(VpNodeList* record) {
         normalBinding = kPerFaceIndexed;
         return 0;
     case kPerVertex:
-    case kPerVertexIndexed: {
-        int32_t running = 0;
-        for (Face& face : faces) {
-            const int32_t n = face.numVertices;
-            if (face.valid == 1 && n > 0) {
+    case kPerVertexIndexed:
+        // A vertex without a given normal takes its face's computed one.
+        for (Face& face : faces)
+            if (face.valid == 1 && face.numVertices > 0)
                 face.normal = _normalOrZero(face);
-                int32_t k = 0;
-                for (Vertex& vertex : verticesOf(face)) {
-                    int32_t e = -1;
-                    if (normalBinding == kPerVertex)
-                        e = reversed == 1 ? running + n - 1 - k : running + k;
-                    else if (useDefault)
-                        e = set->coordIndex.array[vertex.position];
-                    else if (vertex.position < normalIndex.count)
-                        e = normalIndex.array[vertex.position];
-                    vertex.normalIndex = e >= 0 && e < available ? e : -1;
-                    vertex.normalSet = 1;
-                    ++k;
-                }
-            }
-            running += n;
-        }
+        normalRule_ = normalBinding == kPerVertex ? VertexRule::running : VertexRule::list;
+        normalList_ = normalBinding == kPerVertex ? nullptr
+                      : useDefault                ? &set->coordIndex
+                                                  : &normalIndex;
+        availableNormals_ = available;
         normalBinding = kPerVertexIndexed;
         return 0;
-    }
     default:
         warnAs("setNormalsOfFacesOrVertices", "non-supported normal binding type.");
         return -1;
@@ -630,14 +661,9 @@ int VpFaceTable::setNormalsOfFacesOrVertices(VpNodeList* record) {
 
 // --- Texture coordinates -----------------------------------------------------------------------
 
-int VpFaceTable::setTexCoordsOfVertices(VpNodeList* record) {
-    const VpIndexedFaceSet* set = krPFindexedFaceSetOf(record);
-    const KrMFInt32& indices = set->texCoordIndex;
-    for (Face& face : faces) {
-        for (Vertex& vertex : verticesOf(face)) {
-            int32_t e = vertex.position < indices.count ? indices.array[vertex.position] : -1;
-            vertex.texCoordIndex = e >= 0 && e < numTexCoords() ? e : 0;
-        }
-    }
+int VpFaceTable::setTexCoordsOfVertices(VpNodeList*) {
+    // Each vertex takes the entry at its position, or 0 when that names no
+    // texture coordinate.
+    texCoordsSet_ = true;
     return 0;
 }

@@ -22,9 +22,10 @@ struct VpIndexedFaceSet;
 
 class VpFaceTable {
   public:
-    // A large face set has a vertex for every coordIndex entry: the vertex
-    // names its normal (one of the given normals, or its face's computed
-    // one) rather than holding a copy, which keeps it at a third of the size.
+    // The line table keeps its vertices; the face table works a face's out
+    // when asked (verticesOf), so a large set holds none of them at once.
+    // A vertex names its normal (one of the given normals, or its face's
+    // computed one) rather than holding a copy.
     struct Vertex {
         int32_t coordIndex = -1; // into coords; -1 for an entry outside the list
         int32_t texCoordIndex = -1;
@@ -35,7 +36,7 @@ class VpFaceTable {
     };
 
     struct Face {
-        int32_t firstVertex = 0; // into the table's vertex store
+        int32_t firstVertex = 0; // vertices of the faces before it
         int32_t numVertices = 0;
         int32_t materialIndex = -1;
         int32_t normalSet = 0;
@@ -75,7 +76,8 @@ class VpFaceTable {
     int32_t numFaces() const { return static_cast<int32_t>(faces.size()); }
     int32_t numTexCoords() const { return static_cast<int32_t>(texCoords.size()); }
     int32_t numMaterials() const { return static_cast<int32_t>(materials.size()); }
-    std::span<Vertex> verticesOf(const Face& face);
+    // The face's vertices in table order with what the steps so far gave
+    // them; valid until the next call.
     std::span<const Vertex> verticesOf(const Face& face) const;
     // The normal of a vertex of the face whose normal is set.
     const KrSFVec3f& normalOf(const Face& face, const Vertex& vertex) const {
@@ -100,7 +102,21 @@ class VpFaceTable {
     int _calcNormalOfFace(const Face& face, KrSFVec3f* normal) const;
 
   private:
-    std::vector<Vertex> vertices_;
+    // How the steps give a vertex its material and normal: per vertex by
+    // its place among all vertices, or by the entry of a list at its
+    // position in coordIndex.
+    enum class VertexRule { none, running, list };
+    const VpIndexedFaceSet* set_ = nullptr;
+    VertexRule materialRule_ = VertexRule::none;
+    const KrMFInt32* materialList_ = nullptr;
+    VertexRule normalRule_ = VertexRule::none;
+    const KrMFInt32* normalList_ = nullptr;
+    int32_t availableNormals_ = 0;
+    bool texCoordsSet_ = false;
+    mutable std::vector<Vertex> scratch_;
+
+    Vertex vertexOf(const Face& face, int32_t k) const;
+    int32_t coordIndexAt(int32_t position) const;
 
     int _setInfoInVpMaterialBinding10();
     int _setInfoInVpNormalBinding10();
@@ -117,7 +133,8 @@ class VpFaceTable {
     int _setMaterialsMW(const VpIndexedFaceSet& set);
     int _setTexCoordsMW(const VpIndexedFaceSet& set);
     int setMaterialsPerVertexIndexed(const VpIndexedFaceSet& set, bool useCoordIndex);
-    int _initFace(Face& face, const KrMFInt32& coordIndex, int32_t position, int32_t count);
+    int _initFace(Face& face, const KrMFInt32& coordIndex, int32_t position, int32_t count,
+                  int32_t running);
     void _setDefaultTexCoord();
     void _setDefaultMaterial();
     // The computed normal, or (0, 0, 0) when it cannot be computed.
