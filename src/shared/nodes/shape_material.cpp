@@ -286,14 +286,16 @@ template <typename Visit> void forEachList(KrMaterial& material, Visit visit) {
     visit(material.specularPower, "specularpower");
 }
 
-// Whether the list's array is also one of the source material's arrays.
-template <typename List> bool sameArrayAsSource(const List& list, const KrMaterial& source) {
-    bool same = false;
-    forEachList(const_cast<KrMaterial&>(source), [&](auto& other, const char*) {
-        if (static_cast<const void*>(other.array) == static_cast<const void*>(list.array))
-            same = true;
-    });
-    return same;
+// Each list of the target with the same list of the source.
+template <typename Visit>
+void forEachListPair(KrMaterial& target, const KrMaterial& source, Visit visit) {
+    visit(target.ambientColor, source.ambientColor);
+    visit(target.diffuseColor, source.diffuseColor);
+    visit(target.specularColor, source.specularColor);
+    visit(target.emissiveColor, source.emissiveColor);
+    visit(target.shininess, source.shininess);
+    visit(target.transparency, source.transparency);
+    visit(target.specularPower, source.specularPower);
 }
 
 void emptyLists(KrMaterial& material) {
@@ -425,11 +427,14 @@ int krGFcopyKrMaterial(KrMaterial* dst, const KrMaterial* src) {
     if (dst == src)
         return 0;
     // The copy writes into the target's arrays: a shared one must not take
-    // the values. An array the target got by a copy by value is the
-    // source's, and the list copy gives the target its own.
-    const KrMaterial& source = *src;
-    forEachList(*dst, [&](auto& list, const char*) {
-        if (sharedArrays().owns(list.array) && !sameArrayAsSource(list, source))
+    // the values. An array the target got by a copy by value is the one of
+    // the same list of the source, and the list copy gives the target its
+    // own. The same array in another list of the source is no such copy but
+    // the target's own reference (equal values of different lists, such as
+    // a black specular and a black emissive colour, share one array): it is
+    // given back, never written.
+    forEachListPair(*dst, *src, [](auto& list, const auto& from) {
+        if (list.array != from.array && sharedArrays().owns(list.array))
             releaseList(list);
     });
     dst->entryCount = src->entryCount;
