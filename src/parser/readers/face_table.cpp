@@ -159,6 +159,10 @@ VpFaceTable::Vertex VpFaceTable::vertexOf(const Face& face, int32_t k) const {
 }
 
 std::span<const VpFaceTable::Vertex> VpFaceTable::verticesOf(const Face& face) const {
+    // A leaf asks for the same face's vertices several times in a row.
+    if (scratchFace_ == &face)
+        return scratch_;
+    scratchFace_ = &face;
     scratch_.clear();
     for (int32_t k = 0; k < face.numVertices; ++k)
         scratch_.push_back(vertexOf(face, k));
@@ -468,6 +472,7 @@ int VpFaceTable::_setTexCoordsMW(const VpIndexedFaceSet& set) {
 // --- Faces ------------------------------------------------------------------------------------
 
 int VpFaceTable::initFaces(VpNodeList* record) {
+    scratchFace_ = nullptr;
     const int count = krPFgetNumFaces(record);
     if (count < 1) {
         warnAs("initFaces", "no faces?");
@@ -520,6 +525,7 @@ int VpFaceTable::_initFace(Face& face, const KrMFInt32& coordIndex, int32_t posi
 // --- Materials ----------------------------------------------------------------------------------
 
 int VpFaceTable::setMaterialsOfFacesOrVertices(VpNodeList* record) {
+    scratchFace_ = nullptr;
     const VpIndexedFaceSet* set = krPFindexedFaceSetOf(record);
     const KrMFInt32& indices = set->materialIndex;
     const bool useDefault = krPFisDefaultIndexList(indices);
@@ -607,6 +613,7 @@ KrSFVec3f VpFaceTable::_normalOrZero(const Face& face) const {
 // A given normal where its index names one, else the face's computed normal.
 // Invalid faces make no leaves and get nothing.
 int VpFaceTable::setNormalsOfFacesOrVertices(VpNodeList* record) {
+    scratchFace_ = nullptr;
     const VpIndexedFaceSet* set = krPFindexedFaceSetOf(record);
     const int32_t available = normalsGiven == 1 && normals != nullptr ? normals->count : 0;
     auto given = [&](int32_t e, KrSFVec3f& out) {
@@ -662,6 +669,7 @@ int VpFaceTable::setNormalsOfFacesOrVertices(VpNodeList* record) {
 // --- Texture coordinates -----------------------------------------------------------------------
 
 int VpFaceTable::setTexCoordsOfVertices(VpNodeList*) {
+    scratchFace_ = nullptr;
     // Each vertex takes the entry at its position, or 0 when that names no
     // texture coordinate.
     texCoordsSet_ = true;

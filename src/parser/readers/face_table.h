@@ -114,6 +114,9 @@ class VpFaceTable {
     int32_t availableNormals_ = 0;
     bool texCoordsSet_ = false;
     mutable std::vector<Vertex> scratch_;
+    // The face whose vertices scratch_ holds; a step that changes what the
+    // vertices get forgets it.
+    mutable const Face* scratchFace_ = nullptr;
 
     Vertex vertexOf(const Face& face, int32_t k) const;
     int32_t coordIndexAt(int32_t position) const;
