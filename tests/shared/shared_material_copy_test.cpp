@@ -69,4 +69,31 @@ TEST_F(SharedMaterialCopy, ACopyNeverWritesIntoAnArrayOtherLeavesRead) {
     EXPECT_EQ(krIsSharedMaterialList(materialOf(target).specularColor.array), 0);
 }
 
+// The values given may be the leaf's own list, or a copy by value of it,
+// whose array the leaf may hold the last reference to: they are read before
+// the leaf gives its array back.
+TEST_F(SharedMaterialCopy, SettingALeafsListFromItselfKeepsItsValues) {
+    KrLeaf* leaf = newFace(kRed, kBlack);
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_EQ(krSetLeafSpecular(leaf, &materialOf(leaf).specularColor), 0);
+    ASSERT_EQ(materialOf(leaf).specularColor.count, 1);
+    EXPECT_EQ(materialOf(leaf).specularColor.array[0].r, 1.0);
+}
+
+TEST_F(SharedMaterialCopy, SettingLeavesFromACopyOfTheLastReferenceReadsNoFreedArray) {
+    const KrSFColor blue{0, 0, 1};
+    KrLeaf* holder = newFace(blue, kBlack); // the only reference to the blue array
+    KrLeaf* black = newFace(kBlack, kBlack);
+    KrLeaf* red = newFace(kRed, kBlack);
+    ASSERT_TRUE(holder && black && red);
+    const KrMFColor byValue = materialOf(holder).specularColor; // no reference of its own
+    for (KrLeaf* face : {holder, black, red})
+        ASSERT_EQ(krSetLeafSpecular(face, const_cast<KrMFColor*>(&byValue)), 0);
+    for (KrLeaf* face : {holder, black, red}) {
+        ASSERT_EQ(materialOf(face).specularColor.count, 1);
+        EXPECT_EQ(materialOf(face).specularColor.array[0].b, 1.0);
+        EXPECT_EQ(materialOf(face).specularColor.array[0].r, 0.0);
+    }
+}
+
 } // namespace

@@ -336,8 +336,29 @@ KrMFFloat* floatList(KrMaterial& material, int attribute) {
 // array when the counts agree. An empty list leaves the leaf's list empty.
 template <typename List> int storeList(List& target, const List& source, const char* noMemoryText) {
     // A shared array is never written: the leaf takes an array of its own.
-    if (sharedArrays().owns(target.array))
+    // The values given may be the leaf's own list or a copy by value of it:
+    // that list already holds them and keeps its array, which the caller may
+    // read on; values from elsewhere are copied before the leaf gives its
+    // array back, as they may lie in it.
+    if (sharedArrays().owns(target.array)) {
+        if (source.array == target.array && source.count == target.count)
+            return 0;
+        List own{};
+        if (source.count > 0) {
+            own.array = static_cast<typename List::Element*>(
+                krMalloc(sizeof(*own.array) * source.count));
+            if (own.array == nullptr) {
+                releaseList(target);
+                krError("%s", noMemoryText);
+                return -1;
+            }
+            std::copy_n(source.array, source.count, own.array);
+            own.count = source.count;
+        }
         releaseList(target);
+        target = own;
+        return 0;
+    }
     if (target.count != source.count) {
         releaseList(target);
         if (source.count > 0) {
