@@ -132,6 +132,32 @@ void skipSelfReference(VpNodeList* record) {
     record->nextAfterSubtree = record->next;
 }
 
+// A definition reached again while its own traversal is under way: a USE
+// inside it led to a definition that holds it. Traversing it again would give
+// the one record two objects at once; it is skipped like a USE of its own
+// definition, with everything inside it.
+bool isDefinitionUnderWay(const VpNodeList* record) {
+    return record->kind == krPEnodeDEF && isBeingTraversed(record);
+}
+
+void skipRecordUnderWay(VpNodeList* record) {
+    krPFwarning("krPFtrvNode", "line %lu: USE '%s' inside its own definition, ignored.",
+                record->line, record->defName != nullptr ? record->defName : "");
+    VpNodeList* after = record->next;
+    while (after != nullptr && after->indent > record->indent)
+        after = after->next;
+    if (record->lastOfSubtree != nullptr)
+        after = record->lastOfSubtree->next;
+    record->nextAfterSubtree = after;
+}
+
+// The object of a child just traversed, unless the child was skipped because
+// its traversal is under way further out: its object is still being built
+// there and belongs to the enclosing traversal.
+KrObj* objectToAttach(const VpNodeList* child) {
+    return isDefinitionUnderWay(child) ? nullptr : child->obj;
+}
+
 // Runs the trv slot with the record marked as under way.
 int traverseWithSlot(VpNodeList* record) {
     const VpNodeReader* row = krPFnodeReader(record->type);
@@ -418,6 +444,10 @@ int krPFtrvNode(VpNodeList* record) {
         skipSelfReference(record);
         return 0;
     }
+    if (isDefinitionUnderWay(record)) {
+        skipRecordUnderWay(record);
+        return 0;
+    }
     BorrowedUse borrowed(record);
     return traverseWithSlot(record);
 }
@@ -459,7 +489,7 @@ int krPFtrvStacking10(VpNodeList* group) {
         result = krPFtrvNode(child);
         if (result != 0)
             break;
-        if (group->obj != nullptr && child->obj != nullptr) {
+        if (group->obj != nullptr && objectToAttach(child) != nullptr) {
             result = addChildObject("krPFtrvStacking10", group->obj, child);
             if (result != 0)
                 break;
@@ -493,7 +523,7 @@ int krPFtrvStackingSFNodeMW(VpNodeList* owner, VpSFNode* value) {
     }
     if (result != 0)
         return result;
-    if (child->obj != nullptr) {
+    if (objectToAttach(child) != nullptr) {
         if (owner->obj == nullptr) {
             owner->obj = child->obj;
         } else if (int added = addChildObject("krPFtrvStackingSFNodeMW", owner->obj, child);

@@ -379,6 +379,29 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string(kV2) + "DEF A Group { children [ USE A ] }\n"}),
     [](const ::testing::TestParamInfo<SelfUseCase>& info) { return info.param.name; });
 
+// USE A leads through USE B back to the definition of A, whose traversal is
+// under way: that inner A is skipped, so every object made is a new one and
+// none is put inside itself.
+TEST_P(SelfUse, ThroughAnotherUseIsSkippedWithWarning) {
+    const bool v1 = std::string(GetParam().name) == "Vrml1Group";
+    const std::string text =
+        v1 ? std::string(kV1) + "DEF B Separator { DEF A Separator { USE B Cube { } } }\nUSE A\n"
+           : std::string(kV2) +
+                 "DEF B Group { children [ DEF A Group { children [ USE B ] } ] }\nUSE A\n";
+    ASSERT_EQ(readAndTraverse(text), 0) << reports;
+    ASSERT_EQ(tops.size(), 2u);
+    EXPECT_NE(tops[0], tops[1]);
+    // The used copy of A holds a copy of B, which holds nothing: its A is skipped.
+    const std::vector<int> copyOfA = v1 ? std::vector<int>{krGESeparator, krGECube}
+                                        : std::vector<int>{krGEGroup};
+    EXPECT_EQ(childTypes(tops[1]), copyOfA);
+    ASSERT_NE(tops[1]->firstChild, nullptr);
+    EXPECT_NE(tops[1]->firstChild->obj, tops[1]);
+    EXPECT_TRUE(childTypes(tops[1]->firstChild->obj).empty());
+    EXPECT_NE(reports.find("USE 'A' inside its own definition, ignored."), std::string::npos)
+        << reports;
+}
+
 TEST_F(TraversalTest, Vrml2ChildrenHangUnderTheirGroup) {
     ASSERT_EQ(readAndTraverse(std::string(kV2) +
                               "Group { children [ Group { } Group { children Group { } } ] }\n"),
