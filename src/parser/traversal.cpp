@@ -130,6 +130,7 @@ void skipSelfReference(VpNodeList* record) {
     krPFwarning("krPFtrvNode", "line %lu: USE '%s' inside its own definition, ignored.",
                 record->line, record->defName != nullptr ? record->defName : "");
     record->nextAfterSubtree = record->next;
+    record->obj = nullptr;
 }
 
 // A definition reached again while its own traversal is under way: a USE

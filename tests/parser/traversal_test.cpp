@@ -402,6 +402,20 @@ TEST_P(SelfUse, ThroughAnotherUseIsSkippedWithWarning) {
         << reports;
 }
 
+// USE B is first traversed in full (under the used A), then skipped when B is
+// used and its A reaches it again: the skipped USE must not hand on the object
+// it made the first time, or that object would hang under two groups.
+TEST_F(TraversalTest, SkippedUseKeepsNoObjectFromAnEarlierTraversal) {
+    ASSERT_EQ(readAndTraverse(std::string(kV1) +
+                              "DEF B Separator { DEF A Separator { USE B } }\nUSE A\nUSE B\n"),
+              0)
+        << reports;
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_EQ(childTypes(tops[1]), std::vector<int>{krGESeparator});
+    ASSERT_EQ(childTypes(tops[2]), std::vector<int>{krGESeparator});
+    EXPECT_TRUE(childTypes(tops[2]->firstChild->obj).empty());
+}
+
 TEST_F(TraversalTest, Vrml2ChildrenHangUnderTheirGroup) {
     ASSERT_EQ(readAndTraverse(std::string(kV2) +
                               "Group { children [ Group { } Group { children Group { } } ] }\n"),
