@@ -1,6 +1,7 @@
 #include "field_printing.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,33 +31,27 @@ void appendValue(OutputText& line, double value) {
 void appendValue(OutputText& line, int32_t value) {
     appendInteger(line, value);
 }
+// The components of a tuple, one space apart.
+void appendComponents(OutputText& line, std::initializer_list<double> components) {
+    bool first = true;
+    for (double component : components) {
+        if (!first)
+            line += ' ';
+        first = false;
+        appendGeneral(line, component);
+    }
+}
 void appendValue(OutputText& line, const KrSFColor& value) {
-    appendGeneral(line, value.r);
-    line += ' ';
-    appendGeneral(line, value.g);
-    line += ' ';
-    appendGeneral(line, value.b);
+    appendComponents(line, {value.r, value.g, value.b});
 }
 void appendValue(OutputText& line, const KrSFVec2f& value) {
-    appendGeneral(line, value.x);
-    line += ' ';
-    appendGeneral(line, value.y);
+    appendComponents(line, {value.x, value.y});
 }
 void appendValue(OutputText& line, const KrSFVec3f& value) {
-    appendGeneral(line, value.x);
-    line += ' ';
-    appendGeneral(line, value.y);
-    line += ' ';
-    appendGeneral(line, value.z);
+    appendComponents(line, {value.x, value.y, value.z});
 }
 void appendValue(OutputText& line, const KrSFRotation& value) {
-    appendGeneral(line, value.x);
-    line += ' ';
-    appendGeneral(line, value.y);
-    line += ' ';
-    appendGeneral(line, value.z);
-    line += ' ';
-    appendGeneral(line, value.angle);
+    appendComponents(line, {value.x, value.y, value.z, value.angle});
 }
 void appendValue(OutputText& line, const char* value) {
     line += '"';
