@@ -61,28 +61,13 @@ void krPFdelUnNode(void* data) {
     deleteRecord<VpUnNode>(record);
 }
 
-VpMFIS* isListOfKind(VpUnNode* record, int kind) {
-    switch (kind) {
-    case kEventOut:
-        return &record->eventOutIS;
-    case kEventIn:
-        return &record->eventInIS;
-    case kField:
-        return &record->fieldIS;
-    case kExposedField:
-        return &record->exposedFieldIS;
-    default:
-        return nullptr;
-    }
-}
-
 int krPFsetUnNode(VpNodeList* record, VpFieldList* field, void* value) {
     assert(record != nullptr && field != nullptr && value != nullptr);
     auto* data = static_cast<VpUnNode*>(record->nodeData);
     if (data == nullptr)
         return -1;
     if (field->fieldId == krGEfieldIS) {
-        VpMFIS* kindList = isListOfKind(data, field->kind);
+        VpMFIS* kindList = krPFisListOfKind(data, field->kind);
         if (kindList == nullptr)
             return -1;
         if (int result = krPFaddMFIS(&data->isList, field); result != 0)

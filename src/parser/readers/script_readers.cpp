@@ -142,22 +142,6 @@ void krPFdelScript(void* data) {
     krFree(script);
 }
 
-// The IS list of a declaration kind, or null for another kind.
-VpMFIS* isListOfKind(VpScript* script, int kind) {
-    switch (kind) {
-    case kEventOut:
-        return &script->eventOutIS;
-    case kEventIn:
-        return &script->eventInIS;
-    case kExposedField:
-        return &script->exposedFieldIS;
-    case kField:
-        return &script->fieldIS;
-    default:
-        return nullptr;
-    }
-}
-
 int declare(VpScript* script, VpFieldList* field) {
     switch (field->kind) {
     case kExposedField:
@@ -184,7 +168,7 @@ int krPFsetScript(VpNodeList* record, VpFieldList* field, void* value) {
     if (script == nullptr)
         return -1;
     if (field->fieldId == krGEfieldIS) {
-        VpMFIS* kindList = isListOfKind(script, field->kind);
+        VpMFIS* kindList = krPFisListOfKind(script, field->kind);
         if (kindList == nullptr)
             return -1;
         if (int result = krPFaddMFIS(&script->isList, field); result != 0)

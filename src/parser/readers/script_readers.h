@@ -47,3 +47,21 @@ struct SceneValueHolder {
 };
 // Null for a type the scene library does not hold.
 void* sceneValueOf(int type, void* parserValue, SceneValueHolder& holder);
+
+// The IS list of a Script or PROTO-instance record that holds the links of a
+// declaration kind (1 exposedField, 2 field, 3 eventOut, 4 eventIn); null for
+// another kind.
+template <typename Record> VpMFIS* krPFisListOfKind(Record* record, int kind) {
+    switch (kind) {
+    case 1:
+        return &record->exposedFieldIS;
+    case 2:
+        return &record->fieldIS;
+    case 3:
+        return &record->eventOutIS;
+    case 4:
+        return &record->eventInIS;
+    default:
+        return nullptr;
+    }
+}
