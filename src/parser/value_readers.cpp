@@ -671,20 +671,27 @@ int64_t pixelCount(const KrSFImage& image) {
     return pixels;
 }
 
+// The header alone must not decide how much memory is taken: a few bytes can
+// claim two thousand million pixels. The array grows with the pixels actually
+// read, so its size stays in proportion to the input.
 int readImagePixels(KrSFImage& image) {
+    constexpr int64_t kFirstCapacity = 4096;
     int64_t count = pixelCount(image);
     if (count == 0)
         return 0;
-    if (count > 0)
-        image.pixels = static_cast<uint32_t*>(krMalloc(count * sizeof(uint32_t)));
-    if (image.pixels == nullptr) {
+    if (count < 0) {
         krPFwarning("allocSFImagePixels", "cannot allocate memory for pixels of SFImage.");
         return kNoMemory;
     }
+    int64_t capacity = 0;
     for (int64_t i = 0; i < count; ++i) {
         Token token;
         if (skipTo(token, isInteger) != 0)
             return kEndOfInput;
+        if (i == capacity) {
+            capacity = std::min(count, std::max(kFirstCapacity, 2 * capacity));
+            image.pixels = static_cast<uint32_t*>(krRealloc(image.pixels, capacity * sizeof(uint32_t)));
+        }
         if (textToULong(token.text, &image.pixels[i]) != 0)
             return -1;
     }

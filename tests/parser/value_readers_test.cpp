@@ -201,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CutInsideList", "point [ 1 2 3, 4", -1, ""},
                       FailureCase{"CutInsideString", "strings [ \"a\" \"b", -1, ""},
                       FailureCase{"CutInsideImage", "image 2 2 1 1 2", -1, ""},
+                      FailureCase{"ImageHeaderClaimsMoreThanTheInput", "image 2 555555555 1 1 2", -1, ""},
                       FailureCase{"NegativeImageSize", "image -1 2 3", -5,
                                   "cannot allocate memory for pixels of SFImage."},
                       FailureCase{"ImageSizeOverflows", "image 65536 65536 4 1", -5,
