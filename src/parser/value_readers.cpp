@@ -664,11 +664,12 @@ namespace {
 int64_t pixelCount(const KrSFImage& image) {
     if (image.width < 0 || image.height < 0 || image.components < 0)
         return -1;
+    constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
     int64_t pixels = int64_t{image.width} * image.height;
-    int64_t bytes = pixels * std::max<int64_t>(image.components, 1);
-    if (pixels > std::numeric_limits<int32_t>::max() || bytes > std::numeric_limits<int32_t>::max())
+    if (pixels > kLimit)
         return -1;
-    return pixels;
+    int64_t bytes = pixels * std::max<int64_t>(image.components, 1);
+    return bytes > kLimit ? -1 : pixels;
 }
 
 // The header alone must not decide how much memory is taken: a few bytes can

@@ -208,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "cannot allocate memory for pixels of SFImage."},
                       FailureCase{"ImageBytesOverflow", "image 40000 40000 3 1", -5,
                                   "cannot allocate memory for pixels of SFImage."},
+                      FailureCase{"ImageBytesOverflow64Bits", "image 2147483647 2147483647 2147483647 1", -5,
+                                  "cannot allocate memory for pixels of SFImage."},
                       FailureCase{"RefusedList", "badpoint [ 1 2 3 ]", -1, ""},
                       FailureCase{"RefusedStrings", "badstrings [ \"a\" b ]", -1, ""},
                       FailureCase{"RefusedString", "badstring \"a\"", -1, ""},
