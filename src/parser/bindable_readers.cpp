@@ -101,9 +101,6 @@ int fillDefaultNavigationInfo(KrWorld* world, int version) {
     return addTypes(&info.type, {"WALK", "EXAMINE", "FLY"}, "krPFsetDefaultNavigationInfo");
 }
 
-constexpr int kExposedField = 1;
-constexpr int kEventIn = 3;
-constexpr int kEventOut = 4;
 constexpr int kNoMemory = -5;
 constexpr int kAuthoringFromArguments = 33;
 

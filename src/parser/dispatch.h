@@ -13,10 +13,19 @@ struct VpNodeList;
 
 // One row of a node type's field table; a row of type 0 ends the table.
 struct VpFieldInfo {
-    int32_t kind; // 0 VRML 1.0 field, 1 exposedField, 2 field, 3 eventOut, 4 eventIn
+    int32_t kind; // VpDeclarationKind
     int32_t type; // KrVRMLFieldType
     int32_t id;   // KrVRMLFieldKind
     char name[32];
+};
+
+// Declaration kinds of VpFieldInfo::kind and VpFieldList::kind.
+enum VpDeclarationKind : int32_t {
+    kFieldVrml10 = 0,
+    kExposedField = 1,
+    kField = 2,
+    kEventOut = 3,
+    kEventIn = 4,
 };
 
 // The nine slots of a node reader, in table order. An empty slot means the

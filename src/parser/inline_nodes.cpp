@@ -23,15 +23,11 @@ int serialCounter = 1;
 VpNodeList* queueHead = nullptr;
 VpNodeList* queueTail = nullptr;
 
-constexpr int kVrml1Field = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-
 constexpr VpFieldInfo kInlineFields[] = {
     {kExposedField, krGEmfString, krGEfieldUrl, "url"},
     {kField, krGEsfVec3f, krGEfieldBboxCenter, "bboxCenter"},
     {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
-    {kVrml1Field, krGEmfString, krGEfieldName, "name"},
+    {kFieldVrml10, krGEmfString, krGEfieldName, "name"},
     {0, 0, 0, ""},
 };
 

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventOut = 3;
-constexpr int kEventIn = 4;
-
 // PROTO names of node types the parser reads itself.
 constexpr const char* kBuiltInNames[] = {"Kavo_BindSharedNode", "Kavo_Appearance"};
 

@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventOut = 3;
-constexpr int kEventIn = 4;
 constexpr int kAuthoringFromArguments = 33;
 
 // An instance whose body holds an instance of itself, directly or through

@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kEventOut = 3;
-constexpr int kEventIn = 4;
-
 int routeLookupFlag = 0;
 
 // The names of the ROUTE being read, taken over by its record.

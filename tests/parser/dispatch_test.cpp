@@ -60,6 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"Scale", -1, krGEfieldEmptyName, 0},
                       SearchCase{"", -1, krGEfieldEmptyName, 0}));
 
+// Event names say which way an event goes; a row's declaration kind must
+// agree, or ROUTE and PROTO checks see an eventIn as an eventOut.
+TEST(FieldTables, EventRowsCarryTheKindTheirNameSays) {
+    for (int type = 1; type <= krGEVRMLTypeCount; ++type) {
+        const VpNodeReader* reader = krPFnodeReader(type);
+        if (reader == nullptr || reader->getFieldInfo == nullptr)
+            continue;
+        for (const VpFieldInfo* row = reader->getFieldInfo(); row->type != 0; ++row) {
+            const std::string name = row->name;
+            SCOPED_TRACE(std::to_string(type) + " " + name);
+            if (name.starts_with("set_")) {
+                EXPECT_EQ(row->kind, kEventIn);
+            }
+            if (name.ends_with("_changed") || name == "isBound" || name == "isActive" ||
+                name == "bindTime") {
+                EXPECT_EQ(row->kind, kEventOut);
+            }
+        }
+    }
+}
+
 int createCount = 0;
 void* createFails() {
     ++createCount;

@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-
 constexpr VpFieldInfo kAppearanceFields[] = {
     {kExposedField, krGEsfNode, krGEfieldMaterial, "material"},
     {kExposedField, krGEsfNode, krGEfieldTexture, "texture"},

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kEventOut = 3;
-
 constexpr VpFieldInfo kAudioClipFields[] = {
     {kExposedField, krGEsfString, krGEfieldDescription, "description"},
     {kExposedField, krGEsfBool, krGEfieldLoop, "loop"},

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int kFieldVrml10 = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventOut = 3;
-constexpr int kEventIn = 4;
 constexpr int kNoMemory = -5;
 
 // A VRML 1.0 camera without position stands one unit in front of the

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kExposedField = 1;
 
 // What tells the four readers apart: their record, its one list, the element
 // slot they fill, the world node they make and the texts of their warnings.

@@ -87,7 +87,6 @@ int addTimeOutHandlers(VpNodeList* record, int slot, int taskType) {
 
 // --- Family slots -----------------------------------------------------------------------
 
-constexpr int kFieldVrml10 = 0;
 constexpr int32_t kInlineScript = krScriptInline;
 
 constexpr VpFieldInfo kEventHandlerFields[] = {

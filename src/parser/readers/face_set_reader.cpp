@@ -32,10 +32,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kFieldVrml10 = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventIn = 4;
 constexpr int kCannotAttach = 100;
 
 constexpr VpFieldInfo kFields[] = {
@@ -515,7 +511,6 @@ const char* failureText(int step) {
 
 // --- Traversals
 // -------------------------------------------------------------------------------------
-
 
 int trvIndexedFaceSet10(VpNodeList* record) {
     const char* name = "trvIndexedFaceSet10";

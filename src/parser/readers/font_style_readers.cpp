@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kFieldVrml10 = 0;
-constexpr int kField = 2;
 constexpr int kNoMemory = -5;
 
 // --- FontStyle ---------------------------------------------------------------------------

@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventIn = 4;
 constexpr int kNoMemory = -5;
 constexpr int kNotAttached = 100;
 constexpr int kUnsupportedNode = 204;
@@ -136,7 +133,6 @@ int nameLeafNode(KrNode& head, const VpNodeList* record) {
     head.comment[1] = krStrdup(record->defName);
     return head.comment[1] != nullptr ? 0 : kNoMemory;
 }
-
 
 template <typename Record> const Record* cellData(const VpSFNode& cell) {
     if (cell.count < 1 || cell.first == nullptr)

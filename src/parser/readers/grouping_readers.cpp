@@ -154,13 +154,6 @@ constexpr FieldStore kCollisionStores[] = {
 
 // --- Field tables ----------------------------------------------------------------------
 
-// Declaration kinds of the rows.
-constexpr int kVrml1Field = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventOut = 3;
-constexpr int kEventIn = 4;
-
 constexpr VpFieldInfo kGroupFields[] = {
     {kExposedField, krGEmfNode, krGEfieldChildren, "children"},
     {kField, krGEsfVec3f, krGEfieldBboxCenter, "bboxCenter"},
@@ -171,7 +164,7 @@ constexpr VpFieldInfo kGroupFields[] = {
 };
 
 constexpr VpFieldInfo kSeparatorFields[] = {
-    {kVrml1Field, krGEsfEnum, krGEfieldRenderCulling, "renderCulling"},
+    {kFieldVrml10, krGEsfEnum, krGEfieldRenderCulling, "renderCulling"},
     {0, 0, 0, ""},
 };
 
@@ -190,14 +183,14 @@ constexpr VpFieldInfo kTransformFields[] = {
     {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
     {kEventIn, krGEmfNode, krGEfieldAddChildren, "addChildren"},
     {kEventIn, krGEmfNode, krGEfieldRemoveChildren, "removeChildren"},
-    {kVrml1Field, krGEsfVec3f, krGEfieldScaleFactor, "scaleFactor"},
+    {kFieldVrml10, krGEsfVec3f, krGEfieldScaleFactor, "scaleFactor"},
     {0, 0, 0, ""},
 };
 
 constexpr VpFieldInfo kSwitchFields[] = {
     {kExposedField, krGEmfNode, krGEfieldChoice, "choice"},
     {kExposedField, krGEsfInt32, krGEfieldWhichChoice, "whichChoice"},
-    {kVrml1Field, krGEsfInt32, krGEfieldWhichChild, "whichChild"},
+    {kFieldVrml10, krGEsfInt32, krGEfieldWhichChild, "whichChild"},
     {0, 0, 0, ""},
 };
 

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kEventOut = 3;
-constexpr int kEventIn = 4;
 constexpr int kAuthoringFromArguments = 33;
 
 // What tells the six readers apart.

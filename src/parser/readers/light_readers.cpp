@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kFieldVrml10 = 0;
-constexpr int kExposedField = 1;
 constexpr int kNoMemory = -5;
 
 // VRML 1.0 puts a light without location one unit in front of the origin.

@@ -31,10 +31,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kFieldVrml10 = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventIn = 4;
 constexpr int kCannotAttach = 100;
 constexpr double kLineCreaseAngle = 0.5;
 
@@ -416,7 +412,6 @@ int trvIndexedLineSet10(VpNodeList* record) {
     setNextAfterSubtree(record);
     return 0;
 }
-
 
 // A line set that makes no line is skipped, as a face set is: the rest of
 // the file is still read.

@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int kFieldVrml10 = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventOut = 3;
 constexpr int kNoMemory = -5;
 constexpr int kUnknownMime = 0;
 

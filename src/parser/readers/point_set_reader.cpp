@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kFieldVrml10 = 0;
 constexpr int kNoMemory = -5;
 constexpr int kNotAttached = 100;
 
@@ -55,7 +53,6 @@ void setNextAfterSubtree(VpNodeList* record) {
     record->nextAfterSubtree =
         record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
 }
-
 
 VpMaterial* materialInForce(const char* functionName) {
     VpNodeList* record = recordInForce(krPEelementMaterial);

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int kFieldVrml10 = 0;
-constexpr int kField = 2;
 constexpr int kNoMemory = -5;
 constexpr int kAppearanceNotAttached = 100;
 

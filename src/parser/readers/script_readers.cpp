@@ -103,10 +103,6 @@ int krPFaddKrScriptInKrObjExtension(KrObj* object, const char* procedure, int sc
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventOut = 3;
-constexpr int kEventIn = 4;
 constexpr int kAuthoringFromArguments = 33;
 constexpr int kDefMark = 1;
 constexpr int kUseMark = 2;

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kExposedField = 1;
-constexpr int kEventOut = 3;
 constexpr int kAuthoringFromArguments = 33;
 
 // Where an exposedField's value lives in its record.

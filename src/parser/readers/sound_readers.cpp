@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr int kFieldVrml10 = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
 constexpr int kNoMemory = -5;
 
 // --- AmbientSound ---------------------------------------------------------------------------

@@ -23,17 +23,12 @@
 
 namespace {
 
-constexpr int kVrml1Field = 0;
-constexpr int kExposedField = 1;
-constexpr int kField = 2;
-constexpr int kEventIn = 4;
-
 // The writer's Live3D bit that tells it the input holds a spin group.
 constexpr int kSpinGroupBit = 1;
 
 constexpr VpFieldInfo kSpinGroupFields[] = {
-    {kVrml1Field, krGEsfRotation, krGEfieldRotation, "rotation"},
-    {kVrml1Field, krGEsfBool, krGEfieldLocal, "local"},
+    {kFieldVrml10, krGEsfRotation, krGEfieldRotation, "rotation"},
+    {kFieldVrml10, krGEsfBool, krGEfieldLocal, "local"},
     {0, 0, 0, ""},
 };
 
@@ -46,8 +41,8 @@ constexpr VpFieldInfo kAnchorFields[] = {
     {kField, krGEsfVec3f, krGEfieldBboxSize, "bboxSize"},
     {kEventIn, krGEmfNode, krGEfieldAddChildren, "addChildren"},
     {kEventIn, krGEmfNode, krGEfieldRemoveChildren, "removeChildren"},
-    {kVrml1Field, krGEmfString, krGEfieldName, "name"},
-    {kVrml1Field, krGEsfEnum, krGEfieldMap, "map"},
+    {kFieldVrml10, krGEmfString, krGEfieldName, "name"},
+    {kFieldVrml10, krGEsfEnum, krGEfieldMap, "map"},
     {0, 0, 0, ""},
 };
 

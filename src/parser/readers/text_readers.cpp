@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kFieldVrml10 = 0;
-constexpr int kExposedField = 1;
 constexpr int kNoMemory = -5;
 constexpr int kAppearanceNotAttached = 100;
 constexpr int kFontStyleNotSet = 140;
