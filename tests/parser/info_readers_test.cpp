@@ -123,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                                         "DEF BackgroundTextureType Info { string \"3\" }\n"
                                         "DEF KavoAvatarRoom Info { string \"TRUE\" }\n",
                      0, "textureType 3; locationServer \"wls\"; server \"srv\"; avatarRoom 1"},
+        // A USE of an Info holds no data of its own; its DEF has given the
+        // setting already.
+        SettingsCase{"UseOfAnInfoChangesNothing",
+                     std::string(kV1) + "DEF Archive Info { string \"a.zip\" }\n"
+                                        "Separator { USE Archive }\nUSE Archive\n",
+                     0, "archive \"a.zip\""},
         SettingsCase{"InfoWithoutKnownKeySetsNothing",
                      std::string(kV1) + "DEF title Info { string \"lower case\" }\n"
                                         "Info { string \"no name\" }\n"

@@ -163,7 +163,9 @@ int krPFsrhInfo(VpFieldList* field) {
 
 int krPFtrvInfo(VpNodeList* record) {
     const auto* info = static_cast<const VpInfo*>(record->nodeData);
-    if (record->defName != nullptr && record->defName[0] != '\0') {
+    // A USE of an Info is traversed as itself and holds no data: its DEF has
+    // applied the setting already, so the USE changes nothing.
+    if (info != nullptr && record->defName != nullptr && record->defName[0] != '\0') {
         int result = applySetting(record, record->defName, info->string, krPFgetKrWorld());
         if (result != 0)
             return result;
