@@ -449,6 +449,12 @@ int krPFtrvNode(VpNodeList* record) {
         skipRecordUnderWay(record);
         return 0;
     }
+    // A record inside a definition used again is traversed once per use. An
+    // object from an earlier traversal already hangs in the tree; a traversal
+    // that makes none (a face set without coordinates in this place) must not
+    // hand that one on, or it would hang under two parents.
+    if (record->kind != krPEnodeUSE)
+        record->obj = nullptr;
     BorrowedUse borrowed(record);
     return traverseWithSlot(record);
 }
