@@ -691,7 +691,13 @@ int readImagePixels(KrSFImage& image) {
             return kEndOfInput;
         if (i == capacity) {
             capacity = std::min(count, std::max(kFirstCapacity, 2 * capacity));
-            image.pixels = static_cast<uint32_t*>(krRealloc(image.pixels, capacity * sizeof(uint32_t)));
+            // On failure the old array stays with the image, for its release.
+            auto* grown = static_cast<uint32_t*>(krRealloc(image.pixels, capacity * sizeof(uint32_t)));
+            if (grown == nullptr) {
+                krPFwarning("allocSFImagePixels", "cannot allocate memory for pixels of SFImage.");
+                return kNoMemory;
+            }
+            image.pixels = grown;
         }
         if (textToULong(token.text, &image.pixels[i]) != 0)
             return -1;
