@@ -1,4 +1,4 @@
-// Receive rings and send queues (the krcpbuff module).
+// Receive rings and send queues.
 //
 // A connection's reads append to its receive ring, from which the dispatcher
 // takes whole packets. What a socket will not take at once waits in the

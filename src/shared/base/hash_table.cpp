@@ -11,7 +11,7 @@
 
 namespace {
 
-// A grown table spreads keys by all their bytes: the specified hash
+// A grown table spreads keys by all their bytes: the record kinds' own hash
 // functions have too few distinct values for a large table (the id hash
 // gives fewer than a thousand, the string hash about 65,000 for a world's
 // half a million generated names), so their chains would keep growing with

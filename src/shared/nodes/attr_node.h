@@ -4,7 +4,7 @@
 //
 // The family is written once here. A record kind describes itself (its VRML
 // type, its own fields, its object slot and world list, its warning texts)
-// and each of its specified operations is a one-line call of a template below:
+// and each of its named operations is a one-line call of a template below:
 //
 //   const AttrNodeKind<KrMwNormal> kNormalKind = {krGENormal, &KrObj::pNormal,
 //       &KrWorld::normalNodes, kNormalWorldTexts, initFields, releaseFields, copyFields};
