@@ -7,6 +7,7 @@
 #include "base/field_types.h"
 #include "base/node_types.h"
 #include "color_material_scene.h"
+#include "host/authoring.h"
 #include "nodes/geometry_props.h"
 
 namespace {
@@ -88,14 +89,20 @@ TEST_F(MaterialTest, OwnerOfAnotherTypeWarnsAndIsSkipped) {
     EXPECT_DOUBLE_EQ(material->shininess, 0.9);
 }
 
-TEST_F(MaterialTest, UnknownKindWarnsAndUpdatesNoOwner) {
+TEST_F(MaterialTest, UnknownKindStoresNothingYetUpdatesTheOwners) {
+    // Without owners there is no update to give a result.
+    KrSFColor red{1, 0, 0};
+    EXPECT_EQ(set(krGEfieldColor, krGEsfColor, &red), 0);
+    EXPECT_EQ(capture.take(), "KrWarning: krGFsetMaterialField : invalid field kind (color)\n");
+
     KrObj* sphere = object(krGESphere, krNewSphereLeaf());
     sizeMaterial(sphere->firstLeaf, 1);
     ASSERT_EQ(krGFattachMaterialToShape(sphere, material), 0);
-    KrSFColor red{1, 0, 0};
-    EXPECT_EQ(set(krGEfieldColor, krGEsfColor, &red), -1);
+    EXPECT_EQ(set(krGEfieldColor, krGEsfColor, &red), 0);
     EXPECT_EQ(capture.take(), "KrWarning: krGFsetMaterialField : invalid field kind (color)\n");
-    EXPECT_EQ(flat(materialOf(sphere->firstLeaf).diffuseColor), (std::vector<double>{0, 0, 0}));
+    EXPECT_DOUBLE_EQ(material->diffuseColor.r, 0.8);
+    EXPECT_EQ(flat(materialOf(sphere->firstLeaf).diffuseColor),
+              (std::vector<double>{0.8, 0.8, 0.8}));
 }
 
 TEST_F(MaterialTest, FieldsAreReadByKind) {
@@ -224,6 +231,41 @@ TEST_F(FaceColorTest, ColorAttachedToASphereIsStoredWithAWarning) {
     EXPECT_EQ(krGFattachColorToShape(sphere, color), 0);
     EXPECT_EQ(sphere->pColor, color);
     EXPECT_EQ(capture.take(), "KrWarning: krGFattachColorToShape: Sphere is not supported.\n");
+}
+
+// An authoring trial that recolours a face set through its Material and its
+// Color gives both nodes, and the leaves that follow them, their colours back
+// when it is abandoned.
+TEST_F(FaceColorTest, AbandonedTrialRestoresMaterialAndColor) {
+    KrObj* face = faceSet(krGEIndexedFaceSet, {2, 0, 1});
+    ASSERT_EQ(krGFattachColorToShape(face, color), 0);
+    KrSFColor red{1, 0, 0};
+    ASSERT_EQ(
+        krGFsetNodeField(&material->head.head, nullptr, krGEfieldDiffuseColor, krGEsfColor, &red),
+        0);
+
+    Auth_BackUpStart();
+    for (KrSFColor trial : {KrSFColor{0, 0, 1}, KrSFColor{0, 1, 1}}) {
+        ASSERT_EQ(krGFsetNodeField(&material->head.head, nullptr, krGEfieldDiffuseColor,
+                                   krGEsfColor, &trial),
+                  0);
+    }
+    KrMFColor trialColors = colors({{1, 1, 0}, {0, 1, 1}, {1, 0, 1}});
+    ASSERT_EQ(
+        krGFsetNodeField(&color->head.head, nullptr, krGEfieldColor, krGEmfColor, &trialColors), 0);
+    krGFclearMFColor(&trialColors);
+    EXPECT_DOUBLE_EQ(material->diffuseColor.b, 1.0);
+    Auth_BackUpStop();
+
+    EXPECT_EQ((std::vector<double>{material->diffuseColor.r, material->diffuseColor.g,
+                                   material->diffuseColor.b}),
+              (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(flat(color->color), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(flat(materialOf(face->firstLeaf).diffuseColor),
+              (std::vector<double>{0, 0, 1, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(material->head.head.backupList, nullptr);
+    EXPECT_EQ(color->head.head.backupList, nullptr);
+    EXPECT_EQ(capture.text(), "");
 }
 
 class AppearanceTest : public MaterialTest {

@@ -171,7 +171,9 @@ TEST_F(CoordinateTest, SettersRefuseOtherKindsInTheirOwnWords) {
     ASSERT_EQ(krGFattachColorToShape(faceSet, color), 0);
     capture.take();
     KrMFVec3f list = points({{1, 1, 1}});
-    EXPECT_EQ(krGFsetColorField(&color->head.head, krGEfieldPoint, krGEmfVec3f, &list), -1);
+    // The Color stores nothing for another kind, yet updates its owners and
+    // gives their result.
+    EXPECT_EQ(krGFsetColorField(&color->head.head, krGEfieldPoint, krGEmfVec3f, &list), 0);
     EXPECT_EQ(krGFsetCoordinateField(&coordinate->head.head, krGEfieldVector, krGEmfVec3f, &list),
               -1);
     EXPECT_EQ(capture.take(), "KrWarning: krGFsetColorField : invalid field kind (point)\n"

@@ -277,6 +277,37 @@ TEST_F(MovieTextureNodeTest, SpeedPassesOnToTheMoviesOfTheOwners) {
     EXPECT_EQ(queuedIntervals(), std::vector<uint32_t>{125});
 }
 
+TEST_F(MovieTextureNodeTest, EachFieldHasANamedGetter) {
+    KrSFBool loop = 1;
+    double speed = 2.5, start = 10, stop = 20;
+    set(krGEfieldLoop, krGEsfBool, &loop);
+    set(krGEfieldSpeed, krGEsfFloat, &speed);
+    set(krGEfieldStartTime, krGEsfTime, &start);
+    set(krGEfieldStopTime, krGEsfTime, &stop);
+    struct {
+        const char* name;
+        int (*getter)(KrMwMovieTexture*, int*, void**);
+        int dataType;
+        double value;
+    } cases[] = {
+        {"loop", krSFgetMovieTextureLoop, krGEsfBool, 1},
+        {"speed", krSFgetMovieTextureSpeed, krGEsfFloat, 2.5},
+        {"startTime", krSFgetMovieTextureStartTime, krGEsfTime, 10},
+        {"stopTime", krSFgetMovieTextureStopTime, krGEsfTime, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int dataType = 0;
+        void* value = nullptr;
+        ASSERT_EQ(c.getter(node, &dataType, &value), 0);
+        EXPECT_EQ(dataType, c.dataType);
+        ASSERT_NE(value, nullptr);
+        const double got = c.dataType == krGEsfBool ? *static_cast<KrSFBool*>(value)
+                                                    : *static_cast<double*>(value);
+        EXPECT_EQ(got, c.value);
+    }
+}
+
 TEST_F(MovieTextureNodeTest, UrlIsRefusedOnGetAndUnknownKindsBothWays) {
     int dataType = 0;
     void* value = nullptr;

@@ -9,6 +9,7 @@
 #include "base/mf_values.h"
 #include "base/node_types.h"
 #include "base/slist.h"
+#include "host/url_cache.h"
 #include "nodes/interpolator.h"
 #include "nodes/node_head.h"
 #include "nodes/proto.h"
@@ -209,6 +210,21 @@ TEST_F(ScriptProtoTest, InstanceForwardsThroughItsMappings) {
     krGFdeleteKrProtoInstance(copy);
     krGFdeleteKrProtoInstance(instance);
     krGFdeleteKrMwInterpolator(target);
+}
+
+TEST(ScriptFileTest, AScriptFileThatIsNotThereYetIsNamedOnceAndStillStandsForIt) {
+    krResetFlags();
+    KrWorld* world = krNewWorld("file:///scene.wrl");
+    ASSERT_NE(world, nullptr);
+    KrDiagnosticCapture capture;
+    KrUrlHash* entry = krRegisterAndEvalScriptFile(world, "missing.tcl", krScriptTcl);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(capture.take(), "KrWarning: Can not read script file. Maybe network is slow " +
+                                  std::string(krGetUrl(entry)) + "\n");
+    EXPECT_EQ(krRegisterAndEvalScriptFile(world, "missing.tcl", krScriptTcl), entry);
+    EXPECT_EQ(capture.take(), "");
+    EXPECT_EQ(krDeleteWorld(world), 0);
+    krResetFlags();
 }
 
 } // namespace

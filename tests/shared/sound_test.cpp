@@ -12,6 +12,7 @@
 #include "base/node_types.h"
 #include "event_recorder.h"
 #include "host/audio_device.h"
+#include "host/authoring.h"
 #include "host/links.h"
 #include "host/startup.h"
 #include "nodes/sound_leaf.h"
@@ -504,6 +505,38 @@ TEST_F(AudioClipTest, UrlIsNotGivenOutAndUnknownKindsAreRefused) {
               "KrWarning: krSFsetAudioClipField : invalid field kind. 'url'\n");
 }
 
+TEST_F(AudioClipTest, EachFieldHasANamedGetter) {
+    double start = 10, stop = 20, pitch = 1.5;
+    KrSFBool loop = 1;
+    set(krGEfieldStartTime, krGEsfTime, &start);
+    set(krGEfieldStopTime, krGEsfTime, &stop);
+    set(krGEfieldLoop, krGEsfBool, &loop);
+    set(krGEfieldPitch, krGEsfFloat, &pitch);
+    set(krGEfieldDescription, krGEsfString, const_cast<char*>("chime"));
+    struct {
+        const char* name;
+        int (*getter)(KrMwAudioClip*, int*, void**);
+        int dataType;
+        const void* place;
+    } cases[] = {
+        {"startTime", krSFgetAudioClipStartTime, krGEsfTime, &clip->startTime},
+        {"stopTime", krSFgetAudioClipStopTime, krGEsfTime, &clip->stopTime},
+        {"loop", krSFgetAudioClipLoop, krGEsfBool, &clip->loop},
+        {"pitch", krSFgetAudioClipPitch, krGEsfFloat, &clip->pitchReadOut},
+        {"description", krSFgetAudioClipDescription, krGEsfString, clip->description},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int dataType = 0;
+        void* value = nullptr;
+        ASSERT_EQ(c.getter(clip, &dataType, &value), 0);
+        EXPECT_EQ(dataType, c.dataType);
+        EXPECT_EQ(value, c.place);
+    }
+    EXPECT_EQ(clip->pitchReadOut, 1.5);
+    EXPECT_STREQ(clip->description, "chime");
+}
+
 // --- Sound node
 // -----------------------------------------------------------------------------------
 
@@ -563,6 +596,58 @@ TEST_F(SoundNodeTest, FloatFieldsGoToTheLeafAndItsSourceAndComeBackAsDoubles) {
     ASSERT_EQ(krGFsetNodeField(&obj->head, nullptr, krGEfieldDirection, krGEsfVec3f, &direction),
               0);
     EXPECT_EQ(sound->source->direction.x, 1.0);
+}
+
+TEST_F(SoundNodeTest, NamedSettersReachTheLeafAndItsSourceWithoutABackup) {
+    using Setter = int (*)(KrObj*, int, void*);
+    struct {
+        const char* name;
+        Setter setter;
+        double value;
+        float KrMwSound::*leaf;
+        float Kr3dSoundSource::*source;
+    } floats[] = {
+        {"intensity", krSFsetMwSoundIntensity, 0.25, &KrMwSound::intensity,
+         &Kr3dSoundSource::intensity},
+        {"priority", krSFsetMwSoundPriority, 0.5, &KrMwSound::priority, &Kr3dSoundSource::priority},
+        {"minFront", krSFsetMwSoundMinFront, 2, &KrMwSound::minFront, &Kr3dSoundSource::minFront},
+        {"maxFront", krSFsetMwSoundMaxFront, 20, &KrMwSound::maxFront, &Kr3dSoundSource::maxFront},
+        {"minBack", krSFsetMwSoundMinBack, 3, &KrMwSound::minBack, &Kr3dSoundSource::minBack},
+        {"maxBack", krSFsetMwSoundMaxBack, 30, &KrMwSound::maxBack, &Kr3dSoundSource::maxBack},
+    };
+    // The field setter keeps old values for an authoring trial; the named
+    // setters are what it calls after that, and keep nothing.
+    Auth_BackUpStart();
+    for (auto& c : floats) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.setter(obj, krGEsfFloat, &c.value), 0);
+        EXPECT_EQ(sound->*c.leaf, float(c.value));
+        EXPECT_EQ(sound->source->*c.source, float(c.value));
+    }
+    KrSFBool spatialize = 1;
+    ASSERT_EQ(krSFsetMwSoundSpatialize(obj, krGEsfBool, &spatialize), 0);
+    EXPECT_EQ(sound->spatialize, 1);
+    EXPECT_EQ(sound->source->spatialize, 1);
+    KrSFVec3f direction{1, 0, 0}, location{0, 2, 0};
+    ASSERT_EQ(krSFsetMwSoundDirection(obj, krGEsfVec3f, &direction), 0);
+    ASSERT_EQ(krSFsetMwSoundLocation(obj, krGEsfVec3f, &location), 0);
+    EXPECT_EQ(sound->direction.x, 1.0);
+    EXPECT_EQ(sound->source->direction.x, 1.0);
+    EXPECT_EQ(sound->location.y, 2.0);
+    EXPECT_EQ(sound->source->location.y, 2.0);
+    EXPECT_EQ(obj->head.backupList, nullptr);
+    Auth_BackUpStop();
+    EXPECT_EQ(sound->intensity, 0.25f);
+
+    // A value of another type is refused, and so is an object without its leaf.
+    EXPECT_EQ(krSFsetMwSoundDirection(obj, krGEsfFloat, &location), -1);
+    EXPECT_EQ(capture.take(), "KrWarning: krSFsetMwSoundDirection : wrong data type for "
+                              "'direction'.\n");
+    KrObj* bare = nullptr;
+    ASSERT_EQ(krNewKrObj(world, &bare, 1), 0);
+    ASSERT_EQ(krMakeItTopObj(bare, "scene.wrl"), 0);
+    EXPECT_EQ(krSFsetMwSoundLocation(bare, krGEsfVec3f, &location), -1);
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST_F(SoundNodeTest, ObjectWithoutItsSoundLeafRefusesTheFields) {

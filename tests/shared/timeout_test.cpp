@@ -93,19 +93,32 @@ TEST_F(TimeOutTest, EqualDueTimesGoBehindTheHeadButInFrontOfTheOthers) {
     EXPECT_EQ(world->timeOuts, nullptr);
 }
 
-TEST_F(TimeOutTest, APeriodicHandlerRunsOncePerWakeUpAndStopsWhenItsCallbackSaysSo) {
+TEST_F(TimeOutTest, APeriodicHandlerCatchesUpAndStopsWhenItsCallbackSaysSo) {
     krAddNativeTimeOutHandler(&owner, 100, note, "tick", 1);
     clock.set({10, 450});
     EXPECT_EQ(krWakeUpTask(world), 0);
-    EXPECT_EQ(runs.size(), 1u) << "due at 100, 200, 300 and 400, but one run per wake-up";
+    EXPECT_EQ(runs.size(), 4u) << "due at 100, 200, 300 and 400, all before the wake-up";
     ASSERT_NE(world->timeOuts, nullptr);
-    EXPECT_EQ(world->timeOuts->dueMilliseconds, 200u) << "counted from the old due time";
+    EXPECT_EQ(world->timeOuts->dueMilliseconds, 500u) << "counted from the old due time";
+    EXPECT_EQ(krWakeUpTask(world), 0);
+    EXPECT_EQ(runs.size(), 4u) << "nothing is due until 500";
+    periodicResult = 1;
+    clock.set({10, 700});
+    EXPECT_EQ(krWakeUpTask(world), 0);
+    EXPECT_EQ(runs.size(), 5u);
+    EXPECT_EQ(world->timeOuts, nullptr);
+}
+
+TEST_F(TimeOutTest, APeriodicHandlerAtTheClocksLastMomentRunsOncePerWakeUp) {
+    // The due time cannot move past the clock's end, so the handler stays due.
+    clock.set({-1, 999});
+    ASSERT_NE(krAddNativeTimeOutHandler(&owner, 100, note, "end", 1), nullptr);
+    EXPECT_EQ(krWakeUpTask(world), 0);
+    EXPECT_EQ(runs.size(), 1u);
     EXPECT_EQ(krWakeUpTask(world), 0);
     EXPECT_EQ(runs.size(), 2u);
-    periodicResult = 1;
-    EXPECT_EQ(krWakeUpTask(world), 0);
-    EXPECT_EQ(runs.size(), 3u);
-    EXPECT_EQ(world->timeOuts, nullptr);
+    ASSERT_NE(world->timeOuts, nullptr);
+    EXPECT_EQ(world->timeOuts->dueSeconds, UINT32_MAX);
 }
 
 TEST_F(TimeOutTest, IntervalsThatCannotBeKeptAreRefused) {
@@ -156,11 +169,12 @@ TEST_F(TimeOutTest, FileHandlersKeepTheirTextAndNeverCallIt) {
     EXPECT_EQ(world->timeOuts, tcl);
     EXPECT_EQ(tcl->next, nullptr) << "the one-shot native handler ran (nothing) and left";
 
+    // Due at 10.100 and every 100 ms after: it caught up to the wake-up at 11.
     std::string dump;
     appendTimeOutDump(dump, obj);
     EXPECT_EQ(dump, "  function = (Tcl) tick\n"
                     "  user data = u\n"
-                    "  expire = 10 sec 200 milli_sec\n"
+                    "  expire = 11 sec 100 milli_sec\n"
                     "  cycle = 100\n"
                     "  task type = periodic\n");
 }

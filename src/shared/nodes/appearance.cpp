@@ -186,7 +186,7 @@ int updateMaterialOwners(KrNode* node) {
 #define MATERIAL_FIELD(fieldKind, type, member)                                                    \
     NodeField {                                                                                    \
         .kind = fieldKind, .dataType = type, .offset = offsetof(KrMwMaterial, member),             \
-        .changed = updateMaterialOwners                                                            \
+        .changed = updateMaterialOwners, .backup = true                                            \
     }
 
 const NodeField kMaterialFields[] = {
@@ -423,9 +423,11 @@ int krGFremoveMaterialFromWorld(KrMwMaterial* material) {
 
 int krGFsetMaterialField(KrNode* node, int fieldKind, int dataType, void* value) {
     KR_RECORD_REQUIRE(node != nullptr);
+    // Nothing is stored for another kind, yet the owners are brought up to
+    // date all the same and give the result.
     if (!isMaterialField(fieldKind)) {
         krWarning("%s : invalid field kind (%s)", __func__, fieldKindText(fieldKind));
-        return -1;
+        return updateMaterialOwners(node);
     }
     KR_RECORD_REQUIRE(value != nullptr);
     return setFieldFromTable(kMaterialTable, node, fieldKind, dataType, value);

@@ -252,7 +252,8 @@ const NodeField kColorFields[] = {
      .dataType = krGEmfColor,
      .offset = offsetof(KrMwColor, color),
      .setValue = setColorValue,
-     .changed = updateColorOwners},
+     .changed = updateColorOwners,
+     .backup = true},
 };
 const NodeField kCoordinateFields[] = {
     {.kind = krGEfieldPoint,
@@ -506,7 +507,12 @@ int krGFremoveTextureCoordinateFromWorld(KrMwTextureCoordinate* coordinate) {
 // --- Field access by kind ------------------------------------------------------------------
 
 int krGFsetColorField(KrNode* node, int fieldKind, int dataType, void* value) {
-    return setListField(kColorTable, kKindInParentheses, node, fieldKind, dataType, value);
+    KR_RECORD_REQUIRE(node != nullptr && value != nullptr);
+    // Nothing is stored for another kind, yet the owners are brought up to
+    // date all the same and give the result.
+    if (refuseOtherKind(kColorTable, fieldKind, kKindInParentheses, kColorTable.setterName))
+        return updateColorOwners(node);
+    return setFieldFromTable(kColorTable, node, fieldKind, dataType, value);
 }
 int krGFgetColorField(KrNode* node, int fieldKind, int* pDataType, void** ppValue) {
     return getListField(kColorTable, kKindQuoted, node, fieldKind, pDataType, ppValue);

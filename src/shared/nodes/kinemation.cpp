@@ -101,7 +101,9 @@ bool setOneFloat(KrMFFloat& list, double value) {
 
 bool setBoneMaterial(KrMaterial& material) {
     material.entryCount = 1;
-    return setOneColor(material.ambientColor, {0.2, 0.8, 0.2}) &&
+    // The green of the ambient colour is 8.0, not 0.8: figures have always
+    // shown their bones with it.
+    return setOneColor(material.ambientColor, {0.2, 8.0, 0.2}) &&
            setOneColor(material.diffuseColor, {0, 1, 0}) &&
            setOneColor(material.specularColor, {0, 1, 0}) &&
            setOneColor(material.emissiveColor, {0, 0, 0}) && setOneFloat(material.shininess, 1.0) &&
@@ -443,7 +445,7 @@ int kinSetFrame(KrObj* root, int frame, FrameMode mode, const char* who) {
         return -1;
     if (frame < 0 || frame >= body->frameCount || body->frameRotations == nullptr ||
         body->rootSegment == nullptr) {
-        krWarning("KinSetFrame: out of range (max_frame = %d)", body->frameCount);
+        krError("KinSetFrame: out of range (max_frame = %d)", body->frameCount);
         return kFrameOutOfRange;
     }
     position->frame = frame;

@@ -243,6 +243,14 @@ int updateNode(KrMwMovieTexture* node) {
     return sendIsActive(node);
 }
 
+// A get's answer: the field's data type and where its value lives.
+int handOut(int dataType, void* place, int* pDataType, void** ppValue) {
+    KR_RECORD_REQUIRE(pDataType != nullptr && ppValue != nullptr);
+    *pDataType = dataType;
+    *ppValue = place;
+    return 0;
+}
+
 } // namespace
 
 const AttrNodeKind<KrMwMovieTexture> kMovieTextureKind = {
@@ -524,28 +532,41 @@ int krSFgetMovieTextureField(KrNode* node, int fieldKind, int* pDataType, void**
     KrMwMovieTexture* movieTexture = nodeOf(node);
     switch (fieldKind) {
     case krGEfieldLoop:
-        *pDataType = krGEsfBool;
-        *ppValue = &movieTexture->loop;
-        return 0;
+        return krSFgetMovieTextureLoop(movieTexture, pDataType, ppValue);
     case krGEfieldSpeed:
-        movieTexture->speedReadOut = movieTexture->speed;
-        *pDataType = krGEsfFloat;
-        *ppValue = &movieTexture->speedReadOut;
-        return 0;
+        return krSFgetMovieTextureSpeed(movieTexture, pDataType, ppValue);
     case krGEfieldStartTime:
-        *pDataType = krGEsfTime;
-        *ppValue = &movieTexture->startTime;
-        return 0;
+        return krSFgetMovieTextureStartTime(movieTexture, pDataType, ppValue);
     case krGEfieldStopTime:
-        *pDataType = krGEsfTime;
-        *ppValue = &movieTexture->stopTime;
-        return 0;
+        return krSFgetMovieTextureStopTime(movieTexture, pDataType, ppValue);
     default:
         *pDataType = krGEnoFieldType;
         *ppValue = nullptr;
         // Worded as the set's refusal, not as the shared get refusal.
         return refuseSettingFieldKind("krSFgetMovieTextureField", fieldKind);
     }
+}
+
+int krSFgetMovieTextureLoop(KrMwMovieTexture* node, int* pDataType, void** ppValue) {
+    KR_RECORD_REQUIRE(node != nullptr);
+    return handOut(krGEsfBool, &node->loop, pDataType, ppValue);
+}
+
+int krSFgetMovieTextureSpeed(KrMwMovieTexture* node, int* pDataType, void** ppValue) {
+    KR_RECORD_REQUIRE(node != nullptr);
+    // The record keeps a float; an SFFloat reader takes a double.
+    node->speedReadOut = node->speed;
+    return handOut(krGEsfFloat, &node->speedReadOut, pDataType, ppValue);
+}
+
+int krSFgetMovieTextureStartTime(KrMwMovieTexture* node, int* pDataType, void** ppValue) {
+    KR_RECORD_REQUIRE(node != nullptr);
+    return handOut(krGEsfTime, &node->startTime, pDataType, ppValue);
+}
+
+int krSFgetMovieTextureStopTime(KrMwMovieTexture* node, int* pDataType, void** ppValue) {
+    KR_RECORD_REQUIRE(node != nullptr);
+    return handOut(krGEsfTime, &node->stopTime, pDataType, ppValue);
 }
 
 // A value of another data type would be read in the wrong layout: refused.

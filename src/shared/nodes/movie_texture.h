@@ -106,6 +106,11 @@ int krSFsetMovieTextureSpeed(KrMwMovieTexture* node, int dataType, void* value);
 int krSFsetMovieTextureStartTime(KrMwMovieTexture* node, int dataType, void* value);
 int krSFsetMovieTextureStopTime(KrMwMovieTexture* node, int dataType, void* value);
 int krSFsetMovieTextureUrl(KrMwMovieTexture* node, int dataType, void* value);
+// Each gives the field's data type and a pointer to its value; 0.
+int krSFgetMovieTextureLoop(KrMwMovieTexture* node, int* pDataType, void** ppValue);
+int krSFgetMovieTextureSpeed(KrMwMovieTexture* node, int* pDataType, void** ppValue);
+int krSFgetMovieTextureStartTime(KrMwMovieTexture* node, int* pDataType, void** ppValue);
+int krSFgetMovieTextureStopTime(KrMwMovieTexture* node, int* pDataType, void** ppValue);
 
 // The frame-loop entry: the update of every node of the list (a world's); 0
 // or the first failure.

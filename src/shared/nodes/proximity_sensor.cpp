@@ -10,6 +10,7 @@
 #include "nodes/camera.h"
 #include "nodes/node_head.h"
 #include "nodes/routes.h"
+#include "scene/box_containment.h"
 #include "scene/object.h"
 #include "scene/transform.h"
 #include "scene/world.h"
@@ -24,26 +25,8 @@ void require(bool holds, const char* condition, int line) {
 }
 #define REQUIRE(condition) require((condition), #condition, __LINE__)
 
-constexpr double kTolerance = 0.00001;
-
 KrProximitySensor* leafOf(KrObj* obj) {
     return reinterpret_cast<KrProximitySensor*>(obj->firstLeaf);
-}
-
-bool within(double value, double min, double max) {
-    return min - kTolerance < value && value < max + kTolerance;
-}
-
-// Whether the camera lies in the box, in the sensor object's coordinates, and
-// the camera's transform relative to the sensor object.
-bool intersectViewpointAndCube(const KrRotateTrans& sensorPlace, const KrRotateTrans& cameraPlace,
-                               const KrProximitySensor& box, KrRotateTrans& relative) {
-    KrRotateTrans toSensor{};
-    krRTInverse(sensorPlace, toSensor);
-    krRTMult(toSensor, cameraPlace, relative);
-    const KrSFVec3f& p = relative.t;
-    return within(p.x, box.boxMin.x, box.boxMax.x) && within(p.y, box.boxMin.y, box.boxMax.y) &&
-           within(p.z, box.boxMin.z, box.boxMax.z);
 }
 
 double clockSeconds() {
@@ -102,9 +85,11 @@ int senseCamera(KrObj* sensorObject, KrObj* camera) {
     // A disabled sensor stays silent.
     if (sensor->enabled == 0)
         return 0;
+    // The camera's transform relative to the sensor object, while inside.
     KrRotateTrans relative{};
-    const bool inside = intersectViewpointAndCube(krGFgetWorldRT(sensorObject),
-                                                  krGFgetWorldRT(camera), *sensor, relative);
+    const bool inside =
+        krIntersectViewpointAndCube(krGFgetWorldRT(camera), krGFgetWorldRT(sensorObject),
+                                    sensor->boxMin, sensor->boxMax, relative) == 1;
     const bool active = inside;
     const bool changed = (sensor->isActive == 1) != inside;
     if (changed) {

@@ -601,8 +601,10 @@ KrUrlHash* krRegisterAndEvalScriptFile(KrWorld* world, const char* url, int scri
     // A script file that is not here (yet) is not evaluated; the entry
     // stands for it all the same.
     const char* localFile = krGetLocalFileWithoutLoading(entry);
-    if (localFile == nullptr || localFile[0] == '\0')
+    if (localFile == nullptr || localFile[0] == '\0') {
+        krWarning("Can not read script file. Maybe network is slow %s", krGetUrl(entry));
         return entry;
+    }
     int evaluation = 0;
     if (krScriptEvalFile(world, scriptType, localFile, &evaluation) != 0) {
         krWarning("Script file has error: %s", url);

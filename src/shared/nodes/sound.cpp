@@ -213,15 +213,17 @@ template <std::size_t Index> int setSoundFloat(KrNode* node, void* value) {
 }
 
 template <KrSFVec3f KrMwSound::*Leaf, KrSFVec3f Kr3dSoundSource::*Source>
-int passVectorOn(KrNode* node) {
+int setSoundVector(KrNode* node, void* value) {
     KrMwSound* sound = soundOf(node);
+    sound->*Leaf = *static_cast<const KrSFVec3f*>(value);
     if (sound->source != nullptr)
         sound->source->*Source = sound->*Leaf;
     return 0;
 }
 
-int passSpatializeOn(KrNode* node) {
+int setSoundSpatialize(KrNode* node, void* value) {
     KrMwSound* sound = soundOf(node);
+    sound->spatialize = *static_cast<const KrSFBool*>(value);
     if (sound->source != nullptr)
         sound->source->spatialize = sound->spatialize;
     return 0;
@@ -241,14 +243,14 @@ const NodeField kSoundFields[] = {
      .dataType = krGEsfVec3f,
      .offset = offsetof(KrMwSound, direction),
      .where = soundReadOut,
-     .changed = passVectorOn<&KrMwSound::direction, &Kr3dSoundSource::direction>,
+     .setValue = setSoundVector<&KrMwSound::direction, &Kr3dSoundSource::direction>,
      .backup = true},
     soundFloatRow<0>(krGEfieldIntensity, true),
     {.kind = krGEfieldLocation,
      .dataType = krGEsfVec3f,
      .offset = offsetof(KrMwSound, location),
      .where = soundReadOut,
-     .changed = passVectorOn<&KrMwSound::location, &Kr3dSoundSource::location>,
+     .setValue = setSoundVector<&KrMwSound::location, &Kr3dSoundSource::location>,
      .backup = true},
     soundFloatRow<5>(krGEfieldMaxBack, true),
     soundFloatRow<3>(krGEfieldMaxFront, true),
@@ -260,16 +262,37 @@ const NodeField kSoundFields[] = {
      .dataType = krGEsfBool,
      .offset = offsetof(KrMwSound, spatialize),
      .where = soundReadOut,
-     .changed = passSpatializeOn,
+     .setValue = setSoundSpatialize,
      .backup = true},
 };
 const NodeFieldTable kSoundTable = {"krSFsetMwSoundField", "krSFgetMwSoundField", kSoundFields};
 
-bool knownSoundField(int fieldKind) {
+const NodeField* settableSoundField(int fieldKind) {
     for (const NodeField& field : kSoundFields)
         if (field.kind == fieldKind && field.set == FieldRule::Value)
-            return true;
-    return false;
+            return &field;
+    return nullptr;
+}
+
+bool knownSoundField(int fieldKind) {
+    return settableSoundField(fieldKind) != nullptr;
+}
+
+// A named setter stores the value into the Sound leaf and its 3D sound source
+// as the field setter does, without the field setter's authoring backup.
+int setSoundFieldByName(const char* operation, KrObj* obj, int fieldKind, int dataType,
+                        void* value) {
+    KR_RECORD_REQUIRE(obj != nullptr && value != nullptr);
+    KrNode* node = &obj->head;
+    if (soundOf(node) == nullptr)
+        return -1;
+    const NodeField* field = settableSoundField(fieldKind);
+    // A value of another type would be read in the wrong layout.
+    if (dataType != field->dataType) {
+        krWarning("%s : wrong data type for '%s'.", operation, krGFVRMLFieldKind2Str(fieldKind));
+        return -1;
+    }
+    return field->setValue(node, value);
 }
 
 // The frame step of one Sound leaf.
@@ -451,6 +474,22 @@ int krSFsetAudioClipDescription(KrMwAudioClip* clip, int, void* value) {
     return 0;
 }
 
+int krSFgetAudioClipStartTime(KrMwAudioClip* clip, int* pDataType, void** ppValue) {
+    return krSFgetAudioClipField(&clip->head.head, krGEfieldStartTime, pDataType, ppValue);
+}
+int krSFgetAudioClipStopTime(KrMwAudioClip* clip, int* pDataType, void** ppValue) {
+    return krSFgetAudioClipField(&clip->head.head, krGEfieldStopTime, pDataType, ppValue);
+}
+int krSFgetAudioClipLoop(KrMwAudioClip* clip, int* pDataType, void** ppValue) {
+    return krSFgetAudioClipField(&clip->head.head, krGEfieldLoop, pDataType, ppValue);
+}
+int krSFgetAudioClipPitch(KrMwAudioClip* clip, int* pDataType, void** ppValue) {
+    return krSFgetAudioClipField(&clip->head.head, krGEfieldPitch, pDataType, ppValue);
+}
+int krSFgetAudioClipDescription(KrMwAudioClip* clip, int* pDataType, void** ppValue) {
+    return krSFgetAudioClipField(&clip->head.head, krGEfieldDescription, pDataType, ppValue);
+}
+
 int audioClipPlayState(const KrMwAudioClip& clip, double now) {
     if (now < clip.startTime)
         return krMediaInactive;
@@ -578,6 +617,34 @@ int krSFgetMwSoundField(KrNode* node, int fieldKind, int* pDataType, void** ppVa
     if (knownSoundField(fieldKind) && soundOf(node) == nullptr)
         return -1;
     return getFieldFromTable(kSoundTable, node, fieldKind, pDataType, ppValue);
+}
+
+int krSFsetMwSoundIntensity(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldIntensity, dataType, value);
+}
+int krSFsetMwSoundPriority(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldPriority, dataType, value);
+}
+int krSFsetMwSoundMinFront(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldMinFront, dataType, value);
+}
+int krSFsetMwSoundMaxFront(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldMaxFront, dataType, value);
+}
+int krSFsetMwSoundMinBack(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldMinBack, dataType, value);
+}
+int krSFsetMwSoundMaxBack(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldMaxBack, dataType, value);
+}
+int krSFsetMwSoundSpatialize(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldSpatialize, dataType, value);
+}
+int krSFsetMwSoundDirection(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldDirection, dataType, value);
+}
+int krSFsetMwSoundLocation(KrObj* obj, int dataType, void* value) {
+    return setSoundFieldByName(__func__, obj, krGEfieldLocation, dataType, value);
 }
 
 int krSFsetMw3dSound(KrMwSound* sound) {

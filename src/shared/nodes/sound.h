@@ -83,6 +83,12 @@ int krSFsetAudioClipStopTime(KrMwAudioClip* clip, int dataType, void* value);
 int krSFsetAudioClipLoop(KrMwAudioClip* clip, int dataType, void* value);
 int krSFsetAudioClipPitch(KrMwAudioClip* clip, int dataType, void* value);
 int krSFsetAudioClipDescription(KrMwAudioClip* clip, int dataType, void* value);
+// Each answers as krSFgetAudioClipField does for its one field.
+int krSFgetAudioClipStartTime(KrMwAudioClip* clip, int* pDataType, void** ppValue);
+int krSFgetAudioClipStopTime(KrMwAudioClip* clip, int* pDataType, void** ppValue);
+int krSFgetAudioClipLoop(KrMwAudioClip* clip, int* pDataType, void** ppValue);
+int krSFgetAudioClipPitch(KrMwAudioClip* clip, int* pDataType, void** ppValue);
+int krSFgetAudioClipDescription(KrMwAudioClip* clip, int* pDataType, void** ppValue);
 
 // The frame update of a list of AudioClips (a world's); 0.
 int krSFupdateAudioClip(tagSNode* clips);
@@ -103,6 +109,17 @@ int krGFremoveKrMwSound(KrMwSound* sound);
 // Reached through the object that carries the Sound leaf (its first leaf).
 int krSFsetMwSoundField(KrNode* node, int fieldKind, int dataType, void* value);
 int krSFgetMwSoundField(KrNode* node, int fieldKind, int* pDataType, void** ppValue);
+// Store one value into the object's Sound leaf and its 3D sound source, with
+// no authoring backup; -1 when the object carries no Sound leaf.
+int krSFsetMwSoundIntensity(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundPriority(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundMinFront(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundMaxFront(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundMinBack(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundMaxBack(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundSpatialize(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundDirection(KrObj* obj, int dataType, void* value);
+int krSFsetMwSoundLocation(KrObj* obj, int dataType, void* value);
 
 int krSFsetMw3dSound(KrMwSound* sound);
 // The frame step of every Sound leaf of a list (a world's); 0.

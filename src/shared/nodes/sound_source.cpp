@@ -17,7 +17,7 @@
 #include "nodes/movie_texture.h"
 #include "nodes/sound.h"
 #include "nodes/sound_leaf.h"
-#include "scene/bounding_cube.h"
+#include "scene/box_containment.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
 #include "scene/transform.h"
@@ -94,21 +94,6 @@ void directionAngles(const KrSFVec3f& d, double& theta, double& phi) {
         phi = 0.0;
 }
 
-bool earInsideOwnerCube(KrObj* owner, const KrSFVec3f& ear) {
-    const boundingCube* cube = krGetBoundingCube(owner);
-    if (cube == nullptr)
-        return false;
-    KrRotateTrans toOwner;
-    krRTInverse(krGFgetWorldRT(owner), toOwner);
-    KrSFVec3f p;
-    krMultTransRT(toOwner, ear, p);
-    const double point[3] = {p.x, p.y, p.z};
-    for (int axis = 0; axis < 3; ++axis)
-        if (point[axis] < cube->local_min[axis] || point[axis] > cube->local_max[axis])
-            return false;
-    return true;
-}
-
 void computeVolumeAndPan(Kr3dSoundSource& source, const KrRotateTrans* ear) {
     if (ear == nullptr || source.state != krSoundPlaying) {
         source.volume = 0.0;
@@ -118,7 +103,7 @@ void computeVolumeAndPan(Kr3dSoundSource& source, const KrRotateTrans* ear) {
     const KrSFVec3f& position = source.worldTransform.t;
     switch (source.kind) {
     case krSoundKindAmbient: {
-        if (source.owner == nullptr || !earInsideOwnerCube(source.owner, earPosition)) {
+        if (source.owner == nullptr || krIntersectPointAndBCube(earPosition, source.owner) == 0) {
             source.volume = 0.0;
             return;
         }

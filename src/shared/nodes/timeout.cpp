@@ -276,9 +276,10 @@ int krWakeUpTask(KrWorld* world) {
     KrEvent event{};
     event.type = kKrEventTimeOut;
     event.time = {static_cast<int32_t>(wakeUp.seconds), static_cast<int32_t>(wakeUp.milliseconds)};
-    // Each handler runs at most once per wake-up: a periodic handler that is
-    // still due after its run waits for the next one, so a handler that has
-    // fallen far behind cannot keep one wake-up busy.
+    // A periodic handler that is still due after its run runs again now, as
+    // often as its interval fits between its due time and the wake-up; its
+    // interval is never 0, so each run moves it on. Only a due time that can
+    // move no further (at the clock's last second) waits for the next wake-up.
     std::vector<KrTimeOutHandlerList*> nextWakeUp;
     while (world->timeOuts != nullptr && !isLater(dueOf(world->timeOuts), wakeUp)) {
         KrTimeOutHandlerList* handler = world->timeOuts;
@@ -320,11 +321,12 @@ int krWakeUpTask(KrWorld* world) {
             continue;
         }
         if (handler->taskType == kTaskPeriodic && resultWord == 0) {
-            setDue(handler, later(dueOf(handler), handler->interval));
+            const DueTime ran = dueOf(handler);
+            setDue(handler, later(ran, handler->interval));
             KrWorld* home = handler->object != nullptr ? handler->object->world : nullptr;
             if (home == nullptr)
                 krDeleteTimeOutHandler(handler);
-            else if (home == world)
+            else if (home == world && !isLater(dueOf(handler), ran))
                 nextWakeUp.push_back(handler);
             else
                 krInsertTimeOut(home, handler);

@@ -11,23 +11,6 @@ KrVec3 krPointOnLine(const KrVec3& p0, const KrVec3& p1, double t) {
     return {p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y), p0.z + t * (p1.z - p0.z)};
 }
 
-bool krInvertTransform(const KrRotateTrans& rt, KrRotateTrans& inverse) {
-    double determinant = 0.0;
-    krGFRotateDeterminant(rt.m, determinant);
-    // The inverse divides by the determinant: a flat transform would fill
-    // every later test with infinities.
-    if (determinant == 0.0 || !std::isfinite(determinant))
-        return false;
-    KrRotateTrans result{};
-    krRTInverse(rt, result);
-    for (const auto& row : result.m)
-        for (double v : row)
-            if (!std::isfinite(v))
-                return false;
-    inverse = result;
-    return true;
-}
-
 bool krCarryLineIntoFrame(const KrRotateTrans& rt, const KrVec3& p0, const KrVec3& p1, KrVec3& q0,
                           KrVec3& q1) {
     KrRotateTrans inverse{};
@@ -42,21 +25,7 @@ KrVec3 krBoxCorner(const KrVec3& min, const KrVec3& max, int k) {
     return {(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y, (k & 4) ? max.z : min.z};
 }
 
-bool krGetLocalCubeCorners(KrObj* obj, KrVec3& min, KrVec3& max) {
-    const boundingCube* cube = obj != nullptr ? krGetBoundingCube(obj) : nullptr;
-    if (cube == nullptr)
-        return false;
-    min = {cube->local_min[0], cube->local_min[1], cube->local_min[2]};
-    max = {cube->local_max[0], cube->local_max[1], cube->local_max[2]};
-    return true;
-}
-
 namespace {
-
-bool liesWithinBox(const KrVec3& p, const KrVec3& min, const KrVec3& max) {
-    return krLiesWithin(p.x, min.x, max.x) && krLiesWithin(p.y, min.y, max.y) &&
-           krLiesWithin(p.z, min.z, max.z);
-}
 
 // One side of a box, its coordinates permuted so that c is the side's axis
 // and h its value; a and b span its rectangle.
@@ -155,50 +124,12 @@ int krIntersectLineAndCubeSides(const KrVec3& q0, const KrVec3& q1, double* hit,
     return found;
 }
 
-int krIntersectPointAndCube(const KrVec3& point, const KrRotateTrans& rt, const KrVec3& min,
-                            const KrVec3& max) {
-    KrRotateTrans inverse{};
-    if (!krInvertTransform(rt, inverse))
-        return 0;
-    KrVec3 local{};
-    krMultTransRT(inverse, point, local);
-    return liesWithinBox(local, min, max) ? 1 : 0;
-}
-
-int krIntersectPointAndBCube(const KrVec3& point, KrObj* obj) {
-    KrVec3 min{}, max{};
-    if (!krGetLocalCubeCorners(obj, min, max))
-        return 0;
-    return krIntersectPointAndCube(point, krGFgetWorldRT(obj), min, max);
-}
-
-int krIntersectViewpointAndCube(const KrRotateTrans& viewer, const KrRotateTrans& rt,
-                                const KrVec3& min, const KrVec3& max, KrRotateTrans& out) {
-    KrRotateTrans inverse{};
-    if (!krInvertTransform(rt, inverse))
-        return 0;
-    KrVec3 position{};
-    krMultTransRT(inverse, viewer.t, position);
-    if (!liesWithinBox(position, min, max))
-        return 0;
-    krRotateMult(inverse.m, viewer.m, out.m);
-    out.t = position;
-    return 1;
-}
-
-int krIntersectViewpointAndBCube(const KrRotateTrans& viewer, KrObj* obj, KrRotateTrans& out) {
-    KrVec3 min{}, max{};
-    if (!krGetLocalCubeCorners(obj, min, max))
-        return 0;
-    return krIntersectViewpointAndCube(viewer, krGFgetWorldRT(obj), min, max, out);
-}
-
 int krIntersectLineAndCube(const KrVec3& p0, const KrVec3& p1, double* hit, const KrRotateTrans& rt,
                            const KrVec3& min, const KrVec3& max, KrVec3* hitPoint) {
     KrVec3 q0{}, q1{};
     if (!krCarryLineIntoFrame(rt, p0, p1, q0, q1))
         return 0;
-    if (liesWithinBox(q0, min, max)) {
+    if (krLiesWithinBox(q0, min, max)) {
         if (hit != nullptr)
             *hit = 0.0;
         if (hitPoint != nullptr)
@@ -329,7 +260,7 @@ bool isCubeInCube(const KrRotateTrans& m, const KrVec3& minA, const KrVec3& maxA
     KrVec3 corners[8];
     for (int k = 0; k < 8; ++k) {
         krMultTransRT(m, krBoxCorner(minA, maxA, k), corners[k]);
-        if (liesWithinBox(corners[k], minB, maxB))
+        if (krLiesWithinBox(corners[k], minB, maxB))
             return true;
     }
     for (const auto& edge : kKrBoxEdges) {

@@ -15,20 +15,12 @@
 #pragma once
 
 #include "base/rotate_trans.h"
+// The tolerance, and the point and viewer tests, are the scene's own.
+#include "scene/box_containment.h"
 
 struct KrObj;
 struct KrWorld;
 
-inline constexpr double kKrSpatialEpsilon = 1e-5;
-
-// -epsilon < v < epsilon, both strict.
-inline bool krIsSmall(double v) {
-    return -kKrSpatialEpsilon < v && v < kKrSpatialEpsilon;
-}
-// lo - epsilon < c < hi + epsilon, both strict.
-inline bool krLiesWithin(double c, double lo, double hi) {
-    return c > lo - kKrSpatialEpsilon && c < hi + kKrSpatialEpsilon;
-}
 // Whether a hit at t beats the nearest one so far.
 inline bool krBeatsHit(double t, double current) {
     return current == -1.0 || t < current + kKrSpatialEpsilon;
@@ -48,8 +40,6 @@ inline double krAxis(const KrVec3& v, int axis) {
 // p0 + t*(p1 - p0).
 KrVec3 krPointOnLine(const KrVec3& p0, const KrVec3& p1, double t);
 
-// The inverse of rt; false when rt cannot be inverted (inverse untouched).
-bool krInvertTransform(const KrRotateTrans& rt, KrRotateTrans& inverse);
 // Carries p0 and p1 into the frame that rt places in the world; false when rt
 // cannot be inverted.
 bool krCarryLineIntoFrame(const KrRotateTrans& rt, const KrVec3& p0, const KrVec3& p1, KrVec3& q0,
@@ -63,14 +53,6 @@ inline constexpr int kKrBoxEdges[12][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1
                                            {4, 5}, {6, 7}, {0, 2}, {4, 6}, {1, 3}, {5, 7}};
 
 // Results are 1 for yes and 0 for no.
-int krIntersectPointAndCube(const KrVec3& point, const KrRotateTrans& rt, const KrVec3& min,
-                            const KrVec3& max);
-int krIntersectPointAndBCube(const KrVec3& point, KrObj* obj);
-// When inside, out receives the viewer's transform in the box's frame.
-int krIntersectViewpointAndCube(const KrRotateTrans& viewer, const KrRotateTrans& rt,
-                                const KrVec3& min, const KrVec3& max, KrRotateTrans& out);
-int krIntersectViewpointAndBCube(const KrRotateTrans& viewer, KrObj* obj, KrRotateTrans& out);
-
 int krIntersectLineAndCube(const KrVec3& p0, const KrVec3& p1, double* hit, const KrRotateTrans& rt,
                            const KrVec3& min, const KrVec3& max, KrVec3* hitPoint);
 int krIntersectLineAndBCube(const KrVec3& p0, const KrVec3& p1, double* hit, KrObj* obj,
@@ -94,6 +76,3 @@ int krIntersectLineAndCubeSides(const KrVec3& q0, const KrVec3& q1, double* hit,
                                 const KrVec3& max, KrVec3* hitPoint);
 // The sphere of radius 1 about the origin; a start inside reports the exit.
 int krIntersectLineAndUnitSphere(const KrVec3& q0, const KrVec3& q1, double* hit, KrVec3* hitPoint);
-
-// The object's local cube corners as vectors; false when it has no cube.
-bool krGetLocalCubeCorners(KrObj* obj, KrVec3& min, KrVec3& max);
