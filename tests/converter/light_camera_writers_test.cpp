@@ -75,7 +75,7 @@ KrObj* newPointLight(std::function<void(KrPointLight&)> change,
 // A SpotLight at the VRML 2.0 defaults unless changed.
 KrObj* newSpotLight(std::function<void(KrSpotLight&)> change) {
     auto* light = reinterpret_cast<KrSpotLight*>(krNewSpotLightLeaf());
-    light->cutOffAngle = 1.570796;
+    light->cutOffAngle = 0.785398;
     light->attenuation[0] = 1;
     change(*light);
     KrRotateTrans placement;
@@ -214,10 +214,13 @@ TEST_F(LightCameraWritersTest, PointAndSpotLightsTestAgainstTheVrml2Defaults) {
          [] { return newSpotLight([](auto& light) { light.dropOffRate = 0.5; }); },
          "SpotLight {\n"
          "}\n"},
-        {"spot with the VRML 1.0 cut-off, moved and turned", krPF1to2dumpSpotLight,
+        {"spot at the defaults", krPF1to2dumpSpotLight, [] { return newSpotLight([](auto&) {}); },
+         "SpotLight {}\n"},
+        // 1.570796 is the default of beamWidth, not of cutOffAngle.
+        {"spot with a cut-off of 90 degrees, moved and turned", krPF1to2dumpSpotLight,
          [] {
              return newSpotLight([](auto& light) {
-                 light.cutOffAngle = 0.785398;
+                 light.cutOffAngle = 1.570796;
                  light.location[1] = 3;
                  light.direction[0] = 1;
                  light.direction[2] = 0;
@@ -226,7 +229,7 @@ TEST_F(LightCameraWritersTest, PointAndSpotLightsTestAgainstTheVrml2Defaults) {
          "SpotLight {\n"
          "\tlocation    0 3 0\n"
          "\tdirection   1 0 0\n"
-         "\tcutOffAngle 0.785398\n"
+         "\tcutOffAngle 1.5708\n"
          "}\n"},
     });
 }

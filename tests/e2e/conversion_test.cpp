@@ -46,6 +46,7 @@ const Conversion kConversions[] = {
     {"concave_face", {"-space", "2"}},
     {"directional_light", {"-space", "2"}},
     {"point_spot_lights", {"-space", "2"}},
+    {"spot_light_cut_off", {"-space", "2"}},
     {"cameras", {"-space", "2"}},
     {"default_material", {"-space", "2"}},
     {"texture_file", {"-space", "2"}},
