@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "program_run.h"
 #include "temp_folder.h"
@@ -81,20 +84,28 @@ TEST_P(ExtensionConversion, WritesTheExpectedTextAndSaysWhatItDropped) {
     }
 }
 
-TEST_P(ExtensionConversion, RendersAsTheInput) {
-    if (!GetParam().renders)
-        GTEST_SKIP() << "the renderer shows nothing of this input";
-    const auto renderDiff = e2e::renderDiffTool();
-    if (!renderDiff)
-        GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
-    ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
-    const e2e::RunResult diff =
-        e2e::runProgram(renderDiff->string(), folder_,
-                        {"in.wrl", "out.wrl", "--keep", (folder_ / "pictures").string()});
-    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+INSTANTIATE_TEST_SUITE_P(Fixtures, ExtensionConversion, ::testing::ValuesIn(kConversions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pictures are compared only for the inputs the renderer shows.
+class ExtensionPicture : public ExtensionConversion {};
+
+std::vector<Conversion> renderedConversions() {
+    std::vector<Conversion> rendered;
+    std::copy_if(std::begin(kConversions), std::end(kConversions), std::back_inserter(rendered),
+                 [](const Conversion& c) { return c.renders; });
+    return rendered;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ExtensionConversion, ::testing::ValuesIn(kConversions),
+TEST_P(ExtensionPicture, RendersAsTheInput) {
+    ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
+    const auto pictures = e2e::comparePictures(folder_, "in.wrl", "out.wrl");
+    if (!pictures)
+        GTEST_SKIP() << e2e::kNoRenderer;
+    EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ExtensionPicture, ::testing::ValuesIn(renderedConversions()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

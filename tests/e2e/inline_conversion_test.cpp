@@ -255,11 +255,10 @@ TEST_F(InlineConversionTest, WorldOfThreeFilesRendersTheSame) {
             EXPECT_EQ(*complaints, "");
         }
     }
-    const auto renderDiff = e2e::renderDiffTool();
-    if (!renderDiff)
-        GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
-    const RunResult diff = e2e::runProgram(renderDiff->string(), work_, {"main.wrl", "out/main.wrl", "--keep", (root_.path() / "pictures").string()});
-    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+    const auto pictures = e2e::comparePictures(work_, "main.wrl", "out/main.wrl");
+    if (!pictures)
+        GTEST_SKIP() << e2e::kNoRenderer;
+    EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
 }
 
 } // namespace

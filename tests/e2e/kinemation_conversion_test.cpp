@@ -58,13 +58,10 @@ TEST_F(KinemationConversionTest, WritesTheFigureWithTheModelsPartsOnItsSegments)
     if (const auto complaints = e2e::independentReaderComplaints(folder_, "out.wrl")) {
         EXPECT_EQ(*complaints, "");
     }
-    const auto renderDiff = e2e::renderDiffTool();
-    if (!renderDiff)
-        GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
-    const e2e::RunResult diff =
-        e2e::runProgram(renderDiff->string(), folder_,
-                        {"in.wrl", "out.wrl", "--keep", (folder_ / "pictures").string()});
-    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+    const auto pictures = e2e::comparePictures(folder_, "in.wrl", "out.wrl");
+    if (!pictures)
+        GTEST_SKIP() << e2e::kNoRenderer;
+    EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
 }
 
 TEST_F(KinemationConversionTest, MissingMotionFileEndsTheRunWithItsName) {

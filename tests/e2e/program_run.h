@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -113,14 +116,34 @@ inline std::optional<std::string> independentReaderComplaints(const fs::path& fo
     return run.err;
 }
 
-// The picture comparison that ships beside the repository (shared/tools);
-// nothing when this checkout has none beside it.
-inline std::optional<fs::path> renderDiffTool() {
-    const fs::path tool =
-        fs::path(KR_TEST_DATA_DIR) / ".." / ".." / "shared" / "tools" / "render-diff";
-    if (!fs::exists(tool))
+// Why the picture tests cannot run here; they skip with it.
+inline const std::string kNoRenderer =
+    "view3dscene is not installed (Debian: apt-get install view3dscene xvfb)";
+
+inline bool installed(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/usr/bin:/bin";
+    while (!folders.empty()) {
+        const std::size_t end = std::min(folders.find(':'), folders.size());
+        const fs::path folder(folders.substr(0, end));
+        if (!folder.empty() && access((folder / program).c_str(), X_OK) == 0)
+            return true;
+        folders.remove_prefix(std::min(end + 1, folders.size()));
+    }
+    return false;
+}
+
+// Renders original and converted (names inside folder) with the repository's
+// picture comparison, tests/render-diff, keeping the pictures in
+// folder/pictures; nothing when the machine has no view3dscene to render
+// with. Exit status 0: the pictures match.
+inline std::optional<RunResult> comparePictures(const fs::path& folder, const std::string& original,
+                                                const std::string& converted) {
+    if (!installed("view3dscene"))
         return std::nullopt;
-    return tool.lexically_normal();
+    const fs::path tool = fs::path(KR_TEST_DATA_DIR) / "render-diff";
+    return runProgram(tool.string(), folder,
+                      {original, converted, "--keep", (folder / "pictures").string()});
 }
 
 // Converts input with quillet in.wrl out.wrl -space 2 inside folder; nodes

@@ -103,14 +103,13 @@ TEST_F(SpinGroupConversionTest, SpinOfZeroKeepsOnlyItsChildren) {
 // Before anything spins, the converted world looks like the same world with
 // every SpinGroup a Separator.
 TEST_F(SpinGroupConversionTest, RendersAsTheStillWorldBeforeItSpins) {
-    const auto renderDiff = e2e::renderDiffTool();
-    if (!renderDiff)
-        GTEST_SKIP() << "render-diff is not beside this checkout (../shared/tools)";
     fs::copy_file(kFixtures / "spin_groups.wrl", folder_ / "in.wrl");
     fs::copy_file(kFixtures / "spin_groups_still.wrl", folder_ / "still.wrl");
     ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
-    const e2e::RunResult diff = e2e::runProgram(renderDiff->string(), folder_, {"still.wrl", "out.wrl", "--keep", (folder_ / "pictures").string()});
-    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+    const auto pictures = e2e::comparePictures(folder_, "still.wrl", "out.wrl");
+    if (!pictures)
+        GTEST_SKIP() << e2e::kNoRenderer;
+    EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
 }
 
 } // namespace
