@@ -186,7 +186,10 @@ TEST_F(HostileInputTest, SharedSubtreesAreStillWrittenAsUse) {
 struct WriteFailure {
     const char* what;
     std::vector<std::string> arguments;
-    RunSetting setting;
+    // Of the run's setting: where standard output goes ("": caught) and the
+    // file size limit (negative: none).
+    const char* standardOutput;
+    long long fileSizeLimit;
     const char* errors;                // "{out}" is the absolute name of out.wrl
     std::vector<std::string> left;     // besides in.wrl
     bool outputThereBefore = false;
@@ -199,22 +202,26 @@ TEST_F(HostileInputTest, WriteErrorsFailWithTheOutputNameAndTheReason) {
     const WriteFailure cases[] = {
         {"a full device as the output file",
          {"in.wrl", "/dev/full"},
-         {},
+         "",
+         -1,
          "Error: cannot write '/dev/full': No space left on device.\n",
          {}},
         {"standard output on a full device",
          {"in.wrl"},
-         {"/dev/full", -1},
+         "/dev/full",
+         -1,
          "Error: cannot write 'standard output': No space left on device.\n",
          {}},
         {"a new file that cannot grow",
          {"in.wrl", "out.wrl"},
-         {"", 1024},
+         "",
+         1024,
          "Error: cannot write '{out}': File too large.\n",
          {}},
         {"an existing file that cannot grow",
          {"in.wrl", "out.wrl"},
-         {"", 1024},
+         "",
+         1024,
          "Error: cannot write '{out}': File too large.\n",
          {"out.wrl"},
          true},
@@ -225,7 +232,7 @@ TEST_F(HostileInputTest, WriteErrorsFailWithTheOutputNameAndTheReason) {
         fs::remove(folder_ / "out.wrl");
         if (c.outputThereBefore)
             std::ofstream(folder_ / "out.wrl") << "kept";
-        const RunResult result = run(c.arguments, c.setting);
+        const RunResult result = run(c.arguments, {c.standardOutput, c.fileSizeLimit});
         EXPECT_EQ(result.status, 1);
         std::string errors = c.errors;
         if (const std::size_t at = errors.find("{out}"); at != std::string::npos)

@@ -22,7 +22,9 @@ std::string numbers(std::initializer_list<double> values) {
     for (double value : values) {
         char number[32];
         std::snprintf(number, sizeof number, "%g", value);
-        text += (text.empty() ? "" : " ") + std::string(number);
+        if (!text.empty())
+            text += ' ';
+        text += number;
     }
     return text;
 }
