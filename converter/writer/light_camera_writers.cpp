@@ -65,6 +65,10 @@ KrRotateTrans transformBefore(const KrObj* object, const KrRotateTrans& placemen
     return before;
 }
 
+// What openTransformBefore gives, writing nothing, when the transforms in
+// force reduce to a value that is no finite number.
+constexpr int kTransformNotFinite = 1;
+
 // Opens the Transform that stands for `before` when it moves anything.
 int openTransformBefore(const KrRotateTrans& before, int* state) {
     KrSFVec3f translation, scale;
@@ -75,6 +79,8 @@ int openTransformBefore(const KrRotateTrans& before, int* state) {
     const double t[3] = {translation.x, translation.y, translation.z};
     const double r[4] = {rotation.x, rotation.y, rotation.z, rotation.angle};
     const double s[3] = {withoutNoise(scale.x), withoutNoise(scale.y), withoutNoise(scale.z)};
+    if (!allFinite(t) || !allFinite(r) || !allFinite(s))
+        return kTransformNotFinite;
     return openTransformWrapper(t, r, s, state);
 }
 
@@ -163,6 +169,8 @@ int krPF1to2dumpDirectionalLight(KrObj* object) {
     KrSFVec3f direction;
     krMultTransRotate(before.m, vectorOf(light->direction), direction);
     direction = {withoutNoise(direction.x), withoutNoise(direction.y), withoutNoise(direction.z)};
+    if (const double values[] = {direction.x, direction.y, direction.z}; !allFinite(values))
+        return leaveOutNonFinite(object, "direction");
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;
     const LightBasics basics = basicsOf(light);
@@ -193,7 +201,7 @@ int krPF1to2dumpPointLight(KrObj* object) {
     int transformState = 0;
     if (int result = openTransformBefore(transformBefore(object, placement), &transformState);
         result != 0)
-        return result;
+        return result == kTransformNotFinite ? leaveOutNonFinite(object, "transform") : result;
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;
     const LightBasics basics = basicsOf(light);
@@ -229,7 +237,7 @@ int krPF1to2dumpSpotLight(KrObj* object) {
     int transformState = 0;
     if (int result = openTransformBefore(transformBefore(object, placement), &transformState);
         result != 0)
-        return result;
+        return result == kTransformNotFinite ? leaveOutNonFinite(object, "transform") : result;
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;
     const LightBasics basics = basicsOf(light);
@@ -325,7 +333,7 @@ int writeCamera(KrObj* object) {
         const KrRotateTrans placement = cameraPlacement(camera->position, camera->orientation);
         if (int result = openTransformBefore(transformBefore(object, placement), &transformState);
             result != 0)
-            return result;
+            return result == kTransformNotFinite ? leaveOutNonFinite(object, "transform") : result;
     }
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;

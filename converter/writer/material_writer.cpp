@@ -1,5 +1,7 @@
 #include "material_writer.h"
 
+#include <cmath>
+
 #include "base/memory.h"
 #include "base/node_types.h"
 #include "field_printing.h"
@@ -76,6 +78,20 @@ void markWritten(UseListEntry* entry) {
         entry->written = 1;
 }
 
+// The mean of the ambient colour. Huge components can sum beyond the
+// largest double, which has no text; the field's range, 0 to 1, says where
+// such a sum belongs.
+double ambientIntensity(const KrSFColor& ambient) {
+    const double mean = (ambient.r + ambient.g + ambient.b) / 3.0;
+    if (std::isfinite(mean))
+        return mean;
+    const double clamped = mean > 0 ? 1.0 : 0.0;
+    krPFdumpWarning("The ambientIntensity of a Material is not a finite number: it is written as "
+                    "%g.",
+                    clamped);
+    return clamped;
+}
+
 void writeFields(const KrMaterial& material, int vrmlType) {
     const MaterialState state = materialState(material);
     const int live3D = krPF1to2dumpGetLive3D();
@@ -90,8 +106,7 @@ void writeFields(const KrMaterial& material, int vrmlType) {
     auto name = [width](const char* field) { return krPF1to2dumpGetFieldName(field, width); };
 
     if (!spinGroupRules && state.ambient) {
-        const KrSFColor& ambient = material.ambientColor.array[0];
-        krPF1to2dumpSFFloat((ambient.r + ambient.g + ambient.b) / 3.0, "ambientIntensity");
+        krPF1to2dumpSFFloat(ambientIntensity(material.ambientColor.array[0]), "ambientIntensity");
     }
     bool emissiveWrittenAsDiffuse = false;
     if (state.diffuse) {

@@ -68,8 +68,12 @@ char* writeGeneral(char* out, double value) {
         *out++ = '0';
         return out;
     }
+    if (!std::isfinite(value)) {
+        const double largest = std::numeric_limits<double>::max();
+        return writeRounded(out, std::isnan(value) ? 0.0 : value > 0 ? largest : -largest);
+    }
     const double magnitude = std::fabs(value);
-    if (!std::isfinite(value) || magnitude < std::numeric_limits<double>::min()) {
+    if (magnitude < std::numeric_limits<double>::min()) {
         return writeRounded(out, value);
     }
     int exponent = decimalExponent(magnitude);

@@ -10,7 +10,10 @@
 constexpr std::size_t kNumberRoom = 24;
 
 // printf's "%g": six significant digits, trailing zeros dropped, the
-// exponent form below 1e-4 and from 1e6 on; "-0", "inf", "nan" as printf.
+// exponent form below 1e-4 and from 1e6 on; "-0" as printf. VRML has no text
+// for an infinity or a NaN: the node writers leave out, with a warning, what
+// would hold one, and should one still arrive here it is written as the
+// nearest finite value (0 for a NaN) rather than make the file unreadable.
 // Writes at out, which has kNumberRoom bytes, and returns the end.
 char* writeGeneral(char* out, double value);
 void appendGeneral(std::string& text, double value);

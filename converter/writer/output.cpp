@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "base/text_format.h"
 #include "number_text.h"
@@ -23,7 +26,18 @@ std::string outputName;
 int outputError = 0;
 char* indentUnit = nullptr; // null: one tab per level
 int indentLevel = 0;
-std::set<std::string> namesWarnedAbout;
+// The DEF names of one conversion. VRML 2.0 keeps one name space for every
+// node, so a name made writable must not become one that another node
+// already has, or will have: every input name keeps the one written name it
+// was first given, and each written name stands for one input name only.
+struct DefNames {
+    std::unordered_map<std::string, std::string> writtenAs; // input name -> written name
+    std::unordered_set<std::string> taken;                  // every written name
+    // The next suffix to try per made-safe name, so that many input names
+    // made safe alike cost one probe each rather than a walk past them all.
+    std::unordered_map<std::string, unsigned long> nextSuffix;
+};
+DefNames defNames;
 // Lines are appended here and handed to the stream in large pieces. The
 // standard output gets every line as it ends, so that what it shows stays in
 // step with the messages printed between the lines.
@@ -176,7 +190,7 @@ int krPF1to2dumpFileInit() {
     indentRunValid = false;
     outputError = 0;
     indentLevel = 0;
-    namesWarnedAbout.clear();
+    defNames = DefNames{};
     return 0;
 }
 
@@ -366,16 +380,26 @@ const char* krPF1to2GetVersionNo() {
     return kVersionNo;
 }
 
-std::string writableDefName(const char* name) {
-    std::string written = name != nullptr ? name : "";
-    bool changed = false;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (isNameCharacter(static_cast<unsigned char>(written[i]), i == 0))
-            continue;
-        written[i] = '_';
-        changed = true;
+const std::string& writableDefName(const char* name) {
+    static const std::string kNone;
+    if (name == nullptr || name[0] == '\0')
+        return kNone;
+    const std::string input = name;
+    if (const auto found = defNames.writtenAs.find(input); found != defNames.writtenAs.end())
+        return found->second;
+    std::string safe = input;
+    for (std::size_t i = 0; i < safe.size(); ++i)
+        if (!isNameCharacter(static_cast<unsigned char>(safe[i]), i == 0))
+            safe[i] = '_';
+    std::string written = safe;
+    if (defNames.taken.contains(written)) {
+        unsigned long& suffix = defNames.nextSuffix[safe];
+        do
+            written = safe + "_" + std::to_string(++suffix);
+        while (defNames.taken.contains(written));
     }
-    if (changed && namesWarnedAbout.insert(name).second)
+    defNames.taken.insert(written);
+    if (written != input)
         krPFdumpWarning("DEF name '%s' is written as '%s'.", name, written.c_str());
-    return written;
+    return defNames.writtenAs.emplace(input, std::move(written)).first->second;
 }

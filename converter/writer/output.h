@@ -110,6 +110,8 @@ const char* krPF1to2GetVersionNo();
 
 // The form in which a DEF name is written after DEF, USE and in ROUTE lines.
 // VRML 2.0 names cannot hold blanks, quotes, a leading digit and the like, so
-// every such character becomes "_" (with a warning, once per name and
-// conversion); the same mapping everywhere keeps DEF, USE and ROUTE agreeing.
-std::string writableDefName(const char* name);
+// every such character becomes "_"; a name that then equals one written
+// before for another name gets "_1", "_2", ... behind it. A name is given its
+// written form once per conversion (with a warning when it differs) and
+// keeps it, so DEF, USE and ROUTE agree. Valid until the next conversion.
+const std::string& writableDefName(const char* name);

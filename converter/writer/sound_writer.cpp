@@ -53,6 +53,9 @@ int krPF1to2dumpAmbientSound(KrObj* object) {
     if (krPF1to2dumpIsLeaf(object) == 0 || !krIsSoundLeaf(object->firstLeaf))
         return 0;
     const auto& leaf = *reinterpret_cast<const KrSoundLeaf*>(object->firstLeaf);
+    const double reach = cubeDiagonal(*object) / 2;
+    if (!std::isfinite(reach))
+        return leaveOutNonFinite(object, "reach (maxFront, maxBack)");
     int transformState = 0;
     if (int result = krPF1to2dumpTransformNodeS(object, &transformState); result != 0)
         return result;
@@ -61,7 +64,6 @@ int krPF1to2dumpAmbientSound(KrObj* object) {
     krPF1to2dumpGroupingNode(object->head.comment[1], "Sound", 0);
     krPF1to2dumpIncIndent();
     writeAudioClip(leaf);
-    const double reach = cubeDiagonal(*object) / 2;
     // "maxBack " stands in the column of "maxFront".
     krPF1to2dumpSFFloat(reach, "maxFront");
     krPF1to2dumpSFFloat(reach, "maxBack ");

@@ -115,12 +115,17 @@ int writeInterpolator(const SpinEntry& entry) {
     return 0;
 }
 
+// The seconds of one turn: an eighth of a turn a second at angle pi / 4.
+double cycleInterval(const KrSFRotation& spin) {
+    return kQuarterPi / std::fabs(spin.angle);
+}
+
 void writeTimeSensor(const SpinEntry& entry) {
     krPF1to2dumpGroupingNode(nodeName("TS", entry.number, 1).c_str(), "TimeSensor", 0);
     krPF1to2dumpIncIndent();
     krPF1to2dump("loop          TRUE");
     krPF1to2dump("stopTime      -1");
-    krPF1to2dump("cycleInterval %g", kQuarterPi / std::fabs(entry.spin.angle));
+    krPF1to2dump("cycleInterval %g", cycleInterval(entry.spin));
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
 }
@@ -152,7 +157,8 @@ int writeSpinTransform(KrObj* object, const std::string& name, bool moveTranslat
     bool moved = false;
     if (moveTranslation)
         if (const KrObj* primitive = singlePrimitive(object);
-            primitive != nullptr && !krPF1to2dumpIsTranslation(primitive->translation)) {
+            primitive != nullptr && !krPF1to2dumpIsTranslation(primitive->translation) &&
+            allFinite(primitive->translation)) {
             const KrSFVec3f translation{primitive->translation[0], primitive->translation[1],
                                         primitive->translation[2]};
             krPF1to2dumpSFVec3f(&translation, "translation");
@@ -173,13 +179,18 @@ int writeSpinTransform(KrObj* object, const std::string& name, bool moveTranslat
 int writeSpinningGroup(KrObj* object, SpinEntry& entry) {
     if (int result = writeInterpolator(entry); result != 0)
         return result;
-    const std::string interpolator = nodeName("OI", entry.number, 1);
     const std::string transform = nodeName("TF", entry.number, entry.nextNameNumber++);
+    // The routes name the nodes as their DEF lines do: an input name made
+    // writable may have taken a name of this form first.
+    const std::string& sensorName = writableDefName(nodeName("TS", entry.number, 1).c_str());
+    const std::string& interpolatorName =
+        writableDefName(nodeName("OI", entry.number, 1).c_str());
+    const std::string& transformName = writableDefName(transform.c_str());
     routeRecords.push_back(RouteRecord{
         entry.number,
-        {"ROUTE " + nodeName("TS", entry.number, 1) + ".fraction_changed TO " + interpolator +
-             ".set_fraction",
-         "ROUTE " + interpolator + ".value_changed    TO " + transform + ".set_rotation"}});
+        {"ROUTE " + sensorName + ".fraction_changed TO " + interpolatorName + ".set_fraction",
+         "ROUTE " + interpolatorName + ".value_changed    TO " + transformName +
+             ".set_rotation"}});
     if (int result = writeSpinTransform(object, transform, entry.local != 0); result != 0)
         return result;
     writeTimeSensor(entry);
@@ -197,6 +208,12 @@ int krPF1to2dumpSpinGroup(KrObj* object) {
     // stay in a plain Transform.
     if (extension->rotation.angle == 0 || !std::isfinite(extension->rotation.angle))
         return writeSpinTransform(object, "", false);
+    // A turn so slow that its time is no finite number is no turn to see.
+    if (!std::isfinite(cycleInterval(extension->rotation))) {
+        krPFdumpWarning("'SpinGroup' turns too slowly for a finite cycleInterval: it is written "
+                        "standing still.");
+        return writeSpinTransform(object, "", false);
+    }
     try {
         spinStack.push_back(SpinEntry{spinGroupCounter++, 1, extension->local, extension->rotation, 0});
         const int result = writeSpinningGroup(object, spinStack.back());

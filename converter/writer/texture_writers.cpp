@@ -14,6 +14,7 @@
 #include "nodes/shape.h"
 #include "output.h"
 #include "scene/leaf.h"
+#include "writer.h"
 
 namespace {
 
@@ -219,6 +220,13 @@ int krPF1to2dumpTexture2Transform(const KrTexture* texture) {
     if (krPF1to2dumpIsTexture2Transform(texture) == 1)
         return 0;
     const TextureTransformValues values = vrml2TextureTransform(*texture);
+    const double numbers[] = {values.translation.x, values.translation.y, values.rotation,
+                              values.scale.x,       values.scale.y,       values.center.x,
+                              values.center.y};
+    if (!allFinite(numbers)) {
+        krPFdumpWarning("'TextureTransform' is left out: its translation is not a finite number.");
+        return 0;
+    }
     const bool translation = values.translation.x != 0 || values.translation.y != 0;
     const bool rotation = values.rotation != 0;
     const bool scale = values.scale.x != 1 || values.scale.y != 1;

@@ -1,6 +1,7 @@
 #include "writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,22 @@ void writeNodeHeader(const char* prefix, const char* defName, const char* nodeNa
 }
 
 } // namespace
+
+bool allFinite(std::span<const double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+int leaveOutNonFinite(const KrObj* object, const char* value) {
+    const char* defName = object->head.comment[1];
+    if (defName != nullptr && defName[0] != '\0')
+        krPFdumpWarning("'%s' (DEF %s) is left out: its %s is not a finite number.",
+                        krVRMLType2Str(object->head.vrmlType), defName, value);
+    else
+        krPFdumpWarning("'%s' is left out: its %s is not a finite number.",
+                        krVRMLType2Str(object->head.vrmlType), value);
+    writeDefPlaceholders(object);
+    return 0;
+}
 
 int krPF1to2dumpIsLeaf(const KrObj* object) {
     return object != nullptr && object->firstLeaf != nullptr ? 1 : 0;
@@ -209,6 +226,10 @@ int krPF1to2dumpKrObj(KrObj* object) {
         writeDefPlaceholders(object);
         return 0;
     }
+    // The transforms of a VRML 1.0 group add up in the objects they move.
+    if (!allFinite(object->translation) || !allFinite(object->rotation) ||
+        !allFinite(object->scale))
+        return leaveOutNonFinite(object, "transform");
     return write(object);
 }
 

@@ -3,6 +3,8 @@
 // Transform wrapper around a node whose object is moved, turned or scaled.
 #pragma once
 
+#include <span>
+
 struct KrObj;
 struct KrChildList;
 
@@ -28,6 +30,15 @@ int krPF1to2dumpTransformNodeS(const KrObj* object, int* state);
 int openTransformWrapper(const double translation[3], const double rotation[4],
                          const double scale[3], int* state);
 int krPF1to2dumpTransformNodeE(int* state);
+
+// VRML 2.0 has no text for an infinity or an undefined number, and the
+// converter's own arithmetic on huge input values can give one: a value
+// worked out from the input is checked before its node is written.
+bool allFinite(std::span<const double> values);
+// For a node left out because a value of it is no finite number: the warning
+// that names the node and the value, and placeholders for the DEF names that
+// a USE still needs. 0, the node writer's result.
+int leaveOutNonFinite(const KrObj* object, const char* value);
 
 struct KrWorld;
 

@@ -672,18 +672,48 @@ int64_t pixelCount(const KrSFImage& image) {
     return bytes > kLimit ? -1 : pixels;
 }
 
+// A pixel holds one byte per component, so its word lies between 0 and
+// this; an image has 1 to 4 components.
+uint32_t largestPixel(int32_t components) {
+    return components >= 4 ? UINT32_MAX : (uint32_t{1} << (8 * components)) - 1;
+}
+
+// Numbers after the last pixel belong to no field: they are read here, where
+// it is known what they are, and left out with a warning.
+void skipExtraPixels(unsigned long line) {
+    long long extra = 0;
+    Token token = nextToken(Commas::Ignored);
+    for (; isInteger(token.code); token = nextToken(Commas::Ignored))
+        ++extra;
+    pushBack(token);
+    if (extra > 0)
+        krPFwarning("image", "line %lu: %lld pixel value%s more than the image's size; left out.",
+                    line, extra, extra == 1 ? "" : "s");
+}
+
 // The header alone must not decide how much memory is taken: a few bytes can
 // claim two thousand million pixels. The array grows with the pixels actually
-// read, so its size stays in proportion to the input.
-int readImagePixels(KrSFImage& image) {
+// read, so its size stays in proportion to the input. A pixel above what
+// its components can hold is clamped to it, with one warning for the image;
+// a negative one is no pixel, and refuses the image.
+int readImagePixels(KrSFImage& image, unsigned long line) {
     constexpr int64_t kFirstCapacity = 4096;
     int64_t count = pixelCount(image);
-    if (count == 0)
+    if (count == 0) {
+        skipExtraPixels(line);
         return 0;
+    }
     if (count < 0) {
         krPFwarning("allocSFImagePixels", "cannot allocate memory for pixels of SFImage.");
         return kNoMemory;
     }
+    if (image.components < 1 || image.components > 4) {
+        krPFwarning("image", "line %lu: an image of %ld components; it may have 1 to 4.", line,
+                    static_cast<long>(image.components));
+        return -1;
+    }
+    const uint32_t largest = largestPixel(image.components);
+    long long clamped = 0;
     int64_t capacity = 0;
     for (int64_t i = 0; i < count; ++i) {
         Token token;
@@ -699,9 +729,23 @@ int readImagePixels(KrSFImage& image) {
             }
             image.pixels = grown;
         }
-        if (textToULong(token.text, &image.pixels[i]) != 0)
+        uint32_t& pixel = image.pixels[i];
+        if (textToULong(token.text, &pixel) != 0)
             return -1;
+        if (token.text.starts_with('-') && pixel != 0) {
+            krPFwarning("image", "line %lu: the pixel value %.*s is negative.", token.line,
+                        static_cast<int>(token.text.size()), token.text.data());
+            return -1;
+        }
+        if (pixel > largest) {
+            pixel = largest;
+            ++clamped;
+        }
     }
+    if (clamped > 0)
+        krPFwarning("image", "line %lu: %lld pixel value%s above 0x%lX; clamped to it.", line,
+                    clamped, clamped == 1 ? "" : "s", static_cast<unsigned long>(largest));
+    skipExtraPixels(line);
     return 0;
 }
 
@@ -710,12 +754,14 @@ int readImagePixels(KrSFImage& image) {
 int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
     krPFinitSFImage(&moduleImage);
     int32_t header[3] = {};
+    unsigned long line = 0;
     for (int32_t& word : header) {
         Token token;
         if (skipTo(token, isInteger) != 0)
             return kEndOfInput;
         if (textToInt32(token.text, &word) != 0)
             return -1;
+        line = token.line;
     }
     moduleImage.width = header[0];
     moduleImage.height = header[1];
@@ -724,7 +770,7 @@ int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
         krFree(moduleImage.pixels);
         krPFinitSFImage(&moduleImage);
     };
-    if (int result = readImagePixels(moduleImage); result != 0) {
+    if (int result = readImagePixels(moduleImage, line); result != 0) {
         release();
         return result;
     }

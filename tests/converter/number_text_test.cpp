@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -31,7 +32,6 @@ double fromBits(std::uint64_t bits) {
 }
 
 TEST(NumberText, GeneralMatchesPrintfOnTrickyValues) {
-    const double inf = std::numeric_limits<double>::infinity();
     const double values[] = {0.0, -0.0, 1.0, -1.0, 0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0,
                              // Where the fixed form gives way to the exponent form.
                              1e-5, 1e-4, 0.0001, 0.00009999995, 0.000099999949, 123456, 1234567,
@@ -47,14 +47,31 @@ TEST(NumberText, GeneralMatchesPrintfOnTrickyValues) {
                              1e-310, 1e-100, 1e100, 1e22, 1e23,
                              // Values as a world file holds them, and their negatives.
                              2.3235, -0.3096, 0.905, -1.6779, 0.7775, 12.5, 3.14159265358979,
-                             -273.15, inf, -inf, std::nan(""), -std::nan("")};
+                             -273.15};
     for (double value : values) {
         EXPECT_EQ(generalText(value), printfText("%g", value)) << printfText("%.17g", value);
         EXPECT_EQ(generalText(-value), printfText("%g", -value)) << printfText("%.17g", -value);
     }
 }
 
-// Every kind of double: random bit patterns, denormals, short decimals as a file
+// VRML has no text for them: whatever reaches the printer still reads back
+// as a number.
+TEST(NumberText, GeneralWritesNoInfinityOrNan) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{inf, "1.79769e+308"},
+                 {-inf, "-1.79769e+308"},
+                 {std::nan(""), "0"},
+                 {-std::nan(""), "0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(generalText(c.value), c.text);
+        EXPECT_TRUE(std::isfinite(std::strtod(generalText(c.value).c_str(), nullptr)));
+    }
+}
+
+// Every kind of finite double: random bit patterns, denormals, short decimals as a file
 // holds them, and values close to a six-digit rounding point.
 TEST(NumberText, GeneralMatchesPrintfOnManyValues) {
     std::mt19937_64 random(20261213);
@@ -62,6 +79,8 @@ TEST(NumberText, GeneralMatchesPrintfOnManyValues) {
     std::uniform_int_distribution<int> digitCount(1, 9);
     int mismatches = 0;
     auto check = [&](double value) {
+        if (!std::isfinite(value))
+            return;
         if (mismatches < 20 && generalText(value) != printfText("%g", value)) {
             ++mismatches;
             ADD_FAILURE() << printfText("%.17g", value) << ": " << generalText(value)

@@ -2,9 +2,11 @@
 
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "attribute_bridge.h"
 #include "base/field_types.h"
@@ -45,8 +47,9 @@ constexpr VpFieldInfo kMovie2Fields[] = {
     {0, 0, 0, ""},
 };
 
-// A whole number or decimal: the text must be that and nothing else, apart
-// from blanks around it.
+// A whole number or a finite decimal: the text must be that and nothing
+// else, apart from blanks around it. "inf" and "nan", which the conversion
+// takes, are no rate a file can be written with.
 template <typename Number> bool readWhole(std::string_view text, Number& out) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -58,6 +61,9 @@ template <typename Number> bool readWhole(std::string_view text, Number& out) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return false;
+    if constexpr (std::is_floating_point_v<Number>)
+        if (!std::isfinite(value))
+            return false;
     out = value;
     return true;
 }

@@ -1,0 +1,289 @@
+// Values the converter writes, run as a user runs it: a number the converter
+// works out from huge input values is never written as "inf" or "nan",
+// pixels hold what their components can, and DEF names made writable never
+// take another node's name.
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Conversion {
+    const char* name;
+    const char* input; // after the VRML 1.0 header line
+    int status;
+    // The whole of standard error; "{in}" stands for the input's absolute
+    // name, "{dir}" for its folder.
+    const char* errors;
+    const char* nodes; // the output from its first top-level Transform on
+};
+
+void PrintTo(const Conversion& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string replaced(std::string text, const std::string& mark, const std::string& by) {
+    for (std::size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += by.size())
+        text.replace(at, mark.size(), by);
+    return text;
+}
+
+class WrittenValues : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(WrittenValues, ConvertsWithTheseMessagesAndNodes) {
+    const Conversion& c = GetParam();
+    const TempFolder folder("quillet_values_");
+    const fs::path dir = fs::canonical(folder.path());
+    const e2e::Converted converted =
+        e2e::convertWithSpaceTwo(dir, std::string("#VRML V1.0 ascii\n") + c.input);
+
+    EXPECT_EQ(converted.status, c.status);
+    EXPECT_EQ(converted.err,
+              replaced(replaced(c.errors, "{in}", (dir / "in.wrl").string()), "{dir}",
+                       dir.string()));
+    EXPECT_EQ(converted.nodes, c.nodes);
+    for (const char* word : {"inf", "nan"})
+        EXPECT_EQ(converted.nodes.find(word), std::string::npos) << word;
+}
+
+// A conversion of the shape `Separator { Cube {} }` with the given appearance
+// lines, as the writer gives it with -space 2.
+#define KR_CUBE_WITH_APPEARANCE(appearance)                                                        \
+    "Transform {\n"                                                                                \
+    "  children [\n"                                                                               \
+    "    Shape {\n"                                                                                \
+    "      appearance Appearance {\n" appearance "      }\n"                                       \
+    "      geometry Box {}\n"                                                                      \
+    "    }\n"                                                                                      \
+    "  ]\n"                                                                                        \
+    "}\n"
+#define KR_PLAIN_CUBE KR_CUBE_WITH_APPEARANCE("        material Material {}\n")
+
+INSTANTIATE_TEST_SUITE_P(
+    NoInfinityOrNan, WrittenValues,
+    ::testing::Values(
+        // A turn of 1e-320 radians a second takes longer than any double.
+        Conversion{"SpinTooSlowStandsStill", "SpinGroup { rotation 0 1 0 1e-320 Cube {} }\n", 0,
+                   "Warning: 'SpinGroup' turns too slowly for a finite cycleInterval: it is "
+                   "written standing still.\n",
+                   KR_PLAIN_CUBE},
+        // VRML 2.0 turns about the centre before it translates: the
+        // translation that keeps the VRML 1.0 placement is beyond doubles.
+        Conversion{"TextureTransformBeyondDoubles",
+                   "Separator {\n"
+                   "  Texture2Transform { translation 1 0 center 1e308 0 scaleFactor 2 2\n"
+                   "                      rotation 1 }\n"
+                   "  Texture2 { filename \"a.png\" } Cube {}\n"
+                   "}\n",
+                   0,
+                   "Warning: 'TextureTransform' is left out: its translation is not a finite "
+                   "number.\n",
+                   KR_CUBE_WITH_APPEARANCE("        material Material {}\n"
+                                           "        texture ImageTexture {\n"
+                                           "          url \"a.png\"\n"
+                                           "        }\n")},
+        // Two translations add up beyond doubles; the USE of the node left
+        // out names an empty group rather than nothing.
+        Conversion{"TranslationsAddUpBeyondDoubles",
+                   "Separator {\n"
+                   "  Separator { Translation { translation 1e308 0 0 }\n"
+                   "              Translation { translation 1e308 0 0 } DEF Far Cube {} }\n"
+                   "  USE Far\n"
+                   "}\n",
+                   0,
+                   "Warning: 'Cube' (DEF Far) is left out: its transform is not a finite "
+                   "number.\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "    DEF Far Group {}\n"
+                   "    USE Far\n"
+                   "  ]\n"
+                   "}\n"},
+        // The intensity is the mean of the colour, and lies from 0 to 1.
+        Conversion{"AmbientColourSumBeyondDoubles",
+                   "Separator { Material { ambientColor 1e308 1e308 1e308 } Cube {}\n"
+                   "            Material { ambientColor -1e308 -1e308 0 } Sphere {} }\n",
+                   0,
+                   "Warning: The ambientIntensity of a Material is not a finite number: it is "
+                   "written as 1.\n"
+                   "Warning: The ambientIntensity of a Material is not a finite number: it is "
+                   "written as 0.\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "    Shape {\n"
+                   "      appearance Appearance {\n"
+                   "        material Material {\n"
+                   "          ambientIntensity 1\n"
+                   "        }\n"
+                   "      }\n"
+                   "      geometry Box {}\n"
+                   "    }\n"
+                   "    Shape {\n"
+                   "      appearance Appearance {\n"
+                   "        material Material {\n"
+                   "          ambientIntensity 0\n"
+                   "        }\n"
+                   "      }\n"
+                   "      geometry Sphere {}\n"
+                   "    }\n"
+                   "  ]\n"
+                   "}\n"},
+        // The sound reaches half the diagonal of its box.
+        Conversion{"SoundReachBeyondDoubles",
+                   "Separator { AmbientSound { filename \"a.wav\" bboxSize 1e308 1e308 1e308 }\n"
+                   "            Cube {} }\n",
+                   0,
+                   "KrWarning: Can't find URL '{dir}/a.wav'.\n"
+                   "Warning: 'AmbientSound' is left out: its reach (maxFront, maxBack) is not a "
+                   "finite number.\n",
+                   KR_PLAIN_CUBE},
+        // The rotation in force turns the direction beyond doubles.
+        Conversion{"LightDirectionTurnedBeyondDoubles",
+                   "Separator { DirectionalLight { direction 1.7e308 1.7e308 0 } }\n"
+                   "Separator { Rotation { rotation 0 0 1 0.7 }\n"
+                   "            DirectionalLight { direction 1.7e308 1.7e308 0 } }\n",
+                   0,
+                   "Warning: 'DirectionalLight' is left out: its direction is not a finite "
+                   "number.\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "    DirectionalLight {\n"
+                   "      direction 1.7e+308 1.7e+308 0\n"
+                   "    }\n"
+                   "  ]\n"
+                   "}\n"
+                   "Transform {\n"
+                   "  children [\n"
+                   "  ]\n"
+                   "}\n"},
+        // An axis whose length is beyond doubles turns by no rotation at all.
+        Conversion{"CameraAxisBeyondDoubles",
+                   "Separator { PerspectiveCamera { orientation 1e308 1e308 0 1 } Cube {} }\n", 0,
+                   "Warning: 'PerspectiveCamera' is left out: its transform is not a finite "
+                   "number.\n",
+                   KR_PLAIN_CUBE},
+        // A frame rate of "inf" is refused like any text that is no number.
+        Conversion{"MovieRateInfinite",
+                   "Separator { Movie2 { filename \"m.mpg\" option \"framesPerSec=inf\" }\n"
+                   "            Cube {} }\n",
+                   0, "KrWarning: setFramesPerSec: fails to get value.\nVRML file: {in}\n",
+                   KR_CUBE_WITH_APPEARANCE("        material Material {}\n"
+                                           "        texture MovieTexture {\n"
+                                           "          url   \"m.mpg\"\n"
+                                           "          speed 1\n"
+                                           "        }\n")}));
+
+#define KR_PIXEL_CUBE(image)                                                                       \
+    KR_CUBE_WITH_APPEARANCE("        material Material {}\n"                                    \
+                            "        texture PixelTexture {\n" image "        }\n")
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, WrittenValues,
+    ::testing::Values(
+        Conversion{"NegativePixelRefused",
+                   "Separator { Texture2 { image 2 1 4 0xFF\n -5 } Cube {} }\n", 1,
+                   "KrWarning: image: line 3: the pixel value -5 is negative.\n"
+                   "VRML file: {in}\n"
+                   "KrMessage: line 2:Invalid value 'image' field in 'Texture2' node.\n"
+                   "VRML file: {in}\n",
+                   ""},
+        Conversion{"PixelBeyondItsComponentsClamped",
+                   "Separator { Texture2 { image 3 1 2 0x1FFFF 65535 0x10000 } Cube {} }\n", 0,
+                   "KrWarning: image: line 2: 2 pixel values above 0xFFFF; clamped to it.\n"
+                   "VRML file: {in}\n",
+                   KR_PIXEL_CUBE("          image 3 1 2\n"
+                                 "                0xFFFF 0xFFFF 0xFFFF\n")},
+        Conversion{"FiveComponentsRefused",
+                   "Separator { Texture2 { image 1 1 5 0x1234567 } Cube {} }\n", 1,
+                   "KrWarning: image: line 2: an image of 5 components; it may have 1 to 4.\n"
+                   "VRML file: {in}\n"
+                   "KrMessage: line 2:Invalid value 'image' field in 'Texture2' node.\n"
+                   "VRML file: {in}\n",
+                   ""},
+        // The field after the surplus is still read.
+        Conversion{"SurplusPixelsLeftOut",
+                   "Separator { Texture2 { image 1 1 1 0xFF 0x11 0x22 wrapS CLAMP } Cube {} }\n",
+                   0,
+                   "KrWarning: image: line 2: 2 pixel values more than the image's size; left "
+                   "out.\n"
+                   "VRML file: {in}\n",
+                   KR_PIXEL_CUBE("          image   1 1 1\n"
+                                 "                  0xFF\n"
+                                 "          repeatS FALSE\n")}));
+
+#define KR_SHAPE(geometry)                                                                         \
+    "    Shape {\n"                                                                                \
+    "      appearance Appearance {\n"                                                              \
+    "        material Material {}\n"                                                               \
+    "      }\n"                                                                                    \
+    "      geometry " geometry "\n"                                                                \
+    "    }\n"
+
+// "1st" is written "_st" unless a node has that name: the USE of each name
+// shows its own node whichever comes first.
+INSTANTIATE_TEST_SUITE_P(
+    DefNames, WrittenValues,
+    ::testing::Values(
+        Conversion{"MadeSafeAfterTheNameItBecomes",
+                   "Separator { DEF _st Sphere {} DEF 1st Cube {} USE 1st USE _st }\n", 0,
+                   "Warning: DEF name '1st' is written as '_st_1'.\n",
+                   "Transform {\n"
+                   "  children [\n" KR_SHAPE("DEF _st Sphere {}") KR_SHAPE("DEF _st_1 Box {}")
+                       KR_SHAPE("USE _st_1") KR_SHAPE("USE _st") "  ]\n"
+                                                                 "}\n"},
+        Conversion{"MadeSafeBeforeTheNameItBecomes",
+                   "Separator { DEF 1st Cube {} DEF _st Sphere {} USE 1st USE _st }\n", 0,
+                   "Warning: DEF name '1st' is written as '_st'.\n"
+                   "Warning: DEF name '_st' is written as '_st_1'.\n",
+                   "Transform {\n"
+                   "  children [\n" KR_SHAPE("DEF _st Box {}") KR_SHAPE("DEF _st_1 Sphere {}")
+                       KR_SHAPE("USE _st") KR_SHAPE("USE _st_1") "  ]\n"
+                                                                 "}\n"},
+        // Each of several names made safe alike gets a suffix of its own,
+        // past one that a node already has.
+        Conversion{"ManyMadeSafeAlike",
+                   "Separator { DEF 1a Cube {} DEF 2a Cone {} DEF _a_1 Sphere {} DEF 3a Cylinder {}\n"
+                   "            USE 3a USE _a_1 USE 2a USE 1a }\n",
+                   0,
+                   "Warning: DEF name '1a' is written as '_a'.\n"
+                   "Warning: DEF name '2a' is written as '_a_1'.\n"
+                   "Warning: DEF name '_a_1' is written as '_a_1_1'.\n"
+                   "Warning: DEF name '3a' is written as '_a_2'.\n",
+                   "Transform {\n"
+                   "  children [\n" KR_SHAPE("DEF _a Box {}") KR_SHAPE("DEF _a_1 Cone {}")
+                       KR_SHAPE("DEF _a_1_1 Sphere {}") KR_SHAPE("DEF _a_2 Cylinder {}")
+                           KR_SHAPE("USE _a_2") KR_SHAPE("USE _a_1_1") KR_SHAPE("USE _a_1")
+                               KR_SHAPE("USE _a") "  ]\n"
+                                                  "}\n"}));
+
+// The nodes a SpinGroup is written with have names of the converter's own;
+// an input name made safe may take one of them first, and the routes then
+// follow the node's renamed DEF.
+TEST(WrittenSpinNames, RoutesFollowARenamedSensor) {
+    const TempFolder folder("quillet_values_");
+    const e2e::Converted converted = e2e::convertWithSpaceTwo(
+        folder.path(), "#VRML V1.0 ascii\n"
+                       "Separator { DEF 1_TS_001001__ Cube {}\n"
+                       "            SpinGroup { rotation 0 1 0 1 Sphere {} } USE 1_TS_001001__ }\n");
+
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.err, "Warning: DEF name '1_TS_001001__' is written as '__TS_001001__'.\n"
+                             "Warning: DEF name '__TS_001001__' is written as "
+                             "'__TS_001001___1'.\n");
+    for (const char* line : {"      geometry DEF __TS_001001__ Box {}\n",
+                             "    DEF __TS_001001___1 TimeSensor {\n",
+                             "      geometry USE __TS_001001__\n",
+                             "\nROUTE __TS_001001___1.fraction_changed TO "
+                             "__OI_001001__.set_fraction\n"})
+        EXPECT_NE(converted.nodes.find(line), std::string::npos) << line;
+}
+
+} // namespace
