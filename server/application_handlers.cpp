@@ -32,14 +32,15 @@ int handleRegister(int con, PacketBytes packet) {
     const RegisterBody body = readRegister(packet);
     const std::string name = text(body.name);
     const std::string className = text(body.className);
-    printLogged("<-Register con %d '%s' '%s'\n", body.con, name.c_str(), className.c_str());
+    printRepeated(con, "<-Register con %d '%s' '%s'\n", body.con, printable(name).c_str(),
+                printable(className).c_str());
     if (body.con < 0 || body.con >= MaxConnections) {
-        printLogged("[W] illeagal conID %d in Register msg\n", body.con);
+        printRepeated(con, "[W] illeagal conID %d in Register msg\n", body.con);
         return 0;
     }
     const int uaid = server().userAgentManager->reserve();
     if (uaid < 0) {
-        printLogged("[W] try to connect busy server\n");
+        printRepeated(con, "[W] try to connect busy server\n");
         server().connectionTable->close(con);
         return 0;
     }
@@ -56,7 +57,7 @@ int handleRegister(int con, PacketBytes packet) {
     Packet reply;
     writeReAk(reply, body.reference, uaid);
     if (sockWrite(con, reply.bytes.data(), reply.length) == -1) {
-        printLogged("[W] ua %d  write failed. errno %d\n", uaid, errno);
+        printRepeated(con, "[W] ua %d  write failed. errno %d\n", uaid, errno);
         server().userAgentManager->Remove_UA(uaid);
         return 0;
     }
@@ -68,12 +69,12 @@ int handleRegister(int con, PacketBytes packet) {
 int handleDeRegister(int con, PacketBytes packet) {
     if (!bodyHolds(con, packet, 4))
         return 0;
-    const int uaid = objectUser(readFirstI32(packet));
+    const int uaid = objectUser(con, readFirstI32(packet));
     if (uaid < 0)
         return 0;
-    printLogged("<-DeRegister ua %d\n", uaid);
+    printRepeated(con, "<-DeRegister ua %d\n", uaid);
     if (server().connectionTable->uaidConnection(uaid) != con) {
-        printLogged("[W] DeRegister of ua %d not registered on con %d. ignored\n", uaid, con);
+        printRepeated(con, "[W] DeRegister of ua %d not registered on con %d. ignored\n", uaid, con);
         return 0;
     }
     server().userAgentManager->Remove_UA(uaid);

@@ -106,6 +106,8 @@ struct ConfigKey {
     int ServerSettings::*integer = nullptr;
     int maximum = INT_MAX;
     void (*afterStore)() = nullptr;
+    int minimum = 0;
+    bool required = false; // a bad value keeps the server from starting
 };
 
 // Times that the server scales (minutes to seconds, seconds to milliseconds)
@@ -115,13 +117,15 @@ constexpr int MaxTickSeconds = INT_MAX / 1000;
 
 const ConfigKey configKeys[] = {
     {"ServerLogDir", KeyKind::LogFolder},
-    {"ServerPort", KeyKind::Integer, &ServerSettings::ServerPort, 65535},
-    {"AdminPasswd", KeyKind::Password},
+    // Port 0 would listen on a port nobody can be told about.
+    {"ServerPort", KeyKind::Integer, &ServerSettings::ServerPort, 65535, nullptr, 1, true},
+    {"AdminPasswd", KeyKind::Password, nullptr, INT_MAX, nullptr, 0, true},
     {"VAuraSize", KeyKind::Integer, &ServerSettings::VAuraSize, INT_MAX, limitAudioAura},
     {"AAuraSize", KeyKind::Integer, &ServerSettings::AAuraSize, INT_MAX, limitAudioAura},
     {"MaxClientsInVAura", KeyKind::Integer, &ServerSettings::MaxClientsInVAura},
     {"LogRenameTime", KeyKind::Integer, &ServerSettings::LogRenameTime, 24},
     {"LogStoreNum", KeyKind::Integer, &ServerSettings::LogStoreNum},
+    {"LogMaxBytes", KeyKind::Integer, &ServerSettings::LogMaxBytes},
     {"MaxUserNum", KeyKind::Integer, &ServerSettings::MaxUserNum, MaxUserSlots},
     {"AuthInterfaceType", KeyKind::AuthInterface},
     {"TcpRecBuffer", KeyKind::Integer, &ServerSettings::TcpRecBuffer},
@@ -134,6 +138,7 @@ const ConfigKey configKeys[] = {
     {"ClockTick", KeyKind::Integer, &ServerSettings::ClockTick, MaxTickSeconds},
     {"KrapAccept", KeyKind::Flag},
     {"OpeningTimeOut", KeyKind::Integer, &ServerSettings::OpeningTimeOut, MaxTickSeconds},
+    {"MaxOpeningsPerAddress", KeyKind::Integer, &ServerSettings::MaxOpeningsPerAddress},
 };
 
 // "Socket <daemon name> <time-out>".
@@ -159,7 +164,7 @@ bool storeValue(const ConfigKey& key, std::string_view value) {
     switch (key.kind) {
     case KeyKind::Integer: {
         std::optional<int> number = parseCount(word, key.maximum);
-        if (!number)
+        if (!number || *number < key.minimum)
             return false;
         serverSettings.*key.integer = *number;
         if (key.afterStore)
@@ -170,7 +175,11 @@ bool storeValue(const ConfigKey& key, std::string_view value) {
         serverSettings.ServerLogDir = word;
         return true;
     case KeyKind::Password:
-        serverSettings.AdminPasswd = word.substr(0, 8);
+        // Kept whole: a shortened password would never match what the
+        // operator types.
+        if (word.size() > std::size_t(MaxAdminPasswordLength))
+            return false;
+        serverSettings.AdminPasswd = word;
         serverSettings.AdminPasswdChk = true;
         return true;
     case KeyKind::AuthInterface:
@@ -183,12 +192,13 @@ bool storeValue(const ConfigKey& key, std::string_view value) {
     return false;
 }
 
-void readConfigLine(std::string_view line) {
+// False when the line held a bad value the server must not start with.
+bool readConfigLine(std::string_view line) {
     std::size_t at = 0;
     while (at < line.size() && isBlank(line[at]))
         ++at;
     if (at == line.size() || endsLine(line[at]))
-        return;
+        return true;
     std::string_view key = firstWord(line.substr(at));
     at += key.size();
     std::string_view value;
@@ -201,10 +211,12 @@ void readConfigLine(std::string_view line) {
     for (const ConfigKey& known : configKeys) {
         if (!equalsIgnoringCase(key, known.name))
             continue;
-        if (!storeValue(known, value))
-            reportBadValue(key);
-        return;
+        if (storeValue(known, value))
+            return true;
+        reportBadValue(key);
+        return !known.required;
     }
+    return true;
 }
 
 const char* trueOrFalse(bool flag) {
@@ -225,9 +237,10 @@ int readConfigFile(const std::string& path) {
     if (!file)
         return -1;
     std::string line;
+    bool usable = true;
     while (std::getline(file, line))
-        readConfigLine(line);
-    return 0;
+        usable = readConfigLine(line) && usable;
+    return usable ? 0 : ConfigRefused;
 }
 
 bool adminPasswordIsSet() {
@@ -254,6 +267,7 @@ void printSettings() {
     printPlain("MaxClientsInVAura %d\n", s.MaxClientsInVAura);
     printPlain("LogRenameTime  %d\n", s.LogRenameTime);
     printPlain("LogStoreNum    %d\n", s.LogStoreNum);
+    printPlain("LogMaxBytes    %d\n", s.LogMaxBytes);
     printPlain("MaxUserNum     %d\n", s.MaxUserNum);
     printDebug("KrcpRecBuffer  %d\n", KrcpRecBuffer);
     printPlain("TcpRecBuffer   %d\n", s.TcpRecBuffer);

@@ -17,6 +17,8 @@ struct ServerSettings {
     int MaxClientsInVAura = 8;
     int LogRenameTime = 0; // hour of the daily log rotation, 0-24
     int LogStoreNum = 10;  // old logs kept; 0 means no rotation
+    // A log that reaches this size is rotated at once; 0 means no bound.
+    int LogMaxBytes = 16 * 1024 * 1024;
     int MaxUserNum = 12;
     std::string AuthInterfaceType;
     std::string AuthSocketName;
@@ -35,6 +37,10 @@ struct ServerSettings {
     // admin, and a browser's FindUserObject after its hello) before it is
     // closed, so silent peers cannot hold every connection record.
     int OpeningTimeOut = 10;
+    // Openings one address may have in progress at a time, so that a host
+    // re-opening silent connections cannot hold every record; users who
+    // completed their opening do not count.
+    int MaxOpeningsPerAddress = 4;
 
     // Run-time state shown in the dump beside the settings.
     bool UseStdin = false;
@@ -58,8 +64,15 @@ void setDefaultSettings();
 
 // Reads the configuration file on top of the current settings. Bad values are
 // reported one by one on the error route and leave their setting unchanged.
-// Returns 0, or -1 when the file cannot be opened (Start then refuses to run).
+// Returns 0, -1 when the file cannot be opened, or ConfigRefused when a bad
+// value is one the server must not run without (a port it cannot listen on,
+// a console password it would not keep whole); Start refuses to run on both.
+constexpr int ConfigRefused = -2;
 int readConfigFile(const std::string& path);
+
+// The longest console password: the whole of it must fit into the opening
+// ("admin;", the password, a NUL) that the server reads.
+constexpr int MaxAdminPasswordLength = 64;
 
 // True when the console opening must carry the password.
 bool adminPasswordIsSet();

@@ -43,18 +43,6 @@ bool isLoopback(const std::string& address) {
     return inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
 }
 
-std::string peerAddress(SOCKET s) {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    if (win::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-        printLogged("[W] getsockname failed\n");
-        return {};
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-    return text;
-}
-
 bool setOption(SOCKET s, int level, int name, const void* value, socklen_t length) {
     return win::setsockopt(s, level, name, value, length) == 0;
 }
@@ -112,8 +100,6 @@ ConnectionTable::ConnectionTable() {
 }
 
 ConnectionTable::~ConnectionTable() {
-    for (int con = 0; con < MaxConnections; ++con)
-        forgetRepeated(con);
     for (Connection& record : records_) {
         if (record.socket == INVALID_SOCKET)
             continue;
@@ -157,7 +143,7 @@ int ConnectionTable::accept(SOCKET listener) {
         const int error = WSAGetLastError();
         if (error == WSAEWOULDBLOCK)
             return AcceptNothingWaiting;
-        printLogged("[W] accept : %s\n", std::strerror(errno));
+        printRepeated(-1, "[W] accept : %s\n", std::strerror(errno));
         // A peer that gave up before it was accepted costs only its own turn.
         return error == WSAECONNABORTED || error == WSAEINTR || error == WSAECONNRESET
                    ? AcceptSkipped
@@ -173,12 +159,18 @@ int ConnectionTable::accept(SOCKET listener) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
     printDebug("Connection from host %s port %u fd %d\n", text, unsigned(ntohs(peer.sin_port)), s);
+    if (openingsFrom(text) >= serverSettings.MaxOpeningsPerAddress) {
+        printRepeated(-1, "[W] %d openings in progress from %s. refused\n",
+                      serverSettings.MaxOpeningsPerAddress, text);
+        closesocket(s);
+        return AcceptSkipped;
+    }
     printPlain("\a");
 
     const auto free = std::find_if(records_.begin(), records_.end(),
                                    [](const Connection& r) { return r.socket == INVALID_SOCKET; });
     if (free == records_.end()) {
-        printLogged("[W] cannot get new connection ID\n");
+        printRepeated(-1, "[W] cannot get new connection ID\n");
         closesocket(s);
         return AcceptSkipped;
     }
@@ -188,10 +180,11 @@ int ConnectionTable::accept(SOCKET listener) {
     record.socket = s;
     open_.append(con, -1);
     record.objtype = ObjNew;
-    record.ipaddr = peerAddress(s);
+    record.ipaddr = text;
     record.time = serverTime();
     record.acceptedAt = std::chrono::steady_clock::now();
-    record.refuseAt = {};
+    record.answerAt = {};
+    record.passwordRight = false;
     record.close = 0;
     record.hellobuf.length = 0;
     record.Pending = 0;
@@ -284,7 +277,6 @@ void ConnectionTable::releaseConnection(int con) {
     clearMsgQ(con);
     server().eventMask[con] = 0;
     server().writeArming[con] = WriteUnused;
-    forgetRepeated(con);
 }
 
 void ConnectionTable::disconnect(int con) {
@@ -295,7 +287,7 @@ void ConnectionTable::disconnect(int con) {
         if (uaidToConnection_[std::size_t(uaid)] != con)
             continue;
         mapped = true;
-        printLogged("[W] con %d error. disconnect client %d\n", con, uaid);
+        printRepeated(con, "[W] con %d error. disconnect client %d\n", con, uaid);
         if (server().userAgentManager && server().userAgentManager->exists(uaid)) {
             server().userAgentManager->Remove_UA(uaid);
             continue;
@@ -326,19 +318,19 @@ void ConnectionTable::reject(int con, int reason) {
     Packet reply;
     writeReject(reply, std::uint8_t(reason));
     sendOpeningReply(con, reply.bytes.data(), reply.length);
-    printLogged("Reject-> con %d reason %d ip %s\n", con, reason,
+    printRepeated(con, "Reject-> con %d reason %d ip %s\n", con, reason,
                 records_[std::size_t(con)].ipaddr.c_str());
 }
 
 void ConnectionTable::get_hello(int con) {
     Connection& target = records_[std::size_t(con)];
-    if (target.refuseAt != std::chrono::steady_clock::time_point{})
-        return; // judged already; the refusal only waits for its time
+    if (target.answerAt != std::chrono::steady_clock::time_point{})
+        return; // judged already; the answer only waits for its time
     const int room = OpeningBufferSize - target.hellobuf.length;
     const int n = readWaitingBytes(target.socket,
                                    target.hellobuf.bytes.data() + target.hellobuf.length, room);
     if (n < 0) {
-        printLogged("[W] read error when reading hello. errno%d. con %d\n", errno, con);
+        printRepeated(con, "[W] read error when reading hello. errno%d. con %d\n", errno, con);
         close(con);
         return;
     }
@@ -357,7 +349,7 @@ void ConnectionTable::get_hello(int con) {
         return judgeHella(con);
     if (word == "admin")
         return judgeAdmin(con);
-    printLogged("[W] unknown connection request. con %d\n", con);
+    printRepeated(con, "[W] unknown connection request. con %d\n", con);
     close(con);
 }
 
@@ -375,7 +367,7 @@ void ConnectionTable::judgeHello(int con) {
     target.objtype = ObjClient;
     const int uaid = server().userAgentManager ? server().userAgentManager->reserve() : -1;
     if (uaid < 0) {
-        printLogged("[W] can't get new UAid\n");
+        printRepeated(con, "[W] can't get new UAid\n");
         reject(con, RejectNoUserAgent);
         close(con);
         return;
@@ -403,7 +395,7 @@ void ConnectionTable::judgeHella(int con) {
     writeHellaReply(reply, con);
     printDebug("hella %d ->\n", con);
     if (sendOpeningReply(con, reply.bytes.data(), reply.length) < 0)
-        printLogged("[W] hella write failed. errno %d\n", errno);
+        printRepeated(con, "[W] hella write failed. errno %d\n", errno);
     keepBytesAfterOpening(target, HellaOpeningSize);
     updatePending(con);
 }
@@ -415,31 +407,82 @@ void ConnectionTable::openConsole(int con) {
     writeAdminReply(reply);
     printDebug("admin ->\n");
     if (sendOpeningReply(con, reply.bytes.data(), reply.length) < 0)
-        printLogged("[W] Hella write failed. errno %d\n", errno);
+        printRepeated(con, "[W] Hella write failed. errno %d\n", errno);
     target.hellobuf.length = 0;
     serverSettings.UIcon = con;
     serverSettings.UIsock = target.socket;
 }
 
 void ConnectionTable::refuseConsole(int con) {
-    printLogged("[W] admin refused con %d ip %s\n", con, records_[std::size_t(con)].ipaddr.c_str());
+    printRepeated(con, "[W] admin refused con %d ip %s\n", con, records_[std::size_t(con)].ipaddr.c_str());
     close(con);
 }
 
-// A wrong password is answered only after a delay, so that guessing costs
-// time: a second at first, doubling from the third failure in a row from the
-// same address up to 8 s (below the opening time-out, so a guesser holds no
-// record longer than a silent peer could).
-void ConnectionTable::refuseConsoleLater(int con) {
+namespace {
+
+// Every console password is answered after the same delay, right or wrong, so
+// that the answer's timing tells nothing and one address, which may have one
+// console opening waiting at a time, tries at most one password a second.
+constexpr auto ConsoleAnswerDelay = std::chrono::seconds(1);
+// After the n-th wrong password in a row the address may not try again for
+// 2^(n-1) seconds (at most this long) after its answer.
+constexpr int LongestConsoleBackOff = 64;
+// Addresses remembered at most; beyond it those whose back-off ended long
+// ago are forgotten.
+constexpr std::size_t RememberedGuessers = 1024;
+
+} // namespace
+
+bool ConnectionTable::consoleOpeningWaits(const std::string& address, int except) const {
+    for (int con = 0; con < MaxConnections; ++con) {
+        const Connection& record = records_[std::size_t(con)];
+        if (con != except && record.socket != INVALID_SOCKET && record.ipaddr == address &&
+            record.answerAt != std::chrono::steady_clock::time_point{})
+            return true;
+    }
+    return false;
+}
+
+void ConnectionTable::answerConsoleLater(int con, bool right) {
     Connection& target = records_[std::size_t(con)];
-    const int failures = ++consoleFailures_[target.ipaddr];
+    const auto now = std::chrono::steady_clock::now();
+    target.answerAt = now + ConsoleAnswerDelay;
+    target.passwordRight = right;
+    if (right) {
+        consoleGuesses_.erase(target.ipaddr);
+        return;
+    }
+    printRepeated(con, "[W] admin passwd mismatch\n");
+    if (consoleGuesses_.size() >= RememberedGuessers)
+        std::erase_if(consoleGuesses_, [&](const auto& entry) {
+            return entry.second.blockedUntil + std::chrono::hours(1) < now;
+        });
+    ConsoleGuesses& guesses = consoleGuesses_[target.ipaddr];
+    guesses.failures = std::min(guesses.failures + 1, 30);
+    const int seconds = std::min(1 << std::min(guesses.failures - 1, 16), LongestConsoleBackOff);
+    guesses.blockedUntil = target.answerAt + std::chrono::seconds(seconds);
     constexpr int RepeatedFailures = 3;
-    const int seconds = failures < RepeatedFailures ? 1 : 1 << std::min(failures - 2, 3);
-    if (failures == RepeatedFailures)
-        printLogged("[W] console password wrong %d times in a row from %s. refusals are "
-                    "delayed up to 8 s\n",
-                    failures, target.ipaddr.c_str());
-    target.refuseAt = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    if (guesses.failures >= RepeatedFailures)
+        printRepeated(con,
+                      "[W] console password wrong %d times in a row from %s. no console "
+                      "from there for %d s\n",
+                      guesses.failures, target.ipaddr.c_str(), seconds);
+}
+
+void ConnectionTable::answerConsole(int con) {
+    Connection& target = records_[std::size_t(con)];
+    target.answerAt = {};
+    if (!target.passwordRight)
+        return refuseConsole(con);
+    printDebug("<- admin\n");
+    if (serverSettings.UIsock == 0)
+        return openConsole(con);
+    printLogged("[W] second admin\n");
+    const int console = serverSettings.UIsock;
+    serverSettings.UIsock = target.socket;
+    printLogged("[W] second admin\n");
+    serverSettings.UIsock = console;
+    close(con);
 }
 
 // The console is a login. With a password configured the whole password
@@ -450,6 +493,18 @@ void ConnectionTable::judgeAdmin(int con) {
         if (!isLoopback(target.ipaddr))
             return refuseConsole(con);
         return openConsole(con);
+    }
+    const auto guesses = consoleGuesses_.find(target.ipaddr);
+    if (guesses != consoleGuesses_.end() &&
+        std::chrono::steady_clock::now() < guesses->second.blockedUntil) {
+        printRepeated(con, "[W] console from %s refused: wrong passwords, wait\n",
+                      target.ipaddr.c_str());
+        return refuseConsole(con);
+    }
+    if (consoleOpeningWaits(target.ipaddr, con)) {
+        printRepeated(con, "[W] console from %s refused: another one waits for its answer\n",
+                      target.ipaddr.c_str());
+        return refuseConsole(con);
     }
     const int length = target.hellobuf.length;
     if (target.hellobuf.bytes[std::size_t(length - 1)] != 0 && length < OpeningBufferSize)
@@ -462,20 +517,8 @@ void ConnectionTable::judgeAdmin(int con) {
         given = opening.substr(separator + 1);
         given = given.substr(0, given.find('\0'));
     }
-    if (separator == std::string_view::npos || !sameSecret(given, serverSettings.AdminPasswd)) {
-        printLogged("[W] admin passwd mismatch\n");
-        return refuseConsoleLater(con);
-    }
-    consoleFailures_.erase(target.ipaddr);
-    printDebug("<- admin\n");
-    if (serverSettings.UIsock == 0)
-        return openConsole(con);
-    printLogged("[W] second admin\n");
-    const int console = serverSettings.UIsock;
-    serverSettings.UIsock = target.socket;
-    printLogged("[W] second admin\n");
-    serverSettings.UIsock = console;
-    close(con);
+    answerConsoleLater(con, separator != std::string_view::npos &&
+                                sameSecret(given, serverSettings.AdminPasswd));
 }
 
 // ---- Reading and dispatching -------------------------------------------------
@@ -493,7 +536,7 @@ void ConnectionTable::readIntoRing(int con, bool application) {
     std::array<std::uint8_t, KrcpRecBuffer> bytes;
     const int n = readWaitingBytes(target.socket, bytes.data(), ringRoom(target.ring));
     if (n < 0) {
-        printLogged("[W] read return %d con %d errno %d\n", n, con, errno);
+        printRepeated(con, "[W] read return %d con %d errno %d\n", n, con, errno);
         disconnect(con);
         return;
     }
@@ -526,13 +569,13 @@ void ConnectionTable::afterDispatch(int con, int result, bool application, bool 
         return;
     if (result == krcpErrUnknownType) {
         const ReceiveRing& ring = records_[std::size_t(con)].ring;
-        printLogged("[W] %s dispatch : unknown packet type %d con %d\n", protocol,
+        printRepeated(con, "[W] %s dispatch : unknown packet type %d con %d\n", protocol,
                     int(ring.data[std::size_t(ring.read)]), con);
         disconnect(con);
         return;
     }
     if (result == krcpErrTooLargePacket) {
-        printLogged("[W] %s dispatch : krcpErrTooLargePacket con %d\n", protocol, con);
+        printRepeated(con, "[W] %s dispatch : krcpErrTooLargePacket con %d\n", protocol, con);
         disconnect(con);
         return;
     }
@@ -565,7 +608,7 @@ void ConnectionTable::flush(int con) {
         const int sent = sendBytes(s, slot.data(), length);
         printDebug("Q flushed\n");
         if (sent < 0) {
-            printLogged("[W] con %d socket %d write failed.\n", con, s);
+            printRepeated(con, "[W] con %d socket %d write failed.\n", con, s);
             disconnect(con);
             return;
         }
@@ -578,6 +621,16 @@ void ConnectionTable::closeIdleOpenings() {
         if (target.socket != INVALID_SOCKET && target.objtype == ObjNew && target.ref == 0)
             close(con);
     }
+}
+
+int ConnectionTable::openingsFrom(const std::string& address) const {
+    int openings = 0;
+    for (int con = 0; con < MaxConnections; ++con) {
+        const Connection& record = records_[std::size_t(con)];
+        if (record.socket != INVALID_SOCKET && record.ipaddr == address && openingIncomplete(con))
+            ++openings;
+    }
+    return openings;
 }
 
 // A browser's opening ends with its user agent (FindUserObject); until then
@@ -600,14 +653,14 @@ void ConnectionTable::closeStaleOpenings(std::chrono::steady_clock::time_point n
         Connection& target = records_[std::size_t(con)];
         if (target.socket == INVALID_SOCKET)
             continue;
-        if (target.refuseAt != std::chrono::steady_clock::time_point{}) {
-            if (now >= target.refuseAt)
-                refuseConsole(con);
+        if (target.answerAt != std::chrono::steady_clock::time_point{}) {
+            if (now >= target.answerAt)
+                answerConsole(con);
             continue;
         }
         if (now - target.acceptedAt < limit || !openingIncomplete(con))
             continue;
-        printLogged("[W] opening from %s not complete in %d s. con %d closed\n",
+        printRepeated(con, "[W] opening from %s not complete in %d s. con %d closed\n",
                     target.ipaddr.c_str(), serverSettings.OpeningTimeOut, con);
         disconnect(con);
     }

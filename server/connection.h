@@ -5,6 +5,7 @@
 // and every way a connection is closed.
 #pragma once
 
+#include "config.h"
 #include "linked_list.h"
 #include "platform/winsock.h"
 #include "ring.h"
@@ -26,7 +27,8 @@ enum ObjectType {
     ObjAuthentication = 4,
 };
 
-constexpr int OpeningBufferSize = 20;
+// Room for the longest opening: "admin;", the password and its NUL.
+constexpr int OpeningBufferSize = 6 + MaxAdminPasswordLength + 1;
 
 struct Connection {
     win::SOCKET socket = win::INVALID_SOCKET; // -1 while the record is free
@@ -42,9 +44,11 @@ struct Connection {
     std::time_t time = 0;
     int close = 0;
     // When it was accepted, for the opening time-out; and when a console
-    // opening with a wrong password is to be refused (unset while none is).
+    // opening whose password has been judged is answered (unset while none
+    // is), opened when the password was right.
     std::chrono::steady_clock::time_point acceptedAt{};
-    std::chrono::steady_clock::time_point refuseAt{};
+    std::chrono::steady_clock::time_point answerAt{};
+    bool passwordRight = false;
 };
 
 // What one accept gave: a connection index, or one of these.
@@ -107,8 +111,12 @@ class ConnectionTable {
     void judgeAdmin(int con);
     void openConsole(int con);
     void refuseConsole(int con);
-    void refuseConsoleLater(int con);
+    void answerConsoleLater(int con, bool right);
+    void answerConsole(int con);
+    bool consoleOpeningWaits(const std::string& address, int except) const;
     bool openingIncomplete(int con) const;
+    // Connections from this address whose opening is not complete.
+    int openingsFrom(const std::string& address) const;
     void reject(int con, int reason);
     int sendOpeningReply(int con, const std::uint8_t* bytes, int n);
     void readIntoRing(int con, bool application);
@@ -120,6 +128,11 @@ class ConnectionTable {
     LL authentication_; // authentication links
     std::array<int, MaxUserAgents> uaidToConnection_;
     std::array<Connection, MaxConnections> records_;
-    // Wrong console passwords in a row, by peer address.
-    std::map<std::string, int> consoleFailures_;
+    // Console guessing by peer address, across its connections: wrong
+    // passwords in a row, and until when the address may not try again.
+    struct ConsoleGuesses {
+        int failures = 0;
+        std::chrono::steady_clock::time_point blockedUntil{};
+    };
+    std::map<std::string, ConsoleGuesses> consoleGuesses_;
 };

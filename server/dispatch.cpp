@@ -2,9 +2,9 @@
 
 #include "codec.h"
 #include "handlers.h"
+#include "output.h"
 
 #include <array>
-#include <cstdio>
 
 namespace {
 
@@ -70,8 +70,7 @@ int krapMethod(int con, PacketBytes packet) {
     case MethodServerInfo:
         return 0;
     default:
-        std::printf("unknown type0 method %d \n", method);
-        std::fflush(stdout);
+        printRepeated(con, "unknown type0 method %d \n", method);
         return krcpErrUnknown;
     }
 }

@@ -326,6 +326,7 @@ void closeStaleOpenings() {
         return;
     server().connectionTable->closeStaleOpenings(std::chrono::steady_clock::now());
     armPendingWrites();
+    flushRepeated();
 }
 
 void clockTick() {
@@ -354,8 +355,11 @@ void clockDone() {
 
 // ---- Start and Stop ----------------------------------------------------------
 
-void buildTables() {
-    openLog();
+// False when the log cannot be opened: a service that cannot keep its log is
+// refused rather than run blind.
+bool buildTables() {
+    if (openLog() != 0)
+        return false;
     server().connectionTable = std::make_unique<ConnectionTable>();
     server().auraMatrix = std::make_unique<AuraMatrix>();
     server().userAgentManager = std::make_unique<UserAgentManager>();
@@ -367,9 +371,11 @@ void buildTables() {
         server().writeArming[con] = WriteUnused;
     }
     addLogRotationTimer(*server().timerTable);
+    return true;
 }
 
 void tearDownTables() {
+    flushRepeated(true);
     closeLog();
     server().traceStatistics.reset();
     server().timerTable.reset();
@@ -398,8 +404,15 @@ void errorBox(const char* text) {
 }
 
 bool configurationRead() {
-    if (readConfigFile(serverSettings.ConfigFile) == 0)
+    const int result = readConfigFile(serverSettings.ConfigFile);
+    if (result == 0)
         return true;
+    if (result == ConfigRefused) {
+        const std::string text = "The Configuration file ( " + serverSettings.ConfigFile +
+                                 " )\nhas a ServerPort or AdminPasswd Revuza cannot use.";
+        errorBox(text.c_str());
+        return false;
+    }
     if (serverSettings.ConfigFile.empty()) {
         errorBox("The Configuration file is not set.");
         return false;
@@ -427,7 +440,13 @@ int startServer() {
         errorBox("The Initialize of WinSocket is failed.");
         return -1;
     }
-    buildTables();
+    if (!buildTables()) {
+        const std::string text = "The log ( " + logFileName(0) + " )\ncannot be opened.";
+        errorBox(text.c_str());
+        tearDownTables();
+        releaseWinsock();
+        return -1;
+    }
     const SOCKET s = ConnectionTable::openListener(port, SystemMaxBacklog);
     if (s < 0) {
         errorBox(s == -2 ? "This Port is already used." : "Liesten Socket Failed.");
@@ -447,8 +466,7 @@ int startServer() {
         return -1;
     }
     printLogged("******* Revuza Start\n");
-    // Port 0 lets the system choose; the log names the port it chose.
-    printLogged("PORT %d MAXUSER %d\n", port == 0 ? boundPort() : port, serverSettings.MaxUserNum);
+    printLogged("PORT %d MAXUSER %d\n", boundPort(), serverSettings.MaxUserNum);
     return 0;
 }
 
@@ -507,6 +525,7 @@ void shutDownWindow() {
     DWORD worker;
     {
         std::lock_guard lock(tablesMutex());
+        flushRepeated(true);
         printLogged("******* Revuza Down\n");
         closeLog();
         if (server().listeningSocket != INVALID_SOCKET)
@@ -522,16 +541,15 @@ void shutDownWindow() {
     PostQuitMessage(0);
 }
 
-// As Stop, announced as the end of the server and with the log closed first.
-void shutDownFromConsole() {
-    {
-        std::lock_guard lock(tablesMutex());
-        if (!server().serverRunning)
-            return;
-        printLogged("******* Revuza Down\n");
-        closeLog();
-    }
-    stopServer();
+// SIGHUP: whatever moved the log away (logrotate) gets a fresh file, and
+// nothing more is written into the moved one.
+void reopenLog() {
+    std::lock_guard lock(tablesMutex());
+    if (!server().serverRunning)
+        return;
+    closeLog();
+    if (openLog() == 0)
+        printLogged("[M] log reopened\n");
 }
 
 void runCommand(WPARAM command) {
@@ -586,7 +604,12 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         clockDone();
         return 0;
     case WM_CONSOLE_QUIT:
-        shutDownFromConsole();
+        // The console's "quit" ends the program as the window's end does,
+        // announced in the log as the end of the server.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_REOPEN_LOG:
+        reopenLog();
         return 0;
     case WM_SOCKET_EVENT:
         if (!isSocketEvent(lParam))
@@ -614,14 +637,35 @@ LRESULT launchProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (startServer() != 0) {
         exitStatusFailure = true;
         PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
     }
+    // Started without a terminal to answer, the operator still learns where
+    // to connect and where to look.
+    std::string logName;
+    {
+        std::lock_guard lock(tablesMutex());
+        logName = logFileName(0);
+    }
+    std::fprintf(stderr, "brennock: listening on port %d, log in %s\n", listeningPort(),
+                 logName.c_str());
     return 0;
 }
 
+constexpr const char* Usage = "usage: brennock [-c config_file] [--start] | --help | --version\n";
+constexpr const char* Help =
+    "Multi-user world server: browsers, applications and the administrator console\n"
+    "share one TCP port.\n"
+    "  -c config_file  the configuration file (default brennock.cnf)\n"
+    "  --start         start serving at once; without it the control panel on the\n"
+    "                  terminal waits for \"start\"\n"
+    "  -h, --help      this text\n"
+    "  --version       the version\n"
+    "Exit status: 0, 1 when it cannot serve, 2 for a wrong command line.\n";
+
 struct CommandLine {
-    bool ok = true;
     bool start = false;
-    bool misused = false; // an option it does not know: usage and status 2
+    bool misused = false;  // a wrong command line: usage and status 2
+    bool answered = false; // --help or --version: printed, status 0
 };
 
 CommandLine readCommandLine(int argc, char** argv) {
@@ -632,19 +676,25 @@ CommandLine readCommandLine(int argc, char** argv) {
             line.start = true;
             continue;
         }
+        if (word == "--help" || word == "-h") {
+            std::fputs(Usage, stdout);
+            std::fputs(Help, stdout);
+            line.answered = true;
+            return line;
+        }
+        if (word == "--version") {
+            std::puts("brennock 1.0 (0.4.11)");
+            line.answered = true;
+            return line;
+        }
         if (word != "-c") {
-            std::fprintf(stderr,
-                         "brennock: unknown option '%s'\n"
-                         "usage: brennock [-c config_file] [--start]\n",
-                         word.c_str());
-            line.ok = false;
+            std::fprintf(stderr, "brennock: unknown option '%s'\n%s", word.c_str(), Usage);
             line.misused = true;
             return line;
         }
         if (i + 1 >= argc) {
-            std::fputs("[E] -c need config_file name\n", stderr);
-            printError("*** Revuza aborted ***\n");
-            line.ok = false;
+            std::fprintf(stderr, "[E] -c need config_file name\n%s", Usage);
+            line.misused = true;
             return line;
         }
         serverSettings.ConfigFile = argv[++i];
@@ -670,13 +720,17 @@ void resetFrame() {
 int brennockMain(int argc, char** argv) {
     setDefaultSettings();
     resetFrame();
+    const CommandLine line = readCommandLine(argc, argv);
+    if (line.answered)
+        return 0;
+    if (line.misused)
+        return 2;
     if (!CreateWindowA("Lumora Revuza for PC", launchProcedure))
         return 0;
     const HWND window = serverMainWindow();
     postOnTerminateSignal(window, WM_CLOSE);
-    const CommandLine line = readCommandLine(argc, argv);
-    if (line.ok)
-        openControlPanel();
+    postOnHangUpSignal(window, WM_REOPEN_LOG);
+    openControlPanel();
     // The worker's window comes last, so the poller runs on the worker.
     std::promise<void> workerReady;
     const DWORD worker = CreateThread(workerMain, &workerReady);
@@ -688,9 +742,7 @@ int brennockMain(int argc, char** argv) {
     }
     if (worker != 0)
         workerReady.get_future().wait();
-    if (!line.ok)
-        DestroyWindow(window);
-    else if (line.start)
+    if (line.start)
         PostMessageA(window, WM_START_AT_LAUNCH, 0, 0);
     else
         greetOnTerminal();
@@ -708,9 +760,5 @@ int brennockMain(int argc, char** argv) {
     releaseWinsock();
     if (worker != 0)
         WaitForThread(worker);
-    if (line.misused)
-        return 2;
-    if (!line.ok || exitStatusFailure)
-        return 1;
-    return exitCode;
+    return exitStatusFailure ? 1 : exitCode;
 }

@@ -27,8 +27,10 @@ constexpr win::UINT WM_SOCKET_EVENT = win::WM_USER + 101;
 constexpr win::UINT WM_REDISPATCH = win::WM_USER + 102;
 constexpr win::UINT WM_WORKER_EXIT = win::WM_USER + 103;
 constexpr win::UINT WM_CLOCK_DONE = win::WM_USER + 104;
-// The console's "quit": the main thread shuts the server down.
+// The console's "quit": the main thread ends the program.
 constexpr win::UINT WM_CONSOLE_QUIT = win::WM_USER + 105;
+// SIGHUP: the main thread reopens the log (after it was moved away).
+constexpr win::UINT WM_REOPEN_LOG = win::WM_USER + 106;
 constexpr win::UINT WM_STATUS_REFRESH = win::WM_USER + 300;
 
 // Menu and window commands.
@@ -119,5 +121,7 @@ void printVersionBanner();
 // Releases every WinSock start not yet matched.
 void releaseWinsock();
 
-// The program: `brennock [-c FILE] [--start]`. Returns the exit status.
+// The program: `brennock [-c FILE] [--start]`, or `--help`/`-h`, `--version`.
+// Returns the exit status: 0, 1 when it cannot serve (no configuration, a
+// port or log it cannot use), 2 for a wrong command line.
 int brennockMain(int argc, char** argv);

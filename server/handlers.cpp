@@ -62,22 +62,25 @@ bool bodyHolds(int con, std::span<const std::uint8_t> packet, std::size_t fixed,
     return ok;
 }
 
-// A browser acts for its own avatar only: moving, renaming or re-dressing
-// another user is refused. Applications keep what they may do to the objects
-// they carry, and messages to other objects are not changes of them.
+// A browser acts for its own avatar only, an application for the objects it
+// registered on its own connection: moving, renaming or re-dressing another
+// user, or speaking in its name (receivers take the object id for the
+// sender), is refused.
 static bool mayChange(int con, std::int32_t sender, int object, const char* what) {
-    if (object == sender || !server().connectionTable ||
-        server().connectionTable->objectType(con) != ObjClient)
+    if (object == sender)
+        return true;
+    const ConnectionTable* table = server().connectionTable.get();
+    if (table && table->objectType(con) == ObjApplication && table->uaidConnection(object) == con)
         return true;
     printRepeated(con, "[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n",
                   what, sender, con, object);
     return false;
 }
 
-int objectUser(std::int32_t objectId) {
+int objectUser(int con, std::int32_t objectId) {
     const int uaid = uaidOfObject(objectId);
     if (uaid == -2)
-        printLogged("[W] Oops! message from subobject %d\n", objectId);
+        printRepeated(con, "[W] Oops! message from subobject %d\n", objectId);
     return uaid;
 }
 
@@ -94,8 +97,9 @@ int handleFindUserObject(int con, PacketBytes packet) {
     const PacketHeader header = readHeader(packet);
     const std::string name = text(body.name);
     const std::string url = body.url.empty() ? std::string(DefaultAvatar) : text(body.url);
-    printDebug("<- FindUserObject name '%s'\n", name.c_str());
-    printDebug("URL '%s' UOC %d UODB %d\n", text(body.url).c_str(), header.a, header.b);
+    printDebug("<- FindUserObject name '%s'\n", printable(name).c_str());
+    printDebug("URL '%s' UOC %d UODB %d\n", printable(text(body.url)).c_str(), header.a,
+               header.b);
 
     // Only the slot this connection's own hello reserved may be taken.
     const bool ownSlot =
@@ -104,7 +108,7 @@ int handleFindUserObject(int con, PacketBytes packet) {
                          ? server().userAgentManager->createClient(header.a, name, url)
                          : -1;
     if (uaid < 0) {
-        printLogged("[W] try to connect busy server or illeagal uocid %d\n", header.a);
+        printRepeated(con, "[W] try to connect busy server or illeagal uocid %d\n", header.a);
         return 0;
     }
     replyUserObject(uaid, header.b, header.a);
@@ -120,8 +124,8 @@ int handleFindUserObject(int con, PacketBytes packet) {
     if ((ua = userAgentOf(uaid)))
         sendMyself(uaid, ua->startid);
     const Connection* record = server().connectionTable->record(con);
-    printLogged("NewUser ua %d con %d '%s' '%s' %s\n", uaid, con, name.c_str(), url.c_str(),
-                record ? record->ipaddr.c_str() : "");
+    printRepeated(con, "NewUser ua %d con %d '%s' '%s' %s\n", uaid, con, printable(name).c_str(),
+                printable(url).c_str(), record ? record->ipaddr.c_str() : "");
     return 0;
 }
 
@@ -144,7 +148,7 @@ int handleQuit(int con, PacketBytes packet) {
             server().userAgentManager->keepConnection(sender);
         return 0;
     }
-    printLogged("<-QuitMsg ua %d reason %d\n", sender, reason);
+    printRepeated(con, "<-QuitMsg ua %d reason %d\n", sender, reason);
     server().userAgentManager->Remove_UA(sender);
     // An application's connection stays open while it carries other objects,
     // and its further packets must still be dispatched.
@@ -154,11 +158,12 @@ int handleQuit(int con, PacketBytes packet) {
 // ---- System packets --------------------------------------------------------------
 
 int handleSys1(int con, PacketBytes packet) {
-    if (!senderOnConnection(con, readHeader(packet).b))
+    const std::int32_t sender = readHeader(packet).b;
+    if (!senderOnConnection(con, sender))
         return 0;
     const Sys1Body body = readSys1(packet);
-    const int object = objectUser(body.objectId);
-    if (object < 0)
+    const int object = objectUser(con, body.objectId);
+    if (object < 0 || !mayChange(con, sender, object, "Sys1"))
         return 0;
     if (!userAgentOf(object)) {
         printDebug("[W] Sys1 Message to Null UA %d. Ignored.\n", object);
@@ -175,9 +180,11 @@ int handleSys2(int con, PacketBytes packet) {
     const Sys2Body body = readSys2(packet);
     const int object = uaidOfObject(body.objectId);
     if (object < 0) {
-        printLogged("[W] non-client object %d send Sys2\n", body.objectId);
+        printRepeated(con, "[W] non-client object %d send Sys2\n", body.objectId);
         return 0;
     }
+    if (!mayChange(con, sender, object, "Sys2"))
+        return 0;
     UserAgent* from = userAgentOf(sender);
     if (!from) {
         printDebug("[W] Sys2 Message from Null UA %d. Ignored.\n", sender);
@@ -218,9 +225,9 @@ const MotionRule& ruleOf(Motion motion) {
     return rules[int(motion)];
 }
 
-void warnStrategy(const MotionRule& rule, int strategy) {
+void warnStrategy(int con, const MotionRule& rule, int strategy) {
     if (strategy != krcpAllClientsInAuraExceptMe)
-        printLogged("[W] wrong dist-strategy %d in %s.\n", strategy, rule.strategyName);
+        printRepeated(con, "[W] wrong dist-strategy %d in %s.\n", strategy, rule.strategyName);
 }
 
 int handleMotion(int con, PacketBytes packet, Motion motion) {
@@ -232,14 +239,14 @@ int handleMotion(int con, PacketBytes packet, Motion motion) {
         return 0;
     const ApplHead head = readApplHead(packet);
     if (motion == Motion::Rot)
-        warnStrategy(rule, head.strategy);
+        warnStrategy(con, rule, head.strategy);
     if (head.objectId < 0)
         return handleApplicationMessage(con, packet);
-    const int object = objectUser(head.objectId);
+    const int object = objectUser(con, head.objectId);
     if (object < 0)
         return 0;
     if (motion != Motion::Rot)
-        warnStrategy(rule, head.strategy);
+        warnStrategy(con, rule, head.strategy);
     if (!mayChange(con, sender, object, rule.strategyName))
         return 0;
     if (!userAgentOf(sender)) {
@@ -279,9 +286,9 @@ bool bothExist(std::int32_t sender, int object, const char* fromNull, const char
     return true;
 }
 
-void warnNotInAura(const char* what, int strategy) {
+void warnNotInAura(int con, const char* what, int strategy) {
     if (strategy != krcpAllClientsInAuraExceptMe)
-        printLogged("[W] %s: strategy is not krcpAllClientsInAuraExceptMe\n", what);
+        printRepeated(con, "[W] %s: strategy is not krcpAllClientsInAuraExceptMe\n", what);
 }
 
 // The sender and the object of a method-6 packet after the common checks;
@@ -315,23 +322,24 @@ int handleRotTrans(int con, PacketBytes packet) {
 namespace {
 
 // How a handler of one object's user agent opens: its name in the strategy
-// and ownership warnings (none for Send, which changes nothing), and its
-// lines for a missing sender or object.
+// and ownership warnings, whether it checks the strategy (Send does not), and
+// its lines for a missing sender or object.
 struct ObjectRule {
     const char* what;
+    bool checksStrategy;
     const char* fromNull;
     const char* toNull;
 };
 
 // The object's user agent once the strategy is warned about, the object
-// names a user agent, the sender may change it and both exist; else -1.
+// names a user agent, the sender may act for it and both exist; else -1.
 int objectOf(int con, std::int32_t sender, const ApplHead& head, const ObjectRule& rule) {
-    if (rule.what)
-        warnNotInAura(rule.what, head.strategy);
-    const int object = objectUser(head.objectId);
+    if (rule.checksStrategy)
+        warnNotInAura(con, rule.what, head.strategy);
+    const int object = objectUser(con, head.objectId);
     if (object < 0)
         return -1;
-    if (rule.what && !mayChange(con, sender, object, rule.what))
+    if (!mayChange(con, sender, object, rule.what))
         return -1;
     if (!bothExist(sender, object, rule.fromNull, rule.toNull))
         return -1;
@@ -346,7 +354,7 @@ int handleSend(int con, PacketBytes packet) {
     if (!appHead(con, packet, 0, sender, head))
         return 0;
     const int object = objectOf(con, sender, head,
-                                {nullptr, "[W] ApplMsg from Null UA %d. Ignored.\n",
+                                {"Send", false, "[W] ApplMsg from Null UA %d. Ignored.\n",
                                  "[W] ApplMsg to Null UA %d. Ignored.\n"});
     if (object < 0)
         return 0;
@@ -363,7 +371,7 @@ int handleSetAttribute(int con, PacketBytes packet) {
     if (!appHead(con, packet, 0, sender, head))
         return 0;
     const int object = objectOf(con, sender, head,
-                                {"SetAttribute", "[W] SetAttribute Message from Null UA %d\n",
+                                {"SetAttribute", true, "[W] SetAttribute Message from Null UA %d\n",
                                  "[W] SetAttribute Message to Null UA %d\n"});
     if (object >= 0)
         uaSetAttribute(object, sender, readApplData(packet), packet);
@@ -376,7 +384,7 @@ int handleName(int con, PacketBytes packet) {
     if (!appHead(con, packet, 1, sender, head))
         return 0;
     const int object = objectOf(con, sender, head,
-                                {"Name", "[W] Name from Null UA %d\n", "[W] Name to Null UA %d\n"});
+                                {"Name", true, "[W] Name from Null UA %d\n", "[W] Name to Null UA %d\n"});
     if (object >= 0)
         uaSetName(object, sender, readApplText(packet), packet);
     return 0;
@@ -388,10 +396,10 @@ int handleChangeURL(int con, PacketBytes packet) {
     if (!appHead(con, packet, 1, sender, head))
         return 0;
     const std::string url = text(readApplText(packet));
-    printDebug("CI:%d<-ChangeURL %s\n", head.objectId, url.c_str());
+    printDebug("CI:%d<-ChangeURL %s\n", head.objectId, printable(url).c_str());
     const int object =
         objectOf(con, sender, head,
-                 {"ChangeURL", "[W] ChangeURL from Null UA %d\n", "[W] ChangeURL to Null UA %d\n"});
+                 {"ChangeURL", true, "[W] ChangeURL from Null UA %d\n", "[W] ChangeURL to Null UA %d\n"});
     if (object >= 0)
         uaSetURL(object, sender, url, packet);
     return 0;
@@ -450,15 +458,20 @@ int handleApplicationMessage(int con, PacketBytes packet) {
     if (!appHead(con, packet, 0, sender, head))
         return 0;
     if (head.strategy > ToEverybodyExceptMe) {
-        printLogged("[W] appMsg unknown strategy %d\n", head.strategy);
+        printRepeated(con, "[W] appMsg unknown strategy %d\n", head.strategy);
         return 0;
     }
     if (head.objectId < 0) {
         withoutObject(sender, head.strategy, packet);
         return 0;
     }
-    const int object = objectUser(head.objectId);
-    if (object >= 0)
-        toObject(sender, object, head.strategy, packet);
+    const int object = objectUser(con, head.objectId);
+    if (object < 0)
+        return 0;
+    // Point to point the object is the receiver; otherwise receivers take it
+    // for the one who speaks.
+    if (head.strategy != PointToPoint && !mayChange(con, sender, object, "message"))
+        return 0;
+    toObject(sender, object, head.strategy, packet);
     return 0;
 }

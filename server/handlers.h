@@ -39,5 +39,5 @@ bool senderOnConnection(int con, std::int32_t sender);
 bool bodyHolds(int con, std::span<const std::uint8_t> packet, std::size_t fixed, int strings = 0,
                std::size_t trailing = 0);
 // The UAid an object id names; -1 for no object (0, negative), -2 for a
-// sub-object (after its warning).
-int objectUser(std::int32_t objectId);
+// sub-object (after its warning, limited per connection).
+int objectUser(int con, std::int32_t objectId);

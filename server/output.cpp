@@ -78,6 +78,8 @@ std::string timeStamp() {
     return std::string(text, length);
 }
 
+void rotateBySize(LogFile& log);
+
 void writeLogLine(std::string_view text, bool stamped) {
     LogFile& log = logFile();
     std::lock_guard guard(log.lock);
@@ -89,6 +91,9 @@ void writeLogLine(std::string_view text, bool stamped) {
     }
     std::fwrite(text.data(), 1, text.size(), log.stream);
     std::fflush(log.stream);
+    const long bound = serverSettings.LogMaxBytes;
+    if (bound > 0 && std::ftell(log.stream) >= bound)
+        rotateBySize(log);
 }
 
 int openLogAt(const std::string& path) {
@@ -171,6 +176,28 @@ std::vector<int> existingLogNumbers(int limit) {
     return numbers;
 }
 
+// Moves L.0 to L.1, ..., L.(keep-1) to L.keep, the former L.keep dropped.
+void shiftLogFiles(int keep) {
+    for (int number : existingLogNumbers(keep)) {
+        std::error_code error;
+        std::filesystem::rename(logFileName(number), logFileName(number + 1), error);
+    }
+}
+
+// The size bound holds whatever the traffic: the full log goes to L.1 as the
+// daily rotation's would, also when the daily rotation is off.
+void rotateBySize(LogFile& log) {
+    const std::string stamp = timeStamp();
+    std::fprintf(log.stream, "%slogfile Rotation: LogMaxBytes %d reached.\n", stamp.c_str(),
+                 serverSettings.LogMaxBytes);
+    std::fclose(log.stream);
+    log.stream = nullptr;
+    shiftLogFiles(std::max(serverSettings.LogStoreNum, 1));
+    log.stream = std::fopen(logFileName(0).c_str(), "a");
+    if (!log.stream)
+        errorWriter.load()("[E] cannot open logfile\n");
+}
+
 void rotateLogDaily(TimerTable& table) {
     rename_log();
     addTimer(table, nextLogRotationTime(serverTime(), serverSettings.LogRenameTime),
@@ -190,6 +217,23 @@ std::string formatText(const char* format, std::va_list arguments) {
     std::vsnprintf(text.data(), text.size(), format, arguments);
     text.resize(static_cast<std::size_t>(length));
     return text;
+}
+
+std::string printable(std::string_view text) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f && byte != '\\') {
+            shown.push_back(c);
+            continue;
+        }
+        shown += "\\x";
+        shown.push_back(Digits[byte >> 4]);
+        shown.push_back(Digits[byte & 0xf]);
+    }
+    return shown;
 }
 
 // ---- Clock -----------------------------------------------------------------
@@ -249,26 +293,9 @@ void printStatistics(const char* format, ...) {
 
 // ---- Debug switch ----------------------------------------------------------
 
-// ---- Repeated warnings -----------------------------------------------------
+// ---- Repeated lines --------------------------------------------------------
 
 namespace {
-
-struct RepeatedWarning {
-    std::time_t second = 0; // when the last written line was written
-    int counted = 0;        // lines since then that were only counted
-    std::string text;       // the latest of them, for the summary
-};
-
-struct RepeatedWarnings {
-    std::mutex lock;
-    // By connection and format: one peer's flood never hides another's.
-    std::map<std::pair<int, std::string>, RepeatedWarning> seen;
-};
-
-RepeatedWarnings& repeatedWarnings() {
-    static RepeatedWarnings warnings;
-    return warnings;
-}
 
 std::string summaryOf(std::string text, int counted) {
     while (!text.empty() && text.back() == '\n')
@@ -276,45 +303,56 @@ std::string summaryOf(std::string text, int counted) {
     return text + " ... " + std::to_string(counted) + " more in the last second\n";
 }
 
+RepeatLimiter& repeatedLines() {
+    static RepeatLimiter limiter;
+    return limiter;
+}
+
 } // namespace
+
+std::vector<std::string> RepeatLimiter::admit(int source, const char* kind, std::string text,
+                                              std::time_t now) {
+    std::lock_guard guard(lock_);
+    auto [entry, fresh] = seen_.try_emplace({source, kind});
+    Counted& counted = entry->second;
+    if (!fresh && now == counted.second) {
+        counted.counted += 1;
+        counted.text = std::move(text);
+        return {};
+    }
+    // What an earlier second only counted and no flush has written yet rides
+    // on the new line.
+    std::string line = counted.counted > 0 ? summaryOf(std::move(text), counted.counted) : text;
+    counted.second = now;
+    counted.counted = 0;
+    return {std::move(line)};
+}
+
+std::vector<std::string> RepeatLimiter::summaries(std::time_t now, bool everything) {
+    std::vector<std::string> lines;
+    std::lock_guard guard(lock_);
+    for (auto& [key, counted] : seen_) {
+        if (counted.counted == 0 || (!everything && counted.second == now))
+            continue;
+        lines.push_back(summaryOf(counted.text, counted.counted));
+        counted.counted = 0;
+    }
+    if (everything)
+        seen_.clear();
+    return lines;
+}
 
 void printRepeated(int con, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     std::string text = formatText(format, arguments);
     va_end(arguments);
-    const std::time_t now = serverTime();
-    std::string line;
-    {
-        RepeatedWarnings& warnings = repeatedWarnings();
-        std::lock_guard guard(warnings.lock);
-        auto [entry, fresh] = warnings.seen.try_emplace({con, format});
-        RepeatedWarning& warning = entry->second;
-        if (!fresh && now == warning.second) {
-            warning.counted += 1;
-            warning.text = std::move(text);
-            return;
-        }
-        line = warning.counted > 0 ? summaryOf(text, warning.counted) : text;
-        warning.second = now;
-        warning.counted = 0;
-    }
-    writeRoute(Route::Logged, line);
+    for (const std::string& line : repeatedLines().admit(con, format, std::move(text), serverTime()))
+        writeRoute(Route::Logged, line);
 }
 
-void forgetRepeated(int con) {
-    std::vector<std::string> lines;
-    {
-        RepeatedWarnings& warnings = repeatedWarnings();
-        std::lock_guard guard(warnings.lock);
-        auto first = warnings.seen.lower_bound({con, std::string()});
-        auto last = first;
-        for (; last != warnings.seen.end() && last->first.first == con; ++last)
-            if (last->second.counted > 0)
-                lines.push_back(summaryOf(last->second.text, last->second.counted));
-        warnings.seen.erase(first, last);
-    }
-    for (const std::string& line : lines)
+void flushRepeated(bool everything) {
+    for (const std::string& line : repeatedLines().summaries(serverTime(), everything))
         writeRoute(Route::Logged, line);
 }
 

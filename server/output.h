@@ -12,8 +12,12 @@
 #include <array>
 #include <cstdarg>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // ---- Clock -----------------------------------------------------------------
 
@@ -41,6 +45,12 @@ void setErrorWriter(ErrorWriter writer);
 // printf rules with no length limit; a failed format gives an empty text.
 std::string formatText(const char* format, std::va_list arguments);
 
+// A peer's text (a user's name, a URL, an attribute) as it may be written to
+// the log or a terminal: control characters and the backslash become "\xNN"
+// escapes, so a newline cannot forge a log line and no escape sequence reaches
+// the administrator's terminal.
+std::string printable(std::string_view text);
+
 // ---- Routes ----------------------------------------------------------------
 
 // Formatted with printf rules; texts have no length limit. Plain output is
@@ -52,17 +62,42 @@ void printDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printStatistics(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// ---- Repeated warnings -----------------------------------------------------
+// ---- Repeated lines --------------------------------------------------------
 
-// A warning that a busy connection can repeat with every packet (a peer that
-// never reads fills its queue again each time): the first in a second is
-// logged as printLogged would, the rest of that second are only counted, and
-// the next one after it is logged once with "... N more in the last second",
-// so the log grows with time, not with traffic.
+// Counts lines of one kind (format) from one source, so that a line a peer
+// can cause as often as it likes is written at most once a second, and what
+// was only counted in that second once more as a summary.
+class RepeatLimiter {
+  public:
+    // The lines to write now: none when this one is only counted, else it
+    // (with the count of an earlier second not written yet).
+    std::vector<std::string> admit(int source, const char* kind, std::string text,
+                                   std::time_t now);
+    // "<latest line> ... N more in the last second" for every kind counted in
+    // a second before `now`, counting anew; with `everything`, for every kind
+    // counted, and all is forgotten (the server stops).
+    std::vector<std::string> summaries(std::time_t now, bool everything = false);
+
+  private:
+    struct Counted {
+        std::time_t second = 0; // when the last written line was written
+        int counted = 0;        // lines since then that were only counted
+        std::string text;       // the latest of them, for the summary
+    };
+    std::mutex lock_;
+    // By source and kind: one peer's flood never hides another's. A source's
+    // counts outlive its connection, so reconnecting does not start afresh.
+    std::map<std::pair<int, std::string>, Counted> seen_;
+};
+
+// A line any peer can cause (a refused opening, a malformed or refused
+// packet, a user arriving or leaving): logged as printLogged would, at most
+// once a second per connection and format; `con` is -1 before a connection
+// has a record. What was only counted is logged by flushRepeated.
 void printRepeated(int con, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Logs what is still counted for the connection and forgets it (the
-// connection has closed, and its number goes to the next peer).
-void forgetRepeated(int con);
+// Logs the summaries of the seconds that have passed (a few times a second,
+// and with `everything` when the server stops).
+void flushRepeated(bool everything = false);
 
 // ---- Debug switch ----------------------------------------------------------
 

@@ -65,6 +65,7 @@ int removeFromMsgQ(int con, std::uint8_t* out, int* length) {
     std::memcpy(out, slot.bytes.data(), std::size_t(slot.length));
     *length = slot.length;
     slot.length = 0;
+    queue->fullSince = 0; // the receiver takes again
     if (queue->count > 1) {
         queue->head = (queue->head + 1) % KRSendQLen;
         queue->count -= 1;
@@ -111,6 +112,8 @@ void clearMsgQ(int con) {
     if (!queue)
         return;
     queue->head = queue->tail = queue->count = 0;
+    queue->fullSince = 0;
+    queue->dropped = 0;
     for (SendSlot& slot : queue->slots)
         slot.length = 0;
 }
@@ -138,6 +141,25 @@ int msgQBytes(int con) {
     return total;
 }
 
+// A receiver that reads slowly loses what does not fit, not its place in the
+// world; only one that takes nothing for FullQueueSeconds counts as failed.
+static int dropForFullQueue(int con) {
+    SendQueue& queue = server().sendQueues[std::size_t(con)];
+    const std::time_t now = serverTime();
+    if (queue.fullSince == 0)
+        queue.fullSince = now;
+    queue.dropped += 1;
+    if (now - queue.fullSince >= FullQueueSeconds) {
+        printRepeated(con, "[W] con %d send queue full for %ld s. connection failed\n", con,
+                      long(now - queue.fullSince));
+        server().writeArming[con] = WriteFailed;
+        return -1;
+    }
+    printRepeated(con, "[W] con %d send queue full. packet dropped (%d so far)\n", con,
+                  queue.dropped);
+    return SockWriteDropped;
+}
+
 int sockWrite(int con, const std::uint8_t* bytes, int n) {
     if (con < 0 || con >= MaxConnections || !server().connectionTable)
         return 0;
@@ -151,6 +173,8 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
     // A queue that a long burst fills is sent early rather than overflow.
     if (server().writeArming[con] == WriteWanted && !msgQHasRoom(con, n))
         sendQueuedNow(con);
+    if (n <= KRSendBuffer && hasSocket(con) && !msgQHasRoom(con, n))
+        return dropForFullQueue(con);
     if (addToMsgQ(con, bytes, n) < 0)
         return -1;
     if (s == win::INVALID_SOCKET) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 
 constexpr int MaxConnections = 22;
 
@@ -47,7 +48,16 @@ struct SendQueue {
     int tail = 0; // slot receiving new data
     int count = 0;
     std::array<SendSlot, KRSendQLen> slots;
+    // Since when packets find the queue full (0 while they fit), and how many
+    // were dropped for this receiver since its connection opened.
+    std::time_t fullSince = 0;
+    int dropped = 0;
 };
+
+// How long a receiver's queue may stay full, taking nothing, before its
+// connection counts as failed; until then what does not fit is dropped for
+// that receiver alone.
+constexpr std::time_t FullQueueSeconds = 30;
 
 // One per connection index, outside the connection table: in the server's
 // state (frame.h).
@@ -70,5 +80,8 @@ int msgQBytes(int con);
 // Queues the packet behind whatever waits; the queue leaves at the next
 // armPendingWrites (the worker's, once it has handled every waiting message),
 // so a burst reaches each receiver in one send. Returns n, 0 when con is
-// negative or has no socket, -1 on failure.
+// negative or has no socket, SockWriteDropped when the queue is full and the
+// packet was dropped for this receiver, -1 on failure (also once the queue
+// has stayed full for FullQueueSeconds).
+constexpr int SockWriteDropped = -2;
 int sockWrite(int con, const std::uint8_t* bytes, int n);

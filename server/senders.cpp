@@ -80,21 +80,25 @@ bool receiverExists(int receiver, const SenderRule& rule) {
     if (userAgentOf(receiver))
         return true;
     if (rule.nullLine)
-        printLogged(rule.nullLine, receiver);
+        printRepeated(-1, rule.nullLine, receiver);
     return false;
 }
 
-// Writes the bytes to the receiver's connection; the sockWrite result.
+// Writes the bytes to the receiver's connection; the sockWrite result. A
+// packet dropped for a full queue is no failure of the receiver; a queue that
+// stayed full for its time bound is, whatever the packet.
 int write(int receiver, const SenderRule& rule, std::span<const std::uint8_t> bytes) {
-    const int result = sockWrite(connectionOf(receiver), bytes.data(), int(bytes.size()));
+    const int con = connectionOf(receiver);
+    const int result = sockWrite(con, bytes.data(), int(bytes.size()));
     if (result != -1)
         return result;
     const int error = errno;
     if (rule.failureRoute == Route::Debug)
         printDebug(rule.failureLine, receiver, error);
     else
-        printRepeated(connectionOf(receiver), rule.failureLine, receiver, error);
-    if (rule.removeOnFailure && server().userAgentManager)
+        printRepeated(con, rule.failureLine, receiver, error);
+    const bool stuck = con >= 0 && server().sendQueues[std::size_t(con)].fullSince != 0;
+    if ((rule.removeOnFailure || stuck) && server().userAgentManager)
         server().userAgentManager->Remove_UA(receiver);
     return result;
 }
@@ -161,7 +165,7 @@ void sendQuit(int receiver, std::uint8_t reason) {
     if (warningOrGrace)
         printDebug("SendQuit-> ua %d reason %d\n", receiver, reason);
     else
-        printLogged("SendQuit-> ua %d reason %d\n", receiver, reason);
+        printRepeated(connectionOf(receiver), "SendQuit-> ua %d reason %d\n", receiver, reason);
     const int con = connectionOf(receiver);
     if (deliverBuilt(receiver, QuitRule, packet) == -1 || warningOrGrace)
         return;
@@ -205,7 +209,7 @@ void sendOpenUrl(int receiver, std::string_view url) {
     Packet packet;
     writeOpenUrl(packet, 0, receiver, url);
     const std::string text(url.substr(0, url.find('\0')));
-    printDebug("OpenUrl %d %s -> \n", receiver, text.c_str());
+    printDebug("OpenUrl %d %s -> \n", receiver, printable(text).c_str());
     deliverBuilt(receiver, OpenUrlRule, packet);
 }
 
@@ -246,7 +250,7 @@ void sendAttribute(int receiver, int about) {
     Packet packet;
     writeSetAttr(packet, about, receiver, subject->startid, stored);
     const std::string text(stored.begin(), std::find(stored.begin(), stored.end(), 0));
-    printDebug("SetAttr-> %d:%s \n", subject->startid, text.c_str());
+    printDebug("SetAttr-> %d:%s \n", subject->startid, printable(text).c_str());
     deliverBuilt(receiver, AttributeRule, packet);
 }
 

@@ -192,7 +192,7 @@ void collisionCheck(int moved) {
             continue;
         const auto bothStill = [&] {
             if (!userAgentOf(moved)) {
-                printLogged("[W] sender %d deleted while collision check\n", moved);
+                printDebug("[W] sender %d deleted while collision check\n", moved);
                 return false;
             }
             return userAgentOf(other) != nullptr;
@@ -335,8 +335,9 @@ void destroyUserAgent(int uaid) {
             server().auraMatrix->cells[std::size_t(k)][std::size_t(uaid)] = 0;
         }
     }
-    printLogged("QuitUser ua %d '%s' time %ld\n", uaid, me->name.c_str(),
-                long(serverTime() - me->start_time));
+    const int con = server().connectionTable ? server().connectionTable->uaidConnection(uaid) : -1;
+    printRepeated(con, "QuitUser ua %d '%s' time %ld\n", uaid, printable(me->name).c_str(),
+                  long(serverTime() - me->start_time));
     if (server().connectionTable)
         server().connectionTable->unmap(uaid);
 }
@@ -461,8 +462,8 @@ void uaPrint(UserAgent& ua) {
     printPlain("client %3d: v_aura: %d a_aura %d idle %d\n", ua.UAid, ua.v_aura, ua.a_aura,
                ua.idle);
     printPlain("          : in vaura %d in aaura %d, vmax %d\n", ua.in_vaura, ua.in_aaura, ua.vmax);
-    printPlain("          : class '%s', name '%s', startid %d\n", ua.className.c_str(),
-               ua.name.c_str(), ua.startid);
+    printPlain("          : class '%s', name '%s', startid %d\n", printable(ua.className).c_str(),
+               printable(ua.name).c_str(), ua.startid);
     printPlain("          : attrlen %d\n", ua.attrlen);
     printPlain("       position: %7.2f %7.2f %7.2f\n", double(ua.position[0]),
                double(ua.position[1]), double(ua.position[2]));

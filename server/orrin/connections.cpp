@@ -5,6 +5,7 @@
 #include "orrin/frame.h"
 #include "orrin/messages.h"
 #include "orrin/user_agents.h"
+#include "output.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,8 @@ bool validUaid(int uaid) {
 
 void clearQueue(SendQueue& queue) {
     queue.head = queue.tail = queue.count = 0;
+    queue.fullSince = 0;
+    queue.dropped = 0;
     for (QueueSlot& slot : queue.slots)
         slot.length = 0;
 }
@@ -159,13 +162,31 @@ void resetConnections() {
         clearQueue(queue);
 }
 
+namespace {
+
+bool openingIncomplete(int con);
+
+int openingsFrom(const std::string& address) {
+    int openings = 0;
+    for (int con = 0; con < Connections; ++con) {
+        const ConnectionSlot& slot = server().connections[std::size_t(con)];
+        if (slot.socket != INVALID_SOCKET && slot.address == address && openingIncomplete(con))
+            ++openings;
+    }
+    return openings;
+}
+
+} // namespace
+
 int acceptConnection(SOCKET listener) {
-    const SOCKET s = win::accept(listener, nullptr, nullptr);
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    const SOCKET s = win::accept(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength);
     if (s == INVALID_SOCKET) {
         const int error = WSAGetLastError();
         if (error == WSAEWOULDBLOCK)
             return AcceptNothingWaiting;
-        std::fprintf(stderr, "accept: %s\n", std::strerror(errno));
+        say("accept: %s\n", std::strerror(errno));
         // A peer that gave up before it was accepted costs only its own turn.
         return error == WSAECONNABORTED || error == WSAEINTR || error == WSAECONNRESET
                    ? AcceptSkipped
@@ -179,6 +200,14 @@ int acceptConnection(SOCKET listener) {
     setOption(s, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive, nullptr);
     setOption(s, SOL_SOCKET, SO_SNDBUF, &send, sizeof send, nullptr);
     setOption(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive, "setsockopt LINGER failed\n");
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    if (openingsFrom(address) >= settings.maxOpeningsPerAddress) {
+        say("[W] %d openings in progress from %s. refused\n", settings.maxOpeningsPerAddress,
+            address);
+        closesocket(s);
+        return AcceptSkipped;
+    }
     say("\a");
     for (int con = 0; con < Connections; ++con) {
         ConnectionSlot& slot = server().connections[std::size_t(con)];
@@ -187,6 +216,7 @@ int acceptConnection(SOCKET listener) {
         slot = ConnectionSlot{};
         ringSetUp(slot.ring);
         slot.socket = s;
+        slot.address = address;
         slot.acceptedAt = std::chrono::steady_clock::now();
         server().eventMask[con] = FD_READ | FD_CLOSE;
         server().writeArming[con] = WriteIdle;
@@ -220,6 +250,7 @@ void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds) 
         if (slot.socket == INVALID_SOCKET ||
             now - slot.acceptedAt < std::chrono::seconds(seconds) || !openingIncomplete(con))
             continue;
+        ServingConnection serving(con);
         say("[W] opening not complete in %d s. con %d closed\n", seconds, con);
         disconnect(con);
     }
@@ -395,6 +426,7 @@ int removeFromMsgQ(int uaid, std::uint8_t* out, int* length) {
     std::memcpy(out, slot.bytes.data(), std::size_t(slot.length));
     *length = slot.length;
     slot.length = 0;
+    queue.fullSince = 0; // the receiver takes again
     queue.head = (queue.head + 1) % QueueSlots;
     if (--queue.count == 0)
         queue.head = queue.tail = 0;
@@ -419,6 +451,32 @@ int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n) {
     return n;
 }
 
+namespace {
+
+bool queueHasRoom(const SendQueue& queue, int n) {
+    return queue.count < QueueSlots ||
+           QueueSlotSize - queue.slots[std::size_t(queue.tail)].length >= n;
+}
+
+// A receiver that reads slowly loses what does not fit, not its place in the
+// world; only one that takes nothing for FullQueueSeconds counts as failed.
+int dropForFullQueue(int con, SendQueue& queue) {
+    const std::time_t now = serverTime();
+    if (queue.fullSince == 0)
+        queue.fullSince = now;
+    queue.dropped += 1;
+    if (now - queue.fullSince >= FullQueueSeconds) {
+        say("[W] con %d send queue full for %ld s. connection failed\n", con,
+            long(now - queue.fullSince));
+        server().writeArming[con] = WriteFailed;
+        return -1;
+    }
+    say("[W] con %d send queue full. packet dropped (%d so far)\n", con, queue.dropped);
+    return SockWriteDropped;
+}
+
+} // namespace
+
 int sockWrite(int con, const std::uint8_t* bytes, int n) {
     if (!validConnection(con) || server().connections[std::size_t(con)].socket == INVALID_SOCKET)
         return 0;
@@ -440,6 +498,9 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
     }
     if (sent == n)
         return n;
+    if (queued && n - sent <= QueueSlotSize &&
+        !queueHasRoom(server().sendQueues[std::size_t(uaid)], n - sent))
+        return dropForFullQueue(con, server().sendQueues[std::size_t(uaid)]);
     return addToMsgQ(con, bytes + sent, n - sent) < 0 ? -1 : n;
 }
 

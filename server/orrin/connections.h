@@ -10,7 +10,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <string>
 
 namespace orrin {
 
@@ -33,6 +35,7 @@ struct ConnectionSlot {
     int Pending = 0;
     int primary = -1; // UAid whose send queue serves the connection
     std::chrono::steady_clock::time_point acceptedAt{}; // for the opening time-out
+    std::string address; // the peer's dotted address
 };
 
 // What one accept gave: a connection index, or one of these.
@@ -57,6 +60,10 @@ struct SendQueue {
     int tail = 0;
     int count = 0;
     std::array<QueueSlot, QueueSlots> slots;
+    // Since when packets find the queue full (0 while they fit), and how many
+    // were dropped since it was last emptied by a new user.
+    std::time_t fullSince = 0;
+    int dropped = 0;
 };
 
 // The slots, send queues and table live in the server's state (frame.h).
@@ -88,7 +95,9 @@ void closeAllConnections();
 int addToMsgQ(int con, const std::uint8_t* bytes, int n);
 int removeFromMsgQ(int uaid, std::uint8_t* out, int* length);
 int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n);
-// n, 0 for no connection, -1 on failure.
+// n, 0 for no connection, SockWriteDropped when the queue is full and the
+// packet was dropped for this receiver, -1 on failure (also once the queue
+// has stayed full for FullQueueSeconds, ring.h).
 int sockWrite(int con, const std::uint8_t* bytes, int n);
 // Sends what is queued while the socket takes it at once; -1 on failure.
 int flushQueue(int con);

@@ -2,11 +2,13 @@
 
 #include "orrin/console_route.h"
 #include "orrin/user_agents.h"
+#include "platform/terminal_panel.h"
 #include "platform/winsock.h"
 #include "worker.h"
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -104,6 +106,7 @@ void closeStaleOpeningsOnMainThread() {
         return;
     closeStaleOpenings(std::chrono::steady_clock::now(), settings.openingTimeout);
     armPendingWrites();
+    flushSaid();
 }
 
 void readEvent(int con) {
@@ -145,13 +148,25 @@ class OrrinConnections final : public worker::WorkerConnections {
     }
     int registerSocket(SOCKET s, long mask) override { return orrin::registerSocket(s, mask); }
     void accept(SOCKET) override {}
-    void read(int con) override { readEvent(con); }
-    void write(int con, SOCKET) override { writeEvent(con); }
-    void close(int con) override { disconnect(con); }
+    void read(int con) override {
+        ServingConnection serving(con);
+        readEvent(con);
+    }
+    void write(int con, SOCKET) override {
+        ServingConnection serving(con);
+        writeEvent(con);
+    }
+    void close(int con) override {
+        ServingConnection serving(con);
+        disconnect(con);
+    }
     bool pending(int con) const override {
         return server().connections[std::size_t(con)].Pending != 0;
     }
-    void dispatchPending(int con) override { redispatch(con); }
+    void dispatchPending(int con) override {
+        ServingConnection serving(con);
+        redispatch(con);
+    }
     void postRedispatch(int con) override {
         PostThreadMessageA(server().workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
             PostMessageA(server().mainWindow, WM_REDISPATCH, WPARAM(con), 0);
@@ -277,6 +292,7 @@ void runCommand(WPARAM command) {
 // Our own: Start at launch, ending the program when it fails.
 constexpr UINT WM_START_AT_LAUNCH = WM_USER + 400;
 bool launchFailed = false;
+bool everStarted = false;
 
 LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -302,8 +318,20 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (startServer() != 0) {
             launchFailed = true;
             PostMessageA(window, WM_CLOSE, 0, 0);
+            return 0;
         }
+        std::fprintf(stderr, "orrin: listening on port %d\n", listeningPort());
+        everStarted = true;
         return 0;
+    case WM_INPUT_LINE: {
+        std::string line;
+        while (takeTerminalLine(line)) {
+        }
+        // Nothing else can start the server: idling would be for ever.
+        if (wParam == TerminalInputEnded && !everStarted)
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    }
     case WM_SOCKET_EVENT: {
         const unsigned event = WSAGETSELECTEVENT(lParam);
         if (WSAGETSELECTERROR(lParam) != 0 && event != unsigned(FD_CLOSE))
@@ -344,49 +372,59 @@ bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {
             setConsoleOutput(false);
         } else if (word == "-p") {
             if (i + 1 >= words) {
-                say("[W] -p need port number. default is used.\n");
+                sayAlways("[W] -p need port number. default is used.\n");
                 return true;
             }
             int port = 0;
             if (!parseCount(argv[++i], &port)) {
-                say("[W] illeagal port number. default is used.\n");
+                sayAlways("[W] illeagal port number. default is used.\n");
                 return true;
             }
             settings.port = port;
         } else if (word == "-maxuser") {
             if (i + 1 >= words) {
-                say("[W] -maxuser need max user number. option ignored.\n");
+                sayAlways("[W] -maxuser need max user number. option ignored.\n");
                 return true;
             }
             const std::string number = argv[++i];
             int users = 0;
             if (!number.empty() && number[0] == '-' && allDigits(number.substr(1))) {
-                say("[W] number must be positive. option ignored.\n");
+                sayAlways("[W] number must be positive. option ignored.\n");
                 settings.maxUsers = UserSlots;
                 continue;
             }
             if (!parseCount(number, &users)) {
                 // Digits too many for an int are too large all the same.
                 if (allDigits(number)) {
-                    say("[W] too large number. maximum is used\n");
+                    sayAlways("[W] too large number. maximum is used\n");
                     settings.maxUsers = UserSlots;
                     continue;
                 }
-                say("[W] illeagal user number. default is used.\n");
+                sayAlways("[W] illeagal user number. default is used.\n");
                 return true;
             }
             if (users > UserSlots) {
-                say("[W] too large number. maximum is used\n");
+                sayAlways("[W] too large number. maximum is used\n");
                 users = UserSlots;
             }
             settings.maxUsers = users;
-        } else if (word == "-h") {
-            say("Usage : orrin -bg -p $port -maxuser $user\n");
+        } else if (word == "-h" || word == "--help") {
+            std::fputs("Usage : orrin -bg -p $port -maxuser $user [--start]\n"
+                       "  -bg           no messages on standard error\n"
+                       "  -p PORT       the port (default 5126)\n"
+                       "  -maxuser N    users admitted, at most 12 (default 12)\n"
+                       "  --start       start serving at once; without it orrin waits, and\n"
+                       "                ends when its standard input ends\n"
+                       "  -h, --help    this text;  --version  the version\n",
+                       stdout);
+            return false;
+        } else if (word == "--version") {
+            std::puts("orrin 1.0 (earlier build of brennock)");
             return false;
         } else if (word == "--start") {
             *startAtLaunch = true;
         } else {
-            say("[W] unknown argument %s\n", word.c_str());
+            sayAlways("[W] unknown argument %s\n", word.c_str());
         }
     }
     return true;
@@ -422,6 +460,7 @@ void stopServer() {
         return;
     KillTimer(server().mainWindow, OpeningTimerId);
     tearDownTables();
+    flushSaid(true);
     if (server().listeningSocket != INVALID_SOCKET)
         closesocket(server().listeningSocket);
     server().listeningSocket = INVALID_SOCKET;
@@ -444,6 +483,7 @@ int orrinMain(int argc, char** argv) {
     settings = Settings{};
     setConsoleOutput(true);
     launchFailed = false;
+    everStarted = false;
     {
         std::lock_guard lock(tablesMutex());
         server().serverRunning = false;
@@ -462,14 +502,19 @@ int orrinMain(int argc, char** argv) {
         server().workerThreadId = worker;
     }
     bool startAtLaunch = false;
-    if (!readCommandLine(argc, argv, &startAtLaunch)) {
+    const bool runs = readCommandLine(argc, argv, &startAtLaunch);
+    if (!runs) {
         DestroyWindow(window);
     } else if (startAtLaunch) {
         PostMessageA(window, WM_START_AT_LAUNCH, 0, 0);
     }
+    // Opened after the Start, so that the end of an empty input comes after it.
+    if (runs)
+        openTerminalPanel(window, WM_INPUT_LINE);
     MSG message;
     while (GetMessageA(&message))
         DispatchMessageA(&message);
+    closeTerminalPanel();
     if (worker != 0)
         WaitForThread(worker);
     {

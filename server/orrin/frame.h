@@ -18,6 +18,8 @@ constexpr win::UINT WM_REDISPATCH = 1126;
 constexpr win::UINT WM_WORKER_EXIT = 1127;
 constexpr win::UINT WM_CLOCK_DONE = 1128;
 constexpr win::UINT WM_STATUS_REFRESH = 1324;
+// A line, or the end, of standard input.
+constexpr win::UINT WM_INPUT_LINE = 1325;
 
 enum FrameCommand {
     CommandExit = 109,
@@ -35,6 +37,9 @@ struct Settings {
     int maxUsers = 12;
     // Seconds a new connection may take for its opening before it is closed.
     int openingTimeout = 10;
+    // Openings one address may have in progress, so that one host cannot
+    // hold every connection with silent openings.
+    int maxOpeningsPerAddress = 4;
 };
 
 // The program's options: set by the command line before the server starts.
@@ -78,7 +83,8 @@ void resetServerState();
 win::HWND serverMainWindow();
 void requestWriteRegistration(int con);
 
-// Scans the options; false when the program is to end at once ("-h").
+// Scans the options; false when the program is to end at once ("-h",
+// "--help", "--version", each printed on standard output).
 // `startAtLaunch` is set by "--start", which stands for the operator's Start.
 bool readCommandLine(int argc, char** argv, bool* startAtLaunch);
 // Start without its question: 0, or -1 when the listener cannot be opened.

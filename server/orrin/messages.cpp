@@ -5,7 +5,6 @@
 #include "orrin/frame.h"
 #include "orrin/user_agents.h"
 
-#include <cstdio>
 #include <string>
 
 namespace orrin {
@@ -28,10 +27,15 @@ void resetIdle(int uaid) {
         ua->idle = 0;
 }
 
-// A browser acts for its own avatar only; applications keep what they may do
-// to the objects they carry.
+// A browser acts for its own avatar only, an application for the objects it
+// registered on its own connection: moving, renaming or re-dressing another
+// user, or speaking in its name (receivers take the object id for the
+// sender), is refused.
 bool mayChange(int con, int sender, int object, const char* what) {
-    if (object == sender || server().connections[std::size_t(con)].objtype != ObjClient)
+    if (object == sender)
+        return true;
+    if (server().connections[std::size_t(con)].objtype == ObjApplication &&
+        connectionOf(object) == con)
         return true;
     say("[W] %s from UA %d on con %d to UA %d, which it does not own. dropped\n", what, sender, con,
         object);
@@ -99,10 +103,13 @@ int handleQuit(int con, Bytes packet) {
     return krcpErrClosed;
 }
 
-int handleSys1(Bytes packet) {
+int handleSys1(int con, Bytes packet) {
     const Sys1Body body = readSys1(packet);
     const int object = uaidOfObject(body.objectId);
     if (object < 0)
+        return 0;
+    const int sender = readHeader(packet).b;
+    if (!speaksFor(con, sender) || !mayChange(con, sender, object, "Sys1"))
         return 0;
     UserAgent* ua = userAgentOf(object);
     if (!ua) {
@@ -127,6 +134,8 @@ int handleSys2(int con, Bytes packet) {
         say("sys2 Message wrong receiver UAid %d. ignored\n", object);
         return 0;
     }
+    if (!mayChange(con, sender, object, "Sys2"))
+        return 0;
     resetIdle(sender);
     UserAgent* ua = userAgentOf(object);
     if (!ua) {
@@ -176,6 +185,10 @@ int applicationMessage(int con, Bytes packet, const ApplHead& head) {
         toAll(sender, packet, true, me);
         return 0;
     }
+    // Point to point the object is the receiver; otherwise receivers take it
+    // for the one who speaks.
+    if (strategy != 2 && !mayChange(con, sender, object, "message"))
+        return 0;
     if (strategy == 3 || strategy == 4) {
         say("UAM:%d kick broadcast. sendtome=%d\n", sender, strategy == 3 ? 1 : 0);
         toAll(sender, packet, false, strategy == 3);
@@ -261,6 +274,8 @@ int handleSend(int con, Bytes packet, const ApplHead& head) {
         say("applMsg wrong receiver UAid %d. ignored\n", sender);
         return 0;
     }
+    if (!mayChange(con, sender, object, "Send"))
+        return 0;
     UserAgent* target = userAgentOf(object);
     if (!target) {
         say("applMsg wrong target UAid %d. ignored\n", object);
@@ -291,6 +306,17 @@ int handleSetAttribute(int con, Bytes packet, const ApplHead& head) {
     return 0;
 }
 
+// This build passes renames, URL changes and an application's attributes on
+// as application messages; whatever the strategy, they change the object
+// they name, so only its owner may send them.
+int changeOfObject(int con, Bytes packet, const ApplHead& head, const char* what) {
+    const int object = head.objectId < 0 ? -1 : objectUaid(head.objectId);
+    const int sender = readHeader(packet).b;
+    if (object >= 0 && (!speaksFor(con, sender) || !mayChange(con, sender, object, what)))
+        return 0;
+    return applicationMessage(con, packet, head);
+}
+
 int subIdSwitch(int con, Bytes packet, bool client) {
     const ApplHead head = readApplHead(packet);
     switch (head.subId) {
@@ -303,7 +329,11 @@ int subIdSwitch(int con, Bytes packet, bool client) {
     case SubSetAttribute:
         if (client)
             return handleSetAttribute(con, packet, head);
-        [[fallthrough]];
+        return changeOfObject(con, packet, head, "SetAttribute");
+    case SubName:
+        return changeOfObject(con, packet, head, "Name");
+    case SubChangeURL:
+        return changeOfObject(con, packet, head, "ChangeURL");
     default:
         return applicationMessage(con, packet, head);
     }
@@ -355,7 +385,7 @@ int dispatch(int con, Ring& ring, bool client) {
     const Bytes packet(buffer.data(), std::size_t(length));
     const PacketHeader header = readHeader(packet);
     if (header.type == PacketSys1)
-        return handleSys1(packet);
+        return handleSys1(con, packet);
     if (header.type == PacketSys2)
         return handleSys2(con, packet);
     switch (header.method) {
@@ -380,7 +410,7 @@ int dispatch(int con, Ring& ring, bool client) {
         break;
     }
     if (!client)
-        std::printf("unknown type0 method %d \n", int(header.method));
+        say("unknown type0 method %d \n", int(header.method));
     return krcpErrUnknown;
 }
 

@@ -2,6 +2,7 @@
 
 #include "orrin/console_route.h"
 #include "orrin/frame.h"
+#include "output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,11 +61,20 @@ std::int32_t addressOf(int receiver) {
     return ua && ua->kind == KindApplication ? ua->reference : receiver;
 }
 
-// 0, or -1 after a failed write (which removes the receiver when asked to).
+// 0, or -1 when the packet did not go: dropped for a full queue, or after a
+// failed write, which removes the receiver when asked to, and always when its
+// queue stayed full for its time bound.
 int deliver(int receiver, const std::uint8_t* bytes, int n, bool removeOnFailure) {
-    if (sockWrite(connectionOf(receiver), bytes, n) >= 0)
+    const int con = connectionOf(receiver);
+    const int result = sockWrite(con, bytes, n);
+    if (result >= 0)
         return 0;
-    if (removeOnFailure && userAgentOf(receiver))
+    if (result == SockWriteDropped)
+        return -1;
+    const int queueOwner = con >= 0 ? server().connections[std::size_t(con)].primary : -1;
+    const bool stuck =
+        queueOwner >= 0 && server().sendQueues[std::size_t(queueOwner)].fullSince != 0;
+    if ((removeOnFailure || stuck) && userAgentOf(receiver))
         server().userAgentManager->Remove_UA(receiver);
     return -1;
 }
@@ -101,7 +111,7 @@ void sendAttribute(int receiver, int about) {
     if (writeSetAttr(packet, about, addressOf(receiver), target->startid, attribute) < 0)
         return;
     const std::string text(attribute.begin(), attribute.end());
-    say("CI:SetAttr-> %d:%s \n", target->startid, text.c_str());
+    say("CI:SetAttr-> %d:%s \n", target->startid, printable(text).c_str());
     deliver(receiver, packet, true);
 }
 

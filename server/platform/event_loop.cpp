@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <initializer_list>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -333,11 +334,13 @@ bool KillTimer(HWND window, UINT_PTR id) {
     return false;
 }
 
-bool postOnTerminateSignal(HWND window, UINT message) {
+namespace {
+
+bool postOnSignals(HWND window, UINT message, std::initializer_list<int> numbers) {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (int number : numbers)
+        sigaddset(&signals, number);
     if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
         return false;
     const int fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -359,6 +362,16 @@ bool postOnTerminateSignal(HWND window, UINT message) {
     entry.inEpoll = true;
     p.entries[fd] = entry;
     return true;
+}
+
+} // namespace
+
+bool postOnTerminateSignal(HWND window, UINT message) {
+    return postOnSignals(window, message, {SIGINT, SIGTERM});
+}
+
+bool postOnHangUpSignal(HWND window, UINT message) {
+    return postOnSignals(window, message, {SIGHUP});
 }
 
 } // namespace win

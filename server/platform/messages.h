@@ -88,6 +88,8 @@ bool KillTimer(HWND window, UINT_PTR id);
 // SIGINT and SIGTERM post `message` to `window` instead of ending the process.
 // Call before starting other threads, which inherit the blocked signals.
 bool postOnTerminateSignal(HWND window, UINT message);
+// The same for SIGHUP, which services take as "reopen your log".
+bool postOnHangUpSignal(HWND window, UINT message);
 
 // Removes queued messages `message` whose wParam is `wParam` from every queue.
 void purgePostedMessages(UINT message, WPARAM wParam);

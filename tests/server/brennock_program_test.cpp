@@ -36,36 +36,89 @@ class BrennockProgram : public ProgramLauncher {
     }
 };
 
-TEST_F(BrennockProgram, StartsAtLaunchServesAndEndsOnSigterm) {
-    const fs::path config =
-        writeConfig("ServerPort 0\nServerLogDir " + (folder_ / "log").string() + "\n");
-    run({"-c", config.string(), "--start"});
-    const std::regex portLine("PORT (\\d+) MAXUSER 12\n");
-    std::smatch match;
-    std::string log;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!std::regex_search(log = readFile(folder_ / "log" / "L0.0"), match, portLine) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_FALSE(match.empty()) << "no PORT line in the log: " << log << errors();
-    const std::string portText = match[1];
+// A configuration on a port that was free, with the log in the folder.
+std::string configOnFreePort(const fs::path& folder, int* port) {
+    *port = freeLoopbackPort();
+    return "ServerPort " + std::to_string(*port) + "\nServerLogDir " + (folder / "log").string() +
+           "\n";
+}
 
-    LoopbackPeer peer(std::stoi(portText));
+// Waits until the file holds `text`, or the time is up.
+bool fileShows(const fs::path& path, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (readFile(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST_F(BrennockProgram, StartsAtLaunchServesAndEndsOnSigterm) {
+    int port = 0;
+    const fs::path config = writeConfig(configOnFreePort(folder_, &port));
+    run({"-c", config.string(), "--start"});
+    const fs::path logFile = folder_ / "log" / ("L" + std::to_string(port) + ".0");
+    // Started without a terminal, it says where it listens and logs.
+    ASSERT_TRUE(fileShows(folder_ / "stderr", "brennock: listening on port " +
+                                                  std::to_string(port) + ", log in " +
+                                                  logFile.string() + "\n"))
+        << errors();
+    ASSERT_TRUE(fileShows(logFile, "PORT " + std::to_string(port) + " MAXUSER 12\n"));
+
+    LoopbackPeer peer(port);
     peer.send(std::string("hello\x01\x01", 7));
     EXPECT_EQ(bytesText(peer.receive(14)), std::string("hello\0\0\0\0\0\0\0\0\0", 14));
 
     ::kill(child_, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_TRUE(peer.closedByServer());
-    log = readFile(folder_ / "log" / "L0.0");
+    const std::string log = readFile(logFile);
     EXPECT_NE(log.find("******* Revuza Start\n"), std::string::npos);
     EXPECT_NE(log.find("******* Revuza Down\n"), std::string::npos) << log;
+}
+
+// SIGHUP, as a log rotator sends it, reopens the log and nothing else.
+TEST_F(BrennockProgram, HangUpReopensTheLog) {
+    int port = 0;
+    const fs::path config = writeConfig(configOnFreePort(folder_, &port));
+    run({"-c", config.string(), "--start"});
+    const fs::path logFile = folder_ / "log" / ("L" + std::to_string(port) + ".0");
+    ASSERT_TRUE(fileShows(logFile, "PORT "));
+    const fs::path moved = folder_ / "log" / "moved";
+    fs::rename(logFile, moved);
+    ::kill(child_, SIGHUP);
+    ASSERT_TRUE(fileShows(logFile, "[M] log reopened\n")) << errors();
+    LoopbackPeer peer(port);
+    peer.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(peer.receive(14).size(), 14u);
+    ::kill(child_, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(readFile(moved).find("Revuza Down"), std::string::npos);
+    EXPECT_NE(readFile(logFile).find("******* Revuza Down\n"), std::string::npos);
+}
+
+// The console's "quit" ends the program, not only the serving.
+TEST_F(BrennockProgram, ConsoleQuitEndsTheProgram) {
+    int port = 0;
+    const fs::path config = writeConfig(configOnFreePort(folder_, &port));
+    run({"-c", config.string(), "--start"});
+    ASSERT_TRUE(fileShows(folder_ / "stderr", "listening on port"));
+    LoopbackPeer console(port);
+    console.send("admin\n");
+    ASSERT_EQ(bytesText(console.receive(7)), std::string("admin\n\0", 7));
+    console.send("quit\n");
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_NE(readFile(folder_ / "log" / ("L" + std::to_string(port) + ".0"))
+                  .find("******* Revuza Down\n"),
+              std::string::npos);
 }
 
 struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> messages;
+    const char* configuration = nullptr; // written to test.cnf when set
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) {
@@ -75,44 +128,93 @@ void PrintTo(const RefusedCase& c, std::ostream* out) {
 class RefusedLaunches : public BrennockProgram,
                         public ::testing::WithParamInterface<RefusedCase> {};
 
+// What cannot be served ends with status 1 and says why.
 TEST_P(RefusedLaunches, EndWithStatusOne) {
+    if (GetParam().configuration)
+        writeConfig(GetParam().configuration);
     run(GetParam().arguments);
     EXPECT_EQ(exitStatus(), 1);
     const std::string text = errors();
     for (const std::string& message : GetParam().messages)
         EXPECT_NE(text.find(message), std::string::npos) << text;
+    EXPECT_EQ(text.find("listening on port"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedLaunches,
-    ::testing::Values(RefusedCase{"ConfigNameMissing",
-                                  {"-c"},
-                                  {"[E] -c need config_file name\n", "*** Revuza aborted ***\n"}},
-                      RefusedCase{"ConfigFileMissing",
-                                  {"-c", "absent.cnf", "--start"},
-                                  {"The Configuration file ( absent.cnf )\nis not found."}}),
+    ::testing::Values(
+        RefusedCase{"ConfigFileMissing",
+                    {"-c", "absent.cnf", "--start"},
+                    {"The Configuration file ( absent.cnf )\nis not found."}},
+        RefusedCase{"PortTooLarge",
+                    {"-c", "test.cnf", "--start"},
+                    {"[E] Error in config file : ServerPort\n", "cannot use"},
+                    "ServerPort 71686\nServerLogDir log\n"},
+        RefusedCase{"PortNegative",
+                    {"-c", "test.cnf", "--start"},
+                    {"[E] Error in config file : ServerPort\n"},
+                    "ServerPort -5\nServerLogDir log\n"},
+        // Port 0 would listen on a port of the system's choosing.
+        RefusedCase{"PortZero",
+                    {"-c", "test.cnf", "--start"},
+                    {"[E] Error in config file : ServerPort\n"},
+                    "ServerPort 0\nServerLogDir log\n"},
+        // The log folder's parent is a file: the folder cannot be made.
+        RefusedCase{"LogFolderCannotBeMade",
+                    {"-c", "test.cnf", "--start"},
+                    {"[E] cannot create dir 'test.cnf/log'.\n", "cannot be opened"},
+                    "ServerPort 5126\nServerLogDir test.cnf/log\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MisusedLaunches : public BrennockProgram,
                         public ::testing::WithParamInterface<RefusedCase> {};
 
+// A wrong command line ends with status 2 and the usage.
 TEST_P(MisusedLaunches, ShowTheUsageAndEndWithStatusTwo) {
     run(GetParam().arguments);
     EXPECT_EQ(exitStatus(), 2);
     const std::string text = errors();
     for (const std::string& message : GetParam().messages)
         EXPECT_NE(text.find(message), std::string::npos) << text;
+    EXPECT_NE(text.find("usage: brennock [-c config_file] [--start]"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MisusedLaunches,
-    ::testing::Values(RefusedCase{"Help",
-                                  {"--help"},
-                                  {"brennock: unknown option '--help'\n",
-                                   "usage: brennock [-c config_file] [--start]\n"}},
+    ::testing::Values(RefusedCase{"UnknownOption", {"--hlep"}, {"unknown option '--hlep'\n"}},
+                      RefusedCase{"ConfigNameMissing", {"-c"}, {"[E] -c need config_file name\n"}},
                       RefusedCase{"TypoAfterTheConfig",
                                   {"-c", "brennock.cnf", "--strat"},
-                                  {"unknown option '--strat'", "usage: brennock"}}),
+                                  {"unknown option '--strat'"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AnsweredCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* printed;
+};
+
+void PrintTo(const AnsweredCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AnsweredLaunches : public BrennockProgram,
+                         public ::testing::WithParamInterface<AnsweredCase> {};
+
+// Help and version go to standard output and end with status 0.
+TEST_P(AnsweredLaunches, PrintOnStandardOutputAndEndWithZero) {
+    run(GetParam().arguments);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_NE(output().find(GetParam().printed), std::string::npos) << output();
+    EXPECT_EQ(errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnsweredLaunches,
+    ::testing::Values(AnsweredCase{"Help", {"--help"}, "usage: brennock [-c config_file]"},
+                      AnsweredCase{"ShortHelp", {"-h"}, "usage: brennock [-c config_file]"},
+                      AnsweredCase{"HelpAfterOptions", {"-c", "x.cnf", "-h"}, "usage: brennock"},
+                      AnsweredCase{"Version", {"--version"}, "brennock 1.0 (0.4.11)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -79,7 +79,8 @@ const LineCase lineCases[] = {
     {"ServerPort 6000 7000\n", SETTING(ServerPort), "6000", ""},
     {"ServerPort 6000\r\n", SETTING(ServerPort), "6000", ""},
     {"ServerPort 6000", SETTING(ServerPort), "6000", ""},
-    {"ServerPort 0\n", SETTING(ServerPort), "0", ""},
+    {"ServerPort 0\n", SETTING(ServerPort), "5126", "ServerPort"},
+    {"ServerPort 71686\n", SETTING(ServerPort), "5126", "ServerPort"},
     {"ServerPort 65535\n", SETTING(ServerPort), "65535", ""},
     // Integers are taken whole, unsigned and within their range.
     {"ServerPort 60a0\n", SETTING(ServerPort), "5126", "ServerPort"},
@@ -107,7 +108,9 @@ const LineCase lineCases[] = {
     {"ServerPorts 6000\n", SETTING(ServerPort), "5126", ""},
     // Text keys.
     {"ServerLogDir /var/log/brennock extra\n", SETTING(ServerLogDir), "/var/log/brennock", ""},
-    {"AdminPasswd longpassword\n", SETTING(AdminPasswd), "longpass", ""},
+    {"AdminPasswd longpassword\n", SETTING(AdminPasswd), "longpassword", ""},
+    // Longer than the console opening holds: refused rather than shortened.
+    {"AdminPasswd xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", SETTING(AdminPasswdChk), "false", "AdminPasswd"},
     {"AdminPasswd short\n", SETTING(AdminPasswdChk), "true", ""},
     {"AdminPasswd\n", SETTING(AdminPasswdChk), "false", "AdminPasswd"},
     {"KrapAccept true\n", SETTING(KrapAccept), "true", ""},
@@ -127,7 +130,10 @@ TEST_F(ConfigTest, EachLineSetsItsSettingOrReportsTheKey) {
         SCOPED_TRACE(c.line);
         setDefaultSettings();
         standardError.clear();
-        ASSERT_EQ(readText(c.line), 0);
+        const std::string_view key(c.error);
+        const bool refusesTheStart = key == "ServerPort" || key == "serverPort" ||
+                                     key == "AdminPasswd";
+        ASSERT_EQ(readText(c.line), refusesTheStart ? ConfigRefused : 0);
         EXPECT_EQ(c.setting(), c.expected);
         std::string error =
             *c.error ? std::string("[E] Error in config file : ") + c.error + "\n" : "";
@@ -155,10 +161,21 @@ TEST_F(ConfigTest, FileIsReadOnTopOfTheCurrentSettings) {
 }
 
 TEST_F(ConfigTest, BadLinesDoNotStopTheReading) {
-    ASSERT_EQ(readText("ServerPort x\nMaxUserNum 99\nLogStoreNum 3\n"), 0);
-    EXPECT_EQ(standardError, "[E] Error in config file : ServerPort\n"
+    ASSERT_EQ(readText("VAuraSize x\nMaxUserNum 99\nLogStoreNum 3\n"), 0);
+    EXPECT_EQ(standardError, "[E] Error in config file : VAuraSize\n"
                              "[E] Error in config file : MaxUserNum\n");
     EXPECT_EQ(serverSettings.LogStoreNum, 3);
+}
+
+// A port the server cannot be reached on, or a console password it would not
+// keep whole, keeps it from starting: the file is still read to its end.
+TEST_F(ConfigTest, APortOrPasswordThatCannotBeUsedRefusesTheStart) {
+    EXPECT_EQ(readText("ServerPort 0\nLogStoreNum 3\n"), ConfigRefused);
+    EXPECT_EQ(serverSettings.LogStoreNum, 3);
+    EXPECT_EQ(readText("ServerPort -5\n"), ConfigRefused);
+    EXPECT_EQ(readText("AdminPasswd yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n"), ConfigRefused);
+    EXPECT_EQ(readText("ServerPort 6000\nAdminPasswd zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\n"), 0);
+    EXPECT_EQ(serverSettings.AdminPasswd, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz");
 }
 
 TEST_F(ConfigTest, LongLinesAreReadWhole) {

@@ -176,15 +176,18 @@ TEST_F(Console, ExitClosesTheConsole) {
     EXPECT_EQ(serverSettings.UIsock, 0);
 }
 
-TEST_F(Console, QuitStopsTheServerButNotTheProgram) {
+// A server that stopped listening but kept running would serve nobody: the
+// console's "quit" ends the program.
+TEST_F(Console, QuitEndsTheProgram) {
     console_->send("quit\n");
     EXPECT_TRUE(console_->closedByServer());
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (listeningPort() != 0 && std::chrono::steady_clock::now() < deadline)
+    while (!serverEnded_ && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(serverEnded_);
+    EXPECT_EQ(exitStatus_, 0);
     EXPECT_EQ(listeningPort(), 0);
     EXPECT_NE(log().find("******* Revuza Down\n"), std::string::npos) << log();
-    EXPECT_TRUE(win::IsWindow(serverMainWindow()));
 }
 
 // "quit" with a number forces that user out instead, and the server stays.

@@ -110,11 +110,12 @@ class PanelTerminal : public ::testing::Test {
                                       std::size_t(find.length)));
     }
 
-    // Runs the program; the server listens on a port the system chooses.
+    // Runs the program; the server listens on a port that was free.
     void launch(bool startAtLaunch) {
         const fs::path config = folder_ / "test.cnf";
-        std::ofstream(config) << "ServerPort 0\nServerLogDir " << (folder_ / "log").string()
-                              << "\n";
+        port_ = freeLoopbackPort();
+        std::ofstream(config) << "ServerPort " << port_ << "\nServerLogDir "
+                              << (folder_ / "log").string() << "\n";
         configPath_ = config.string();
         server_ = std::thread([this, startAtLaunch] {
             std::string program = "brennock";
@@ -153,6 +154,7 @@ class PanelTerminal : public ::testing::Test {
     std::FILE* output_ = nullptr;
     int input_[2] = {-1, -1};
     std::string configPath_;
+    int port_ = 0;
     std::thread server_;
 };
 
@@ -162,10 +164,11 @@ TEST_F(PanelTerminal, StartsAndStopsTheServerAndShowsTheUsers) {
     ASSERT_TRUE(terminalShows("Not Running    Port :: 5126 \nNo User\n"));
     EXPECT_EQ(listeningPort(), 0) << "nothing happens before Start";
     type("start\n");
-    ASSERT_TRUE(terminalShows("Revuza Start: Is that OK with port 0 ?  [ok/cancel]\n"));
+    ASSERT_TRUE(terminalShows("Revuza Start: Is that OK with port " + std::to_string(port_) +
+                              " ?  [ok/cancel]\n"));
     type("ok\n");
     ASSERT_TRUE(listening(true));
-    ASSERT_TRUE(terminalShows("Running        Port ::    0 \nNo User\n"));
+    ASSERT_TRUE(terminalShows("Running        Port :: " + std::to_string(port_) + " \nNo User\n"));
 
     LoopbackPeer browser(listeningPort());
     browser.send(std::string("hello\x01\x01", 7));
@@ -202,7 +205,7 @@ TEST_F(PanelTerminal, TheEndOfTheInputLeavesAStartedServerRunning) {
     launch(true);
     ASSERT_TRUE(listening(true));
     type("status\n");
-    ASSERT_TRUE(terminalShows("Running        Port ::    0 \nNo User\n"));
+    ASSERT_TRUE(terminalShows("Running        Port :: " + std::to_string(port_) + " \nNo User\n"));
     closeInput();
     ASSERT_TRUE(inputEndReachedTheProgram());
     // Each change of the users repaints the open Status View, a message

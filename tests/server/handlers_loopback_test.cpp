@@ -137,8 +137,9 @@ Bytes readdressed(Bytes packet, std::int32_t a, std::int32_t b) {
     return packet;
 }
 
-// Queues packets for `con` until not even the smallest fits, so that the
-// next write to it fails.
+// Queues packets for `con` until not even the smallest fits, and lets the
+// queue have been full past its time bound, so that the next write to it
+// fails.
 void fillSendQueue(int con) {
     for (int size : {1000, 100, 18}) {
         for (;;) {
@@ -148,6 +149,7 @@ void fillSendQueue(int con) {
                 break;
         }
     }
+    server().sendQueues[std::size_t(con)].fullSince = serverTime() - FullQueueSeconds;
 }
 
 TEST_F(HandlerServer, ASecondBrowserIsIntroducedInOrder) {
@@ -206,7 +208,7 @@ TEST_F(HandlerServer, AMovementReachesOnlyThoseWhoseAuraHoldsTheMover) {
 }
 
 TEST_F(HandlerServer, TheThirteenthBrowserIsRefused) {
-    start();
+    start("MaxOpeningsPerAddress 13\n");
     for (int uaid = 0; uaid < MaxUserSlots; ++uaid)
         hello(uaid);
     LoopbackPeer extra(port_);

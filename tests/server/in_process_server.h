@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "connection.h"
 #include "frame.h"
+#include "loopback_peer.h"
 #include "output.h"
 #include "platform/messages.h"
 #include "ring.h"
@@ -64,23 +66,32 @@ class InProcessServerTest : public ::testing::Test {
 
   protected:
     // Starts `brennock -c <config> --start` with these configuration lines in
-    // a fresh folder named after the test, and waits until it listens.
+    // a fresh folder named after the test, on a free port (another, when some
+    // other program took it first), and waits until it listens.
     void startServer(const std::string& folderPrefix, const std::string& settings = "") {
         using namespace std::chrono_literals;
         folder_ = temp_.emplace(folderPrefix).path();
         configPath_ = (folder_ / "test.cnf").string();
-        std::ofstream(configPath_)
-            << "ServerPort 0\nServerLogDir " << (folder_ / "log").string() << "\n"
-            << settings;
-        server_ = std::thread([this] {
-            std::string program = "brennock", option = "-c", start = "--start";
-            char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
-                            nullptr};
-            brennockMain(4, argv);
-        });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while ((port_ = listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
+        for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+            const int port = freeLoopbackPort();
+            std::ofstream(configPath_) << "ServerPort " << port << "\nServerLogDir "
+                                       << (folder_ / "log").string() << "\n"
+                                       << settings;
+            serverEnded_ = false;
+            server_ = std::thread([this] {
+                std::string program = "brennock", option = "-c", start = "--start";
+                char* argv[] = {program.data(), option.data(), configPath_.data(), start.data(),
+                                nullptr};
+                exitStatus_ = brennockMain(4, argv);
+                serverEnded_ = true;
+            });
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while ((port_ = listeningPort()) == 0 && !serverEnded_ &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            if (port_ == 0 && serverEnded_)
+                server_.join();
+        }
         ASSERT_NE(port_, 0) << "the server did not start";
     }
 
@@ -94,7 +105,7 @@ class InProcessServerTest : public ::testing::Test {
     }
 
     std::string log() const {
-        std::ifstream file(folder_ / "log" / "L0.0");
+        std::ifstream file(folder_ / "log" / ("L" + std::to_string(port_) + ".0"));
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
@@ -124,6 +135,8 @@ class InProcessServerTest : public ::testing::Test {
 
     std::optional<TempFolder> temp_;
     int port_ = 0;
+    std::atomic<int> exitStatus_ = -1; // brennockMain's, once it has returned
+    std::atomic<bool> serverEnded_ = false;
     std::filesystem::path folder_;
     std::string configPath_;
     std::thread server_;

@@ -15,13 +15,36 @@
 #include <unistd.h>
 #include <vector>
 
+// A port that was free a moment ago, for a server that must be told its port
+// (one that listens on a port of the system's choosing is refused). Another
+// program may take it in between: callers retry with a new one.
+inline int freeLoopbackPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
 class LoopbackPeer {
   public:
-    // receiveBuffer > 0 shrinks the socket's receive buffer before connecting.
-    explicit LoopbackPeer(int port, int receiveBuffer = 0) {
+    // receiveBuffer > 0 shrinks the socket's receive buffer before connecting;
+    // `from` is the local address to connect from (another host, as the
+    // server sees it: any of 127.0.0.0/8).
+    explicit LoopbackPeer(int port, int receiveBuffer = 0, const char* from = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0)
             setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         // Each send leaves at once: a script's small writes are not held back
         // waiting for the server's delayed acknowledgement.
         const int on = 1;

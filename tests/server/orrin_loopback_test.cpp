@@ -527,7 +527,10 @@ INSTANTIATE_TEST_SUITE_P(
                    7000,
                    12,
                    "[W] unknown argument -x\n"},
-        OptionCase{"Help", {"-h"}, false, 5126, 12, "Usage : orrin -bg -p $port -maxuser $user\n"},
+        // The usage goes to standard output (the program's test looks there).
+        OptionCase{"Help", {"-h"}, false, 5126, 12, ""},
+        OptionCase{"LongHelp", {"--help"}, false, 5126, 12, ""},
+        OptionCase{"Version", {"--version"}, false, 5126, 12, ""},
         OptionCase{"QuietHelp", {"-bg", "-h"}, false, 5126, 12, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

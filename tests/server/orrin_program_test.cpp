@@ -41,10 +41,26 @@ int freePort() {
     return ntohs(address.sin_port);
 }
 
-TEST_F(OrrinProgram, HelpPrintsTheUsageAndEndsWithZero) {
-    run({"-h"});
+TEST_F(OrrinProgram, HelpAndVersionPrintOnStandardOutputAndEndWithZero) {
+    for (const char* option : {"-h", "--help"}) {
+        run({option});
+        EXPECT_EQ(exitStatus(), 0) << option;
+        EXPECT_TRUE(output().starts_with("Usage : orrin -bg -p $port -maxuser $user")) << output();
+        EXPECT_EQ(errors(), "");
+    }
+    run({"--version"});
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(errors(), "Usage : orrin -bg -p $port -maxuser $user\n");
+    EXPECT_EQ(output(), "orrin 1.0 (earlier build of brennock)\n");
+}
+
+// Without --start nothing but its input could ever matter: orrin ends with
+// it, as the later build's control panel does.
+TEST_F(OrrinProgram, EndsWhenItsInputEndsBeforeItServes) {
+    run({}, true);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(::waitpid(child_, nullptr, WNOHANG), 0) << "ended while its input was open";
+    endInput();
+    EXPECT_EQ(exitStatus(), 0);
 }
 
 TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
@@ -69,6 +85,9 @@ TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
     EXPECT_TRUE(admin.closedByServer());
     ::kill(child_, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
+    EXPECT_NE(errors().find("orrin: listening on port " + std::to_string(port) + "\n"),
+              std::string::npos)
+        << errors();
     EXPECT_NE(errors().find("CI:<- hello 1 2\n"), std::string::npos) << errors();
     EXPECT_TRUE(fs::is_directory(folder_ / "log"));
 }

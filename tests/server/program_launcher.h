@@ -35,6 +35,7 @@ class ProgramLauncher : public ::testing::Test {
         folder_ = temp_.emplace(program_ + "_program_").path();
     }
     void TearDown() override {
+        endInput();
         if (child_ > 0) {
             ::kill(child_, SIGKILL);
             ::waitpid(child_, nullptr, 0);
@@ -42,21 +43,44 @@ class ProgramLauncher : public ::testing::Test {
         temp_.reset();
     }
 
-    // Starts the program in the folder with these arguments.
-    void run(std::vector<std::string> arguments) {
+    // Starts the program in the folder with these arguments, its standard
+    // input empty (or an open pipe the test holds, with `holdInput`).
+    void run(std::vector<std::string> arguments, bool holdInput = false) {
         arguments.insert(arguments.begin(), KR_BINARY_DIR "/server/" + program_);
         const std::string errors = (folder_ / "stderr").string();
+        const std::string output = (folder_ / "stdout").string();
+        int pipeEnds[2] = {-1, -1};
+        if (holdInput && ::pipe(pipeEnds) != 0)
+            return;
         child_ = ::fork();
         if (child_ == 0) {
             std::vector<char*> argv;
             for (std::string& word : arguments)
                 argv.push_back(word.data());
             argv.push_back(nullptr);
-            if (!std::freopen(errors.c_str(), "w", stderr) || ::chdir(folder_.c_str()) != 0)
+            const bool input = holdInput ? ::dup2(pipeEnds[0], 0) == 0
+                                         : std::freopen("/dev/null", "r", stdin) != nullptr;
+            if (holdInput) {
+                ::close(pipeEnds[0]);
+                ::close(pipeEnds[1]);
+            }
+            if (!input || !std::freopen(errors.c_str(), "w", stderr) ||
+                !std::freopen(output.c_str(), "w", stdout) || ::chdir(folder_.c_str()) != 0)
                 ::_exit(127);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (holdInput) {
+            ::close(pipeEnds[0]);
+            input_ = pipeEnds[1];
+        }
+    }
+
+    // Ends the standard input the test held open.
+    void endInput() {
+        if (input_ >= 0)
+            ::close(input_);
+        input_ = -1;
     }
 
     // The exit status, or -1 when the program has not ended in time.
@@ -75,9 +99,11 @@ class ProgramLauncher : public ::testing::Test {
     }
 
     std::string errors() const { return readWholeFile(folder_ / "stderr"); }
+    std::string output() const { return readWholeFile(folder_ / "stdout"); }
 
     std::string program_;
     std::optional<TempFolder> temp_;
     std::filesystem::path folder_;
     pid_t child_ = -1;
+    int input_ = -1;
 };

@@ -151,6 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "admin ->\n"},
         OpeningCase{"ConsolePassword", "AdminPasswd s3cret\n", std::string("admin;s3cret\0", 13),
                     std::string("admin\n\0", 7), false, "<- admin\n"},
+        // The whole password is kept and asked for, however long.
+        OpeningCase{"ConsoleLongPassword", "AdminPasswd a-much-longer-secret-0123456789\n",
+                    std::string("admin;a-much-longer-secret-0123456789") + '\0',
+                    std::string("admin\n\0", 7), false, "<- admin\n"},
+        OpeningCase{"ConsoleLongPasswordCut", "AdminPasswd a-much-longer-secret-0123456789\n",
+                    std::string("admin;a-much-l\0", 15), "", true, "[W] admin passwd mismatch\n"},
         // The whole password counts, not its first eight characters.
         OpeningCase{"ConsolePasswordLonger", "AdminPasswd wendrask\n",
                     std::string("admin;wendraskX\0", 16), "", true, "[W] admin passwd mismatch\n"},
@@ -188,7 +194,7 @@ TEST_F(LoopbackServer, AClosedHelloGivesItsSlotBack) {
 }
 
 TEST_F(LoopbackServer, TheTwentyThirdConnectionIsClosedAtOnce) {
-    start();
+    start("MaxOpeningsPerAddress 23\n");
     const auto accepted = [this] {
         const std::string text = log();
         int count = 0;
@@ -415,24 +421,35 @@ TEST_F(LoopbackServer, ConnectAndCloseInARowStaysQuick) {
 
 // Wrong console passwords are answered only after a delay; three in a row
 // from one address say so once in the log, and the right one still opens.
-TEST_F(LoopbackServer, AWrongConsolePasswordIsAnsweredLate) {
+// Guessing the console password costs the answer's delay per guess however
+// many connections guess at once: one console opening per address waits for
+// its answer, the others are refused unjudged, and a wrong guess bars the
+// address for a while. The right password waits as long as a wrong one.
+TEST_F(LoopbackServer, ConsoleGuessingCostsTheDelayWhateverTheParallelism) {
     start("AdminPasswd s3cret\n");
     const auto begin = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<LoopbackPeer>> guesses;
-    for (const char* guess : {"guess1", "guess2", "guess3"}) {
+    for (int guess = 0; guess < 20; ++guess) {
         guesses.push_back(std::make_unique<LoopbackPeer>(port_));
-        guesses.back()->send(std::string("admin;") + guess + std::string(1, '\0'));
+        guesses.back()->send("admin;guess" + std::to_string(guess) + std::string(1, '\0'));
     }
-    EXPECT_TRUE(guesses.front()->closedByServer());
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, 900ms);
     for (const auto& peer : guesses)
         EXPECT_TRUE(peer->closedByServer());
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, 1900ms) << "the third waits longer";
-    EXPECT_EQ(countOf(log(), "[W] admin passwd mismatch\n"), 3);
-    EXPECT_EQ(countOf(log(), "[W] console password wrong 3 times in a row from 127.0.0.1"), 1);
-    LoopbackPeer console(port_);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 900ms);
+    EXPECT_EQ(countOf(log(), "[W] admin passwd mismatch\n"), 1) << log();
+
+    // Barred for a while after its wrong guess, even with the right password.
+    LoopbackPeer barred(port_);
+    barred.send(std::string("admin;s3cret\0", 13));
+    EXPECT_TRUE(barred.closedByServer());
+    EXPECT_EQ(countOf(log(), "[W] admin passwd mismatch\n"), 1) << log();
+
+    // Another address is not barred, and its right password waits as long.
+    const auto asked = std::chrono::steady_clock::now();
+    LoopbackPeer console(port_, 0, "127.0.0.2");
     console.send(std::string("admin;s3cret\0", 13));
     EXPECT_EQ(bytesText(console.receive(7)), std::string("admin\n\0", 7));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 900ms);
 }
 
 std::atomic<std::time_t> testNow{1'000'000};
@@ -458,8 +475,8 @@ TEST_F(LoopbackServer, ANonReadingPeerCannotFloodTheLog) {
     }
     const std::string added = log().substr(before);
     setServerClock(nullptr);
-    EXPECT_EQ(countOf(added, "Buffer overflow"), 20) << added;
-    EXPECT_GE(countOf(added, "Buffer overflow ... 199 more in the last second\n"), 18) << added;
+    EXPECT_EQ(countOf(added, "packet dropped"), 20) << added;
+    EXPECT_GE(countOf(added, " so far) ... 199 more in the last second\n"), 18) << added;
     EXPECT_LE(countOf(added, "\n"), 30) << added;
 }
 
