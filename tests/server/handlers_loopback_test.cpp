@@ -574,7 +574,46 @@ INSTANTIATE_TEST_SUITE_P(
                       "Name"},
         ForeignChange{"ChangeURL",
                       [](int s, std::int32_t o) { return textAppl(s, o, SubChangeURL, "x.wrl"); },
-                      "ChangeURL"}),
+                      "ChangeURL"},
+        // Messages whose object receivers take for the sender.
+        ForeignChange{"Send", [](int s, std::int32_t o) { return textAppl(s, o, SubSend, "hi"); },
+                      "Send"},
+        ForeignChange{"ApplicationMessage",
+                      [](int s, std::int32_t o) { return textAppl(s, o, SubApplication, "hi"); },
+                      "message"},
+        ForeignChange{"Sys1", [](int s, std::int32_t o) { return built(writeSys1, 0, s, o, 1); },
+                      "Sys1"},
+        ForeignChange{"Sys2",
+                      [](int s, std::int32_t o) {
+                          return built(writeSys2, 0, s, o, std::array<float, 3>{1, 2, 3},
+                                       std::int16_t(4));
+                      },
+                      "Sys2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An application acts for the objects it registered, not for a browser's
+// avatar: the same packets from it are dropped as well.
+TEST_P(ForeignChanges, AreDroppedForApplications) {
+    start("KrapAccept True\n");
+    LoopbackPeer& app = *peers_.emplace_back(std::make_unique<LoopbackPeer>(port_));
+    const int con = hella(app);
+    app.send(registration(con, 4242));
+    EXPECT_EQ(nextPacket(app), built(writeReAk, 4242, 0));
+    LoopbackPeer& browser = hello(1);
+    browser.send(built(writeFind, 1, Uodb, "bob", "bob.wrl"));
+    ASSERT_TRUE(answersRoundTrip(browser, 1));
+    std::string bobName;
+    {
+        std::lock_guard lock(tablesMutex());
+        bobName = userAgentOf(1)->name;
+    }
+    app.send(GetParam().packet(0, firstObjectId(1)));
+    EXPECT_TRUE(logShows(std::string("[W] ") + GetParam().what + " from UA 0 on con " +
+                         std::to_string(con) + " to UA 1, which it does not own. dropped\n"))
+        << log();
+    std::lock_guard lock(tablesMutex());
+    EXPECT_EQ(userAgentOf(1)->name, bobName);
+    EXPECT_EQ(userAgentOf(1)->position, (std::array<float, 3>{0, 1.8f, 0}));
+}
 
 } // namespace
