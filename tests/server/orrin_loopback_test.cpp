@@ -5,11 +5,15 @@
 #include "loopback_peer.h"
 #include "orrin/console_route.h"
 #include "orrin/frame.h"
+#include "orrin/user_agents.h"
+#include "output.h"
+#include "ring.h"
 #include "round_trip.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <map>
@@ -191,8 +195,9 @@ class OrrinServer : public ::testing::Test {
 
     // A browser that has opened, asked for its user object and read the
     // answers.
-    std::unique_ptr<LoopbackPeer> browser(int uaid, std::vector<Received>* answers = nullptr) {
-        auto peer = std::make_unique<LoopbackPeer>(port_);
+    std::unique_ptr<LoopbackPeer> browser(int uaid, std::vector<Received>* answers = nullptr,
+                                          int receiveBuffer = 0) {
+        auto peer = std::make_unique<LoopbackPeer>(port_, receiveBuffer);
         peer->send(std::string("hello\x01\x02", 7));
         Packet reply;
         writeHelloReply(reply, uaid);
@@ -604,6 +609,188 @@ TEST_F(OrrinServer, ABrowserCannotMoveAnotherUsersAvatar) {
     // A is still where it was: B meets it there, not far away.
     move(*b, 1, 5.0f);
     EXPECT_EQ(countOf(readPackets(*b, {MethodAddO}), MethodAddO), 1);
+}
+
+
+// ---- Hostile peers -------------------------------------------------------------
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++count;
+    return count;
+}
+
+std::string capturedText() {
+    std::lock_guard lock(capturedMutex);
+    return captured;
+}
+
+std::atomic<std::time_t> frozenNow{4'000'000};
+std::time_t frozenClock() {
+    return frozenNow;
+}
+
+std::string textAppl(int sender, std::int32_t objectId, std::int32_t subId, std::uint8_t strategy,
+                     std::string_view text) {
+    std::vector<std::uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    Packet packet;
+    writeAppl(packet, 0, sender, objectId, subId, strategy, data);
+    return packetText(packet);
+}
+
+// Two hundred refused moves in one second leave one line on standard error,
+// and a summary once the second has passed.
+TEST_F(OrrinServer, AFloodOfBadPacketsLeavesALineASecond) {
+    start();
+    auto a = browser(0);
+    frozenNow = 4'000'000;
+    setServerClock(frozenClock);
+    Packet packet;
+    writeTrns(packet, 0, 0, firstObjectId(0), 0, {1.0f, 1.8f, 0.0f});
+    for (int i = 0; i < 200; ++i)
+        a->send(packetText(packet));
+    readPackets(*a);
+    EXPECT_EQ(countOf(capturedText(), "[W]wrong dist-strategy 0 in trans.\n"), 1);
+    frozenNow += 1;
+    EXPECT_TRUE(printed("[W]wrong dist-strategy 0 in trans. ... 199 more in the last second\n"));
+    setServerClock(nullptr);
+}
+
+// One host's silent openings hold four connections at most: a new user from
+// another address gets in at once.
+TEST_F(OrrinServer, OneHostsOpeningsDoNotKeepOthersOut) {
+    start();
+    std::vector<std::unique_ptr<LoopbackPeer>> silent;
+    for (int i = 0; i < orrin::Connections; ++i) {
+        silent.push_back(std::make_unique<LoopbackPeer>(port_));
+        silent.back()->send("hel");
+    }
+    for (std::size_t i = 4; i < silent.size(); ++i)
+        EXPECT_TRUE(silent[i]->closedByServer(2000)) << i;
+    LoopbackPeer newcomer(port_, 0, "127.0.0.2");
+    newcomer.send(std::string("hello\x01\x02", 7));
+    EXPECT_EQ(bytesText(newcomer.receive(OpeningReplySize, 2000)), helloReply(0));
+    EXPECT_TRUE(printed("[W] 4 openings in progress from 127.0.0.1. refused\n"));
+}
+
+struct ForeignPacket {
+    const char* name;
+    std::string (*packet)(int sender, std::int32_t objectId);
+    const char* what; // as the warning names it
+};
+
+void PrintTo(const ForeignPacket& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OrrinForeignPackets : public OrrinServer,
+                            public ::testing::WithParamInterface<ForeignPacket> {};
+
+// A browser renames, re-dresses and speaks only for its own avatar.
+TEST_P(OrrinForeignPackets, AreDroppedForBrowsers) {
+    start();
+    auto a = browser(0);
+    auto b = browser(1);
+    b->send(GetParam().packet(1, firstObjectId(0)));
+    EXPECT_TRUE(printed(std::string("[W] ") + GetParam().what +
+                        " from UA 1 on con 1 to UA 0, which it does not own. dropped\n"))
+        << capturedText();
+}
+
+// An application only for the objects it registered.
+TEST_P(OrrinForeignPackets, AreDroppedForApplications) {
+    start();
+    LoopbackPeer application(port_);
+    application.send(std::string("hella\0", 6));
+    ASSERT_EQ(application.receive(HellaReplySize).size(), std::size_t(HellaReplySize));
+    RegisterBody body;
+    body.con = 0;
+    body.reference = 7;
+    body.visualAura = 20;
+    body.audioAura = 20;
+    body.name = "robot";
+    body.className = "Robot";
+    Packet registration;
+    writeRegister(registration, 0, 0, body);
+    application.send(packetText(registration));
+    ASSERT_EQ(countOf(readPackets(application, {MethodReAk}), MethodReAk), 1);
+    auto browserPeer = browser(1);
+    application.send(GetParam().packet(0, firstObjectId(1)));
+    EXPECT_TRUE(printed(std::string("[W] ") + GetParam().what +
+                        " from UA 0 on con 0 to UA 1, which it does not own. dropped\n"))
+        << capturedText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrrinForeignPackets,
+    ::testing::Values(
+        ForeignPacket{"Trans",
+                      [](int s, std::int32_t o) {
+                          Packet packet;
+                          writeTrns(packet, 0, s, o, krcpAllClientsInAuraExceptMe,
+                                    {9.0f, 1.8f, 0.0f});
+                          return packetText(packet);
+                      },
+                      "trans"},
+        ForeignPacket{"Name",
+                      [](int s, std::int32_t o) {
+                          return textAppl(s, o, SubName, krcpAllClientsInAuraExceptMe, "evil");
+                      },
+                      "Name"},
+        ForeignPacket{"ChangeURL",
+                      [](int s, std::int32_t o) {
+                          return textAppl(s, o, SubChangeURL, krcpAllClientsInAuraExceptMe,
+                                          "x.wrl");
+                      },
+                      "ChangeURL"},
+        ForeignPacket{"Send",
+                      [](int s, std::int32_t o) {
+                          return textAppl(s, o, SubSend, krcpAllClientsInAuraExceptMe, "hi");
+                      },
+                      "Send"},
+        ForeignPacket{"ApplicationMessage",
+                      [](int s, std::int32_t o) { return textAppl(s, o, SubApplication, 0, "hi"); },
+                      "message"},
+        ForeignPacket{"Sys1",
+                      [](int s, std::int32_t o) {
+                          Packet packet;
+                          writeSys1(packet, 0, s, o, 1);
+                          return packetText(packet);
+                      },
+                      "Sys1"},
+        ForeignPacket{"Sys2",
+                      [](int s, std::int32_t o) {
+                          Packet packet;
+                          writeSys2(packet, 0, s, o, {1, 2, 3}, 4);
+                          return packetText(packet);
+                      },
+                      "Sys2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Point-to-point messages flooded at a slow reader are dropped for it; it
+// keeps its place until its queue has taken nothing for the time bound.
+TEST_F(OrrinServer, AFloodAtASlowReaderDropsMessagesNotTheReader) {
+    start();
+    auto slow = browser(0, nullptr, 1);
+    auto flooder = browser(1);
+    frozenNow = 5'000'000;
+    setServerClock(frozenClock);
+    const std::string message = textAppl(1, firstObjectId(0), SubApplication, 2, "flood");
+    for (int i = 0; i < 4000; ++i)
+        flooder->send(message);
+    readPackets(*flooder);
+    EXPECT_TRUE(printed("send queue full. packet dropped"));
+    {
+        std::lock_guard lock(orrin::tablesMutex());
+        EXPECT_NE(orrin::server().userAgentManager->find(0), nullptr);
+    }
+    frozenNow += FullQueueSeconds;
+    flooder->send(message);
+    readPackets(*flooder);
+    EXPECT_TRUE(slow->closedByServer());
+    setServerClock(nullptr);
 }
 
 } // namespace
