@@ -71,7 +71,7 @@ TEST_F(KinemationConversionTest, MissingMotionFileEndsTheRunWithItsName) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "KrWarning: Can't find URL '" + (folder_ / "walker.mtn").string() +
                            "'.\n"
-                           "KrError: krKinNew: krWwwLoadFile failed.\n");
+                           "KrError: Kinemation motion file 'walker.mtn' cannot be found.\n");
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
@@ -84,7 +84,8 @@ TEST_F(KinemationConversionTest, ModelWithoutAPartForEverySegmentEndsTheRun) {
     const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "KrError: MakeSkin: krGetObjByName failed.\n");
+    EXPECT_EQ(run.err, "KrError: Kinemation figure of 'walker.mtn': the model has no part named \"shin\" "
+                       "for that segment.\n");
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
@@ -96,7 +97,8 @@ TEST_F(KinemationConversionTest, MotionFileThatIsNoPlainFileIsNotOpened) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "KrError: krKinNew: " + (folder_ / "walker.mtn").string() + " open failed.\n");
+              "KrError: Kinemation motion file '" + (folder_ / "walker.mtn").string() +
+                  "' cannot be opened: it is no plain file.\n");
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
@@ -104,7 +106,7 @@ struct Corruption {
     const char* name;
     std::string from; // text of the good motion file replaced ...
     std::string to;   // ... by this
-    const char* err;  // the converter's exact standard error
+    const char* err;  // where and why, as the converter's error names them
 };
 
 std::ostream& operator<<(std::ostream& out, const Corruption& corruption) {
@@ -126,7 +128,8 @@ TEST_P(CorruptedMotionTest, EndsTheRunWithTheSectionsReason) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, corruption.err);
+    EXPECT_EQ(run.err, "KrError: Kinemation motion file '" + (folder_ / "walker.mtn").string() +
+                           "', " + corruption.err + ".\n");
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
@@ -136,46 +139,40 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, CorruptedMotionTest,
     ::testing::Values(
         Corruption{"NoBody", "bgnbody", "bodystart",
-                   "KrWarning: Kinemation bod file seems corrupted. 0\n"
-                   "KrError: krKinNew: krKinParseBody failed.\n"},
+                   "at its end: no body: \"bgnbody\" is missing"},
         Corruption{"SegmentWithoutScale", "scale 1 1 1\nbgnsite\nname base", "bgnsite\nname base",
-                   "KrWarning: Kinemation bod file has incorrect segment declaration.\n"
-                   "KrError: krKinNew: krKinParseBody failed.\n"},
+                   "line 8: the segments: \"scale\" expected, found \"bgnsite\""},
         Corruption{"RootOnAnUnknownSite", "root hips.base", "root hips.waist",
-                   "KrWarning: Kinemation bod file has incorrect root declaration.\n"
-                   "KrError: krKinNew: krKinParseBody failed.\n"},
+                   "line 43: the root: no site \"hips.waist\" is declared"},
         Corruption{"JointOnAnUnknownSite", "connect thigh.knee", "connect thigh.ankle2",
-                   "KrWarning: Kinemation bod file has incorrect joint declaration.\n"
-                   "KrError: krKinNew: krKinParseBody failed.\n"},
+                   "line 51: the joints: joint \"knee\" connects the unknown site \"thigh.ankle2\""},
         Corruption{"JointsInACircle", "connect thigh.knee shin.top",
                    "connect thigh.knee shin.top\nendjoint\nbgnjoint\nname back\n"
                    "connect shin.ankle hips.base",
-                   "KrWarning: Kinemation bod file has incorrect tree structure.\n"
-                   "KrError: krKinNew: krKinParseBody failed.\n"},
+                   "line 61: the joints' tree: segment \"hips\" is reached twice"},
         Corruption{"TokenLongerThanTheReaderTakes", "name base", "name " + kLongName,
-                   "KrWarning: Kinemation bod file has incorrect segment declaration.\n"
-                   "KrError: krKinNew: krKinParseBody failed.\n"},
+                   "line 10: the segments: a site name expected, found a word of more than 99 characters"},
         Corruption{"FewerChannelsThanTheRootNeeds", "file 12", "file 5",
-                   "KrError: krKinNew: parseCapFile failed.\n"},
+                   "line 61: the capture: the values a frame, \"5\", are no whole number from 6 to 65536"},
         Corruption{"ChannelCountThatIsNoNumber", "file 12", "file twelve",
-                   "KrError: krKinNew: parseCapFile failed.\n"},
+                   "line 61: the capture: the values a frame, \"twelve\", are no whole number from 6 to 65536"},
         Corruption{"JointChannelBeyondTheFrame", "angles 10", "angles 12",
-                   "KrError: krKinNew: parseCapFile failed.\n"},
+                   "line 74: the capture: the channel \"12\" of joint \"knee\" is no whole number from 0 to 10"},
         Corruption{"JointChannelWhoseLastValueIsBeyondTheFrame", "angles 10", "angles 11",
-                   "KrError: krKinNew: parseCapFile failed.\n"},
+                   "line 74: the capture: the channel \"11\" of joint \"knee\" is no whole number from 0 to 10"},
         Corruption{"NegativeJointChannel", "angles 10", "angles -1",
-                   "KrError: krKinNew: parseCapFile failed.\n"},
+                   "line 74: the capture: the channel \"-1\" of joint \"knee\" is no whole number from 0 to 10"},
         Corruption{"JointTargetWithoutDot", "walker.knee", "knee",
-                   "KrError: krKinNew: parseCapFile failed.\n"},
+                   "line 73: the capture: the joint target \"knee\" names no joint after a \".\""},
         Corruption{"NoFrames",
                    "0 1.5 0 0 0 0 10 0 0 -5 0 0\n0 1.5 0.1 0 5 0 20 0 0 -10 0 0\n"
                    "0 1.5 0.2 0 10 0 30 0 0 -15 0 0\n0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n",
-                   "", "KrError: krKinNew: krLoadMov failed.\n"},
+                   "", "line 77: no frames after the capture"},
         Corruption{"FrameCutShort", "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n", "0 1.5 0.3 0 15\n",
-                   "KrError: krKinNew: krLoadMov failed.\n"},
+                   "at its end: frame 4 of 4: a number expected, found the end of the file"},
         Corruption{"TrailingEmptyLine", "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n",
                    "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n\n",
-                   "KrError: krKinNew: krLoadMov failed.\n"}),
+                   "at its end: frame 5 of 5: a number expected, found the end of the file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

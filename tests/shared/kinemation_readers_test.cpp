@@ -217,13 +217,13 @@ TEST_F(KinemationReaderTest, SegmentWithoutSitesIsRead) {
 struct BodyFault {
     const char* name;
     std::string from, to; // kBody with this text replaced
-    const char* warning;
+    std::string failure;  // what the figure reports as the reason
 };
 
 class BodyFaultTest : public KinemationReaderTest,
                       public ::testing::WithParamInterface<BodyFault> {};
 
-TEST_P(BodyFaultTest, RefusesTheBodyWithTheSectionsWarning) {
+TEST_P(BodyFaultTest, RefusesTheBodySayingWhatIsWrong) {
     const BodyFault& fault = GetParam();
     std::string text = kBody;
     const std::size_t at = text.find(fault.from);
@@ -231,35 +231,75 @@ TEST_P(BodyFaultTest, RefusesTheBodyWithTheSectionsWarning) {
     text.replace(at, fault.from.size(), fault.to);
     TextStream stream(text);
     EXPECT_EQ(krKinParseBody(stream.get(), body), -1);
-    EXPECT_EQ(capture.text(), fault.warning);
+    EXPECT_EQ(krKinReadingFailure(), fault.failure);
+    EXPECT_EQ(capture.text(), ""); // the figure reports it, with the file's name
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BodyFaultTest,
     ::testing::Values(
-        BodyFault{"NoBody", "bgnbody", "body",
-                  "KrWarning: Kinemation bod file seems corrupted. 0\n"},
+        BodyFault{"NoBody", "bgnbody", "body", "no body: \"bgnbody\" is missing"},
         BodyFault{"NoName", "bgnbody name", "bgnbody label",
-                  "KrWarning: Kinemation bod file seems corrupted. 2\n"},
+                  "the body's name: \"name\" expected, found \"label\""},
         BodyFault{"SiteWithoutEnd", "0 0 0 0 0 0 endsite", "0 0 0 0 0 0",
-                  "KrWarning: Kinemation bod file has incorrect segment declaration.\n"},
+                  "the segments: \"endsite\" expected, found \"bgnsite\""},
         BodyFault{"SameSiteTwice", "name hip xfm", "name base xfm",
-                  "KrWarning: Kinemation bod file has incorrect segment declaration.\n"},
+                  "the segments: site \"hips.base\" is declared twice"},
+        BodyFault{"SameSegmentTwice", "name shin", "name thigh",
+                  "the segments: segment \"thigh\" is declared twice"},
         BodyFault{"SiteNameTooLong", "name knee", "name " + std::string(100, 'k'),
-                  "KrWarning: Kinemation bod file has incorrect segment declaration.\n"},
+                  "the segments: a site name expected, found a word of more than 99 "
+                  "characters"},
+        BodyFault{"UnprintableWordShownAsBytes", "endsegment\nbgnsegment name thigh",
+                  "end\x01\xffsegment\nbgnsegment name thigh",
+                  "the segments: \"endsegment\" expected, found \"end\\x01\\xFFsegment\""},
         BodyFault{"RootOnUnknownSite", "root hips.base", "root hips.heel",
-                  "KrWarning: Kinemation bod file has incorrect root declaration.\n"},
+                  "the root: no site \"hips.heel\" is declared"},
         BodyFault{"XfmCutShortByTheEnd", kBody.substr(kBody.find("root ")),
                   "root hips.base xfm 1 2 3 ",
-                  "KrWarning: Kinemation bod file has incorrect root declaration.\n"},
+                  "the root: a number expected, found the end of the file"},
+        BodyFault{"InfiniteNumber", "xfm 0.2 -0.2 0", "xfm 0.2 -inf 0",
+                  "the segments: \"-inf\" is not a finite number"},
         BodyFault{"JointOnUnknownSite", "connect thigh.knee", "connect thigh.ankle",
-                  "KrWarning: Kinemation bod file has incorrect joint declaration.\n"},
+                  "the joints: joint \"knee\" connects the unknown site \"thigh.ankle\""},
         BodyFault{"NoEndOfJoints", "bgnhandle name foot endhandle\nendbody\n", "",
-                  "KrWarning: Kinemation bod file has incorrect joint declaration.\n"},
+                  "the joints: \"bgnjoint\", \"bgnhandle\" or \"endbody\" expected, found "
+                  "the end of the file"},
         BodyFault{"JointsInACircle", "bgnhandle",
                   "bgnjoint name back connect thigh.knee hips.base endjoint\nbgnhandle",
-                  "KrWarning: Kinemation bod file has incorrect tree structure.\n"}),
+                  "the joints' tree: segment \"hips\" is reached twice"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A segment that many joints name keeps the sites no joint hangs it by, in
+// their order, whatever the order of the joints.
+TEST_F(KinemationReaderTest, AttachingSitesLeaveTheirSegmentsLists) {
+    const std::string text = "bgnbody name b\n"
+                             "bgnsegment name hub scale 1 1 1\n"
+                             "  bgnsite name s0 xfm 0 0 0 0 0 0 endsite\n"
+                             "  bgnsite name s1 xfm 0 0 0 0 0 0 endsite\n"
+                             "  bgnsite name s2 xfm 0 0 0 0 0 0 endsite\n"
+                             "  bgnsite name s3 xfm 0 0 0 0 0 0 endsite\n"
+                             "endsegment\n"
+                             "bgnsegment name arm scale 1 1 1\n"
+                             "  bgnsite name a0 xfm 0 0 0 0 0 0 endsite\n"
+                             "  bgnsite name a1 xfm 0 0 0 0 0 0 endsite\n"
+                             "endsegment\n"
+                             "root hub.s2 xfm 0 0 0 0 0 0\n"
+                             "bgnjoint name j connect hub.s3 arm.a1 endjoint\n"
+                             "endbody\n";
+    TextStream stream(text);
+    ASSERT_EQ(krKinParseBody(stream.get(), body), 0) << krKinReadingFailure();
+    std::vector<std::string> hubSites, armSites;
+    for (const KrKinSite* site = segment("hub")->sites; site != nullptr; site = site->next)
+        hubSites.push_back(site->name);
+    for (const KrKinSite* site = segment("arm")->sites; site != nullptr; site = site->next)
+        armSites.push_back(site->name);
+    EXPECT_EQ(hubSites, (std::vector<std::string>{"hub.s0", "hub.s1", "hub.s3"}));
+    EXPECT_EQ(armSites, (std::vector<std::string>{"arm.a0"}));
+    EXPECT_STREQ(segment("hub")->attachingSite->name, "hub.s2");
+    EXPECT_EQ(segment("hub")->attachingSite->next, nullptr);
+    EXPECT_STREQ(segment("arm")->attachingSite->name, "arm.a1");
+}
 
 TEST_F(KinemationReaderTest, MotionTurnsTheRootAndTheTargetedJoints) {
     ASSERT_EQ(readAll(kBody + kCapture + kFrames), 0) << capture.text();
@@ -299,14 +339,17 @@ TEST_F(KinemationReaderTest, NumbersAreReadAsTheCLibraryReadsThem) {
 struct SectionFault {
     const char* name;
     std::string text;
-    int failingReader; // 2 capture, 4 motion
+    int failingReader;   // 2 capture, 4 motion
+    std::string failure; // what the figure reports as the reason
 };
 
 class SectionFaultTest : public KinemationReaderTest,
                          public ::testing::WithParamInterface<SectionFault> {};
 
-TEST_P(SectionFaultTest, RefusesTheFile) {
+TEST_P(SectionFaultTest, RefusesTheFileSayingWhatIsWrong) {
     EXPECT_EQ(readAll(GetParam().text), GetParam().failingReader);
+    EXPECT_EQ(krKinReadingFailure(), GetParam().failure);
+    EXPECT_EQ(capture.text(), "");
 }
 
 std::string captureWith(const std::string& from, const std::string& to) {
@@ -318,18 +361,38 @@ std::string captureWith(const std::string& from, const std::string& to) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, SectionFaultTest,
     ::testing::Values(
-        SectionFault{"NoCapture", kBody, 2},
-        SectionFault{"FiveChannels", captureWith("file 9", "file 5"), 2},
-        SectionFault{"HugeChannelCount", captureWith("file 9", "file 99999999999"), 2},
-        SectionFault{"ChannelPastTheTable", captureWith("angles 7", "angles 9"), 2},
-        SectionFault{"LastChannel", captureWith("angles 7", "angles 8"), 2},
-        SectionFault{"ChannelWithText", captureWith("angles 7", "angles 7a"), 2},
-        SectionFault{"JointNameWithoutDot", captureWith("walker.hip", "hip"), 2},
-        SectionFault{"UnknownJoint", captureWith("walker.hip", "walker.elbow"), 2},
-        SectionFault{"NoEndOfCapture", captureWith("endcapture", "end"), 2},
-        SectionFault{"NoFrames", kBody + kCapture, 4},
-        SectionFault{"TrailingEmptyLine", kBody + kCapture + kFrames + "\n", 4},
-        SectionFault{"MoreLinesThanValues", kBody + kCapture + "1 2 3\n4 5 6\n7 8 9\n", 4}),
+        SectionFault{"NoCapture", kBody, 2, "no capture: \"bgncapture\" is missing"},
+        SectionFault{"FiveChannels", captureWith("file 9", "file 5"), 2,
+                     "the capture: the values a frame, \"5\", are no whole number from 6 to "
+                     "65536"},
+        SectionFault{"HugeChannelCount", captureWith("file 9", "file 99999999999"), 2,
+                     "the capture: the values a frame, \"99999999999\", are no whole number "
+                     "from 6 to 65536"},
+        SectionFault{"ChannelPastTheTable", captureWith("angles 7", "angles 9"), 2,
+                     "the capture: the channel \"9\" of joint \"hip\" is no whole number from "
+                     "0 to 7"},
+        SectionFault{"LastChannel", captureWith("angles 7", "angles 8"), 2,
+                     "the capture: the channel \"8\" of joint \"hip\" is no whole number from "
+                     "0 to 7"},
+        SectionFault{"ChannelWithText", captureWith("angles 7", "angles 7a"), 2,
+                     "the capture: the channel \"7a\" of joint \"hip\" is no whole number from "
+                     "0 to 7"},
+        SectionFault{"JointNameWithoutDot", captureWith("walker.hip", "hip"), 2,
+                     "the capture: the joint target \"hip\" names no joint after a \".\""},
+        SectionFault{"UnknownJoint", captureWith("walker.hip", "walker.elbow"), 2,
+                     "the capture: the target names the unknown joint \"elbow\""},
+        SectionFault{"NoEndOfCapture", captureWith("endcapture", "end"), 2,
+                     "the capture: \"endcapture\" is missing"},
+        SectionFault{"NoFrames", kBody + kCapture, 4, "no frames after the capture"},
+        SectionFault{"TrailingEmptyLine", kBody + kCapture + kFrames + "\n", 4,
+                     "3 frames of 9 values cannot fit in the rest of the file"},
+        SectionFault{"MoreLinesThanValues", kBody + kCapture + "1 2 3\n4 5 6\n7 8 9\n", 4,
+                     "3 frames of 9 values cannot fit in the rest of the file"},
+        SectionFault{"FrameCutShort",
+                     kBody + kCapture + "1 2 3 30 40 0 30 40 0\n1 2.5 3 0 0 0 0 0        \n", 4,
+                     "frame 2 of 2: a number expected, found the end of the file"},
+        SectionFault{"NanInAFrame", kBody + kCapture + "1 2 3 30 40 0 30 nan 0\n", 4,
+                     "frame 1 of 1: \"nan\" is not a finite number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KinemationReaderTest, ChannelWordThatEndsTheTargetDrivesNothing) {
@@ -341,6 +404,32 @@ TEST_F(KinemationReaderTest, ChannelWordThatEndsTheTargetDrivesNothing) {
     krRotateIdentity(identity);
     for (int frame = 0; frame < body->frameCount; ++frame)
         expectMatrix(segment("thigh")->motion[frame], identity);
+}
+
+} // namespace
+
+namespace {
+
+// A short file may claim many frames for a body of many segments; each
+// segment keeps a rotation per frame, so past a bound the figure is refused
+// before anything is taken for it.
+TEST_F(KinemationReaderTest, FigureOfMoreRotationsThanTheBoundIsRefused) {
+    constexpr int kSegments = 2100;
+    constexpr int kFrames = 2000; // (2100 + 1) x 2000 is past 2^22
+    std::string text = "bgnbody name b\n"
+                       "bgnsegment name root scale 1 1 1\n"
+                       "  bgnsite name s xfm 0 0 0 0 0 0 endsite\n"
+                       "endsegment\n";
+    for (int s = 1; s < kSegments; ++s)
+        text += "bgnsegment name s" + std::to_string(s) + " scale 1 1 1 endsegment\n";
+    text += "root root.s xfm 0 0 0 0 0 0\nendbody\n"
+            "bgncapture bgninput name w file 6 filename w.dat endinput endcapture\n";
+    for (int f = 0; f < kFrames; ++f)
+        text += "0 0 0 0 0 0\n";
+    EXPECT_EQ(readAll(text), 4);
+    EXPECT_EQ(krKinReadingFailure(), "2100 segments moving over 2000 frames: more than the "
+                                     "4194304 rotations a figure may hold");
+    EXPECT_EQ(segment("root")->motion, nullptr);
 }
 
 } // namespace

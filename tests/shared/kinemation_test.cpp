@@ -239,10 +239,8 @@ TEST_F(KinemationFigureTest, SegmentWithoutSitesOfItsOwnHasNoBone) {
     const std::string ankle = "  bgnsite name ankle xfm 0 -0.4 0 0 0 0 endsite\n";
     motion.erase(motion.find(ankle), ankle.size());
     EXPECT_EQ(build(motion), -1);
-    EXPECT_EQ(capture.text(), "KrError: MakeKinLeaf: Undefined 'no shape'.\n"
-                              "KrError: MakeBone: MakeKinLeaf failed.\n"
-                              "KrError: krKinObjectTreeRec: makeSkin failed.\n"
-                              "KrError: krKinNew: faild.\n");
+    EXPECT_EQ(capture.text(), "KrError: Kinemation figure of 'walk.mtn': segment \"shin\" has no "
+                              "site to shape its bone from.\n");
     // The caller's root is left as it was given, without a figure.
     EXPECT_EQ(root->firstChild, nullptr);
     EXPECT_EQ(krGetObjExtension(root, krKinemationBody), nullptr);
@@ -253,7 +251,7 @@ TEST_F(KinemationFigureTest, MissingMotionFileIsNamed) {
     KrObj* out = root;
     EXPECT_EQ(krKinNew(world, "none.mtn", nullptr, &out), -1);
     const std::string reports = capture.text();
-    const std::string error = "KrError: krKinNew: krWwwLoadFile failed.\n";
+    const std::string error = "KrError: Kinemation motion file 'none.mtn' cannot be found.\n";
     ASSERT_GE(reports.size(), error.size());
     EXPECT_EQ(reports.substr(reports.size() - error.size()), error);
 }

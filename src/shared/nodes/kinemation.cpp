@@ -6,10 +6,16 @@
 // model's own objects.
 #include "kinemation.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
@@ -68,6 +74,79 @@ void freeTable(KrHash* table, KrHashVisit freeEntry) {
 
 // --- Object tree -------------------------------------------------------------
 
+// The model's named objects, found in one walk: a search of the whole model
+// per segment made a figure of many segments cost the square of their
+// number.
+class ModelParts {
+  public:
+    // The named objects in the order a depth-first search of the model meets
+    // them (the model first, then each child's subtree in child order).
+    explicit ModelParts(KrObj* model) : model_(model) {
+        std::vector<KrObj*> pending{model};
+        while (!pending.empty()) {
+            KrObj* object = pending.back();
+            pending.pop_back();
+            if (const char* name = object->head.comment[1]; name != nullptr)
+                byName_[name].objects.push_back(object);
+            const std::size_t firstChild = pending.size();
+            for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
+                if (cell->obj != nullptr)
+                    pending.push_back(cell->obj);
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild),
+                         pending.end());
+        }
+    }
+
+    // What a depth-first search of the model for the name gives now: the
+    // first object so named that no skin has taken out of the model yet. A
+    // part once taken out never comes back, so it is passed over for good.
+    KrObj* find(const char* name) {
+        const auto found = byName_.find(name);
+        if (found == byName_.end())
+            return nullptr;
+        Candidates& candidates = found->second;
+        for (; candidates.first < candidates.objects.size(); ++candidates.first)
+            if (KrObj* object = candidates.objects[candidates.first]; insideModel(object))
+                return object;
+        return nullptr;
+    }
+
+  private:
+    struct Candidates {
+        std::vector<KrObj*> objects;
+        std::size_t first = 0; // those before it left the model
+    };
+
+    // The parser's nesting bound keeps this walk short.
+    bool insideModel(const KrObj* object) const {
+        for (; object != nullptr; object = object->parent)
+            if (object == model_)
+                return true;
+        return false;
+    }
+
+    KrObj* model_;
+    std::unordered_map<std::string, Candidates> byName_;
+};
+
+// What building a figure's objects needs besides the segment at hand.
+struct FigureBuild {
+    KrWorld* world;
+    KrObj* model;        // null: every segment gets a bone
+    ModelParts* parts;   // the model's parts, with a model
+    const char* motion;  // the motion file as named, for the reports
+};
+
+// Reports a failure of building the figure; -1, or the result given.
+int figureFailure(const FigureBuild& build, const std::string& what, int result = -1) {
+    krError("Kinemation figure of '%s': %s.", build.motion, what.c_str());
+    return result;
+}
+
+std::string outOfMemory() {
+    return "out of memory";
+}
+
 // Gives a figure object the VRML 1.0 grouping it stands for in the world,
 // the way the parser marks the objects it reads (without a type name).
 void makeSeparator(KrObj* object) {
@@ -111,13 +190,11 @@ bool setBoneMaterial(KrMaterial& material) {
 }
 
 // A face bone: one zero vertex in the object's vertex list, indexed once, and
-// a zero texture point per corner the segment has.
+// a zero texture point per corner the segment has. 0, or -1 or -5 unreported.
 int makeFaceBone(KrObj* bone, int corners, KrLeaf** out) {
     KrLeaf* leaf = krNewFaceLeaf();
-    if (leaf == nullptr) {
-        krError("MakeKinLeaf: Can't allocate face shape.");
+    if (leaf == nullptr)
         return -1;
-    }
     auto* face = reinterpret_cast<KrFace*>(leaf);
     auto* vertices = allocZeroed<KrExtIndexedFaceSet>();
     if (vertices == nullptr || krGFinitMFVec3f(&vertices->vertices, 1) != 0 ||
@@ -126,14 +203,12 @@ int makeFaceBone(KrObj* bone, int corners, KrLeaf** out) {
             krGFclearMFVec3f(&vertices->vertices);
         krFree(vertices);
         krDeleteLeaf(leaf);
-        krError("MakeKinLeaf: Can't allocate KrVec3.");
         return -5;
     }
     if (krRegisterObjExtension(bone, krIndexedFaceSetNode, vertices) != 0) {
         krGFclearMFVec3f(&vertices->vertices);
         krFree(vertices);
         krDeleteLeaf(leaf);
-        krError("MakeKinLeaf: Can't allocate KrVec3.");
         return -5;
     }
     face->faceSet = vertices;
@@ -141,84 +216,73 @@ int makeFaceBone(KrObj* bone, int corners, KrLeaf** out) {
     krGFclearMFVec2f(&texturePoints);
     if (krGFinitMFVec2f(&texturePoints, corners) != 0) {
         krDeleteLeaf(leaf);
-        krError("MakeKinLeaf: Can't allocate KrVec2 x num.");
         return -5;
     }
     *out = leaf;
     return 0;
 }
 
-int makeKinLeaf(const KrKinSegment* segment, KrObj* bone) {
+int makeKinLeaf(const FigureBuild& build, const KrKinSegment* segment, KrObj* bone) {
     const int corners = 1 + siteCount(segment);
     KrLeaf* leaf = nullptr;
-    if (corners == 1) {
-        krError("MakeKinLeaf: Undefined 'no shape'.");
-        return -1;
-    }
+    if (corners == 1)
+        return figureFailure(build, "segment " + krKinQuotedWord(segment->name) +
+                                        " has no site to shape its bone from");
     if (corners == 2) {
         leaf = krNewLineLeaf();
-        if (leaf == nullptr) {
-            krError("MakeKinLeaf: Can't allocate line shape.");
-            return -1;
-        }
+        if (leaf == nullptr)
+            return figureFailure(build, outOfMemory());
     } else if (int result = makeFaceBone(bone, corners, &leaf); result != 0) {
-        return result;
+        return figureFailure(build, outOfMemory(), result);
     }
     if (!setBoneMaterial(reinterpret_cast<KrShape*>(leaf)->material)) {
         krDeleteLeaf(leaf);
-        krError("MakeKinLeaf: can not allocate memory for material's contents.");
-        return -5;
+        return figureFailure(build, outOfMemory(), -5);
     }
     krAddLeaf(bone, 0, leaf);
     krInvalidateBoundingCube(bone);
     return 0;
 }
 
-int makeBone(KrObj* segmentObject, const KrKinSegment* segment) {
+int makeBone(const FigureBuild& build, KrObj* segmentObject, const KrKinSegment* segment) {
     KrWorld* world = segmentObject->head.world;
     KrObj* bone = nullptr;
-    if (krNewKrObj(world, &bone, 0) != 0 || bone == nullptr) {
-        krError("MakeBone: krNewKrObj failed");
-        return -1;
-    }
+    if (krNewKrObj(world, &bone, 0) != 0 || bone == nullptr)
+        return figureFailure(build, "no object can be made for the bone of segment " +
+                                        krKinQuotedWord(segment->name));
     bone->head.vrmlVersion = krGEversionVRML10;
     if (krAddChild(segmentObject, bone) != 0) {
         krDeleteKrObj(bone);
-        krError("MakeBone: krAddChild failed");
-        return -1;
+        return figureFailure(build, outOfMemory());
     }
     const std::string name = std::string(segmentObject->head.comment[1]) + ".bone";
     if (krNameObject(bone, name.c_str()) == nullptr) {
         krDeleteKrObj(bone);
-        krError("MakeBone: memory allocation failed.");
-        return -5;
+        return figureFailure(build, outOfMemory(), -5);
     }
-    if (makeKinLeaf(segment, bone) != 0) {
+    if (int result = makeKinLeaf(build, segment, bone); result != 0) {
         krDeleteKrObj(bone);
-        krError("MakeBone: MakeKinLeaf failed.");
-        return -1;
+        return result;
     }
     return 0;
 }
 
 // The model's part named after the segment moves under the segment object,
 // keeping its place in the world.
-int makeSkin(KrObj* segmentObject, KrObj* model) {
-    KrObj* named = krGetRelativeObjByNameRecursive(model, segmentObject->head.comment[1]);
-    if (named == nullptr) {
-        krError("MakeSkin: krGetObjByName failed.");
-        return -1;
-    }
-    if (named->firstChild == nullptr) {
-        krError("MakeSkin: incorrect structure in KrObj tree.");
-        return -1;
-    }
+int makeSkin(const FigureBuild& build, KrObj* segmentObject) {
+    const char* segmentName = segmentObject->head.comment[1];
+    KrObj* named = build.parts->find(segmentName);
+    if (named == nullptr)
+        return figureFailure(build, "the model has no part named " +
+                                        krKinQuotedWord(segmentName) + " for that segment");
+    if (named->firstChild == nullptr)
+        return figureFailure(build, "the model's part " + krKinQuotedWord(segmentName) +
+                                        " holds nothing to move with its segment");
     KrObj* skin = named->firstChild->obj;
     const KrRotateTrans skinWorld = krGFgetWorldRT(skin);
-    if (krCutOnlyKrObj(skin) != 0 || krAddChild(segmentObject, skin) != 0) {
-        krError("MakeSkin: krAddChild failed.");
-        return -1;
-    }
+    if (krCutOnlyKrObj(skin) != 0 || krAddChild(segmentObject, skin) != 0)
+        return figureFailure(build, "the model's part " + krKinQuotedWord(segmentName) +
+                                        " cannot move to its segment");
     KrRotateTrans segmentInverse;
     krRTInverse(krGFgetWorldRT(segmentObject), segmentInverse);
     KrRotateTrans local;
@@ -229,30 +293,29 @@ int makeSkin(KrObj* segmentObject, KrObj* model) {
     return 0;
 }
 
-int objectTreeRec(KrWorld* world, KrKinSegment* segment, KrObj* model, KrObj* parent,
+int objectTreeRec(const FigureBuild& build, KrKinSegment* segment, KrObj* parent,
                   KrObj** object);
 
 // The segments hanging from the segment's sites, built under its object.
-int buildChildren(KrWorld* world, const KrKinSegment* segment, KrObj* model, KrObj* object) {
+int buildChildren(const FigureBuild& build, const KrKinSegment* segment, KrObj* object) {
     for (const KrKinSite* site = segment->sites; site != nullptr; site = site->next) {
         if (site->attach != 0 || site->partner == nullptr)
             continue;
         KrObj* child = nullptr;
-        if (int result = objectTreeRec(world, site->partner->segment, model, object, &child);
+        if (int result = objectTreeRec(build, site->partner->segment, object, &child);
             result != 0)
             return result;
     }
     return 0;
 }
 
-int objectTreeRec(KrWorld* world, KrKinSegment* segment, KrObj* model, KrObj* parent,
+int objectTreeRec(const FigureBuild& build, KrKinSegment* segment, KrObj* parent,
                   KrObj** object) {
     if (parent != nullptr) {
         *object = nullptr;
-        if (krNewKrObj(world, object, 0) != 0 || *object == nullptr) {
-            krError("krKinObjectTreeRec: krNewKrObj failed");
-            return -1;
-        }
+        if (krNewKrObj(build.world, object, 0) != 0 || *object == nullptr)
+            return figureFailure(build, "no object can be made for segment " +
+                                            krKinQuotedWord(segment->name));
     }
     KrObj* made = *object;
     // A new object goes with its subtree when anything fails; what was given
@@ -263,66 +326,54 @@ int objectTreeRec(KrWorld* world, KrKinSegment* segment, KrObj* model, KrObj* pa
         return result;
     };
     makeSeparator(made);
-    if (krNameObject(made, segment->name) == nullptr) {
-        krError("krKinObjectTreeRec: memory allocation failed.");
-        return fail(-1);
-    }
+    if (krNameObject(made, segment->name) == nullptr)
+        return fail(figureFailure(build, outOfMemory()));
     KrRotateTrans local;
     krRotateMult(segment->R1, segment->R2, local.m);
     local.t = segment->T;
     krGFsetLocalRT(made, local);
     krInvalidateBoundingCubeOnMove(made);
-    if (parent != nullptr && krAddChild(parent, made) != 0) {
-        krError("krKinObjctTreeRec: krAddChild failed");
-        return fail(-1);
-    }
-    const int dressed = model != nullptr ? makeSkin(made, model) : makeBone(made, segment);
-    if (dressed != 0) {
-        krError("krKinObjectTreeRec: makeSkin failed.");
+    if (parent != nullptr && krAddChild(parent, made) != 0)
+        return fail(figureFailure(build, outOfMemory()));
+    if (int dressed = build.model != nullptr ? makeSkin(build, made) : makeBone(build, made, segment);
+        dressed != 0)
         return fail(dressed);
-    }
-    if (krRegisterObjExtension(made, krKinemationSegment, segment) != 0) {
-        krError("krKinObjectTreeRec: krRegisterObjExtension failed");
-        return fail(-1);
-    }
-    if (int result = buildChildren(world, segment, model, made); result != 0)
+    if (krRegisterObjExtension(made, krKinemationSegment, segment) != 0)
+        return fail(figureFailure(build, outOfMemory()));
+    if (int result = buildChildren(build, segment, made); result != 0)
         return fail(result);
     return 0;
 }
 
-int objHierarchy(KrWorld* world, KrKinBody* body, KrObj* model, KrObj* root) {
+int objHierarchy(const FigureBuild& build, KrKinBody* body, KrObj* root) {
     if (body->rootSegment == nullptr)
-        return -1;
+        return figureFailure(build, "the body has no root segment");
     KrObj* object = root;
-    if (int result = objectTreeRec(world, body->rootSegment, model, nullptr, &object); result != 0)
+    if (int result = objectTreeRec(build, body->rootSegment, nullptr, &object); result != 0)
         return result;
-    if (krRegisterObjExtension(root, krKinemationBody, body) != 0) {
-        krError("krKinObjHierarchy: krRegisterObjExtension failed");
-        return -1;
-    }
+    if (krRegisterObjExtension(root, krKinemationBody, body) != 0)
+        return figureFailure(build, outOfMemory());
     auto* position = allocZeroed<KrKinPosition>();
     if (position == nullptr) {
         krDeleteObjExtension(root, krKinemationBody);
-        krError("krKinObjHierarchy: krMalloc- KrKinPosition failed");
-        return -1;
+        return figureFailure(build, outOfMemory());
     }
     position->frame = -1;
     krRotateInverse(root->localTransform.m, position->rotation);
     if (krRegisterObjExtension(root, krKinemationPosition, position) != 0) {
         krFree(position);
         krDeleteObjExtension(root, krKinemationBody);
-        krError("krKinObjHierarchy: krRegisterObjExtension failed");
-        return -1;
+        return figureFailure(build, outOfMemory());
     }
     return 0;
 }
 
-// The local file of url's entry, or false after the error report.
-bool localFileOf(const char* url, KrUrlHash* parent, std::string* local) {
-    KrUrlHash* entry = krWwwLoadFile(url, parent);
+// The local file of the motion file's entry, or false after the error report.
+bool localMotionFile(const char* url, std::string* local) {
+    KrUrlHash* entry = krWwwLoadFile(url, krUrlParentMainEntry());
     const char* name = entry != nullptr ? krGetLocalFile(entry) : nullptr;
     if (name == nullptr) {
-        krError("krKinNew: krWwwLoadFile failed.");
+        krError("Kinemation motion file '%s' cannot be found.", url);
         return false;
     }
     *local = name;
@@ -335,19 +386,19 @@ int readModel(KrWorld* world, const char* modelUrl, KrObj** root, KrObj** model)
     // The model is the input file itself, named by its own absolute path.
     KrUrlHash* entry = krWwwLoadFile(modelUrl, krUrlParentAbsolute());
     if (entry == nullptr || krGetLocalFile(entry) == nullptr) {
-        krError("krKinNew: krWwwLoadFile failed.");
+        krError("Kinemation model '%s' cannot be found.", modelUrl);
         return -1;
     }
     if (krNewKrObj(world, root, 1) != 0 || krNewKrObj(world, model, 0) != 0) {
-        krError("krKinNew: krNewKrObj failed.");
+        krError("Kinemation model '%s': no object can be made for its figure.", modelUrl);
         return -1;
     }
     if (krPFinKrObjVRML(entry, *model) != 0) {
-        krError("krKinNew: krPFinKrObjVRML failed.");
+        krError("Kinemation model '%s' cannot be read.", modelUrl);
         return -1;
     }
     if (krValidateChildWRT(*model) != 0) {
-        krError("krKinNew: krValidateChildWRT failed.");
+        krError("Kinemation model '%s': its parts cannot be placed.", modelUrl);
         return -1;
     }
     return 0;
@@ -366,40 +417,44 @@ void skipRestOfLine(std::FILE* stream) {
     }
 }
 
+// Reports why the motion file was refused: its name, where and what.
+int motionFailure(const std::string& local) {
+    const std::string& why = krKinReadingFailure();
+    const long line = krKinReadingFailureLine();
+    const std::string place = line > 0 ? "line " + std::to_string(line) : "at its end";
+    krError("Kinemation motion file '%s', %s: %s.", local.c_str(), place.c_str(),
+            why.empty() ? "it cannot be read" : why.c_str());
+    return -1;
+}
+
 // The three sections of the motion file into the body.
 int readMotion(const char* motionUrl, KrKinBody* body) {
     std::string local;
-    if (!localFileOf(motionUrl, krUrlParentMainEntry(), &local))
+    if (!localMotionFile(motionUrl, &local))
         return -1;
     MotionFile file;
     // Only a plain file: a pipe would keep the reading waiting for a writer,
     // a device could feed it without end.
     std::error_code unknown;
-    if (std::filesystem::is_regular_file(local, unknown))
+    int reason = 0;
+    if (std::filesystem::is_regular_file(local, unknown)) {
         file.stream = std::fopen(local.c_str(), "rb");
+        reason = errno;
+    }
     if (file.stream == nullptr) {
-        krError("krKinNew: %s open failed.", local.c_str());
+        krError("Kinemation motion file '%s' cannot be opened: %s.", local.c_str(),
+                reason != 0 ? std::strerror(reason) : "it is no plain file");
         return -1;
     }
     krInitTokenizer();
-    if (krKinParseBody(file.stream, body) != 0) {
-        krError("krKinNew: krKinParseBody failed.");
-        return -1;
-    }
+    if (krKinParseBody(file.stream, body) != 0)
+        return motionFailure(local);
     krInitTokenizer();
-    if (krParseCapFile(file.stream, body) != 0) {
-        krError("krKinNew: parseCapFile failed.");
-        return -1;
-    }
+    if (krParseCapFile(file.stream, body) != 0)
+        return motionFailure(local);
     skipRestOfLine(file.stream);
-    if (krLineCount(file.stream, body) != 0) {
-        krError("krKinNew: krLineCount failed.");
-        return -1;
-    }
-    if (krLoadMov(file.stream, body) != 0) {
-        krError("krKinNew: krLoadMov failed.");
-        return -1;
-    }
+    if (krLineCount(file.stream, body) != 0 || krLoadMov(file.stream, body) != 0)
+        return motionFailure(local);
     return 0;
 }
 
@@ -612,15 +667,17 @@ int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj*
         return -1;
     figure.body = krKinAllocBody();
     if (figure.body == nullptr) {
-        krError("krKinNew: Can't allocate KrKinBody structure.\n");
+        krError("Kinemation motion file '%s': out of memory.", motionUrl);
         return -1;
     }
     if (readMotion(motionUrl, figure.body) != 0)
         return -1;
-    if (objHierarchy(world, figure.body, figure.model, figure.root()) != 0) {
-        krError("krKinNew: faild.");
+    std::optional<ModelParts> parts;
+    if (figure.model != nullptr)
+        parts.emplace(figure.model);
+    const FigureBuild build{world, figure.model, parts ? &*parts : nullptr, motionUrl};
+    if (objHierarchy(build, figure.body, figure.root()) != 0)
         return -1;
-    }
     figure.finish();
     *root = figure.root();
     return 0;
