@@ -102,6 +102,7 @@ struct Input {
         pos = 0;
         exhausted = false;
         anythingRead = false;
+        afterCarriageReturn = false;
     }
 
     bool readChunk() {
@@ -124,7 +125,7 @@ struct Input {
             }
         }
         try {
-            data.append(chunk, got);
+            appendWithLineFeeds(chunk, got);
         } catch (const std::bad_alloc&) {
             exhausted = true;
             inputFailed("no memory left for the VRML input buffer.");
@@ -135,6 +136,33 @@ struct Input {
     }
 
     // The byte `offset` places ahead, or kEndOfInput.
+    // Old Macintosh files end their lines with a carriage return alone; DOS
+    // files with a carriage return and a line feed. Both become the one line
+    // feed every rule and reader counts, as the bytes arrive.
+    bool afterCarriageReturn = false;
+
+    void appendWithLineFeeds(const char* bytes, std::size_t count) {
+        const char* end = bytes + count;
+        if (afterCarriageReturn && bytes != end && *bytes == '\n')
+            ++bytes;
+        afterCarriageReturn = false;
+        while (bytes != end) {
+            const auto* carriageReturn =
+                static_cast<const char*>(std::memchr(bytes, '\r', end - bytes));
+            if (carriageReturn == nullptr) {
+                data.append(bytes, end);
+                return;
+            }
+            data.append(bytes, carriageReturn);
+            data.push_back('\n');
+            bytes = carriageReturn + 1;
+            if (bytes == end)
+                afterCarriageReturn = true;
+            else if (*bytes == '\n')
+                ++bytes;
+        }
+    }
+
     int peek(std::size_t offset = 0) {
         while (pos + offset >= data.size())
             if (!readChunk())
@@ -220,6 +248,11 @@ struct LexState {
     int version = krGEversionUnknown;
     bool inBitMask = false;     // between "(" and ")"
     bool magicChecked = false;  // the first bytes were looked at
+    // What the open file showed of a header: a failure to read a file
+    // without one says which line looked like a header but was not.
+    bool headerSeen = false;
+    std::string unknownHeader;
+    unsigned long unknownHeaderLine = 0;
 };
 
 LexState lex;
@@ -587,20 +620,41 @@ std::size_t measureHeader(int& kind) {
     return 0;
 }
 
+// A "#VRML" line that is no header this reader knows, as far as it is shown
+// in a report.
+void rememberUnknownHeader() {
+    constexpr std::size_t kShownLength = 80;
+    std::string text;
+    for (std::size_t i = 0; i < kShownLength; ++i) {
+        const int c = lex.input.peek(i);
+        if (c == kEndOfInput || c == '\n')
+            break;
+        text.push_back(static_cast<char>(c));
+    }
+    while (!text.empty() && hasClass(static_cast<unsigned char>(text.back()), kBlank))
+        text.pop_back();
+    lex.unknownHeader = std::move(text);
+    lex.unknownHeaderLine = lex.line;
+}
+
 // "#": a header line, or a comment. Returns a token to hand out, or -1 to scan on.
 int scanHash() {
     int kind = 0;
     if (std::size_t length = measureHeader(kind)) {
         takeToken(length);
         const std::string header(tokenText());
+        lex.headerSeen = true;
         if (krPFsetVRMLVersionType(kind, header.c_str()) != 0)
             return krPElexNULL;
         if (lex.version != krGEversionVRML10 && krPF1to2dumpIsOnlyVrml10()) {
             krPFdumpError("This is not VRML1.0 file.");
+            krPFcountFailureReport();
             return krPElexNULL;
         }
         return -1;
     }
+    if (!lex.headerSeen && lex.unknownHeader.empty() && matchText(0, "#VRML") != 0)
+        rememberUnknownHeader();
     lex.input.next();
     return krPFyySkipComment() != 0 ? krPElexEOF : -1;
 }
@@ -740,6 +794,9 @@ int krPFyyFopen(const char* fileName) {
     lex.input.discardBuffer();
     lex.inBitMask = false;
     lex.magicChecked = false;
+    lex.headerSeen = false;
+    lex.unknownHeader.clear();
+    lex.unknownHeaderLine = 0;
     return 0;
 }
 
@@ -932,4 +989,16 @@ int krPFgetVRMLVersionType() {
 
 void krPFclearVRMLVersionType() {
     lex.version = krGEversionUnknown;
+}
+
+bool krPFyyHeaderSeen() {
+    return lex.headerSeen;
+}
+
+const char* krPFyyUnknownHeader(unsigned long* line) {
+    if (lex.unknownHeader.empty())
+        return nullptr;
+    if (line != nullptr)
+        *line = lex.unknownHeaderLine;
+    return lex.unknownHeader.c_str();
 }

@@ -78,3 +78,8 @@ void krPFclearVRMLVersionType();
 unsigned long krPFyyGetLineno();
 // True when the open file held not one byte (all of it has been looked at).
 bool krPFyyNothingRead();
+// True when the open file has shown a "#VRML" header line of a known form.
+bool krPFyyHeaderSeen();
+// The first line of the open file that begins "#VRML" but has no known form
+// (its line number in `line`), or null.
+const char* krPFyyUnknownHeader(unsigned long* line);

@@ -3,7 +3,9 @@
 // names that supplies that name.
 //
 // No route ends the process or changes the reader's state; the caller
-// decides what happens next.
+// decides what happens next. Reports alike but for their line numbers are
+// shown a few times; the rest are counted and summed up in one line when the
+// file they name has been read (popped from the stack).
 #pragma once
 
 #include "base/diagnostics.h"
@@ -14,6 +16,14 @@ int krPFpopFileName();
 void krPFdelFileName();
 const char* krPFgetFileName();
 const char* krPFgetMainFileName();
+
+// Failures reported so far (KrError and numbered KrMessage reports). A
+// caller that sees a reading fail compares it with the count from before, so
+// that every failure is explained once and only once.
+unsigned long krPFfailureReports();
+// Counts a failure reported through another route (the converter's own
+// error line), so that no second report follows it.
+void krPFcountFailureReport();
 
 // Routes with a caller-given format. Every report ends with "\nVRML file: " and
 // the current file name (krPFwarningBox: "\nFILE:\t").

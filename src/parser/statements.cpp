@@ -1,10 +1,12 @@
 #include "statements.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/field_types.h"
 #include "base/memory.h"
@@ -30,6 +32,8 @@ constexpr std::array<VpValueReader, 25> kValueReaders = {
     krPFreadSFTime,  krPFreadMFTime,     krPFreadSFVec2f,    krPFreadMFVec2f,  krPFreadSFVec3f,
     krPFreadMFVec3f, krPFreadSFImage,    krPFreadSFEnum,     krPFreadSFMatrix, krPFreadSFBitMask,
 };
+
+int readStatements(int mode);
 
 // How deep krPFreadNode has recursed (node-valued fields and PROTO bodies).
 int readDepth = 0;
@@ -110,6 +114,22 @@ int skipNode(int messageId, unsigned long line, const char* name) {
     return krPFyySkipNode();
 }
 
+// The "{" that opens the body of the node named `typeName` must follow its
+// name: a reader that passed over whatever stood between would take the
+// next node's body for this one's.
+bool opensBody(const std::string& typeName) {
+    const Token token = readToken(false);
+    if (token.code == krPElexOB1)
+        return true;
+    if (token.code == krPElexEOF)
+        krPFerror("krPFreadNode", "line %lu: the file ends after '%s', before the '{' of its body.",
+                  token.line, typeName.c_str());
+    else if (token.code != krPElexNULL)
+        krPFerror("krPFreadNode", "line %lu: '%s' stands after '%s', where the '{' of its body "
+                  "belongs.", token.line, token.text.c_str(), typeName.c_str());
+    return false;
+}
+
 // A node statement whose type name was read; takes over defName.
 int readNodesNUL(const std::string& typeName, unsigned long line, int kind, char* defName) {
     int type = 0;
@@ -133,7 +153,7 @@ int readNodesNUL(const std::string& typeName, unsigned long line, int kind, char
         krFree(defName);
         return skipNode(204, line, typeName.c_str());
     }
-    if (krPFreadCHRSelect(krPElexOB1) != 0) {
+    if (!opensBody(typeName)) {
         krFree(defName);
         krFree(protoName);
         return -1;
@@ -152,22 +172,34 @@ int readNodesDEF(const Token& token) {
             return -5;
         }
     } else if (int result = krPFreadSTR(&defName); result != 0) {
+        if (result == -1)
+            krPFerror("krPFreadNode", "line %lu: the file ends inside the quoted name after DEF.",
+                      krPFyyGetLineno());
         return result;
     }
-    const char* text = nullptr;
-    unsigned int length = 0;
-    unsigned long line = 0;
-    if (krPFreadCHR(&text, &length, &line) != 0) {
+    // The node's type name follows at once; passing over other tokens would
+    // give the name to whatever node comes next.
+    const Token type = readToken(false);
+    if (type.code != krPElexCHR) {
+        if (type.code == krPElexEOF)
+            krPFerror("krPFreadNode", "line %lu: the file ends after 'DEF %s', before the node "
+                      "it names.", type.line, defName);
+        else if (type.code != krPElexNULL)
+            krPFerror("krPFreadNode", "line %lu: 'DEF %s' is followed by '%s', not by a node.",
+                      type.line, defName, type.text.c_str());
         krFree(defName);
         return -1;
     }
-    return readNodesNUL(std::string(text, length), line, krPEnodeDEF, defName);
+    return readNodesNUL(type.text, type.line, krPEnodeDEF, defName);
 }
 
 // The name after USE: a quoted string or the text of any other token.
 int readNameId(char** name) {
     // A comma here is a name.
     Token token = readToken(false);
+    if (token.code == krPElexEOF)
+        krPFerror("krPFreadNode", "line %lu: the file ends after USE, before the name it uses.",
+                  token.line);
     if (endsInput(token.code))
         return -1;
     if (token.code == krPElexDQC)
@@ -268,8 +300,11 @@ int readFieldRest(VpNodeList* record, VpFieldList* field, int knownType, FieldFo
         return krPFsetNode(record, field, &declared);
     }
     int result = krPFreadFieldValue(record, field);
+    // The line where the value went wrong, which in a long list lies well
+    // below the field's name.
     if (result != 0 && result != kKinemationSwitch)
-        krPFmessage(__LINE__, __FILE__, 0, 114, field->line, field->name, typeNameOf(record));
+        krPFmessage(__LINE__, __FILE__, 0, 114, std::max(field->line, krPFyyGetLineno()),
+                    field->name, typeNameOf(record));
     return result;
 }
 
@@ -454,6 +489,17 @@ int endOfInput(int mode, int startIndent, unsigned long line) {
         krPFerror("krPFreadNode", "the file is empty.");
         return -1;
     }
+    if (mode == krPEreadFile && krPFgetHeadVpNodeList() == nullptr && !krPFyyHeaderSeen()) {
+        unsigned long headerLine = 0;
+        if (const char* header = krPFyyUnknownHeader(&headerLine))
+            krPFerror("krPFreadNode", "line %lu: '%s' is no VRML header this reader knows; a "
+                      "VRML 1.0 file begins with the line '#VRML V1.0 ascii'.", headerLine,
+                      header);
+        else
+            krPFerror("krPFreadNode", "line %lu: the file holds neither a VRML header line "
+                      "('#VRML V1.0 ascii') nor a node.", line);
+        return -1;
+    }
     // A nested reading hands the end on to the file's own reading, which
     // sees whether a node is still open.
     if (mode != krPEreadFile || krPFgetIndent() <= startIndent)
@@ -462,9 +508,46 @@ int endOfInput(int mode, int startIndent, unsigned long line) {
     return -1;
 }
 
+// "{" follows a node's type name, where the node reader takes it; at the
+// statement level it may only open the body of the PROTO whose interface
+// just closed. Anywhere else it opens nothing the file names, and what
+// follows would be read into the wrong node.
+bool opensProtoBody(int previousCode) {
+    const VpNodeList* current = krPFgetCurrVpNodeList();
+    return previousCode == krPElexCB2 && current != nullptr && current->kind == krPEnodePROTO;
+}
+
+// "]" at the statement level closes a PROTO or EXTERNPROTO interface; any
+// other is left from a list that was never opened.
+bool closesInterface() {
+    const VpNodeList* current = krPFgetCurrVpNodeList();
+    return current != nullptr &&
+           (current->kind == krPEnodePROTO || current->kind == krPEnodeEXTERNPROTO);
+}
+
+int strayToken(const Token& token, const char* what) {
+    krPFerror("krPFreadNode", "line %lu: %s", token.line, what);
+    return -1;
+}
+
 } // namespace
 
 int krPFreadNode(int mode) {
+    if (mode != krPEreadFile)
+        return readStatements(mode);
+    const unsigned long failuresBefore = krPFfailureReports();
+    const int result = readStatements(mode);
+    // Every reader that fails says why; should one not, the user still learns
+    // where the reading stopped.
+    if (result != 0 && result != kKinemationSwitch && krPFfailureReports() == failuresBefore)
+        krPFerror("krPFreadNode", "line %lu: the file cannot be read on from here.",
+                  krPFyyGetLineno());
+    return result;
+}
+
+namespace {
+
+int readStatements(int mode) {
     DepthGuard depth;
     if (tooDeep(krPFyyGetLineno()))
         return -1;
@@ -477,9 +560,11 @@ int krPFreadNode(int mode) {
     krPFclrVpFieldList(&field);
     int result = 0;
     bool done = false;
+    int previousCode = krPElexNULL;
     while (result == 0 && !done) {
         // Commas between statements mean nothing.
         Token token = readToken(true);
+        const int previous = std::exchange(previousCode, token.code);
         switch (token.code) {
         case krPElexEOF:
             return endOfInput(mode, startIndent, token.line);
@@ -490,17 +575,30 @@ int krPFreadNode(int mode) {
             krPFclrVpFieldList(&field);
             break;
         case krPElexOB1:
+            if (!opensProtoBody(previous)) {
+                result = strayToken(token, "'{' opens no node: no node type name stands "
+                                           "before it.");
+                break;
+            }
             result = readBody(token.line);
             // A PROTO declared inside a PROTO body does not end the outer body.
             done = mode == krPEreadSFNode || mode == krPEreadMFNode;
             break;
         case krPElexCB1:
+            if (!nested && krPFgetIndent() <= startIndent) {
+                result = strayToken(token, "'}' closes no open node.");
+                break;
+            }
             done = krPFdecIndent() == startIndent && nested;
             break;
         case krPElexCB2: {
             if (nested && krPFgetIndent() == startIndent) {
                 krPFyyUnput(token.text.c_str(), static_cast<unsigned int>(token.text.size()));
                 done = true;
+                break;
+            }
+            if (!closesInterface()) {
+                result = strayToken(token, "']' closes no open list.");
                 break;
             }
             VpNodeList* current = krPFgetCurrVpNodeList();
@@ -532,6 +630,12 @@ int krPFreadNode(int mode) {
         case krPElexXF1:
             result = krPFreadXF1();
             break;
+        case krPElexDQC:
+            // A quote with no field before it: the string it opens would be
+            // read as statements.
+            result = strayToken(token, "a quoted string stands where a node or a field "
+                                       "belongs.");
+            break;
         case krPElexDF1:
         case krPElexDF2:
             result = readNodesDEF(token);
@@ -542,6 +646,80 @@ int krPFreadNode(int mode) {
     }
     return result;
 }
+
+// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+std::size_t utf8SequenceLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char first = byte(0);
+    if (first < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xBF;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        low = first == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        high = first == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        low = first == 0xF0 ? 0x90 : 0x80;
+        high = first == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+// The converted world is written as UTF-8, where a NUL would end the text
+// and a byte of another character set would make the file unreadable. VRML
+// 1.0 files written on old systems hold Latin-1 letters, so such a byte is
+// read as the Latin-1 letter it most likely is; a NUL becomes U+FFFD. Either
+// is said once per string.
+void makeUtf8Text(std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c != '\0' && static_cast<unsigned char>(c) < 0x80;
+    });
+    if (plain)
+        return;
+    std::string made;
+    made.reserve(text.size() + text.size() / 2);
+    bool latin1 = false;
+    bool nul = false;
+    const std::string_view bytes(text);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0) {
+            made += "\xEF\xBF\xBD";
+            nul = true;
+            ++i;
+        } else if (const std::size_t length = utf8SequenceLength(bytes.substr(i))) {
+            made.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            made.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            made.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            latin1 = true;
+            ++i;
+        }
+    }
+    const unsigned long line = krPFyyGetLineno();
+    if (nul)
+        krPFwarning("krPFreadSTR", "line %lu: a NUL byte inside a quoted string is written as "
+                    "U+FFFD.", line);
+    if (latin1)
+        krPFwarning("krPFreadSTR", "line %lu: a quoted string holds bytes that are no UTF-8; "
+                    "they are read as Latin-1 letters.", line);
+    text = std::move(made);
+}
+
+} // namespace
 
 int krPFreadFieldValue(VpNodeList* record, VpFieldList* field) {
     assert(field != nullptr);
@@ -564,6 +742,7 @@ int krPFreadSTR(char** text) {
         value.push_back(static_cast<char>(c));
         previous = c;
     }
+    makeUtf8Text(value);
     *text = ownCopy(value);
     if (*text == nullptr) {
         krPFwarning("allocSTR", "cannot allocate memory for string.");

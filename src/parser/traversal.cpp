@@ -159,6 +159,13 @@ KrObj* objectToAttach(const VpNodeList* child) {
     return isDefinitionUnderWay(child) ? nullptr : child->obj;
 }
 
+const char* nodeTypeName(const VpNodeList* record) {
+    if (record->type == 0 && record->protoName != nullptr)
+        return record->protoName;
+    const char* name = krVRMLType2Str(record->type);
+    return name != nullptr ? name : "";
+}
+
 // Runs the trv slot with the record marked as under way.
 int traverseWithSlot(VpNodeList* record) {
     const VpNodeReader* row = krPFnodeReader(record->type);
@@ -167,8 +174,13 @@ int traverseWithSlot(VpNodeList* record) {
         return 0;
     }
     traversing.push_back(record);
+    const unsigned long failuresBefore = krPFfailureReports();
     int result = row->traverse(record);
     traversing.pop_back();
+    // A node that fails without a word would end the conversion unexplained.
+    if (result != 0 && krPFfailureReports() == failuresBefore)
+        krPFerror("krPFtrvNode", "line %lu: the '%s' node cannot be converted here.",
+                  record->line, nodeTypeName(record));
     return result;
 }
 

@@ -42,7 +42,12 @@ enum class Commas { Ignored, Seen };
 
 Token nextToken(Commas commas) {
     Token token;
-    token.code = krPFyyReadToken(&token.text, &token.line, commas == Commas::Ignored);
+    const bool ignored = commas == Commas::Ignored;
+    // A comma the statement reader looked at and put back comes again as a
+    // token whatever the lexer is asked.
+    do
+        token.code = krPFyyReadToken(&token.text, &token.line, ignored);
+    while (ignored && token.code == krPElexCMA);
     return token;
 }
 
@@ -103,6 +108,45 @@ int handOverOwned(VpNodeList* record, VpFieldList* field, void* value, Release r
 
 // --- Numbers -------------------------------------------------------------------
 
+// The next token, which `accepts` must take; its text is in `token`. A
+// token that cannot be (part of) the value fails it: passing over it would
+// take a number of the next field, or of the next node, for this one.
+template <typename Accepts> int expectToken(Token& token, Accepts accepts) {
+    token = nextToken(Commas::Ignored);
+    if (endsInput(token.code))
+        return kEndOfInput;
+    return accepts(token.code) ? 0 : -1;
+}
+
+// A single value may stand in brackets, as a list of one ("style [ BOLD ]").
+// Reads the "[" if there is one; `bracketed` tells closeSingleValue.
+int openSingleValue(bool& bracketed) {
+    const Token token = nextToken(Commas::Ignored);
+    if (endsInput(token.code))
+        return kEndOfInput;
+    bracketed = token.code == krPElexOB2;
+    if (!bracketed)
+        pushBack(token);
+    return 0;
+}
+
+int closeSingleValue(bool bracketed) {
+    if (!bracketed)
+        return 0;
+    Token token;
+    return expectToken(token, [](int code) { return code == krPElexCB2; });
+}
+
+// Reads a single value with `read`, in brackets or without.
+template <typename Read> int readSingleValue(Read read) {
+    bool bracketed = false;
+    if (int result = openSingleValue(bracketed); result != 0)
+        return result;
+    if (int result = read(); result != 0)
+        return result;
+    return closeSingleValue(bracketed);
+}
+
 // Skips tokens until one accepted by `accepts`; its text is in `token`.
 // No reader accepts a comma here.
 template <typename Accepts> int skipTo(Token& token, Accepts accepts) {
@@ -118,8 +162,8 @@ template <typename Accepts> int skipTo(Token& token, Accepts accepts) {
 int readDoubles(double* values, int count) {
     for (int i = 0; i < count; ++i) {
         Token token;
-        if (skipTo(token, isNumber) != 0)
-            return kEndOfInput;
+        if (int result = expectToken(token, isNumber); result != 0)
+            return result;
         if (textToFloat(token.text, &values[i]) != 0)
             return -1;
     }
@@ -140,7 +184,7 @@ int readTuple(VpNodeList* record, VpFieldList* field, Record& value) {
     static_assert(sizeof(Record) == Count * sizeof(double));
     value = Record{};
     double numbers[Count];
-    if (int result = readDoubles(numbers, Count); result != 0)
+    if (int result = readSingleValue([&] { return readDoubles(numbers, Count); }); result != 0)
         return result;
     std::memcpy(&value, numbers, sizeof numbers);
     return handOverPlain(record, field, &value);
@@ -189,7 +233,8 @@ enum class ListStep { Continue, Complete, Failed };
 // The list rule shared by every MF reader: "[" opens, "]" closes, and without
 // a bracket the first complete element is the whole value. `element` is
 // given each other token and returns how many elements it completed (0 or
-// 1), or a negative result. `commas` tells whether the element reader would
+// 1), or a negative result: a token that is no part of an element fails the
+// list, since the values after it would shift into the wrong elements. `commas` tells whether the element reader would
 // ignore a comma token now.
 template <typename Element, typename CommaUse>
 int readListTokens(Element element, CommaUse commas) {
@@ -198,7 +243,10 @@ int readListTokens(Element element, CommaUse commas) {
         Token token = nextToken(commas());
         if (endsInput(token.code))
             return kEndOfInput;
-        if (token.code == krPElexOB2 && !bracketed) {
+        if (token.code == krPElexOB2) {
+            // A list holds values, not lists.
+            if (bracketed)
+                return -1;
             bracketed = true;
             continue;
         }
@@ -218,8 +266,10 @@ int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool
     std::vector<typename List::Element>& elements = scratchElements<typename List::Element>();
     int result = readListTokens(
         [&](const Token& token) {
-            if (token.code == krPElexCB2 || !accepts(token.code))
+            if (token.code == krPElexCB2)
                 return 0;
+            if (!accepts(token.code))
+                return -1;
             typename List::Element value{};
             if (convert(token.text, &value) != 0)
                 return -1;
@@ -249,8 +299,9 @@ int convertBool(std::string_view text, KrSFBool* value) {
     return 0;
 }
 
-// Tuples fill from numbers; a comma after a partial tuple keeps it with its
-// missing components 0, a "]" drops it.
+// Tuples fill from numbers. A tuple cut short, by a comma or by the "]",
+// fails the list: keeping it with zeros, or dropping it, would write points
+// and colours the file does not hold.
 template <typename List, int Count>
 int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningName,
                   const char* warningText) {
@@ -267,12 +318,10 @@ int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningNam
     };
     int result = readListTokens(
         [&](const Token& token) {
-            if (token.code == krPElexCMA && filled > 0) {
-                append();
-                return 0;
-            }
+            if (token.code == krPElexCB2)
+                return filled == 0 ? 0 : -1;
             if (!isNumber(token.code))
-                return 0;
+                return -1;
             if (textToFloat(token.text, &tuple[filled]) != 0)
                 return -1;
             if (++filled < Count)
@@ -280,7 +329,7 @@ int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningNam
             append();
             return 1;
         },
-        // Only a comma after a partial tuple means something.
+        // A comma between tuples separates them; inside one it cuts it short.
         [&] { return filled == 0 ? Commas::Ignored : Commas::Seen; });
     if (result != 0)
         return result;
@@ -550,12 +599,15 @@ namespace {
 template <typename Value, typename Accepts>
 int readSingle(VpNodeList* record, VpFieldList* field, Accepts accepts,
                int (*convert)(std::string_view, Value*)) {
-    Token token;
-    if (skipTo(token, accepts) != 0)
-        return kEndOfInput;
     Value value = 0;
-    if (convert(token.text, &value) != 0)
-        return -1;
+    const int result = readSingleValue([&] {
+        Token token;
+        if (int expected = expectToken(token, accepts); expected != 0)
+            return expected;
+        return convert(token.text, &value) != 0 ? -1 : 0;
+    });
+    if (result != 0)
+        return result;
     return handOverPlain(record, field, &value);
 }
 
@@ -596,7 +648,7 @@ int krPFreadSFRotation(VpNodeList* record, VpFieldList* field) {
 int krPFreadSFMatrix(VpNodeList* record, VpFieldList* field) {
     krGFinitSFMatrix(&moduleMatrix);
     double numbers[16];
-    if (int result = readDoubles(numbers, 16); result != 0)
+    if (int result = readSingleValue([&] { return readDoubles(numbers, 16); }); result != 0)
         return result;
     std::memcpy(moduleMatrix.m, numbers, sizeof numbers);
     return handOverPlain(record, field, &moduleMatrix);
@@ -627,32 +679,43 @@ int krPFreadSFString(VpNodeList* record, VpFieldList* field) {
 }
 
 int krPFreadSFEnum(VpNodeList* record, VpFieldList* field) {
-    Token token;
-    if (skipTo(token, [](int code) { return code == krPElexCHR; }) != 0)
-        return kEndOfInput;
-    std::string word(token.text);
+    std::string word;
+    const int result = readSingleValue([&] {
+        Token token;
+        if (int expected = expectToken(token, [](int code) { return code == krPElexCHR; });
+            expected != 0)
+            return expected;
+        word = token.text;
+        return 0;
+    });
+    if (result != 0)
+        return result;
     return handOverPlain(record, field, word.data());
 }
 
 int krPFreadSFBitMask(VpNodeList* record, VpFieldList* field) {
     KrSFBitMask mask = 0;
-    bool inParentheses = false;
-    for (;;) {
-        Token token = nextToken(Commas::Ignored);
-        if (endsInput(token.code))
-            return kEndOfInput;
-        if (token.code == krPElexOB3) {
-            inParentheses = true;
-            continue;
+    const int result = readSingleValue([&] {
+        bool inParentheses = false;
+        for (;;) {
+            Token token = nextToken(Commas::Ignored);
+            if (endsInput(token.code))
+                return kEndOfInput;
+            if (token.code == krPElexOB3 && !inParentheses) {
+                inParentheses = true;
+                continue;
+            }
+            if (token.code == krPElexCB3 && inParentheses)
+                return 0;
+            if (token.code != krPElexCHR)
+                return -1;
+            mask |= str2KrSFBitMask(token);
+            if (!inParentheses)
+                return 0;
         }
-        if (token.code == krPElexCB3 && inParentheses)
-            break;
-        if (token.code != krPElexCHR)
-            continue;
-        mask |= str2KrSFBitMask(token);
-        if (!inParentheses)
-            break;
-    }
+    });
+    if (result != 0)
+        return result;
     return handOverPlain(record, field, &mask);
 }
 
@@ -781,8 +844,10 @@ int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
 
 int krPFreadSFNode(VpNodeList* record, VpFieldList* field) {
     Token token;
-    if (skipTo(token, [](int code) { return code == krPElexNUL || startsStatement(code); }) != 0)
-        return kEndOfInput;
+    if (int result =
+            expectToken(token, [](int code) { return code == krPElexNUL || startsStatement(code); });
+        result != 0)
+        return result;
     VpSFNode value;
     krPFinitSFNode(&value);
     VpNodeList* last = nullptr;
@@ -851,6 +916,10 @@ int krPFreadMFString(VpNodeList* record, VpFieldList* field) {
         [&](const Token& token) {
             if (token.code == krPElexCB2 || token.code == krPElexCMA)
                 return 0;
+            // Braces and brackets belong to the nodes and lists around the
+            // value; taken as strings, they would leave them unclosed.
+            if (token.code == krPElexOB1 || token.code == krPElexCB1 || token.code == krPElexOB2)
+                return -1;
             char* text = nullptr;
             if (int read = readStringToken(token, &text); read != 0)
                 return read;
@@ -886,8 +955,14 @@ int krPFreadMFNode(VpNodeList* record, VpFieldList* field) {
         }
         if ((token.code == krPElexCB2 && bracketed) || (token.code == krPElexNUL && !bracketed))
             break;
-        if (!startsStatement(token.code))
+        if (token.code == krPElexNUL)
             continue;
+        // Anything else is no node: reading on past it would take the nodes
+        // after it into the wrong list.
+        if (!startsStatement(token.code)) {
+            result = -1;
+            break;
+        }
         pushBack(token);
         VpSFNode element;
         VpNodeList* last = nullptr;

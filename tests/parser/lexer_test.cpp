@@ -304,7 +304,7 @@ class LexerLineTest : public LexerTest {
     }
 };
 
-TEST_F(LexerLineTest, CountsLinesAlikeForLfAndCrLf) {
+TEST_F(LexerLineTest, CountsLinesAlikeForLfCrLfAndCr) {
     const std::string lf = "#VRML V1.0 ascii\n"
                            "Separator {\n"
                            "  Cube { width 2 }\n"
@@ -313,14 +313,29 @@ TEST_F(LexerLineTest, CountsLinesAlikeForLfAndCrLf) {
                            "  Sphere {}\n"
                            "}\n";
     std::string crlf;
-    for (char c : lf)
+    std::string cr; // old Macintosh files
+    for (char c : lf) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        cr += c == '\n' ? '\r' : c;
+    }
 
     auto expected = std::vector<std::pair<std::string, unsigned long>>{
         {"Separator", 2}, {"{", 2},      {"Cube", 3}, {"{", 3}, {"width", 3}, {"2", 3},
         {"}", 3},         {"Sphere", 6}, {"{", 6},    {"}", 6}, {"}", 7}};
     EXPECT_EQ(tokenLines(lf), expected);
     EXPECT_EQ(tokenLines(crlf), expected);
+    EXPECT_EQ(tokenLines(cr), expected);
+}
+
+// The input is read in chunks of 8192 bytes: a CR LF pair split between two
+// of them is still one line end, and a CR at a chunk's end still one.
+TEST_F(LexerLineTest, LineEndSplitByTheReadChunkCountsOnce) {
+    for (const char* lineEnd : {"\r\n", "\r"}) {
+        const std::string before = "#VRML V1.0 ascii\n" + std::string(8191 - 17 - 1, ' ') + "a";
+        ASSERT_EQ(before.size(), 8191u);
+        auto expected = std::vector<std::pair<std::string, unsigned long>>{{"a", 2}, {"b", 3}};
+        EXPECT_EQ(tokenLines(before + lineEnd + "b"), expected) << lineEnd[1];
+    }
 }
 
 TEST_F(LexerTest, RawInputDropsCarriageReturnsAndCountsLineFeeds) {

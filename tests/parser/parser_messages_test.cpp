@@ -166,4 +166,41 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// Reports that differ only in their line numbers are alike: a few are shown,
+// the rest counted and summed up, kind by kind in the order they first came,
+// when their file is done. Other kinds, other files and errors are not cut.
+TEST_F(ParserMessagesTest, AlikeReportsAreCountedAfterAFew) {
+    krPFaddFileName("a.wrl");
+    for (unsigned long line = 1; line <= 8; ++line) {
+        krPFwarning("f", "line %lu: odd 'x'.", line);
+        krPFerror("g", "line %lu: broken.", line);
+    }
+    for (int i = 0; i < 7; ++i)
+        krPFwarning("f", "Line %d: odd 'y'.", 100 + i);
+    krPFaddFileName("b.wrl");
+    krPFwarning("f", "line 9: odd 'x'.");
+    krPFpopFileName();
+    const std::string inB = reports;
+    krPFpopFileName();
+
+    auto count = [](const std::string& text, const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count(reports, ": odd 'x'.\nVRML file: a.wrl\n"), 5u) << reports;
+    EXPECT_EQ(count(reports, "KrError: g: line "), 8u);
+    EXPECT_EQ(count(inB, "KrWarning: f: line 9: odd 'x'.\nVRML file: b.wrl\n"), 1u);
+    EXPECT_EQ(count(inB, "more reports"), 0u);
+    EXPECT_NE(reports.find("KrWarning: 3 more reports like \"KrWarning: f: line 6: odd 'x'.\" were "
+                           "not shown.\nVRML file: a.wrl\n"
+                           "KrWarning: 2 more reports like \"KrWarning: f: Line 105: odd 'y'.\" "
+                           "were not shown.\nVRML file: a.wrl\n"),
+              std::string::npos)
+        << reports;
+}
+
 } // namespace
+

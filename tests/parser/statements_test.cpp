@@ -202,19 +202,60 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrMessage: LINE   1:Can't analyze for invalid or its old!!\n"
                  "HEADER: NG = #VRML V1.1 ascii\nHEADER: OK = #VRML V2.0 utf8\n"
                  "VRML file: t.wrl\n"},
-        ReadCase{"ExtraClosingBracesAndStrayTokens",
-                 std::string(kV1) + "} } , 12 Cube { } }\nSphere { }\n",
+        ReadCase{"CommasAndNumbersBetweenStatements",
+                 std::string(kV1) + ", 12 Cube { } ,\nSphere { }\n",
                  0,
                  {krGECube, krGESphere},
                  "|",
-                 ""}));
+                 ""},
+        // What the file does not open or close as it should ends the reading
+        // where it goes wrong, instead of moving nodes into other groups.
+        ReadCase{"ExtraClosingBrace",
+                 std::string(kV1) + "Cube { }\n} Sphere { }\n",
+                 -1,
+                 {krGECube},
+                 "",
+                 "KrError: krPFreadNode: line 3: '}' closes no open node.\nVRML file: t.wrl\n"},
+        ReadCase{"ExtraClosingBracket",
+                 std::string(kV1) + "Separator {\n] Cube { } }\n",
+                 -1,
+                 {krGESeparator},
+                 "",
+                 "KrError: krPFreadNode: line 3: ']' closes no open list.\nVRML file: t.wrl\n"},
+        ReadCase{"BraceWithoutNode",
+                 std::string(kV1) + "Separator {\n{ Cube { } } }\n",
+                 -1,
+                 {krGESeparator},
+                 "",
+                 "KrError: krPFreadNode: line 3: '{' opens no node: no node type name stands "
+                 "before it.\nVRML file: t.wrl\n"},
+        ReadCase{"StrayQuote",
+                 std::string(kV1) + "Separator { \" Cube { } }\n",
+                 -1,
+                 {krGESeparator},
+                 "",
+                 "KrError: krPFreadNode: line 2: a quoted string stands where a node or a field "
+                 "belongs.\nVRML file: t.wrl\n"},
+        ReadCase{"DefWithoutNode",
+                 std::string(kV1) + "Separator { DEF A }\n",
+                 -1,
+                 {krGESeparator},
+                 "",
+                 "KrError: krPFreadNode: line 2: 'DEF A' is followed by '}', not by a node.\n"
+                 "VRML file: t.wrl\n"},
+        ReadCase{"DefTypeWithoutBrace",
+                 std::string(kV1) + "DEF A Cube\nSphere { }\n",
+                 -1,
+                 {},
+                 "",
+                 "KrError: krPFreadNode: line 3: 'Sphere' stands after 'Cube', where the '{' of "
+                 "its body belongs.\nVRML file: t.wrl\n"}));
 
 // ---------------------------------------------------------------------------
 // Structure of the list
 
-TEST_F(ReaderTest, IndentFollowsNestingAndNeverDropsBelowOne) {
-    ASSERT_EQ(read(std::string(kV1) + "} Separator { Separator { Cube { } } } } }\nSphere { }\n"),
-              0);
+TEST_F(ReaderTest, IndentFollowsNesting) {
+    ASSERT_EQ(read(std::string(kV1) + "Separator { Separator { Cube { } } }\nSphere { }\n"), 0);
     std::vector<int> indents;
     for (VpNodeList* record : records())
         indents.push_back(record->indent);
@@ -345,8 +386,9 @@ void PrintTo(const CutCase& c, std::ostream* out) {
 
 class CutInputTest : public ReaderTest, public ::testing::WithParamInterface<CutCase> {};
 
-TEST_P(CutInputTest, EndsReadingCleanly) {
+TEST_P(CutInputTest, EndsReadingCleanlyAndSaysWhere) {
     EXPECT_EQ(read(GetParam().input), GetParam().result) << reports;
+    EXPECT_NE(reports.find("line "), std::string::npos) << reports;
     expectEveryReportNamesFile(reports);
 }
 
@@ -364,7 +406,9 @@ INSTANTIATE_TEST_SUITE_P(
                               -1},
                       CutCase{"AfterExternProto", std::string(kV2) + "EXTERNPROTO E [ ]", -1},
                       CutCase{"BodyWithoutRecord", std::string(kV1) + "{ Cube { } }", -1},
-                      CutCase{"LoneBracket", std::string(kV1) + "] ) ( [ Cube { }", 0}));
+                      CutCase{"LoneBracket", std::string(kV1) + "] ) ( [ Cube { }", -1},
+                      CutCase{"AfterDefTypeName", std::string(kV1) + "DEF A Cube", -1},
+                      CutCase{"OpenBraces", std::string(kV1) + "Separator {{{{ Cube { } }", -1}));
 
 } // namespace
 } // namespace reader_test

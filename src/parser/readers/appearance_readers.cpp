@@ -175,8 +175,11 @@ int krPFsrhAppearance(VpFieldList* field) {
 
 int krPFtrvAppearance(VpNodeList* record) {
     assert(record != nullptr);
-    if (record->version != krGEversionMovingWorlds)
+    if (record->version != krGEversionMovingWorlds) {
+        krPFerror("krPFtrvAppearance", "line %lu: 'Appearance' is a VRML 2.0 node; it cannot "
+                  "stand in a VRML 1.0 file.", record->line);
         return -1;
+    }
     if (krPFjudgeTravNode(record, "Shape", "appearance") != 1) {
         skipRecordSubtree(record);
         return 0;

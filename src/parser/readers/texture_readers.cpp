@@ -538,11 +538,14 @@ int krPFsetKrTexture(KrTexture* texture) {
     const auto* texture2 = nodeDataInForce<VpTexture2>(krPEelementTexture2);
     if (texture2 == nullptr)
         return krPFsetKrTransparentTexture(texture);
-    if (krPFchkKrTransparentTexture() == 1) {
-        krGFclearMFVec2f(&texture->texCoord);
-        krPFwarning("krPFsetKrTexture", "Texture2 and TransparentTexture2 Node is exist.");
-        return -1;
-    }
+    // Failing here would drop the shape itself. The Texture2 comes first, as
+    // it does for a shape without a TransparentTexture2; the other is named,
+    // so that nothing is left out without a word.
+    if (const VpNodeList* transparent = recordInForce(krPEelementTransparentTexture2);
+        transparent != nullptr && transparent->nodeData != nullptr)
+        krPFwarning("krPFsetKrTexture", "line %lu: Texture2 and TransparentTexture2 Node is "
+                    "exist; the shape takes the Texture2, this TransparentTexture2 is not used.",
+                    transparent->line);
     texture->repeatS = texture2->wrapS;
     texture->repeatT = texture2->wrapT;
     texture->mask = nullptr;
