@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Separator { Texture2 { image 2 1 4 0xFF\n -5 } Cube {} }\n", 1,
                    "KrWarning: image: line 3: the pixel value -5 is negative.\n"
                    "VRML file: {in}\n"
-                   "KrMessage: line 2:Invalid value 'image' field in 'Texture2' node.\n"
+                   "KrMessage: line 3:Invalid value 'image' field in 'Texture2' node.\n"
                    "VRML file: {in}\n",
                    ""},
         Conversion{"PixelBeyondItsComponentsClamped",
