@@ -2,8 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,25 +30,32 @@
 #include "scene/world.h"
 #include "traversal.h"
 #include "url_list.h"
+#include "writer/output.h"
 #include "writer/writer.h"
 #include "writer_notices.h"
 
 namespace {
 
-// Anything at the path counts, a symbolic link too (even one that leads
-// nowhere or in a circle): a failed run removes only an output it created.
-bool somethingAt(const std::string& name) {
+// Why the input cannot be converted before a byte of it is read, or nothing.
+// A pipe or a device would block the reading or never end it.
+std::optional<std::string> unreadableInput(const std::string& name) {
     struct stat status;
-    return lstat(name.c_str(), &status) == 0 || errno != ENOENT;
+    if (stat(name.c_str(), &status) != 0 || access(name.c_str(), R_OK) != 0)
+        return "cannot read '" + name + "': " + std::strerror(errno) + ".";
+    if (S_ISDIR(status.st_mode))
+        return "'" + name + "' is a folder, not a VRML file.";
+    if (!S_ISREG(status.st_mode))
+        return "'" + name + "' is not a regular file.";
+    return std::nullopt;
 }
 
-// A pipe or a device would block the reading or never end it; a folder is
-// left to the reader, which reports it.
-bool isReadableKind(const char* name) {
-    struct stat status;
-    if (stat(name, &status) != 0)
-        return true;
-    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+// However the output names the input (./in.wrl, a symbolic or a hard link),
+// writing it would destroy the world being converted.
+bool isTheInput(const std::string& input, const std::string& output) {
+    struct stat in;
+    struct stat out;
+    return stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 // A VRML 1.0 file all of whose nodes were unsupported or ignored leaves no
@@ -137,40 +149,68 @@ void finishVRML(KrWorld** world) {
     *world = nullptr;
 }
 
-int runConverter(int argc, char** argv) {
-    KrCommandLineFiles files;
-    if (optionVRML(argc, argv, files) != 0) {
-        removeFoldersMadeByRun();
-        return 1;
-    }
-    const char* input = files.input.empty() ? nullptr : files.input.c_str();
-    const char* output = files.output.empty() ? nullptr : files.output.c_str();
-    // A failed run must not leave a half-written file where there was none.
-    const bool outputExisted = output && somethingAt(files.output);
+namespace {
 
-    if (input && !isReadableKind(input)) {
-        krPFdumpError("'%s' is not a regular file.", input);
-        krPF1to2dumpDeleteUrlList();
-        removeFoldersMadeByRun();
-        return 1;
+// A failed run leaves nothing it made: no half-written output, no unpacked
+// inline file, no folder.
+int failedRun(int status) {
+    krPF1to2dumpAbandonOutput();
+    krPF1to2dumpDeleteUrlList();
+    removeFoldersMadeByRun();
+    return status;
+}
+
+int convertFiles(const KrCommandLineFiles& files) {
+    const char* input = files.input.c_str();
+    const char* output = files.output.empty() ? nullptr : files.output.c_str();
+    if (const std::optional<std::string> reason = unreadableInput(files.input)) {
+        krPFdumpError("%s", reason->c_str());
+        return failedRun(1);
+    }
+    if (output && isTheInput(files.input, files.output)) {
+        krPFdumpError("the output '%s' is the input file itself: it is not overwritten.", output);
+        return failedRun(1);
     }
     KrWorld* world = nullptr;
-    if (initVRML(&world, input) != 0) {
-        krPF1to2dumpDeleteUrlList();
-        removeFoldersMadeByRun();
-        return 1;
-    }
-    int result = convVRML(world, input, output);
+    if (initVRML(&world, input) != 0)
+        return failedRun(1);
+    const int result = convVRML(world, input, output);
     finishVRML(&world);
-    if (result != 0) {
-        krPF1to2dumpDeleteUrlList();
-        if (output && !outputExisted) {
-            krPFdumpUnLink(output);
-        }
-        removeFoldersMadeByRun();
-        return 1;
-    }
-    result = krPF1to2dumpForInline();
+    if (result != 0)
+        return failedRun(1);
+    const int recursion = krPF1to2dumpForInline();
     keepFoldersMadeByRun();
-    return result != 0 ? 1 : 0;
+    return recursion != 0 ? 1 : 0;
+}
+
+} // namespace
+
+int runConverter(int argc, char** argv) {
+    // Given back when memory runs out, so that the report and the clearing
+    // up after it find room.
+    constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
+    auto reserve = std::make_unique<char[]>(kReserveBytes);
+    KrCommandLineFiles files;
+    // A report that would end the process at once ends it here instead, so
+    // that it leaves nothing behind either.
+    KrFatalTrap fatalReports;
+    try {
+        switch (optionVRML(argc, argv, files)) {
+        case KR_OPTIONS_CONVERT:
+            return convertFiles(files);
+        case KR_OPTIONS_SHOWN:
+            return failedRun(0);
+        case KR_OPTIONS_REFUSED:
+            return failedRun(2);
+        case KR_OPTIONS_FAILED:
+            return failedRun(1);
+        }
+        return failedRun(2);
+    } catch (const std::bad_alloc&) {
+        reserve.reset();
+        krPFdumpError("out of memory while converting '%s'.", files.input.c_str());
+        return failedRun(1);
+    } catch (const KrFatalExit& exit) {
+        return failedRun(exit.status);
+    }
 }

@@ -11,5 +11,7 @@ int convVRML(KrWorld* world, const char* inputName, const char* outputName);
 // Deletes every top object and the world; *world becomes null.
 void finishVRML(KrWorld** world);
 
-// The whole run of the converter: exit status 0 or 1.
+// The whole run of the converter: exit status 0 (converted, or the usage or
+// version asked for), 1 (an input that cannot be converted) or 2 (a wrong
+// command line).
 int runConverter(int argc, char** argv);

@@ -198,37 +198,39 @@ const char* krPF1to2GetVersionDate() {
 }
 
 void usageVRML(const char* programName) {
-    std::fprintf(stderr, "Usage: %s infile [outfile] [-space N] [-r[z][v]] [-help]\n", programName);
+    usageVRML(programName, stderr);
+}
+
+void usageVRML(const char* programName, std::FILE* stream) {
+    std::fprintf(stream, "Usage: %s infile [outfile] [-space N] [-r[z][v]] [-help] [--version]\n",
+                 programName);
     std::fputs("\n"
                " infile    the VRML 1.0 file name\n"
                " outfile   the VRML 2.0 file name\n"
                "           If this option is not specified, the result is outputed to stdout.\n"
-               " -space N  specifies TAB indentation(N is the number of space).\n"
+               " -space N  indents each level by N blanks (N from 1 to 16) instead of a tab.\n"
                " -r[z][v]  r -- If WWWInline node exists in input file, the recursive running.\n"
                "                It must be specified output file.\n"
                "           z -- It is compressed output file.\n"
                "           v -- verbose. show running message.\n"
-               " -help     show this message.\n"
+               " -help     show this message (also -h, --help).\n"
+               " --version show the version.\n"
+               "\n"
+               " Exit status: 0 converted, 1 a file that cannot be converted, 2 a wrong\n"
+               " command line.\n"
                "\n",
-               stderr);
-    std::fprintf(stderr, " version %s - %s\n\n", krPF1to2GetVersionNo(), krPF1to2GetVersionDate());
-    std::fflush(stderr);
+               stream);
+    std::fprintf(stream, " version %s - %s\n\n", krPF1to2GetVersionNo(), krPF1to2GetVersionDate());
+    std::fflush(stream);
 }
 
-int optionVRML(int argc, char** argv, KrCommandLineFiles& files) {
-    krPF1to2dumpInitUrlList();
-    files = KrCommandLineFiles{};
-    const char* programName = argc > 0 && argv[0] ? argv[0] : "quillet";
-    if (argc < 2) {
-        usageVRML(programName);
-        return -1;
-    }
-    const auto refuse = [&](int result) {
-        usageVRML(programName);
-        return result;
-    };
-    int result = -1;
+namespace {
+
+// The whole walk of the arguments; the caller clears up after a refusal.
+KrOptionResult readArguments(int argc, char** argv, KrCommandLineFiles& files,
+                             const char* programName) {
     int fileCount = 0;
+    bool lettersSeen = false;
     bool rSeen = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -236,52 +238,70 @@ int optionVRML(int argc, char** argv, KrCommandLineFiles& files) {
         if (word.empty() || word.front() != '-') {
             if (fileCount == 2) {
                 optionError("Error: Invalid option - %s\n\n", argument);
-                return refuse(-1);
+                return KR_OPTIONS_REFUSED;
             }
-            result = fileArgument(argument, files, fileCount);
-            if (result != 0) {
-                return refuse(result);
-            }
-        } else if (word == "-help") {
-            return refuse(-1);
+            if (fileArgument(argument, files, fileCount) != 0)
+                return KR_OPTIONS_FAILED;
+        } else if (word == "-help" || word == "-h" || word == "--help") {
+            usageVRML(programName, stdout);
+            return KR_OPTIONS_SHOWN;
+        } else if (word == "--version") {
+            std::printf("%s version %s - %s\n", programName, krPF1to2GetVersionNo(),
+                        krPF1to2GetVersionDate());
+            std::fflush(stdout);
+            return KR_OPTIONS_SHOWN;
         } else if (word == "-space") {
             if (i + 1 >= argc) {
                 optionError("Error: Not value after -space option.\n\n");
-                return refuse(-1);
+                return KR_OPTIONS_REFUSED;
             }
             const char* value = argv[++i];
             const std::optional<int> spaces = parseSpace(value);
             if (!spaces) {
                 optionError("Error: Invalid value for -space option.\n\n");
-                return refuse(-1);
+                return KR_OPTIONS_REFUSED;
             }
-            if (krPF1to2dumpNewIndent(*spaces) != 0) {
-                return refuse(-1);
-            }
+            if (krPF1to2dumpNewIndent(*spaces) != 0)
+                return KR_OPTIONS_FAILED;
             krPF1to2dumpNewOpt(value, KR_OPTION_SPACE);
         } else if (word == "-SDIR" || word == "-DDIR" || word == "-MFILE" || word == "-CHAIN") {
-            if (i + 1 >= argc) {
-                return refuse(-1);
-            }
+            if (i + 1 >= argc)
+                return KR_OPTIONS_REFUSED;
             const int kind = word == "-SDIR"    ? KR_OPTION_SDIR
                              : word == "-DDIR"  ? KR_OPTION_DDIR
                              : word == "-CHAIN" ? KR_OPTION_CHAIN
                                                 : KR_OPTION_MFILE;
             krPF1to2dumpNewOpt(argv[++i], kind);
         } else if (optionLetters(argument, rSeen)) {
-            result = 0;
+            lettersSeen = true;
         } else {
             optionError("Error: Invalid option - %s\n\n", argument);
-            return refuse(-1);
+            return KR_OPTIONS_REFUSED;
         }
     }
-    if (result != 0) {
-        return refuse(result);
+    if (fileCount == 0) {
+        // Without a file and a letter group the usage alone says it all.
+        if (lettersSeen)
+            optionError("Error: No input file is given.\n\n");
+        return KR_OPTIONS_REFUSED;
     }
     if (files.output.empty() && rSeen) {
         optionError("Error: If -r option is specified, it must be specified output file.\n\n");
-        return refuse(-1);
+        return KR_OPTIONS_REFUSED;
     }
-    krPF1to2dumpNewOpt(argv[0], KR_OPTION_PROGRAM);
-    return 0;
+    return KR_OPTIONS_CONVERT;
+}
+
+} // namespace
+
+KrOptionResult optionVRML(int argc, char** argv, KrCommandLineFiles& files) {
+    krPF1to2dumpInitUrlList();
+    files = KrCommandLineFiles{};
+    const char* programName = argc > 0 && argv[0] ? argv[0] : "quillet";
+    const KrOptionResult result = readArguments(argc, argv, files, programName);
+    if (result == KR_OPTIONS_REFUSED)
+        usageVRML(programName);
+    if (result == KR_OPTIONS_CONVERT)
+        krPF1to2dumpNewOpt(argv[0], KR_OPTION_PROGRAM);
+    return result;
 }

@@ -2,6 +2,7 @@
 // inline recursion read.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,16 @@ struct KrCommandLineFiles {
     std::string output;
 };
 
-// Reads the command line into the option table and files. 0, or the failure
-// (already reported with the usage text).
-int optionVRML(int argc, char** argv, KrCommandLineFiles& files);
+// How the option step ends.
+enum KrOptionResult : int {
+    KR_OPTIONS_CONVERT = 0, // go on with the conversion
+    KR_OPTIONS_SHOWN = 1,   // the usage or the version was asked for and printed
+    KR_OPTIONS_REFUSED = 2, // a wrong command line: the reason and the usage printed
+    KR_OPTIONS_FAILED = 3,  // a file or folder it names could not be prepared (reported)
+};
+
+// Reads the command line into the option table and files.
+KrOptionResult optionVRML(int argc, char** argv, KrCommandLineFiles& files);
+// The usage text on the standard error stream (on stream when given).
 void usageVRML(const char* programName);
+void usageVRML(const char* programName, std::FILE* stream);

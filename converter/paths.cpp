@@ -141,7 +141,8 @@ int krPFdumpMkDir(const char* path) {
             if (mkdir(built.c_str(), 0775) == 0) {
                 foldersMadeByRun.push_back(built);
             } else if (errno != EEXIST) {
-                krPFdumpError("mkdir: %s", std::strerror(errno));
+                krPFdumpError("cannot make the folder '%s': %s.", built.c_str(),
+                              std::strerror(errno));
                 return -1;
             }
         }

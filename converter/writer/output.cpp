@@ -15,6 +15,7 @@
 
 #include "base/text_format.h"
 #include "number_text.h"
+#include "output_file.h"
 
 namespace {
 
@@ -152,8 +153,10 @@ void closeOutput() {
         outputError = EIO;
     if (outputStream != stdout) {
         errno = 0;
-        if (std::fclose(outputStream) != 0 && outputError == 0)
-            outputError = errno != 0 ? errno : EIO;
+        if (outputError == 0)
+            outputError = commitOutputFile(outputStream);
+        else
+            abandonOutputFile(outputStream);
     }
     outputStream = nullptr;
     if (outputError != 0)
@@ -195,10 +198,26 @@ int krPF1to2dumpFileInit() {
 }
 
 int krPF1to2dumpFopen(const char* path, const char* mode) {
-    outputName = path != nullptr && path[0] != '\0' ? path : "standard output";
+    const bool named = path != nullptr && path[0] != '\0';
+    outputName = named ? path : "standard output";
     outputError = 0;
     pending.clear();
-    return krPFdumpFopen(path, mode, &outputStream);
+    if (!named || mode[0] != 'w')
+        return krPFdumpFopen(path, mode, &outputStream);
+    std::string whyNot;
+    outputStream = openOutputFile(path, whyNot);
+    if (outputStream == nullptr) {
+        krPFdumpError("cannot open '%s': %s.", path, whyNot.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void krPF1to2dumpAbandonOutput() {
+    pending.clear();
+    if (outputStream != nullptr && outputStream != stdout)
+        abandonOutputFile(outputStream);
+    outputStream = nullptr;
 }
 
 bool krPF1to2dumpOutputFailed() {
@@ -211,7 +230,7 @@ int krPFdumpFopen(const char* path, const char* mode, FILE** stream) {
     if (path != nullptr && path[0] != '\0') {
         *stream = std::fopen(path, mode);
         if (*stream == nullptr) {
-            krPFdumpError("cannot open '%s' file.", path);
+            krPFdumpError("cannot open '%s': %s.", path, std::strerror(errno));
             return -1;
         }
         return 0;

@@ -15,8 +15,13 @@
 #include "writer_notices.h"
 
 int krPF1to2dumpFileInit();
-// 0, or -1 with an error when the output cannot be opened.
+// 0, or -1 with an error when the output cannot be opened. A named file
+// ("w..." mode) gets its text only when krPF1to2dumpFclose succeeds; until
+// then it keeps what it held (output_file.h).
 int krPF1to2dumpFopen(const char* path, const char* mode);
+// Ends the output without putting anything in the named file's place: for a
+// conversion that failed half way.
+void krPF1to2dumpAbandonOutput();
 // A null or empty path selects standard input ("r...") or output ("w...").
 int krPFdumpFopen(const char* path, const char* mode, FILE** stream);
 // Flushes and closes the output (standard output is only flushed); a

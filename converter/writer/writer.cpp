@@ -242,6 +242,8 @@ int krPF1to2dumpInit(const char* path) {
 void krPF1to2dumpFinish(int result) {
     if (result == 0)
         krPF1to2dumpRouteSpinGroup();
+    else
+        krPF1to2dumpAbandonOutput();
     krPF1to2dumpFinishSpinGroup();
     forgetDefPlaceholders();
     krPFdumpDeleteUseList();

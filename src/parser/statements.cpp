@@ -90,7 +90,7 @@ VpNodeList* findProto(VpNodeList* from, const char* name) {
 }
 
 bool tooDeep(unsigned long line) {
-    if (krPFgetIndent() < krPEmaxNodeNesting && readDepth < krPEmaxNodeNesting)
+    if (krPFgetIndent() <= krPEmaxNodeNesting && readDepth < krPEmaxNodeNesting)
         return false;
     // The file is refused, so this is an error, not a warning.
     krPFerror("krPFreadNode", "line %lu: nodes nested deeper than %d levels.", line,

@@ -125,7 +125,7 @@ TEST(OutputOpen, FailuresAreReported) {
     EXPECT_EQ(krPFdumpFopen("/nonexistent-dir/x.wrl", "wb", &stream), -1);
     EXPECT_EQ(krPFdumpFopen("", "a", &stream), -1);
     EXPECT_EQ(stream, nullptr);
-    EXPECT_EQ(capture.text(), "Error: cannot open '/nonexistent-dir/x.wrl' file.\n"
+    EXPECT_EQ(capture.text(), "Error: cannot open '/nonexistent-dir/x.wrl': No such file or directory.\n"
                               "Error: cannot open 'unknwon' file.\n");
     EXPECT_EQ(krPFdumpFopen(nullptr, "wb", &stream), 0);
     EXPECT_EQ(stream, stdout);

@@ -4,6 +4,9 @@
 // tests/e2e/hostile_inputs/.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -102,7 +105,7 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
          "Error: This VRML 1.0 file holds no node that can be converted: every node in it is "
          "unsupported or ignored.\n"},
         {"too_deep.wrl",
-         "KrError: krPFreadNode: line 513: nodes nested deeper than 512 levels.\n"
+         "KrError: krPFreadNode: line 514: nodes nested deeper than 512 levels.\n"
          "VRML file: {in}\n"},
     };
     for (const RefusedFile& c : cases) {
@@ -183,6 +186,30 @@ TEST_F(HostileInputTest, SharedSubtreesAreStillWrittenAsUse) {
     EXPECT_NE(output.find("USE A1\n"), std::string::npos) << output;
 }
 
+// The bound the message names is the bound applied: 512 levels of nodes
+// are read, 513 are not.
+TEST_F(HostileInputTest, NestingIsReadUpToTheLevelsTheMessageNames) {
+    const auto nested = [](int levels) {
+        std::string text = "#VRML V1.0 ascii\n";
+        for (int i = 1; i < levels; ++i)
+            text += "Separator { ";
+        text += "Cube { }";
+        for (int i = 1; i < levels; ++i)
+            text += " }";
+        return text + "\n";
+    };
+    std::ofstream(folder_ / "in.wrl") << nested(512);
+    const RunResult accepted = run({"in.wrl", "out.wrl"});
+    EXPECT_EQ(accepted.status, 0);
+    EXPECT_EQ(accepted.err, "");
+
+    std::ofstream(folder_ / "in.wrl") << nested(513);
+    const RunResult refused = run({"in.wrl", "out.wrl"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "KrError: krPFreadNode: line 2: nodes nested deeper than 512 levels.\n"
+                           "VRML file: " + (folder_ / "in.wrl").string() + "\n");
+}
+
 struct WriteFailure {
     const char* what;
     std::vector<std::string> arguments;
@@ -242,6 +269,76 @@ TEST_F(HostileInputTest, WriteErrorsFailWithTheOutputNameAndTheReason) {
         left.push_back("in.wrl");
         std::sort(left.begin(), left.end());
         EXPECT_EQ(entries(), left);
+        if (c.outputThereBefore) {
+            EXPECT_EQ(readAll(folder_ / "out.wrl"), "kept");
+        }
+    }
+}
+
+// The output takes its place only when it is whole: an interrupted run
+// leaves the file that was there as it was, and no temporary file.
+TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile) {
+    {
+        std::ofstream input(folder_ / "in.wrl");
+        input << "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+        constexpr int kPoints = 300000;
+        for (int i = 0; i < kPoints; ++i)
+            input << i << " 0 " << i % 7 << ",\n";
+        input << "] } IndexedFaceSet { coordIndex [\n";
+        for (int i = 0; i + 2 < kPoints; i += 3)
+            input << i << ", " << i + 1 << ", " << i + 2 << ", -1,\n";
+        input << "] } }\n";
+    }
+    std::ofstream(folder_ / "out.wrl") << "kept";
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const e2e::StartedProgram started =
+            e2e::startProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
+        // The temporary file appears when the writing begins.
+        bool writing = false;
+        while (!writing) {
+            siginfo_t ended{};
+            if (waitid(P_PID, static_cast<id_t>(started.pid), &ended,
+                       WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                ended.si_pid != 0)
+                break;
+            for (const std::string& entry : entries())
+                writing = writing || entry.starts_with(".out.wrl.");
+        }
+        ASSERT_TRUE(writing) << "the conversion ended before it could be interrupted";
+        kill(started.pid, signalNumber);
+        int endedBy = 0;
+        e2e::finishProgram(started, &endedBy);
+        EXPECT_EQ(endedBy, signalNumber);
+        EXPECT_EQ(readAll(folder_ / "out.wrl"), "kept");
+        EXPECT_EQ(entries(), (std::vector<std::string>{"in.wrl", "out.wrl"}));
+    }
+}
+
+// Memory running out is one report and exit status 1, with nothing left:
+// no output, no folder made for it.
+TEST_F(HostileInputTest, RunningOutOfMemoryFailsCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+    {
+        std::ofstream input(folder_ / "in.wrl");
+        input << "#VRML V1.0 ascii\nSeparator {\n";
+        for (int i = 0; i < 300000; ++i)
+            input << "Cube {}\n";
+        input << "}\n";
+    }
+    for (const long long megabytes : {60, 100, 200}) {
+        SCOPED_TRACE(megabytes);
+        RunSetting setting;
+        setting.addressSpaceLimit = megabytes << 20;
+        const RunResult result = run({"in.wrl", "made/out.wrl"}, setting);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err == "Error: out of memory while converting '" +
+                                      (folder_ / "in.wrl").string() + "'.\n" ||
+                    result.err == "KrError: Can not allocate memory.\n")
+            << result.err;
+        EXPECT_EQ(entries(), std::vector<std::string>{"in.wrl"});
     }
 }
 
@@ -277,8 +374,12 @@ TEST_F(HostileInputTest, OutputPathThatCannotBeOpenedIsNeverRemoved) {
         const char* errors; // after the reports of the input, if any
     };
     const Case cases[] = {
-        {"in.wrl", "loop.wrl", "Error: cannot open '{folder}/loop.wrl' file.\n"},
-        {"in.wrl", "dangling.wrl", "Error: cannot open '{folder}/dangling.wrl' file.\n"},
+        {"in.wrl", "loop.wrl",
+         "Error: cannot open '{folder}/loop.wrl': it is a symbolic link, and no output is "
+         "written through one.\n"},
+        {"in.wrl", "dangling.wrl",
+         "Error: cannot open '{folder}/dangling.wrl': it is a symbolic link, and no output is "
+         "written through one.\n"},
         {"broken.wrl", "loop.wrl", ""},
         {"broken.wrl", "dangling.wrl", ""},
     };

@@ -46,6 +46,9 @@ struct RunSetting {
     // Files the program writes stop growing at this many bytes (the write
     // fails with EFBIG instead of a signal); negative: no limit.
     long long fileSizeLimit = -1;
+    // The program's address space stops at this many bytes (allocations
+    // beyond it fail); negative: no limit.
+    long long addressSpaceLimit = -1;
 };
 
 // Variables set in a program's environment, as (name, value).
@@ -57,23 +60,30 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // null output opens nothing.
 inline const Environment kIndependentReaderEnvironment = {{"ALSOFT_DRIVERS", "null"}};
 
-// Runs program inside folder with argv[0] set to its file name; its output is
-// caught in files beside folder so that the folder shows only what the run
+// A program started by startProgram, not yet waited for.
+struct StartedProgram {
+    pid_t pid = -1;
+    fs::path outFile;
+    fs::path errFile;
+};
+
+// Starts program inside folder with argv[0] set to its file name; its output
+// is caught in files beside folder so that the folder shows only what the run
 // left there.
-inline RunResult runProgram(const std::string& program, const fs::path& folder,
-                            const std::vector<std::string>& arguments,
-                            const RunSetting& setting = {}, const Environment& environment = {}) {
-    const fs::path outFile = folder.string() + ".stdout";
-    const fs::path errFile = folder.string() + ".stderr";
+inline StartedProgram startProgram(const std::string& program, const fs::path& folder,
+                                   const std::vector<std::string>& arguments,
+                                   const RunSetting& setting = {},
+                                   const Environment& environment = {}) {
+    StartedProgram started{-1, folder.string() + ".stdout", folder.string() + ".stderr"};
     const std::string name = fs::path(program).filename().string();
-    const pid_t pid = fork();
-    if (pid == 0) {
+    started.pid = fork();
+    if (started.pid == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(127);
         const std::string outName =
-            setting.standardOutput.empty() ? outFile.string() : setting.standardOutput;
+            setting.standardOutput.empty() ? started.outFile.string() : setting.standardOutput;
         const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(started.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
         if (setting.fileSizeLimit >= 0) {
@@ -81,6 +91,11 @@ inline RunResult runProgram(const std::string& program, const fs::path& folder,
             const rlimit limit{static_cast<rlim_t>(setting.fileSizeLimit),
                                static_cast<rlim_t>(setting.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (setting.addressSpaceLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(setting.addressSpaceLimit),
+                               static_cast<rlim_t>(setting.addressSpaceLimit)};
+            setrlimit(RLIMIT_AS, &limit);
         }
         for (const auto& [variable, value] : environment)
             setenv(variable.c_str(), value.c_str(), 1);
@@ -92,15 +107,30 @@ inline RunResult runProgram(const std::string& program, const fs::path& folder,
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return started;
+}
+
+// Waits for the program to end; signal (when not null) gets the number of
+// the signal that ended it, 0 when it exited.
+inline RunResult finishProgram(const StartedProgram& started, int* signal = nullptr) {
     RunResult result;
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    waitpid(started.pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = readAll(outFile);
-    result.err = readAll(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
+    if (signal != nullptr)
+        *signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    result.out = readAll(started.outFile);
+    result.err = readAll(started.errFile);
+    fs::remove(started.outFile);
+    fs::remove(started.errFile);
     return result;
+}
+
+// Runs program inside folder and waits for it (see startProgram).
+inline RunResult runProgram(const std::string& program, const fs::path& folder,
+                            const std::vector<std::string>& arguments,
+                            const RunSetting& setting = {}, const Environment& environment = {}) {
+    return finishProgram(startProgram(program, folder, arguments, setting, environment));
 }
 
 // What an independent VRML 2.0 reader says on standard error about the file

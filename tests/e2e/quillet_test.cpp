@@ -25,17 +25,21 @@ RunResult runQuillet(const fs::path& folder, const std::vector<std::string>& arg
 }
 
 const std::string kUsage =
-    "Usage: quillet infile [outfile] [-space N] [-r[z][v]] [-help]\n"
+    "Usage: quillet infile [outfile] [-space N] [-r[z][v]] [-help] [--version]\n"
     "\n"
     " infile    the VRML 1.0 file name\n"
     " outfile   the VRML 2.0 file name\n"
     "           If this option is not specified, the result is outputed to stdout.\n"
-    " -space N  specifies TAB indentation(N is the number of space).\n"
+    " -space N  indents each level by N blanks (N from 1 to 16) instead of a tab.\n"
     " -r[z][v]  r -- If WWWInline node exists in input file, the recursive running.\n"
     "                It must be specified output file.\n"
     "           z -- It is compressed output file.\n"
     "           v -- verbose. show running message.\n"
-    " -help     show this message.\n"
+    " -help     show this message (also -h, --help).\n"
+    " --version show the version.\n"
+    "\n"
+    " Exit status: 0 converted, 1 a file that cannot be converted, 2 a wrong\n"
+    " command line.\n"
     "\n"
     " version 1.6 - Sep 20, 1996\n"
     "\n";
@@ -74,15 +78,15 @@ struct RefusedCase {
     const char* message; // printed before the usage text
 };
 
-TEST_F(QuilletTest, RefusedCommandLinesPrintTheMessageAndTheUsageAndExitWithOne) {
+TEST_F(QuilletTest, RefusedCommandLinesPrintTheMessageAndTheUsageAndExitWithTwo) {
     const char* invalidSpace = "Error: Invalid value for -space option.\n\n";
     const char* rWithoutOutput =
         "Error: If -r option is specified, it must be specified output file.\n\n";
     const RefusedCase cases[] = {
         {"no arguments", {}, ""},
-        {"help", {"in.wrl", "-help"}, ""},
-        {"help before anything", {"-help", "in.wrl"}, ""},
         {"only -space", {"-space", "4"}, ""},
+        {"a letter group without a file", {"-v"}, "Error: No input file is given.\n\n"},
+        {"a lone dash", {"-"}, "Error: No input file is given.\n\n"},
         {"third file name",
          {"in.wrl", "out.wrl", "extra.wrl"},
          "Error: Invalid option - extra.wrl\n\n"},
@@ -105,25 +109,101 @@ TEST_F(QuilletTest, RefusedCommandLinesPrintTheMessageAndTheUsageAndExitWithOne)
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult run = runQuillet(folder_, c.arguments);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string(c.message) + kUsage);
     }
 }
 
+TEST_F(QuilletTest, HelpAndVersionPrintOnStandardOutputAndExitWithZero) {
+    const std::string version = "quillet version 1.6 - Sep 20, 1996\n";
+    const struct {
+        std::vector<std::string> arguments;
+        const std::string& out;
+    } cases[] = {
+        {{"-help"}, kUsage},
+        {{"-h"}, kUsage},
+        {{"--help"}, kUsage},
+        {{"in.wrl", "sub/out.wrl", "--help"}, kUsage},
+        {{"-help", "in.wrl"}, kUsage},
+        {{"--version"}, version},
+        {{"in.wrl", "sub/out.wrl", "--version"}, version},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const RunResult run = runQuillet(folder_, c.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(entries(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(QuilletTest, RefusedOptionsLeaveNoFolderBehind) {
     const RunResult run = runQuillet(folder_, {"in.wrl", "sub/deeper/out.wrl", "-space", "0"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
-TEST_F(QuilletTest, MissingInputFailsWithOneAndLeavesNothing) {
-    const RunResult run = runQuillet(folder_, {"missing.wrl", "sub/out.wrl"});
+// An input that cannot be read is one error naming the file, exit status 1,
+// and nothing made.
+TEST_F(QuilletTest, InputThatCannotBeReadIsOneErrorWithItsName) {
+    fs::create_directories(folder_ / "folder.wrl");
+    const std::string where = fs::canonical(folder_).string();
+    const struct {
+        const char* input;
+        std::string err;
+    } cases[] = {
+        {"missing.wrl",
+         "Error: cannot read '" + where + "/missing.wrl': No such file or directory.\n"},
+        {"folder.wrl", "Error: '" + where + "/folder.wrl' is a folder, not a VRML file.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const RunResult run = runQuillet(folder_, {c.input, "sub/out.wrl"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(entries(), std::vector<std::string>{"folder.wrl"});
+    }
+}
+
+TEST_F(QuilletTest, FolderThatCannotBeMadeIsOneErrorWithoutTheUsage) {
+    write("in.wrl", "#VRML V1.0 ascii\nCube {}\n");
+    const RunResult run = runQuillet(folder_, {"in.wrl", "/proc/quillet_none/out.wrl"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err, "");
-    EXPECT_EQ(run.err.find("Usage:"), std::string::npos);
-    EXPECT_EQ(entries(), std::vector<std::string>{});
+    EXPECT_EQ(run.err,
+              "Error: cannot make the folder '/proc/quillet_none': No such file or directory.\n");
+}
+
+// However the output names the input, the source of the conversion is not
+// overwritten.
+TEST_F(QuilletTest, OutputThatIsTheInputIsRefused) {
+    const std::string source = "#VRML V1.0 ascii\nCube {}\n";
+    write("in.wrl", source);
+    fs::create_directories(folder_ / "sub");
+    fs::create_symlink("../in.wrl", folder_ / "sub" / "link.wrl");
+    fs::create_hard_link(folder_ / "in.wrl", folder_ / "hard.wrl");
+    const std::string where = fs::canonical(folder_).string();
+    const struct {
+        const char* output;
+        std::string named;
+    } cases[] = {
+        {"in.wrl", where + "/in.wrl"},
+        {"./in.wrl", where + "/in.wrl"},
+        {"sub/../in.wrl", where + "/in.wrl"},
+        {"sub/link.wrl", where + "/sub/link.wrl"},
+        {"hard.wrl", where + "/hard.wrl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const RunResult run = runQuillet(folder_, {"in.wrl", c.output});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "Error: the output '" + c.named + "' is the input file itself: it is not "
+                  "overwritten.\n");
+        EXPECT_EQ(readAll(folder_ / "in.wrl"), source);
+    }
 }
 
 TEST_F(QuilletTest, FailedRunKeepsAFileThatWasAlreadyThere) {
@@ -140,13 +220,6 @@ TEST_F(QuilletTest, Vrml2InputIsRefusedAndLeavesNoOutput) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Error: This is not VRML1.0 file.\n"), std::string::npos);
     EXPECT_EQ(entries(), std::vector<std::string>{"in.wrl"});
-}
-
-TEST_F(QuilletTest, LetterGroupWithoutFileNameFailsInTheConversion) {
-    const RunResult run = runQuillet(folder_, {"-v"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.find("Usage:"), std::string::npos);
-    EXPECT_NE(run.err, "");
 }
 
 } // namespace

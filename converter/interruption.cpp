@@ -1,0 +1,73 @@
+#include "interruption.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+// A run holds at most its output, one unpacked file and its folder at once.
+constexpr std::size_t kMostPaths = 4;
+
+static_assert(std::atomic<const char*>::is_always_lock_free,
+              "the signal handler reads the paths without a lock");
+
+struct Interruption {
+    std::array<std::atomic<const char*>, kMostPaths> paths{};
+    bool handlerInstalled = false;
+};
+
+Interruption interruption;
+
+// Only async-signal-safe calls on paths prepared beforehand: the files
+// first, so that a folder is empty when its turn comes. The handler was
+// reset to the default action on entry, so raising the signal again ends
+// the process the way the signal would have.
+extern "C" void removeAndStop(int signalNumber) {
+    for (const std::atomic<const char*>& slot : interruption.paths)
+        if (const char* path = slot.load())
+            unlink(path);
+    for (const std::atomic<const char*>& slot : interruption.paths)
+        if (const char* path = slot.load())
+            rmdir(path);
+    raise(signalNumber);
+}
+
+void installHandler() {
+    if (interruption.handlerInstalled)
+        return;
+    interruption.handlerInstalled = true;
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        struct sigaction previous {};
+        // A signal the run was started to ignore (nohup, a background job)
+        // stays ignored.
+        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removeAndStop;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+} // namespace
+
+bool removeOnInterruption(const char* path) {
+    installHandler();
+    for (std::atomic<const char*>& slot : interruption.paths) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, path))
+            return true;
+    }
+    return false;
+}
+
+void forgetOnInterruption(const char* path) {
+    for (std::atomic<const char*>& slot : interruption.paths) {
+        const char* expected = path;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+}

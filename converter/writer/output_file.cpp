@@ -1,0 +1,135 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "interruption.h"
+
+namespace {
+
+// The output being written; one at a time.
+struct PendingOutput {
+    std::string target;
+    std::string temporary; // empty: the stream writes the target itself
+};
+
+PendingOutput pending;
+
+// How the output reaches the file named as its target.
+enum class Placement { Replace, InPlace, Refused };
+
+// A regular file (or none yet) is replaced. A device or a pipe cannot be
+// (nor should be: /dev/null stays a device) and is written directly, also
+// through a symbolic link. A link to anything else is the user's (or was
+// planted there): writing through it would change a file nobody named.
+Placement placementOf(const char* target, std::string& whyNot) {
+    struct stat status;
+    if (lstat(target, &status) != 0)
+        return Placement::Replace;
+    if (S_ISREG(status.st_mode))
+        return Placement::Replace;
+    if (S_ISLNK(status.st_mode) &&
+        (stat(target, &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
+        whyNot = "it is a symbolic link, and no output is written through one";
+        return Placement::Refused;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        whyNot = std::strerror(EISDIR);
+        return Placement::Refused;
+    }
+    return Placement::InPlace;
+}
+
+// The permissions a file made by a plain open would get, or those of the
+// regular file being replaced.
+mode_t modeFor(const char* target) {
+    struct stat status;
+    if (lstat(target, &status) == 0 && S_ISREG(status.st_mode))
+        return status.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// ".NAME.XXXXXX" beside the target, NAME cut so that the whole stays a
+// valid file name.
+std::string temporaryPattern(std::string_view target) {
+    constexpr std::size_t kMostNameBytes = 200;
+    const std::size_t slash = target.rfind('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view{} : target.substr(0, slash + 1);
+    const std::string_view name =
+        (slash == std::string_view::npos ? target : target.substr(slash + 1))
+            .substr(0, kMostNameBytes);
+    return std::string(folder) + "." + std::string(name) + ".XXXXXX";
+}
+
+void forgetPending() {
+    if (!pending.temporary.empty())
+        forgetOnInterruption(pending.temporary.c_str());
+    pending = PendingOutput{};
+}
+
+} // namespace
+
+std::FILE* openOutputFile(const char* target, std::string& whyNot) {
+    forgetPending();
+    switch (placementOf(target, whyNot)) {
+    case Placement::Refused:
+        return nullptr;
+    case Placement::InPlace:
+        if (std::FILE* stream = std::fopen(target, "wb"))
+            return stream;
+        whyNot = std::strerror(errno);
+        return nullptr;
+    case Placement::Replace:
+        break;
+    }
+    pending.temporary = temporaryPattern(target);
+    const int descriptor = mkostemp(pending.temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        whyNot = std::strerror(errno);
+        pending.temporary.clear();
+        return nullptr;
+    }
+    removeOnInterruption(pending.temporary.c_str());
+    // Without these permissions the file stays its owner's alone: still sound.
+    (void)fchmod(descriptor, modeFor(target));
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        whyNot = std::strerror(errno);
+        close(descriptor);
+        unlink(pending.temporary.c_str());
+        forgetPending();
+        return nullptr;
+    }
+    pending.target = target;
+    return stream;
+}
+
+int commitOutputFile(std::FILE* stream) {
+    int error = 0;
+    if (std::fclose(stream) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (!pending.temporary.empty()) {
+        if (error == 0 && rename(pending.temporary.c_str(), pending.target.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            unlink(pending.temporary.c_str());
+    }
+    forgetPending();
+    return error;
+}
+
+void abandonOutputFile(std::FILE* stream) {
+    std::fclose(stream);
+    if (!pending.temporary.empty())
+        unlink(pending.temporary.c_str());
+    forgetPending();
+}
