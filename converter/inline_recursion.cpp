@@ -1,13 +1,21 @@
 #include "inline_recursion.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "options.h"
 #include "paths.h"
+#include "interruption.h"
 #include "process_runner.h"
+#include "run_ledger.h"
 #include "url_list.h"
 #include "writer_notices.h"
 
@@ -29,33 +37,15 @@ void appendFolder(std::string& path, const char* folder) {
     path += kSeparator;
 }
 
-std::string compressedSuffix(const VpUrlList& entry) {
-    return entry.kind == VP_URL_GZIP ? ".gz" : entry.kind == VP_URL_COMPRESS ? ".Z" : "";
-}
-
-// Where the entry's file is read from and its converted file written to.
-std::string sourceFile(const VpUrlList& entry) {
-    std::string path;
-    krPF1to2dumpSetSrcDir(path);
-    krPF1to2dumpSetPath(path, entry.folder.c_str());
-    return path + entry.name + compressedSuffix(entry);
-}
-
-std::string destinationFolder(const VpUrlList& entry) {
-    std::string path;
-    krPF1to2dumpSetDstDir(path);
-    krPF1to2dumpSetPath(path, entry.folder.c_str());
-    return path;
-}
-
-std::string destinationFile(const VpUrlList& entry) {
-    return destinationFolder(entry) + entry.outputName;
-}
-
 std::string unpackedFile(const VpUrlList& entry) {
     std::string path;
     krPF1to2dumpSetTmpDir(path);
     return path + entry.name;
+}
+
+// The file an entry's conversion ends as: compressed with -rz.
+std::string finalFile(const VpUrlList& entry) {
+    return krPF1to2dumpIsOptionR() == 2 ? entry.destination + ".gz" : entry.destination;
 }
 
 std::string joined(const std::vector<std::string>& words, std::size_t from = 0) {
@@ -111,29 +101,162 @@ bool makeTemporaryFolder() {
         return false;
     }
     options.tmpDir = pattern;
+    removeOnInterruption(options.tmpDir->c_str());
     return true;
 }
 
-// Converts one entry; true when it was converted.
+// A VRML 1.0 world at the place of a conversion is a source (of this run or
+// of a later one): a conversion never overwrites it.
+bool holdsVrml1World(const std::string& file) {
+    constexpr std::string_view kHeader = "#VRML V1.0";
+    const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char start[kHeader.size()];
+    const ssize_t got = read(descriptor, start, sizeof start);
+    close(descriptor);
+    return got == static_cast<ssize_t>(kHeader.size()) &&
+           std::string_view(start, sizeof start) == kHeader;
+}
+
+bool isWithinFolder(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// The destination folder, made; false (reported) when it would lie outside
+// the destination root, through a symbolic link of the folder tree.
+bool makeDestinationFolder(const VpUrlList& entry) {
+    std::error_code error;
+    const fs::path folder = fs::path(entry.destination).parent_path();
+    const fs::path root = fs::canonical(krPF1to2dumpGetDstDir(), error);
+    const fs::path resolved = fs::weakly_canonical(folder, error);
+    if (error || (resolved != root && !isWithinFolder(resolved, root))) {
+        krPFdumpError("the conversion of '%s' would be written outside the destination folder, "
+                      "to '%s': not converted.",
+                      entry.source.c_str(), resolved.c_str());
+        return false;
+    }
+    return krPFdumpMkDir(folder.c_str()) == 0;
+}
+
+// Runs command with its standard output into file, which it creates (never
+// through a link). A packed inline may unpack to at most mostBytes.
+bool runIntoFile(const KrCommand& command, const std::string& file, long long mostBytes,
+                 const std::string& packed) {
+    if (krPF1to2dumpOptions().verbose) {
+        std::fprintf(stderr, "%s ... wait\n", command.shown.c_str());
+        std::fflush(stderr);
+    }
+    const int output =
+        open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (output < 0) {
+        krPFdumpError("%s: %s", file.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool tooMuch = false;
+    const bool done = spawnIntoFile(command.program, command.words, output, mostBytes, &tooMuch);
+    if (close(output) != 0)
+        return false;
+    if (tooMuch)
+        krPFdumpError("'%s' unpacks to more than %lld bytes (64 times its size, at least 16 MB "
+                      "and at most 1 GB): not converted.",
+                      packed.c_str(), mostBytes);
+    return done;
+}
+
+// What a packed file may unpack to: text packs well, a bomb far better.
+long long mostUnpackedBytes(const std::string& packed) {
+    constexpr long long kLeast = 16LL << 20;
+    constexpr long long kMost = 1LL << 30;
+    std::error_code error;
+    const auto size = static_cast<long long>(fs::file_size(packed, error));
+    if (error)
+        return kLeast;
+    return std::min(kMost, std::max(kLeast, size * 64));
+}
+
+bool unpackEntry(const VpUrlList& entry, const KrCommand& expand) {
+    const std::string unpacked = unpackedFile(entry);
+    removeOnInterruption(unpacked.c_str());
+    const bool done = runIntoFile(expand, unpacked, mostUnpackedBytes(entry.source), entry.source);
+    if (!done) {
+        krPFdumpUnLink(unpacked.c_str());
+        forgetOnInterruption(unpacked.c_str());
+    }
+    return done;
+}
+
+// gzip into a new file beside the converted one, which then takes the place
+// of the compressed name: nothing is written through a link found there.
+bool compressEntry(const VpUrlList& entry) {
+    const KrCommand command = krPF1to2dumpMkCompress(entry);
+    const std::string packed = finalFile(entry);
+    std::string temporary = fs::path(packed).parent_path() / ("." + fs::path(packed).filename().string() + ".XXXXXX");
+    const int made = mkostemp(temporary.data(), O_CLOEXEC);
+    if (made < 0) {
+        krPFdumpError("%s: %s", temporary.c_str(), std::strerror(errno));
+        return false;
+    }
+    close(made);
+    unlink(temporary.c_str());
+    removeOnInterruption(temporary.c_str());
+    bool done = runIntoFile(command, temporary, -1, entry.destination);
+    if (done && rename(temporary.c_str(), packed.c_str()) != 0) {
+        krPFdumpError("cannot write '%s': %s.", packed.c_str(), std::strerror(errno));
+        done = false;
+    }
+    if (done)
+        krPFdumpUnLink(entry.destination.c_str());
+    else
+        krPFdumpUnLink(temporary.c_str());
+    forgetOnInterruption(temporary.c_str());
+    return done;
+}
+
+// Whether this conversion may write the entry's file; false (reported) when
+// the file to read was written by this conversion or the file to write is
+// one that a conversion reads.
+bool mayConvert(const VpUrlList& entry) {
+    if (isDestinationOfRun(entry.source)) {
+        krPFdumpError("'%s' was written by this conversion: it is not converted again.",
+                      entry.source.c_str());
+        return false;
+    }
+    if (isSourceOfRun(entry.destination) || isSourceOfRun(finalFile(entry)) ||
+        holdsVrml1World(entry.destination)) {
+        krPFdumpError("converting '%s' would overwrite '%s', a VRML 1.0 file: not converted.",
+                      entry.source.c_str(), entry.destination.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Converts one entry; true when it was converted, or already is.
 bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain) {
-    const std::string source = sourceFile(entry);
-    if (isInChain(chain, source)) {
+    if (isInChain(chain, entry.source)) {
         krPFdumpWarning("Inline \"%s\" is already being converted (a cycle of inlines): skipped.",
-                        source.c_str());
+                        entry.source.c_str());
         return true;
     }
-    if (krPFdumpMkDir(destinationFolder(entry).c_str()) != 0)
+    // Every file that names it shares the one conversion.
+    if (isSourceOfRun(entry.source))
+        return true;
+    if (!mayConvert(entry))
+        return false;
+    recordSourceOfRun(entry.source);
+    recordDestinationOfRun(entry.destination);
+    recordDestinationOfRun(finalFile(entry));
+    if (!makeDestinationFolder(entry))
         return false;
     bool unpacked = false;
     if (std::optional<KrCommand> expand = krPF1to2dumpMkExpand(entry)) {
         if (!makeTemporaryFolder())
             return false;
         expand = krPF1to2dumpMkExpand(entry);
-        unpacked = true;
-        if (krPF1to2dumpSystem(*expand) != 0) {
-            krPFdumpUnLink(unpackedFile(entry).c_str());
+        if (!unpackEntry(entry, *expand))
             return false;
-        }
+        unpacked = true;
     }
     KrCommand child = krPF1to2dumpMkCommand(entry, unpacked);
     for (const std::string& link : chain) {
@@ -141,13 +264,27 @@ bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain)
         child.words.push_back(link);
     }
     child.words.push_back("-CHAIN");
-    child.words.push_back(source);
+    child.words.push_back(entry.source);
+    if (runLedgerDescriptor() >= 0) {
+        child.words.push_back("-LEDGER");
+        child.words.push_back(std::to_string(runLedgerDescriptor()));
+    }
     bool converted = krPF1to2dumpSystem(child) == 0;
     if (converted && krPF1to2dumpIsOptionR() == 2)
-        converted = krPF1to2dumpSystem(krPF1to2dumpMkCompress(entry)) == 0;
-    if (unpacked)
+        converted = compressEntry(entry);
+    if (unpacked) {
         krPFdumpUnLink(unpackedFile(entry).c_str());
+        forgetOnInterruption(unpackedFile(entry).c_str());
+    }
     return converted;
+}
+
+// A file the writer recorded that is converted by no run: reported here,
+// after the writing, as a failure of the conversion.
+void reportMissing(const VpUrlList& entry) {
+    krPFdumpError("inline \"%s\" names '%s', which does not exist: its URL is kept as it "
+                  "stands.",
+                  entry.outputName.c_str(), entry.source.c_str());
 }
 
 } // namespace
@@ -173,7 +310,7 @@ std::optional<KrCommand> krPF1to2dumpMkExpand(const VpUrlList& entry) {
         return std::nullopt;
     KrCommand command;
     command.program = "gzip";
-    command.words = {"gzip", "-d", "-c", asPathWord(sourceFile(entry))};
+    command.words = {"gzip", "-d", "-c", asPathWord(entry.source)};
     command.stdoutFile = unpackedFile(entry);
     command.shown = joined(command.words) + " > " + command.stdoutFile;
     return command;
@@ -193,8 +330,8 @@ KrCommand krPF1to2dumpMkCommand(const VpUrlList& entry, bool unpacked) {
                      options.dstDirOption ? options.dstDirOption : krPF1to2dumpGetDstDir(),
                      "-MFILE",
                      main,
-                     asPathWord(unpacked ? unpackedFile(entry) : sourceFile(entry)),
-                     asPathWord(destinationFile(entry))};
+                     asPathWord(unpacked ? unpackedFile(entry) : entry.source),
+                     asPathWord(entry.destination)};
     krPF1to2dumpSetOptionRZV(command.words);
     krPF1to2dumpSetOptionS(command.words);
     // -v leaves out the folders and the main file handed down.
@@ -205,8 +342,9 @@ KrCommand krPF1to2dumpMkCommand(const VpUrlList& entry, bool unpacked) {
 KrCommand krPF1to2dumpMkCompress(const VpUrlList& entry) {
     KrCommand command;
     command.program = "gzip";
-    command.words = {"gzip", "-f", asPathWord(destinationFile(entry))};
-    command.shown = joined(command.words);
+    command.words = {"gzip", "-c", asPathWord(entry.destination)};
+    command.stdoutFile = finalFile(entry);
+    command.shown = joined(command.words) + " > " + command.stdoutFile;
     return command;
 }
 
@@ -244,8 +382,22 @@ int krPF1to2dumpSystem(const KrCommand& command) {
 
 int krPF1to2dumpForInline() {
     int result = 0;
-    if (krPF1to2dumpIsOptionR() != 0) {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
+    if (krPF1to2dumpIsOptionR() != 0 && krPF1to2dumpGetHeadUrlList() != nullptr) {
+        if (!openRunLedger(options.ledgerDescriptor))
+            result = -1;
+        if (!options.childRun) {
+            recordSourceOfRun(comparableName(options.inputFile));
+            recordDestinationOfRun(comparableName(options.outputFile));
+        }
         const std::vector<std::string> chain = chainOfThisRun();
+        for (const VpUrlList* entry = krPF1to2dumpGetHeadUrlList(); entry != nullptr;
+             entry = entry->next) {
+            if (entry->kind == VP_URL_MISSING) {
+                reportMissing(*entry);
+                result = -1;
+            }
+        }
         for (const VpUrlList* entry = krPF1to2dumpGetHeadUrlList(); entry != nullptr;
              entry = entry->next)
             if (isConvertedUrl(*entry) && !convertEntry(*entry, chain))

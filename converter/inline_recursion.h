@@ -1,7 +1,8 @@
 // Converting the inline files the writer recorded: each by a run of this
-// converter of its own, compressed ones unpacked with gzip first and, with
-// -rz, each converted file compressed afterwards. Programs are started from
-// argument vectors, never through a shell.
+// converter of its own, once per whole conversion (run_ledger.h), compressed
+// ones unpacked with gzip first (to a bounded size) and, with -rz, each
+// converted file compressed afterwards. Programs are started from argument
+// vectors, never through a shell, and write no file through a symbolic link.
 #pragma once
 
 #include <optional>
@@ -30,7 +31,7 @@ void krPF1to2dumpSetTmpDir(std::string& path);
 std::optional<KrCommand> krPF1to2dumpMkExpand(const VpUrlList& entry);
 // The child run of this converter that converts the entry.
 KrCommand krPF1to2dumpMkCommand(const VpUrlList& entry, bool unpacked);
-// gzip -f on the converted file.
+// gzip -c of the converted file into its compressed name.
 KrCommand krPF1to2dumpMkCompress(const VpUrlList& entry);
 // The letter group (only with r) and the -space option of the child run.
 void krPF1to2dumpSetOptionRZV(std::vector<std::string>& words);
@@ -40,5 +41,6 @@ void krPF1to2dumpSetOptionS(std::vector<std::string>& words);
 int krPF1to2dumpSystem(const KrCommand& command);
 
 // With -r converts every recorded file; then deletes the list. 0, or -1 when
-// any inline file could not be converted (every one is still attempted).
+// any inline file is missing or could not be converted (every one is still
+// attempted).
 int krPF1to2dumpForInline();

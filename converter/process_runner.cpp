@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,77 @@ bool spawnWithoutShell(const std::string& program, const std::vector<std::string
         if (errno != EINTR)
             return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+bool writeAll(int descriptor, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool spawnIntoFile(const std::string& program, const std::vector<std::string>& words, int output,
+                   long long mostBytes, bool* tooMuch) {
+    *tooMuch = false;
+    if (words.empty())
+        return false;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        krPFdumpError("%s: %s", program.c_str(), std::strerror(errno));
+        return false;
+    }
+    OpenFile reading(ends[0]);
+    pid_t child = 0;
+    {
+        OpenFile writing(ends[1]);
+        SpawnActions actions;
+        posix_spawn_file_actions_adddup2(actions.get(), writing.get(), STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int started = posix_spawnp(&child, program.c_str(), actions.get(), nullptr,
+                                         argv.data(), environ);
+        if (started != 0) {
+            krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
+            return false;
+        }
+    }
+    bool written = true;
+    long long total = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(reading.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        total += got;
+        if (mostBytes >= 0 && total > mostBytes) {
+            *tooMuch = true;
+            kill(child, SIGTERM);
+            break;
+        }
+        if (written && !writeAll(output, buffer, static_cast<std::size_t>(got)))
+            written = false;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return written && !*tooMuch && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string currentProgramFile() {

@@ -13,5 +13,12 @@
 bool spawnWithoutShell(const std::string& program, const std::vector<std::string>& words,
                        const std::string& stdoutFile = {});
 
+// Runs the program like spawnWithoutShell, its standard output copied into
+// the open file output. Past mostBytes bytes (none when negative) the
+// program is stopped and *tooMuch set. True only when the program exited
+// normally with status 0 and everything it printed was written.
+bool spawnIntoFile(const std::string& program, const std::vector<std::string>& words, int output,
+                   long long mostBytes, bool* tooMuch);
+
 // The file of the program running now, for running this converter again.
 std::string currentProgramFile();

@@ -1,14 +1,20 @@
 #include "url_list.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <new>
 #include <string_view>
 
+#include "interruption.h"
 #include "options.h"
 #include "parser_messages.h"
 #include "paths.h"
 #include "writer_notices.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,15 +33,16 @@ VpUrlKind compressionOf(std::string_view file) {
     return VP_URL_PLAIN;
 }
 
-// A file converted into its own folder must not overwrite its source, so
-// "20" goes before the first "." of its name.
+// A file converted into its own folder must not overwrite its source (nor
+// any other file of the world), so "20" goes before the first "." of its
+// name, or at its end when it has none.
 std::string convertedName(const std::string& name) {
     const KrConverterOptions& options = krPF1to2dumpOptions();
     if (!options.sameFolder || !options.recursive)
         return name;
     const std::size_t dot = name.find('.');
     if (dot == std::string::npos)
-        return name;
+        return name + "20";
     return name.substr(0, dot) + "20" + name.substr(dot);
 }
 
@@ -51,16 +58,44 @@ bool isRemoteUrl(std::string_view url) {
     return true;
 }
 
+// The reader keeps a string as written, escapes and all; a file name is the
+// string's value. Only a quote or a backslash is escaped: any other
+// backslash is a folder separator of the file's author.
+std::string unescaped(std::string_view written) {
+    std::string value;
+    value.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 1 < written.size() &&
+            (written[i + 1] == '"' || written[i + 1] == '\\'))
+            ++i;
+        value += written[i];
+    }
+    return value;
+}
+
+// A value as the output writes it between quotes.
+std::string escaped(std::string_view value) {
+    std::string written;
+    written.reserve(value.size());
+    for (char c : value) {
+        if (c == '"' || c == '\\')
+            written += '\\';
+        written += c;
+    }
+    return written;
+}
+
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// A file the recursion would read and write outside the source and
-// destination folders: an absolute name, a drive letter, or ".." climbing
-// above the folder the URL starts from.
+bool isAbsoluteName(std::string_view url) {
+    return isSeparator(url.front()) || (url.size() >= 2 && url[1] == ':');
+}
+
+// Without the folders of a run: ".." climbing above the folder the URL
+// starts from.
 bool leavesItsFolder(std::string_view url) {
-    if (url.empty() || isSeparator(url.front()) || (url.size() >= 2 && url[1] == ':'))
-        return true;
     int depth = 0;
     std::size_t start = 0;
     while (start <= url.size()) {
@@ -79,27 +114,111 @@ bool leavesItsFolder(std::string_view url) {
     return false;
 }
 
-void fillUrlEntry(VpUrlList* entry, std::string_view url) {
-    if (url.empty() || isRemoteUrl(url)) {
-        entry->kind = VP_URL_REMOTE;
-        entry->outputName = url;
-        return;
+bool isWithin(const fs::path& path, const std::string& folder) {
+    const std::string& text = path.native();
+    if (folder == "/")
+        return text.size() > 1 && text.front() == '/';
+    return text.size() > folder.size() + 1 && text.compare(0, folder.size(), folder) == 0 &&
+           text[folder.size()] == '/';
+}
+
+// The folders that place this run's inline files: each URL is relative to
+// the file that names it (this run's source, which for a child run is the
+// last file of the chain, never its unpacked copy); what lies below the
+// source root goes to the same place below the destination root.
+struct RunFolders {
+    fs::path sourceFolder;
+    fs::path outputFolder;
+    std::string sourceRoot;
+    std::string destinationRoot;
+};
+
+std::optional<RunFolders> runFolders() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
+    const std::string& source =
+        options.inlineChain.empty() ? options.inputFile : options.inlineChain.back();
+    if (!options.recursive || source.empty() || options.outputFile.empty() || !options.srcDir ||
+        !options.dstDir)
+        return std::nullopt;
+    std::error_code error;
+    RunFolders folders;
+    folders.sourceFolder = fs::weakly_canonical(fs::path(source).parent_path(), error);
+    if (!error)
+        folders.outputFolder = fs::weakly_canonical(fs::path(options.outputFile).parent_path(), error);
+    if (!error)
+        folders.sourceRoot = fs::canonical(*options.srcDir, error).native();
+    if (!error)
+        folders.destinationRoot = fs::canonical(*options.dstDir, error).native();
+    if (error)
+        return std::nullopt;
+    return folders;
+}
+
+// Where the entry's file lies and where its conversion goes, and the URL
+// that names the conversion from this run's output. False when the file
+// lies outside the source root.
+bool placeEntry(VpUrlList* entry, std::string_view value, const RunFolders& folders) {
+    std::string relative(value);
+    krPF1to2dumpModifyPath(relative);
+    std::error_code error;
+    const fs::path source = fs::weakly_canonical(folders.sourceFolder / relative, error);
+    if (error || !isWithin(source, folders.sourceRoot))
+        return false;
+    const fs::path below = source.lexically_relative(folders.sourceRoot).parent_path();
+    const fs::path destination = fs::path(folders.destinationRoot) / below / entry->outputName;
+    entry->source = source.native();
+    entry->destination = destination.native();
+    std::string written = destination.lexically_relative(folders.outputFolder).generic_string();
+    if (krPF1to2dumpIsOptionR() == 2)
+        written += ".gz";
+    entry->writtenUrl = escaped(written);
+    struct stat status;
+    if (stat(entry->source.c_str(), &status) != 0) {
+        entry->kind = VP_URL_MISSING;
+        entry->outputName = value;
+        entry->destination.clear();
     }
-    if (leavesItsFolder(url) || isSeparator(url.back())) {
-        entry->kind = VP_URL_OUTSIDE;
-        entry->outputName = url;
-        if (krPF1to2dumpOptions().recursive)
-            krPFdumpWarning("Inline \"%.*s\" lies outside the destination folder: not converted.",
+    return true;
+}
+
+void keepAsWritten(VpUrlList* entry, std::string_view url, int kind) {
+    entry->kind = kind;
+    entry->outputName = unescaped(url);
+    entry->writtenUrl = url;
+    entry->source.clear();
+    entry->destination.clear();
+}
+
+void warnOutside(std::string_view url) {
+    if (krPF1to2dumpOptions().recursive)
+        krPFdumpWarning("Inline \"%.*s\" lies outside the destination folder: not converted.",
+                        static_cast<int>(url.size()), url.data());
+}
+
+// url is the string as the file wrote it.
+void fillUrlEntry(VpUrlList* entry, std::string_view url) {
+    const std::string value = unescaped(url);
+    if (value.empty() || isRemoteUrl(value)) {
+        keepAsWritten(entry, url, VP_URL_REMOTE);
+        if (!value.empty() && krPF1to2dumpOptions().recursive)
+            krPFdumpWarning("Inline \"%.*s\" is no local file: not converted.",
                             static_cast<int>(url.size()), url.data());
         return;
     }
-    std::size_t last = url.rfind('\\');
-    if (last == std::string_view::npos)
-        last = url.rfind('/');
-    std::string_view file = url;
-    if (last != std::string_view::npos) {
-        entry->folder = url.substr(0, last);
-        file = url.substr(last + 1);
+    const std::optional<RunFolders> folders = runFolders();
+    // Without the folders of a run only the text can tell what climbs out.
+    const bool climbsOut = folders ? false : leavesItsFolder(value);
+    if (isAbsoluteName(value) || climbsOut || isSeparator(value.back())) {
+        keepAsWritten(entry, url, VP_URL_OUTSIDE);
+        warnOutside(url);
+        return;
+    }
+    // Either separator ends the folder part: a name holds neither.
+    const std::size_t last = value.find_last_of("/\\");
+    std::string_view file = value;
+    if (last != std::string::npos) {
+        entry->folder = value.substr(0, last);
+        file = std::string_view(value).substr(last + 1);
     }
     entry->kind = compressionOf(file);
     if (entry->kind == VP_URL_GZIP)
@@ -108,6 +227,21 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
         file.remove_suffix(2);
     entry->name = file;
     entry->outputName = convertedName(entry->name);
+    if (!folders) {
+        std::string written;
+        krPF1to2dumpSetPath(written, entry->folder.c_str());
+        written += entry->outputName;
+        if (krPF1to2dumpIsOptionR() == 2)
+            written += ".gz";
+        entry->writtenUrl = krPF1to2dumpIsOptionR() != 0 ? escaped(written) : std::string(url);
+        return;
+    }
+    if (!placeEntry(entry, value, *folders)) {
+        keepAsWritten(entry, url, VP_URL_OUTSIDE);
+        warnOutside(url);
+    } else if (entry->kind == VP_URL_MISSING) {
+        entry->writtenUrl = url;
+    }
 }
 
 void deleteUrlEntries() {
@@ -187,6 +321,7 @@ void krPF1to2dumpDeleteUrlList() {
     deleteUrlEntries();
     // Only a folder this run made is removed, with what it still holds.
     if (const char* temporary = krPF1to2dumpGetTmpDir()) {
+        forgetOnInterruption(temporary);
         std::error_code ignored;
         std::filesystem::remove_all(temporary, ignored);
     }

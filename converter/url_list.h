@@ -13,7 +13,8 @@ enum VpUrlKind : int32_t {
     VP_URL_GZIP = 1,     // the name ended in ".gz"
     VP_URL_COMPRESS = 2, // the name ended in ".Z"
     VP_URL_REMOTE = 3,   // a "scheme://" URL or an empty one: never converted
-    VP_URL_OUTSIDE = 4,  // absolute, or climbing out of its folder: never converted
+    VP_URL_OUTSIDE = 4,  // absolute, or lying outside the source folder: never converted
+    VP_URL_MISSING = 5,  // no file where it points (with -r): never converted
 };
 
 // Whether the recursion converts the entry's file; the others are written
@@ -25,9 +26,17 @@ struct VpUrlList {
     VpUrlList* previous;
     VpUrlList* next;
     int32_t kind;
+    // The URL's text as a string value (its escapes undone), cut at its last
+    // separator.
     std::string folder;     // before the last separator; empty when there is none
     std::string name;       // after it, without the compression suffix
     std::string outputName; // the converted file's name, or the whole URL (remote)
+    // With -r, where the file lies (resolved, relative to the file that names
+    // it) and where its conversion goes; empty when it is not converted.
+    std::string source;
+    std::string destination;
+    // The URL the Inline writer prints, escaped as a string of the output.
+    std::string writtenUrl;
 };
 
 // Records url at the tail. 0, or -5 (reported) when out of memory; a failed

@@ -10,7 +10,6 @@
 #include "field_printing.h"
 #include "host/links.h"
 #include "host/url_cache.h"
-#include "options.h"
 #include "output.h"
 #include "scene/extension.h"
 #include "scene/object.h"
@@ -149,20 +148,6 @@ bool isShapeType(int vrmlType) {
     default:
         return false;
     }
-}
-
-// The URL an Inline names in the output: with -r the converted file, which
-// the recursion writes under the entry's folder with the entry's output name.
-std::string writtenInlineUrl(const VpUrlList& entry, const char* url) {
-    const int recursion = krPF1to2dumpIsOptionR();
-    if (recursion == 0 || !isConvertedUrl(entry))
-        return url;
-    std::string path;
-    krPF1to2dumpSetPath(path, entry.folder.c_str());
-    path += entry.outputName;
-    if (recursion == 2)
-        path += ".gz";
-    return path;
 }
 
 // An Inline naming the file it stands in shares that file's cache entry,
@@ -316,7 +301,8 @@ int krPF1to2dumpWWWInline(KrObj* object) {
     const VpUrlList* entry = krPF1to2dumpGetTailUrlList();
     if (entry == nullptr)
         return -1;
-    const std::string writtenUrl = writtenInlineUrl(*entry, url);
+    // With -r the converted file, wherever the recursion puts it.
+    const std::string& writtenUrl = entry->writtenUrl;
     const bool withCenter = !isZero(link->bboxCenter);
     const bool withSize = !isZero(link->bboxSize);
     const int width = withCenter ? 10 : withSize ? 8 : 3;

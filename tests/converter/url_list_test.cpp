@@ -30,8 +30,12 @@ TEST_F(UrlListTest, EntriesSplitTheUrlIntoFolderNameAndConvertedName) {
         // Names too short to hold a file name and a suffix stand as they are.
         {"x.gz", 1, VP_URL_PLAIN, "", "x.gz", "x20.gz"},
         {"ab.Z", 0, VP_URL_PLAIN, "", "ab.Z", "ab.Z"},
-        {"readme", 1, VP_URL_PLAIN, "", "readme", "readme"},
+        // A name without "." could otherwise be converted onto itself.
+        {"readme", 1, VP_URL_PLAIN, "", "readme", "readme20"},
+        {"readme", 0, VP_URL_PLAIN, "", "readme", "readme"},
         {"d\\e\\f.wrl", 0, VP_URL_PLAIN, "d\\e", "f.wrl", "f.wrl"},
+        // An escaped backslash is a backslash, and so a separator.
+        {"d\\\\f.wrl", 0, VP_URL_PLAIN, "d", "f.wrl", "f.wrl"},
         {"http://host/g.wrl.gz", 1, VP_URL_REMOTE, "", "", "http://host/g.wrl.gz"},
         {"", 1, VP_URL_REMOTE, "", "", ""},
         // Any scheme names a remote file, not only http.
@@ -47,6 +51,8 @@ TEST_F(UrlListTest, EntriesSplitTheUrlIntoFolderNameAndConvertedName) {
         {"models/", 1, VP_URL_OUTSIDE, "", "", "models/"},
         {"a/../g.wrl", 1, VP_URL_PLAIN, "a/..", "g.wrl", "g20.wrl"},
         {"x;touch p.wrl", 1, VP_URL_PLAIN, "", "x;touch p.wrl", "x;touch p20.wrl"},
+        // The file name is the string's value, its escapes undone.
+        {"say\\\"hi\\\".wrl", 1, VP_URL_PLAIN, "", "say\"hi\".wrl", "say\"hi\"20.wrl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

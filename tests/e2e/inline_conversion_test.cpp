@@ -186,14 +186,161 @@ TEST_F(InlineConversionTest, InlineLeavingTheFolderIsWrittenAsItStandsWithAWarni
               std::string::npos);
 }
 
-TEST_F(InlineConversionTest, MissingInlineFileFailsTheRunAfterTryingEveryInline) {
+TEST_F(InlineConversionTest, MissingInlineFileKeepsItsUrlAndFailsTheRunAfterTryingEveryInline) {
     write("a.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"missing.wrl\" }\n"
                    "  WWWInline { name \"c.wrl\" }\n}\n");
     write("c.wrl", kCubeWorld);
     const RunResult run = quillet({"a.wrl", "b.wrl", "-r"});
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: inline \"missing.wrl\" names '" + fs::canonical(work_).string() +
+                           "/missing.wrl', which does not exist: its URL is kept as it stands.\n");
+    const std::string output = readAll(work_ / "b.wrl");
+    EXPECT_NE(output.find("url \"missing.wrl\""), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"c20.wrl\""), std::string::npos) << output;
     EXPECT_TRUE(isVrml2(readAll(work_ / "c20.wrl")));
     EXPECT_FALSE(fs::exists(work_ / "missing20.wrl"));
+}
+
+// In the input's own folder every converted name differs from its source's,
+// and no conversion overwrites a file that the world reads.
+TEST_F(InlineConversionTest, NoConversionOverwritesASourceOfTheWorld) {
+    write("a.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"world_part\" }\n"
+                   "  WWWInline { name \"c.wrl\" }\n  WWWInline { name \"c20.wrl\" }\n}\n");
+    write("world_part", kCubeWorld);
+    write("c.wrl", kCubeWorld);
+    write("c20.wrl", kCubeWorld);
+    const RunResult run = quillet({"a.wrl", "b.wrl", "-r"});
+    EXPECT_EQ(run.status, 1);
+    const std::string folder = fs::canonical(work_).string();
+    EXPECT_EQ(run.err, "Error: converting '" + folder + "/c.wrl' would overwrite '" + folder +
+                           "/c20.wrl', a VRML 1.0 file: not converted.\n");
+    EXPECT_EQ(readAll(work_ / "world_part"), kCubeWorld);
+    EXPECT_TRUE(isVrml2(readAll(work_ / "world_part20")));
+    EXPECT_EQ(readAll(work_ / "c20.wrl"), kCubeWorld);
+    EXPECT_TRUE(isVrml2(readAll(work_ / "c2020.wrl")));
+    const std::string output = readAll(work_ / "b.wrl");
+    EXPECT_NE(output.find("url \"world_part20\""), std::string::npos) << output;
+}
+
+// An inline name is relative to the file that names it, also below the
+// top folder and with "..".
+TEST_F(InlineConversionTest, NestedInlineNamesAreRelativeToTheFileThatNamesThem) {
+    const std::string sphereWorld = "#VRML V1.0 ascii\nSeparator { Sphere { } }\n";
+    write("a.wrl", inlineWorld("sub/c.wrl"));
+    write("sub/c.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"d.wrl\" }\n"
+                       "  WWWInline { name \"../e.wrl\" }\n}\n");
+    write("sub/d.wrl", sphereWorld);
+    write("d.wrl", kCubeWorld);
+    write("e.wrl", kCubeWorld);
+    const RunResult run = quillet({"a.wrl", "out/a.wrl", "-r"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string nested = readAll(work_ / "out/sub/c.wrl");
+    EXPECT_NE(nested.find("url \"d.wrl\""), std::string::npos) << nested;
+    EXPECT_NE(nested.find("url \"../e.wrl\""), std::string::npos) << nested;
+    EXPECT_NE(readAll(work_ / "out/sub/d.wrl").find("Sphere"), std::string::npos);
+    EXPECT_TRUE(isVrml2(readAll(work_ / "out/e.wrl")));
+    EXPECT_FALSE(fs::exists(work_ / "out/d.wrl"));
+}
+
+// Symbolic links never carry a conversion out of the folders: an inline
+// reached through a folder link that leads outside is left as it stands,
+// and a link planted where a converted file goes is not written through.
+TEST_F(InlineConversionTest, SymbolicLinksNeverLeadAConversionOutside) {
+    write("../outside/victim.wrl", kCubeWorld);
+    write("../outside/precious.txt", "precious");
+    fs::create_directory_symlink("../outside", work_ / "link");
+    fs::create_symlink("../outside/precious.txt", work_ / "b20.wrl");
+    write("a.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"link/victim.wrl\" }\n"
+                   "  WWWInline { name \"b.wrl\" }\n}\n");
+    write("b.wrl", kCubeWorld);
+    const RunResult run = quillet({"a.wrl", "out.wrl", "-r"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Warning: Inline \"link/victim.wrl\" lies outside the destination folder: "
+                       "not converted.\n"
+                       "Error: cannot open '" + fs::canonical(work_).string() +
+                           "/b20.wrl': it is a symbolic link, and no output is written through "
+                           "one.\n");
+    EXPECT_NE(readAll(work_ / "out.wrl").find("url \"link/victim.wrl\""), std::string::npos);
+    EXPECT_EQ(readAll(work_ / "../outside/precious.txt"), "precious");
+    EXPECT_FALSE(fs::exists(work_ / "../outside/victim20.wrl"));
+    EXPECT_FALSE(fs::exists(work_ / "link/victim20.wrl"));
+}
+
+// A name holding quotes or braces stays one string of the output.
+TEST_F(InlineConversionTest, InlineUrlsAreWrittenAsEscapedStrings) {
+    write("say\"hi\".wrl", kCubeWorld);
+    write("a.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"say\\\"hi\\\".wrl\" }\n"
+                   "  WWWInline { name \"x\\\" } DEF INJECTED Background { } Inline { #/z.wrl\" }\n"
+                   "}\n");
+    const RunResult run = quillet({"a.wrl", "b.wrl", "-r"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string output = readAll(work_ / "b.wrl");
+    EXPECT_NE(output.find("url \"say\\\"hi\\\"20.wrl\"\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"x\\\" } DEF INJECTED Background { } Inline { #/z.wrl\"\n"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(isVrml2(readAll(work_ / "say\"hi\"20.wrl")));
+    // Read back, the output holds the two Inlines and nothing else.
+    const RunResult back = quillet({"b.wrl"});
+    EXPECT_NE(back.err.find("This is not VRML1.0 file."), std::string::npos) << back.err;
+    EXPECT_EQ(back.err.find("Background"), std::string::npos) << back.err;
+}
+
+// Each file is converted once per run, however many files name it.
+TEST_F(InlineConversionTest, EachFileIsConvertedOncePerRun) {
+    constexpr int kDepth = 10;
+    for (int i = 0; i < kDepth; ++i) {
+        const std::string next = "f" + std::to_string(i + 1) + ".wrl";
+        write("f" + std::to_string(i) + ".wrl",
+              "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + next +
+                  "\" }\n  WWWInline { name \"" + next + "\" }\n}\n");
+    }
+    write("f" + std::to_string(kDepth) + ".wrl", kCubeWorld);
+    // Two ways down to the same file.
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"left.wrl\" }\n"
+                     "  WWWInline { name \"right.wrl\" }\n}\n");
+    write("left.wrl", inlineWorld("f5.wrl"));
+    write("right.wrl", inlineWorld("f5.wrl"));
+    const struct {
+        const char* input;
+        int runs;
+    } cases[] = {{"f0.wrl", kDepth}, {"top.wrl", 2 + kDepth - 5 + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        fs::remove_all(work_ / "out");
+        const RunResult run = quillet({c.input, std::string("out/") + c.input, "-rv"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        int runs = 0;
+        for (std::size_t at = 0; (at = run.err.find(" ... wait\n", at)) != std::string::npos; ++at)
+            ++runs;
+        EXPECT_EQ(runs, c.runs) << run.err;
+        EXPECT_TRUE(isVrml2(readAll(work_ / "out" / ("f" + std::to_string(kDepth) + ".wrl"))));
+    }
+}
+
+// A packed inline that unpacks far beyond its size is refused before it
+// fills the disk, and its unpacked part goes.
+TEST_F(InlineConversionTest, PackedInlineThatUnpacksWithoutBoundIsRefused) {
+    {
+        std::ofstream bomb(work_ / "bomb.wrl", std::ios::binary);
+        bomb << "#VRML V1.0 ascii\nSeparator {\n";
+        const std::string padding(1 << 20, ' ');
+        for (int i = 0; i < 20; ++i)
+            bomb << padding;
+        bomb << "Cube { }\n}\n";
+    }
+    gzip("bomb.wrl");
+    write("a.wrl", inlineWorld("bomb.wrl.gz"));
+    const RunResult run = quillet({"a.wrl", "out/a.wrl", "-r"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: '" + fs::canonical(work_).string() +
+                           "/bomb.wrl.gz' unpacks to more than 16777216 bytes (64 times its size, "
+                           "at least 16 MB and at most 1 GB): not converted.\n");
+    EXPECT_EQ(everything(),
+              (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl",
+                                        "x/y/work/bomb.wrl.gz", "x/y/work/out",
+                                        "x/y/work/out/a.wrl"}));
 }
 
 TEST_F(InlineConversionTest, CycleOfInlinesEnds) {
@@ -233,7 +380,8 @@ TEST_F(InlineConversionTest, VerboseShowsEachCommandOnceWithoutTheHandedDownFold
     EXPECT_TRUE(waits[0].ends_with("/c.wrl ... wait")) << waits[0];
     EXPECT_TRUE(waits[1].starts_with("quillet " + folder + "/_tmp_")) << waits[1];
     EXPECT_TRUE(waits[1].ends_with("/c.wrl " + folder + "/c20.wrl -rzv ... wait")) << waits[1];
-    EXPECT_EQ(waits[2], "gzip -f " + folder + "/c20.wrl ... wait");
+    EXPECT_EQ(waits[2],
+              "gzip -c " + folder + "/c20.wrl > " + folder + "/c20.wrl.gz ... wait");
 }
 
 // main.wrl inlines mid.wrl, which inlines leaf.wrl: the converted world

@@ -102,6 +102,39 @@ TEST_F(KinemationConversionTest, MotionFileThatIsNoPlainFileIsNotOpened) {
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
+// The input names its motion file, so only a file in the input's folder or
+// below it is read: neither a name leading out nor a link leading out
+// reaches another file of the machine (such as /proc/kmsg, which would keep
+// the run waiting forever).
+TEST_F(KinemationConversionTest, MotionFileOutsideTheInputsFolderIsNotRead) {
+    const std::string figure = e2e::readAll(folder_ / "in.wrl");
+    fs::create_directories(folder_ / "world" / "below");
+    fs::copy_file(kFixtures / "walker.mtn", folder_ / "walker.mtn");
+    fs::copy_file(kFixtures / "walker.mtn", folder_ / "world" / "below" / "walker.mtn");
+    fs::create_symlink("../walker.mtn", folder_ / "world" / "link.mtn");
+    const struct {
+        std::string named;
+        int status;
+    } cases[] = {
+        {"../walker.mtn", 1},
+        {(folder_ / "walker.mtn").string(), 1},
+        {"link.mtn", 1},
+        {"/proc/kmsg", 1},
+        {"below/walker.mtn", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::string model = figure;
+        model.replace(model.find("string \"walker.mtn\""), 19, "string \"" + c.named + "\"");
+        std::ofstream(folder_ / "world" / "in.wrl", std::ios::binary | std::ios::trunc) << model;
+        const e2e::RunResult run =
+            e2e::runProgram(e2e::kQuillet, folder_ / "world", {"in.wrl", "out.wrl"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(fs::exists(folder_ / "world" / "out.wrl"), c.status == 0);
+        fs::remove(folder_ / "world" / "out.wrl");
+    }
+}
+
 struct Corruption {
     const char* name;
     std::string from; // text of the good motion file replaced ...

@@ -6,6 +6,10 @@
 // model's own objects.
 #include "kinemation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -412,6 +416,41 @@ struct MotionFile {
     }
 };
 
+// The input names its motion file, so only a regular file in the input's
+// folder or below it is read: /proc/kmsg, a pipe or a device would keep the
+// reading waiting forever, and nothing else of the machine is the input's to
+// read. Opened without waiting, then looked at as opened, so that what is
+// read is what was checked.
+std::FILE* openMotionFile(const std::string& local) {
+    namespace fs = std::filesystem;
+    KrWorld* world = krGetCurrentWorld();
+    const char* input =
+        world != nullptr && world->mainEntry != nullptr ? krGetLocalFile(world->mainEntry) : nullptr;
+    std::error_code error;
+    const fs::path folder =
+        input != nullptr ? fs::weakly_canonical(fs::path(input).parent_path(), error) : fs::path();
+    const fs::path file = fs::weakly_canonical(local, error);
+    const fs::path below = file.lexically_relative(folder);
+    if (error || folder.empty() || below.empty() || *below.begin() == "..") {
+        errno = 0;
+        return nullptr;
+    }
+    const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(descriptor, F_SETFL, O_RDONLY) != 0) {
+        close(descriptor);
+        errno = 0;
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(descriptor, "rb");
+    if (stream == nullptr)
+        close(descriptor);
+    return stream;
+}
+
 void skipRestOfLine(std::FILE* stream) {
     for (int c; (c = std::getc(stream)) != EOF && c != '\n';) {
     }
@@ -433,17 +472,13 @@ int readMotion(const char* motionUrl, KrKinBody* body) {
     if (!localMotionFile(motionUrl, &local))
         return -1;
     MotionFile file;
-    // Only a plain file: a pipe would keep the reading waiting for a writer,
-    // a device could feed it without end.
-    std::error_code unknown;
-    int reason = 0;
-    if (std::filesystem::is_regular_file(local, unknown)) {
-        file.stream = std::fopen(local.c_str(), "rb");
-        reason = errno;
-    }
+    errno = 0;
+    file.stream = openMotionFile(local);
+    const int reason = file.stream == nullptr ? errno : 0;
     if (file.stream == nullptr) {
         krError("Kinemation motion file '%s' cannot be opened: %s.", local.c_str(),
-                reason != 0 ? std::strerror(reason) : "it is no plain file");
+                reason != 0 ? std::strerror(reason)
+                            : "it is no plain file in the input's folder or below it");
         return -1;
     }
     krInitTokenizer();
