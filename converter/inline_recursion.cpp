@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "interruption.h"
 #include "options.h"
 #include "paths.h"
-#include "interruption.h"
 #include "process_runner.h"
 #include "run_ledger.h"
 #include "url_list.h"
@@ -192,7 +192,8 @@ bool unpackEntry(const VpUrlList& entry, const KrCommand& expand) {
 bool compressEntry(const VpUrlList& entry) {
     const KrCommand command = krPF1to2dumpMkCompress(entry);
     const std::string packed = finalFile(entry);
-    std::string temporary = fs::path(packed).parent_path() / ("." + fs::path(packed).filename().string() + ".XXXXXX");
+    std::string temporary =
+        fs::path(packed).parent_path() / ("." + fs::path(packed).filename().string() + ".XXXXXX");
     const int made = mkostemp(temporary.data(), O_CLOEXEC);
     if (made < 0) {
         krPFdumpError("%s: %s", temporary.c_str(), std::strerror(errno));

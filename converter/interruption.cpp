@@ -42,8 +42,10 @@ void installHandler() {
     for (int signalNumber : {SIGINT, SIGTERM}) {
         struct sigaction previous {};
         // A signal the run was started to ignore (nohup, a background job)
-        // stays ignored.
-        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        // stays ignored, and one that the program around the converter
+        // handles (a fuzzer) stays with it.
+        if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL ||
+            (previous.sa_flags & SA_SIGINFO) != 0)
             continue;
         struct sigaction action {};
         action.sa_handler = removeAndStop;

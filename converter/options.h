@@ -25,8 +25,8 @@ struct KrConverterOptions {
     const char* srcDirOption = nullptr; // -SDIR
     const char* dstDirOption = nullptr; // -DDIR
     std::optional<std::string> mainFile;
-    std::string inputFile;  // absolute, as given on the command line
-    std::string outputFile; // absolute; empty for standard output
+    std::string inputFile;     // absolute, as given on the command line
+    std::string outputFile;    // absolute; empty for standard output
     int ledgerDescriptor = -1; // -LEDGER: the run ledger handed down by a parent run
     // The source files of the runs that led to this one, the top run's first
     // and this run's own last: an inline naming one of them is a cycle.

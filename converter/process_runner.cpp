@@ -127,8 +127,8 @@ bool spawnIntoFile(const std::string& program, const std::vector<std::string>& w
         argv.push_back(nullptr);
         std::fflush(stdout);
         std::fflush(stderr);
-        const int started = posix_spawnp(&child, program.c_str(), actions.get(), nullptr,
-                                         argv.data(), environ);
+        const int started =
+            posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ);
         if (started != 0) {
             krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
             return false;

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <filesystem>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "interruption.h"
@@ -144,7 +144,8 @@ std::optional<RunFolders> runFolders() {
     RunFolders folders;
     folders.sourceFolder = fs::weakly_canonical(fs::path(source).parent_path(), error);
     if (!error)
-        folders.outputFolder = fs::weakly_canonical(fs::path(options.outputFile).parent_path(), error);
+        folders.outputFolder =
+            fs::weakly_canonical(fs::path(options.outputFile).parent_path(), error);
     if (!error)
         folders.sourceRoot = fs::canonical(*options.srcDir, error).native();
     if (!error)

@@ -32,8 +32,15 @@ Placement placementOf(const char* target, std::string& whyNot) {
     struct stat status;
     if (lstat(target, &status) != 0)
         return Placement::Replace;
-    if (S_ISREG(status.st_mode))
+    if (S_ISREG(status.st_mode)) {
+        // A file its owner made read-only stays as it is, as an open for
+        // writing would leave it.
+        if (access(target, W_OK) != 0) {
+            whyNot = std::strerror(errno);
+            return Placement::Refused;
+        }
         return Placement::Replace;
+    }
     if (S_ISLNK(status.st_mode) &&
         (stat(target, &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
         whyNot = "it is a symbolic link, and no output is written through one";

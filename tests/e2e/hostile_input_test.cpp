@@ -104,9 +104,8 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
          "VRML file: {in}\n"
          "Error: This VRML 1.0 file holds no node that can be converted: every node in it is "
          "unsupported or ignored.\n"},
-        {"too_deep.wrl",
-         "KrError: krPFreadNode: line 514: nodes nested deeper than 512 levels.\n"
-         "VRML file: {in}\n"},
+        {"too_deep.wrl", "KrError: krPFreadNode: line 514: nodes nested deeper than 512 levels.\n"
+                         "VRML file: {in}\n"},
     };
     for (const RefusedFile& c : cases) {
         SCOPED_TRACE(c.input);
@@ -207,7 +206,8 @@ TEST_F(HostileInputTest, NestingIsReadUpToTheLevelsTheMessageNames) {
     const RunResult refused = run({"in.wrl", "out.wrl"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "KrError: krPFreadNode: line 2: nodes nested deeper than 512 levels.\n"
-                           "VRML file: " + (folder_ / "in.wrl").string() + "\n");
+                           "VRML file: " +
+                               (folder_ / "in.wrl").string() + "\n");
 }
 
 struct WriteFailure {

@@ -258,7 +258,8 @@ TEST_F(InlineConversionTest, SymbolicLinksNeverLeadAConversionOutside) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Warning: Inline \"link/victim.wrl\" lies outside the destination folder: "
                        "not converted.\n"
-                       "Error: cannot open '" + fs::canonical(work_).string() +
+                       "Error: cannot open '" +
+                           fs::canonical(work_).string() +
                            "/b20.wrl': it is a symbolic link, and no output is written through "
                            "one.\n");
     EXPECT_NE(readAll(work_ / "out.wrl").find("url \"link/victim.wrl\""), std::string::npos);
@@ -337,10 +338,9 @@ TEST_F(InlineConversionTest, PackedInlineThatUnpacksWithoutBoundIsRefused) {
     EXPECT_EQ(run.err, "Error: '" + fs::canonical(work_).string() +
                            "/bomb.wrl.gz' unpacks to more than 16777216 bytes (64 times its size, "
                            "at least 16 MB and at most 1 GB): not converted.\n");
-    EXPECT_EQ(everything(),
-              (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl",
-                                        "x/y/work/bomb.wrl.gz", "x/y/work/out",
-                                        "x/y/work/out/a.wrl"}));
+    EXPECT_EQ(everything(), (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl",
+                                                      "x/y/work/bomb.wrl.gz", "x/y/work/out",
+                                                      "x/y/work/out/a.wrl"}));
 }
 
 TEST_F(InlineConversionTest, CycleOfInlinesEnds) {
@@ -380,8 +380,7 @@ TEST_F(InlineConversionTest, VerboseShowsEachCommandOnceWithoutTheHandedDownFold
     EXPECT_TRUE(waits[0].ends_with("/c.wrl ... wait")) << waits[0];
     EXPECT_TRUE(waits[1].starts_with("quillet " + folder + "/_tmp_")) << waits[1];
     EXPECT_TRUE(waits[1].ends_with("/c.wrl " + folder + "/c20.wrl -rzv ... wait")) << waits[1];
-    EXPECT_EQ(waits[2],
-              "gzip -c " + folder + "/c20.wrl > " + folder + "/c20.wrl.gz ... wait");
+    EXPECT_EQ(waits[2], "gzip -c " + folder + "/c20.wrl > " + folder + "/c20.wrl.gz ... wait");
 }
 
 // main.wrl inlines mid.wrl, which inlines leaf.wrl: the converted world

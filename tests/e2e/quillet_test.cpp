@@ -189,19 +189,17 @@ TEST_F(QuilletTest, OutputThatIsTheInputIsRefused) {
         const char* output;
         std::string named;
     } cases[] = {
-        {"in.wrl", where + "/in.wrl"},
-        {"./in.wrl", where + "/in.wrl"},
-        {"sub/../in.wrl", where + "/in.wrl"},
-        {"sub/link.wrl", where + "/sub/link.wrl"},
+        {"in.wrl", where + "/in.wrl"},        {"./in.wrl", where + "/in.wrl"},
+        {"sub/../in.wrl", where + "/in.wrl"}, {"sub/link.wrl", where + "/sub/link.wrl"},
         {"hard.wrl", where + "/hard.wrl"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
         const RunResult run = runQuillet(folder_, {"in.wrl", c.output});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err,
-                  "Error: the output '" + c.named + "' is the input file itself: it is not "
-                  "overwritten.\n");
+        EXPECT_EQ(run.err, "Error: the output '" + c.named +
+                               "' is the input file itself: it is not "
+                               "overwritten.\n");
         EXPECT_EQ(readAll(folder_ / "in.wrl"), source);
     }
 }
