@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -304,6 +304,8 @@ TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile)
                 break;
             for (const std::string& entry : entries())
                 writing = writing || entry.starts_with(".out.wrl.");
+            if (!writing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(writing) << "the conversion ended before it could be interrupted";
         kill(started.pid, signalNumber);
