@@ -103,6 +103,10 @@ int convVRML(KrWorld* world, const char* inputName, const char* outputName) {
         krNotice("convVRML: no input file is given.");
         return -1;
     }
+    if (const std::optional<std::string> reason = unreadableInput(inputName)) {
+        krPFdumpError("%s", reason->c_str());
+        return -1;
+    }
     KrUrlHash* entry = krWwwLoadFile(inputName, krUrlParentAbsolute());
     if (!entry) {
         krNotice("convVRML: krWwwLoadFile( ) failed.");
@@ -163,10 +167,6 @@ int failedRun(int status) {
 int convertFiles(const KrCommandLineFiles& files) {
     const char* input = files.input.c_str();
     const char* output = files.output.empty() ? nullptr : files.output.c_str();
-    if (const std::optional<std::string> reason = unreadableInput(files.input)) {
-        krPFdumpError("%s", reason->c_str());
-        return failedRun(1);
-    }
     if (output && isTheInput(files.input, files.output)) {
         krPFdumpError("the output '%s' is the input file itself: it is not overwritten.", output);
         return failedRun(1);
@@ -210,7 +210,9 @@ int runConverter(int argc, char** argv) {
         reserve.reset();
         krPFdumpError("out of memory while converting '%s'.", files.input.c_str());
         return failedRun(1);
-    } catch (const KrFatalExit& exit) {
-        return failedRun(exit.status);
+    } catch (const KrFatalExit&) {
+        // Reported already; whatever the report's own status, the file could
+        // not be converted.
+        return failedRun(1);
     }
 }
