@@ -167,6 +167,11 @@ int failedRun(int status) {
 int convertFiles(const KrCommandLineFiles& files) {
     const char* input = files.input.c_str();
     const char* output = files.output.empty() ? nullptr : files.output.c_str();
+    // Checked before start-up too, which would leave a warning of its own.
+    if (const std::optional<std::string> reason = unreadableInput(files.input)) {
+        krPFdumpError("%s", reason->c_str());
+        return failedRun(1);
+    }
     if (output && isTheInput(files.input, files.output)) {
         krPFdumpError("the output '%s' is the input file itself: it is not overwritten.", output);
         return failedRun(1);

@@ -99,13 +99,15 @@ std::FILE* openOutputFile(const char* target, std::string& whyNot) {
         break;
     }
     pending.temporary = temporaryPattern(target);
+    // Known to the interruption before the file exists: no moment is left in
+    // which an interruption would leave it behind.
+    removeOnInterruption(pending.temporary.c_str());
     const int descriptor = mkostemp(pending.temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         whyNot = std::strerror(errno);
-        pending.temporary.clear();
+        forgetPending();
         return nullptr;
     }
-    removeOnInterruption(pending.temporary.c_str());
     // Without these permissions the file stays its owner's alone: still sound.
     (void)fchmod(descriptor, modeFor(target));
     std::FILE* stream = fdopen(descriptor, "wb");

@@ -281,7 +281,7 @@ TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile)
     {
         std::ofstream input(folder_ / "in.wrl");
         input << "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
-        constexpr int kPoints = 300000;
+        constexpr int kPoints = 600000;
         for (int i = 0; i < kPoints; ++i)
             input << i << " 0 " << i % 7 << ",\n";
         input << "] } IndexedFaceSet { coordIndex [\n";

@@ -424,9 +424,8 @@ struct MotionFile {
 std::FILE* openMotionFile(const std::string& local) {
     namespace fs = std::filesystem;
     KrWorld* world = krGetCurrentWorld();
-    const char* input = world != nullptr && world->mainEntry != nullptr
-                            ? krGetLocalFile(world->mainEntry)
-                            : nullptr;
+    const char* input =
+        world != nullptr && world->mainEntry != nullptr ? krGetUrl(world->mainEntry) : nullptr;
     std::error_code error;
     const fs::path folder =
         input != nullptr ? fs::weakly_canonical(fs::path(input).parent_path(), error) : fs::path();
