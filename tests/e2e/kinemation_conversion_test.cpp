@@ -98,7 +98,7 @@ TEST_F(KinemationConversionTest, MotionFileThatIsNoPlainFileIsNotOpened) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "KrError: Kinemation motion file '" + (folder_ / "walker.mtn").string() +
-                  "' cannot be opened: it is no plain file.\n");
+                  "' cannot be opened: it is no plain file in the input's folder or below it.\n");
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
