@@ -29,7 +29,7 @@ void startLikeNewProcess() {
     krResetFlags();
     krPFclearVRMLVersionType();
     krPF1to2dumpInitLive3D();
-    krPF1to2SetOnFieldDirectionalLight(0);
+    krPF1to2dumpClearBackgroundNotice();
     krPFdumpDeleteUseList();
 }
 

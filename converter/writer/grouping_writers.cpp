@@ -8,11 +8,13 @@
 #include "base/node_types.h"
 #include "extension_blocks.h"
 #include "field_printing.h"
+#include "light_camera_writers.h"
 #include "host/links.h"
 #include "host/url_cache.h"
 #include "output.h"
 #include "scene/extension.h"
 #include "scene/object.h"
+#include "scene/transform.h"
 #include "scene/world.h"
 #include "url_list.h"
 #include "writer.h"
@@ -22,6 +24,7 @@ namespace {
 
 // The parser's mark on every object it made for a USE record.
 constexpr int kUseMark = 2;
+constexpr int kVrml1Version = 2;
 
 // DEF names whose node wrote nothing and got an empty Group in its place.
 std::unordered_set<std::string> placeholderNames;
@@ -96,11 +99,40 @@ void openSeparatorTransform(int bits, const double translation[3], const double 
     openBlock("children [");
 }
 
+// The DirectionalLights inside the group and the groups it passes lights on
+// from, each turned by the transforms from its group to the place written.
+int writePassedLights(KrObj* group, const KrRotateTrans& toPlace) {
+    KrRotateTrans groupToPlace;
+    krRTMult(toPlace, krGFgetLocalRT(group), groupToPlace);
+    for (const KrChildList* cell = group->firstChild; cell != nullptr; cell = cell->next) {
+        KrObj* child = cell->obj;
+        int result = 0;
+        if (child->head.vrmlType == krGEDirectionalLight && child->head.carriedWord != kUseMark)
+            result = writeTurnedDirectionalLight(child, groupToPlace);
+        else if (passesLightsOn(child))
+            result = writePassedLights(child, groupToPlace);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+// Whether a DirectionalLight stands in the object's group, or in a group
+// inside it that passes its lights on.
+bool holdsPassedLight(const KrObj* group) {
+    for (const KrChildList* cell = group->firstChild; cell != nullptr; cell = cell->next)
+        if (cell->obj->head.vrmlType == krGEDirectionalLight ||
+            (passesLightsOn(cell->obj) && holdsPassedLight(cell->obj)))
+            return true;
+    return false;
+}
+
 // A Separator adds nothing of its own when no name, no place at the top, no
-// comment block and no mix of kinds among its children needs it.
+// comment block, no mix of kinds among its children and no light that must
+// stay inside it needs it.
 bool isFlattened(KrObj* object) {
     if (krPFdumpIsDefNameKrObj(object) != 0 || object->parent == nullptr ||
-        writesExtensionBlocks(object))
+        writesExtensionBlocks(object) || holdsPassedLight(object))
         return false;
     int children = 0;
     bool allSeparators = true;
@@ -109,6 +141,25 @@ bool isFlattened(KrObj* object) {
         allSeparators = allSeparators && cell->obj->head.vrmlType == krGESeparator;
     }
     return children < 2 || allSeparators;
+}
+
+// Nothing is left to write inside a group that passes its lights on when
+// they are all it holds.
+bool holdsOnlyPassedLights(const KrObj* group) {
+    if (!passesLightsOn(group))
+        return false;
+    for (const KrChildList* cell = group->firstChild; cell != nullptr; cell = cell->next) {
+        const KrObj* child = cell->obj;
+        const bool passedLight =
+            child->head.vrmlType == krGEDirectionalLight && child->head.carriedWord != kUseMark;
+        if (!passedLight && !holdsOnlyPassedLights(child))
+            return false;
+    }
+    return true;
+}
+
+bool writesNoChild(const KrObj* group) {
+    return group->firstChild == nullptr || holdsOnlyPassedLights(group);
 }
 
 // One value alone on the line; more values five to a line, the first line
@@ -172,7 +223,7 @@ bool isZero(const KrSFVec3f& value) {
 } // namespace
 
 int krPF1to2dumpSeparator(KrObj* object) {
-    if (object->firstChild == nullptr) {
+    if (writesNoChild(object)) {
         writeDefPlaceholders(object);
         return 0;
     }
@@ -197,7 +248,7 @@ int krPF1to2dumpSeparator(KrObj* object) {
 }
 
 int krPF1to2dumpGroup(KrObj* object) {
-    if (object->firstChild == nullptr) {
+    if (writesNoChild(object)) {
         writeDefPlaceholders(object);
         return 0;
     }
@@ -341,6 +392,19 @@ int krPF1to2dumpUSE(KrObj* object) {
         if (UseListEntry* entry = krPFdumpSearchUseList(name))
             entry->written = 1;
     return result;
+}
+
+bool passesLightsOn(const KrObj* object) {
+    return object != nullptr && object->head.vrmlVersion == kVrml1Version &&
+           (object->head.vrmlType == krGEGroup || object->head.vrmlType == krGETransformSeparator);
+}
+
+int writeLightsLeavingGroup(KrObj* object) {
+    if (!passesLightsOn(object) || passesLightsOn(object->parent))
+        return 0;
+    KrRotateTrans toPlace;
+    krRTIdentity(toPlace);
+    return writePassedLights(object, toPlace);
 }
 
 void writeDefPlaceholders(const KrObj* object) {

@@ -17,6 +17,15 @@ int krPF1to2dumpWWWInline(KrObj* object);
 // "USE name", or a Shape sharing the geometry of a DEF'd shape.
 int krPF1to2dumpUSE(KrObj* object);
 
+// A VRML 1.0 Group or TransformSeparator keeps no lights to itself: a
+// DirectionalLight in it lights what follows up to the end of the nearest
+// group that does. VRML 2.0 lets such a light light only its own group, so
+// it is written beside the outermost of those groups, before it.
+bool passesLightsOn(const KrObj* object);
+// The DirectionalLights that leave the object when it is the outermost group
+// passing them on; nothing for any other object. 0 or the first failure.
+int writeLightsLeavingGroup(KrObj* object);
+
 // For an object that writes nothing, "DEF name Group {}" for its DEF name and
 // those of its descendants that a USE names, so no USE is left dangling.
 void writeDefPlaceholders(const KrObj* object);

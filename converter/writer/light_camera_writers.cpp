@@ -1,13 +1,17 @@
 #include "light_camera_writers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/matrix_reduce.h"
 #include "base/node_types.h"
 #include "base/rotate_trans.h"
+#include "scene/bounding_cube.h"
+#include "scene/world.h"
 #include "extension_blocks.h"
 #include "field_printing.h"
 #include "field_width.h"
+#include "grouping_writers.h"
 #include "nodes/camera.h"
 #include "output.h"
 #include "scene/leaf.h"
@@ -29,6 +33,8 @@ constexpr double kSpotCutOffAngle = 0.785398;
 constexpr KrSFVec3f kViewpointPosition = {0, 0, 10};
 constexpr KrSFRotation kNoRotation = {0, 0, 1, 0};
 constexpr double kFieldOfView = 0.785398;
+constexpr double kDefaultRadius = 100;
+constexpr double kRadiusMargin = 1.01;
 
 // Below this a value taken out of a product of transforms is rounding noise
 // of what was exactly 0, 1 or -1.
@@ -146,6 +152,66 @@ template <typename Light> LightBasics basicsOf(const Light* light) {
     return {light->on, light->intensity, light->color};
 }
 
+// --- How far a light reaches -----------------------------------------------------------
+
+// The box around every object of the world, in world coordinates, taken
+// once per conversion: each light asks for it.
+struct WorldExtent {
+    const KrWorld* world = nullptr;
+    bool hasBox = false;
+    double min[3] = {0, 0, 0};
+    double max[3] = {0, 0, 0};
+};
+WorldExtent worldExtent;
+
+const WorldExtent& extentOf(const KrWorld* world) {
+    if (worldExtent.world == world)
+        return worldExtent;
+    worldExtent = WorldExtent{world};
+    krTopObjList* cursor = world != nullptr ? world->topObjects : nullptr;
+    while (KrObj* object = krTraverseTopObj(&cursor)) {
+        if (object == world->person)
+            continue;
+        const boundingCube* box = krGetBoundingCube(object);
+        if (box == nullptr)
+            continue;
+        for (int axis = 0; axis < 3; ++axis) {
+            const bool first = !worldExtent.hasBox;
+            worldExtent.min[axis] = first ? box->p_local_min[axis]
+                                          : std::min(worldExtent.min[axis], box->p_local_min[axis]);
+            worldExtent.max[axis] = first ? box->p_local_max[axis]
+                                          : std::max(worldExtent.max[axis], box->p_local_max[axis]);
+        }
+        worldExtent.hasBox = true;
+    }
+    return worldExtent;
+}
+
+// A VRML 1.0 point or spot light lights everything, a VRML 2.0 one only
+// what lies within its radius, 100 unless written. The radius that reaches
+// the farthest corner of the world, measured in the light's own units (its
+// transforms may scale); 0 when the default reaches everything.
+double radiusReachingTheWorld(KrObj* object) {
+    const WorldExtent& extent = extentOf(object->head.world);
+    if (!extent.hasBox)
+        return 0;
+    KrRotateTrans toLight;
+    krRTInverse(krGFgetWorldRT(object), toLight);
+    double farthest = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const KrVec3 point{corner & 1 ? extent.max[0] : extent.min[0],
+                           corner & 2 ? extent.max[1] : extent.min[1],
+                           corner & 4 ? extent.max[2] : extent.min[2]};
+        KrVec3 seen;
+        krMultTransRT(toLight, point, seen);
+        farthest = std::max(farthest, std::sqrt(seen.x * seen.x + seen.y * seen.y + seen.z * seen.z));
+    }
+    // A margin keeps the farthest corner inside once the value is printed
+    // with six digits.
+    const double radius = farthest * kRadiusMargin;
+    return std::isfinite(radius) && radius > kDefaultRadius ? radius : 0;
+}
+
 template <typename Light> const Light* firstLeafAs(const KrObj* object, int leafType) {
     const KrLeaf* leaf = object->firstLeaf;
     return leaf != nullptr && leaf->leafType == leafType ? reinterpret_cast<const Light*>(leaf)
@@ -158,14 +224,16 @@ template <typename Light> const Light* firstLeafAs(const KrObj* object, int leaf
 
 // VRML 2.0 lets a DirectionalLight light only the children of its own group,
 // so a Transform of its own would leave it lighting nothing: the transforms
-// before it turn its direction instead.
-int krPF1to2dumpDirectionalLight(KrObj* object) {
+// before it, and those of the groups it is written outside of, turn its
+// direction instead.
+int writeTurnedDirectionalLight(KrObj* object, const KrRotateTrans& outer) {
     if (krPF1to2dumpIsLeaf(object) == 0)
         return 0;
     const auto* light = firstLeafAs<KrDirectionalLight>(object, krDirectionalLightLeaf);
     if (light == nullptr)
         return 0;
-    const KrRotateTrans before = transformBefore(object, directionPlacement(light->direction));
+    KrRotateTrans before;
+    krRTMult(outer, transformBefore(object, directionPlacement(light->direction)), before);
     KrSFVec3f direction;
     krMultTransRotate(before.m, vectorOf(light->direction), direction);
     direction = {withoutNoise(direction.x), withoutNoise(direction.y), withoutNoise(direction.z)};
@@ -189,6 +257,16 @@ int krPF1to2dumpDirectionalLight(KrObj* object) {
     return 0;
 }
 
+int krPF1to2dumpDirectionalLight(KrObj* object) {
+    // A light inside a group that keeps no lights to itself stands beside
+    // that group, where the group's own writing put it.
+    if (passesLightsOn(object->parent))
+        return 0;
+    KrRotateTrans unmoved;
+    krRTIdentity(unmoved);
+    return writeTurnedDirectionalLight(object, unmoved);
+}
+
 int krPF1to2dumpPointLight(KrObj* object) {
     if (krPF1to2dumpIsLeaf(object) == 0)
         return 0;
@@ -209,19 +287,24 @@ int krPF1to2dumpPointLight(KrObj* object) {
     const KrSFVec3f attenuation = vectorOf(light->attenuation);
     const bool writesLocation = !krPF1to2dumpIsSFVec3f(&location, &kLightLocation);
     const bool writesAttenuation = !krPF1to2dumpIsSFVec3f(&attenuation, &kNoAttenuation);
+    const double radius = radiusReachingTheWorld(object);
+    const bool writesRadius = radius != 0;
     writeNode(object, krVRMLType2Str(object->head.vrmlType),
-              basics.atDefaults() && !writesLocation && !writesAttenuation, [&] {
+              basics.atDefaults() && !writesLocation && !writesAttenuation && !writesRadius, [&] {
                   const int width = widestWrittenName({{basics.writesOn(), "on"},
                                                        {basics.writesIntensity(), "intensity"},
                                                        {basics.writesColor(), "color"},
                                                        {writesLocation, "location"},
-                                                       {writesAttenuation, "attenuation"}});
+                                                       {writesAttenuation, "attenuation"},
+                                                       {writesRadius, "radius"}});
                   basics.write(width);
                   if (writesLocation)
                       krPF1to2dumpSFVec3f(&location, krPF1to2dumpGetFieldName("location", width));
                   if (writesAttenuation)
                       krPF1to2dumpSFVec3f(&attenuation,
                                           krPF1to2dumpGetFieldName("attenuation", width));
+                  if (writesRadius)
+                      krPF1to2dumpSFFloat(radius, krPF1to2dumpGetFieldName("radius", width));
               });
     return krPF1to2dumpTransformNodeE(&transformState);
 }
@@ -248,9 +331,12 @@ int krPF1to2dumpSpotLight(KrObj* object) {
     const bool writesDirection = !krPF1to2dumpIsSFVec3f(&direction, &kLightDirection);
     const bool writesCutOff = light->cutOffAngle != kSpotCutOffAngle;
     const bool writesAttenuation = !krPF1to2dumpIsSFVec3f(&attenuation, &kNoAttenuation);
+    const double radius = radiusReachingTheWorld(object);
+    const bool writesRadius = radius != 0;
     // A dropOffRate has no VRML 2.0 field; it only keeps the node open.
     const bool empty = basics.atDefaults() && !writesLocation && !writesDirection &&
-                       !writesCutOff && !writesAttenuation && light->dropOffRate == 0.0;
+                       !writesCutOff && !writesAttenuation && !writesRadius &&
+                       light->dropOffRate == 0.0;
     writeNode(object, krVRMLType2Str(object->head.vrmlType), empty, [&] {
         const int width = widestWrittenName({{basics.writesOn(), "on"},
                                              {basics.writesIntensity(), "intensity"},
@@ -258,7 +344,8 @@ int krPF1to2dumpSpotLight(KrObj* object) {
                                              {writesLocation, "location"},
                                              {writesDirection, "direction"},
                                              {writesCutOff, "cutOffAngle"},
-                                             {writesAttenuation, "attenuation"}});
+                                             {writesAttenuation, "attenuation"},
+                                             {writesRadius, "radius"}});
         basics.write(width);
         if (writesLocation)
             krPF1to2dumpSFVec3f(&location, krPF1to2dumpGetFieldName("location", width));
@@ -269,6 +356,8 @@ int krPF1to2dumpSpotLight(KrObj* object) {
                                 krPF1to2dumpGetFieldName("cutOffAngle", width));
         if (writesAttenuation)
             krPF1to2dumpSFVec3f(&attenuation, krPF1to2dumpGetFieldName("attenuation", width));
+        if (writesRadius)
+            krPF1to2dumpSFFloat(radius, krPF1to2dumpGetFieldName("radius", width));
     });
     return krPF1to2dumpTransformNodeE(&transformState);
 }
@@ -344,6 +433,10 @@ int writeCamera(KrObj* object) {
 }
 
 } // namespace
+
+void forgetWorldExtent() {
+    worldExtent = WorldExtent{};
+}
 
 int krPF1to2dumpOrthographicCamera(KrObj* object) {
     return writeCamera(object);

@@ -8,10 +8,19 @@
 // the extension blocks or of the Transform wrapper.
 #pragma once
 
+#include "base/rotate_trans.h"
+
 struct KrObj;
 
 int krPF1to2dumpDirectionalLight(KrObj* object);
+// The DirectionalLight with outer applied after the transforms before it:
+// for a light written outside the groups it stood in.
+int writeTurnedDirectionalLight(KrObj* object, const KrRotateTrans& outer);
 int krPF1to2dumpPointLight(KrObj* object);
 int krPF1to2dumpSpotLight(KrObj* object);
 int krPF1to2dumpOrthographicCamera(KrObj* object);
 int krPF1to2dumpPerspectiveCamera(KrObj* object);
+
+// The point and spot lights measure the world once per conversion; the
+// measure is dropped when the conversion ends.
+void forgetWorldExtent();

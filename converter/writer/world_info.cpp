@@ -11,6 +11,7 @@
 #include "host/url_cache.h"
 #include "output.h"
 #include "scene/world.h"
+#include "writer.h"
 #include "writer_notices.h"
 
 namespace {
@@ -94,8 +95,14 @@ int widest(std::initializer_list<std::pair<bool, const char*>> names) {
     return width;
 }
 
-void writeBackground(const KrWorld* world) {
-    const KrBackground& background = world->background;
+bool isOneBlack(const KrMFColor& colors) {
+    return colors.count == 1 && colors.array[0].r == 0 && colors.array[0].g == 0 &&
+           colors.array[0].b == 0;
+}
+
+// The Background that Info settings give: a sky colour and one image, which
+// stands in front.
+void writeSettingsBackground(const KrBackground& background) {
     const KrMFColor& sky = background.skyColor;
     bool hasSky = sky.count > 0;
     bool skyWritten =
@@ -116,6 +123,63 @@ void writeBackground(const KrWorld* world) {
     krPF1to2dump("}");
 }
 
+// A Background node of the file: every field it holds under its own name,
+// turned by the rotation in force where it stood, as VRML 2.0 turns a
+// Background by the transforms above it.
+void writeBackgroundNode(const KrBackground& background, const KrSFRotation& rotation) {
+    struct Urls {
+        const char* name;
+        const KrMFUrlHash& list;
+    };
+    const Urls urls[] = {{"frontUrl", background.frontUrl}, {"backUrl", background.backUrl},
+                         {"leftUrl", background.leftUrl},   {"rightUrl", background.rightUrl},
+                         {"topUrl", background.topUrl},     {"bottomUrl", background.bottomUrl}};
+    const bool sky = !isOneBlack(background.skyColor) && background.skyColor.count > 0;
+    const bool skyAngle = background.skyAngle.count > 0;
+    const bool ground = background.groundColor.count > 0;
+    const bool groundAngle = background.groundAngle.count > 0;
+    bool anyUrl = false;
+    int width = widest({{sky, "skyColor"},
+                        {skyAngle, "skyAngle"},
+                        {ground, "groundColor"},
+                        {groundAngle, "groundAngle"}});
+    for (const Urls& url : urls) {
+        anyUrl = anyUrl || url.list.count > 0;
+        width = std::max(width, widest({{url.list.count > 0, url.name}}));
+    }
+    if (!sky && !skyAngle && !ground && !groundAngle && !anyUrl)
+        return;
+    int transformState = 0;
+    const double noMove[3] = {0, 0, 0}, noScale[3] = {1, 1, 1};
+    const double turn[4] = {rotation.x, rotation.y, rotation.z, rotation.angle};
+    openTransformWrapper(noMove, turn, noScale, &transformState);
+    krPF1to2dump("Background {");
+    krPF1to2dumpIncIndent();
+    if (sky)
+        krPF1to2dumpMFColor(&background.skyColor, krPF1to2dumpGetFieldName("skyColor", width));
+    if (skyAngle)
+        krPF1to2dumpMFFloat(&background.skyAngle, krPF1to2dumpGetFieldName("skyAngle", width));
+    if (ground)
+        krPF1to2dumpMFColor(&background.groundColor,
+                            krPF1to2dumpGetFieldName("groundColor", width));
+    if (groundAngle)
+        krPF1to2dumpMFFloat(&background.groundAngle,
+                            krPF1to2dumpGetFieldName("groundAngle", width));
+    for (const Urls& url : urls)
+        if (url.list.count > 0)
+            krPF1to2dumpMFString(&url.list.urls, krPF1to2dumpGetFieldName(url.name, width));
+    krPF1to2dumpDecIndent();
+    krPF1to2dump("}");
+    krPF1to2dumpTransformNodeE(&transformState);
+}
+
+void writeBackground(const KrWorld* world) {
+    if (const BackgroundNotice& notice = writerBackgroundNotice(); notice.fromNode)
+        writeBackgroundNode(world->background, notice.rotation);
+    else
+        writeSettingsBackground(world->background);
+}
+
 bool isDefaultAvatarSize(const KrMFFloat& size) {
     return size.count == 3 && size.array[0] == 0.25 && size.array[1] == 1.6 &&
            size.array[2] == 0.75;
@@ -133,7 +197,11 @@ bool isDefaultNavigationType(const KrMFString& type) {
 
 void writeNavigationInfo(KrWorld* world) {
     KrNavigationInfo& info = world->navigationInfo;
-    info.headlight = writerHeadlightValue();
+    // VRML 1.0 has no headlight of its own to give: viewers light such a
+    // world with the headlight on, whatever lights it holds, unless the
+    // file's own NavigationInfo says otherwise.
+    if (info.traversedCount == 0)
+        info.headlight = 1;
     bool avatarSize = info.avatarSize.count > 0 && !isDefaultAvatarSize(info.avatarSize);
     bool type = info.type.count > 0 && !isDefaultNavigationType(info.type);
     bool headlight = info.headlight != 1;

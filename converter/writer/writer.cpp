@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/node_types.h"
 #include "face_set_writer.h"
@@ -18,6 +21,7 @@
 #include "sound_writer.h"
 #include "spin_group_writer.h"
 #include "world_info.h"
+#include "writer_notices.h"
 
 namespace {
 
@@ -198,6 +202,36 @@ NodeWriter writerOf(int vrmlType) {
     return nullptr;
 }
 
+// A USE written as a copy of its definition must not name its nodes again:
+// a later USE of a name means the definition, not the copy. The names stay
+// off the copy's objects while it is written. A USE inside the copy keeps
+// its name, which is what it refers to.
+class UnnamedCopy {
+  public:
+    explicit UnnamedCopy(KrObj* copy) {
+        std::vector<KrObj*> pending{copy};
+        while (!pending.empty()) {
+            KrObj* object = pending.back();
+            pending.pop_back();
+            if (object != copy && object->head.carriedWord == kUseMark)
+                continue;
+            if (object->head.comment[1] != nullptr)
+                names_.emplace_back(object, std::exchange(object->head.comment[1], nullptr));
+            for (KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
+                pending.push_back(cell->obj);
+        }
+    }
+    ~UnnamedCopy() {
+        for (auto& [object, name] : names_)
+            object->head.comment[1] = name;
+    }
+    UnnamedCopy(const UnnamedCopy&) = delete;
+    UnnamedCopy& operator=(const UnnamedCopy&) = delete;
+
+  private:
+    std::vector<std::pair<KrObj*, char*>> names_;
+};
+
 bool isVrml1Object(const KrWorld* world, const KrObj* object) {
     return object != nullptr && object->head.vrmlVersion == kVrml1Version &&
            object != world->person;
@@ -219,8 +253,9 @@ int writeTopObjects(KrWorld* world) {
 int krPF1to2dumpKrObj(KrObj* object) {
     if (object == nullptr || object->head.vrmlType == 0)
         return 0;
-    NodeWriter write =
-        object->head.carriedWord == kUseMark ? useWriter : writerOf(object->head.vrmlType);
+    const bool use = object->head.carriedWord == kUseMark;
+    const bool copy = use && writerUseUnderOtherState(object);
+    NodeWriter write = use && !copy ? useWriter : writerOf(object->head.vrmlType);
     if (write == nullptr) {
         krPFdumpWarning("'%s' is unsupported yet.", krVRMLType2Str(object->head.vrmlType));
         writeDefPlaceholders(object);
@@ -230,6 +265,11 @@ int krPF1to2dumpKrObj(KrObj* object) {
     if (!allFinite(object->translation) || !allFinite(object->rotation) ||
         !allFinite(object->scale))
         return leaveOutNonFinite(object, "transform");
+    std::optional<UnnamedCopy> unnamed;
+    if (copy)
+        unnamed.emplace(object);
+    if (int result = writeLightsLeavingGroup(object); result != 0)
+        return result;
     return write(object);
 }
 
@@ -246,6 +286,7 @@ void krPF1to2dumpFinish(int result) {
         krPF1to2dumpAbandonOutput();
     krPF1to2dumpFinishSpinGroup();
     forgetDefPlaceholders();
+    forgetWorldExtent();
     krPFdumpDeleteUseList();
     krPF1to2dumpFileFinish();
 }

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "base/field_types.h"
+#include "base/matrix_reduce.h"
 #include "base/memory.h"
 #include "base/mf_values.h"
 #include "host/url_cache.h"
+#include "element_stack.h"
 #include "keywords.h"
 #include "lexer.h"
 #include "node_list.h"
@@ -23,6 +25,7 @@
 #include "scene/names.h"
 #include "scene/world.h"
 #include "traversal.h"
+#include "writer_notices.h"
 
 namespace {
 
@@ -239,6 +242,20 @@ int mapForProto(KrNode& head, VpNodeList* record, const char* functionName) {
     return 0;
 }
 
+// The rotation part of the world transform in force at a VRML 1.0 record;
+// a VRML 2.0 file keeps its transforms in the objects, not on the stack.
+KrSFRotation rotationInForce(const VpNodeList* record) {
+    KrSFRotation rotation{0, 0, 1, 0};
+    const auto* world = static_cast<const KrRotateTrans*>(
+        record->version == krGEversionVRML10 ? krPFgetDataInVpElement(krPEelementWorldRT)
+                                             : nullptr);
+    if (world != nullptr) {
+        KrSFVec3f scale;
+        krGFRedRotateScale(world->m, rotation, scale);
+    }
+    return rotation;
+}
+
 int fillBackground(KrWorld* world, VpNodeList* record, VpBackground& values) {
     KrBackground& background = world->background;
     moveList(background.groundColor, values.groundColor);
@@ -366,6 +383,7 @@ int krPFtrvBackground(VpNodeList* record) {
         world->background.textureType = textureType;
     if (const int result = fillBackground(world, record, *values); result != 0)
         return result;
+    krPF1to2dumpSetBackgroundRotation(rotationInForce(record));
     record->mwNode = &world->background.head.head;
     skipRecordSubtree(record);
     return 0;
@@ -517,6 +535,7 @@ int krPFgetBoolBackgroundTextureType() {
 
 int krPFsetDefaultBackground(KrWorld* world) {
     backgroundTextureType = 0;
+    krPF1to2dumpClearBackgroundNotice();
     if (world == nullptr)
         return -1;
     const int version = krPFgetVRMLVersionType();

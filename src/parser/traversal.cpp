@@ -1,10 +1,13 @@
 #include "traversal.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "scene/transform_builders.h"
 #include "scene/world_settings.h"
 #include "value_readers.h"
+#include "writer_notices.h"
 
 namespace {
 
@@ -189,16 +193,116 @@ void setNextAfterNodeFields(VpNodeList* record) {
         record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
 }
 
+// --- The state a USE draws under -----------------------------------------------------
+
+// The property slots whose records decide how a VRML 1.0 subtree is drawn:
+// everything in force but the transforms, which a USE's own place gives.
+constexpr int kDrawingStateSlots[] = {
+    krPEelementAttributes,      krPEelementCalendarTask,      krPEelementCoordinate3,
+    krPEelementEventHandler,    krPEelementFontStyle,         krPEelementMaterialBinding,
+    krPEelementMaterial,        krPEelementMovie2,            krPEelementNormalBinding,
+    krPEelementNormal,          krPEelementPeriodicTask,      krPEelementScript,
+    krPEelementShapeHints,      krPEelementSporadicTask,      krPEelementTexture2,
+    krPEelementTexture2Transform, krPEelementTextureCoordinate2, krPEelementTransparentTexture2,
+};
+using DrawingState = std::array<const VpNodeList*, std::size(kDrawingStateSlots)>;
+
+DrawingState drawingStateInForce() {
+    DrawingState state{};
+    for (std::size_t i = 0; i < state.size(); ++i)
+        state[i] = recordInForce(kDrawingStateSlots[i]);
+    return state;
+}
+
+// The state in force where each VRML 1.0 definition that a USE names was
+// first traversed, and how many USE traversals are under way: the records
+// of a definition traversed again for a USE are no first traversal.
+struct UseStates {
+    std::unordered_map<const VpNodeList*, DrawingState> atDefinition;
+    int borrowsUnderWay = 0;
+};
+UseStates useStates;
+
+bool isVrml10DefinitionUsedAgain(const VpNodeList* record) {
+    return record->kind == krPEnodeDEF && record->lastUse != nullptr &&
+           record->version == krGEversionVRML10;
+}
+
+void rememberDefinitionState(const VpNodeList* record) {
+    if (useStates.borrowsUnderWay == 0 && isVrml10DefinitionUsedAgain(record))
+        useStates.atDefinition.insert_or_assign(record, drawingStateInForce());
+}
+
+bool isShapeType(int type) {
+    switch (type) {
+    case krGEAsciiText:
+    case krGECube:
+    case krGECone:
+    case krGECylinder:
+    case krGEIndexedFaceSet:
+    case krGEIndexedLineSet:
+    case krGEPointSet:
+    case krGESphere:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::size_t stateIndexOf(int slot) {
+    return static_cast<std::size_t>(std::find(std::begin(kDrawingStateSlots),
+                                              std::end(kDrawingStateSlots), slot) -
+                                    std::begin(kDrawingStateSlots));
+}
+
+// A used shape shares only its geometry: the writer gives it the appearance
+// of its own place. Its textures never matter, nor does its material unless
+// a binding spreads the material's colours over the geometry.
+bool writtenWithTheUse(int slot, const DrawingState& here, const DrawingState& there) {
+    const std::size_t binding = stateIndexOf(krPEelementMaterialBinding);
+    switch (slot) {
+    case krPEelementTexture2:
+    case krPEelementTexture2Transform:
+    case krPEelementTransparentTexture2:
+    case krPEelementMovie2:
+        return true;
+    case krPEelementMaterial:
+        return here[binding] == nullptr && there[binding] == nullptr;
+    default:
+        return false;
+    }
+}
+
+// VRML 2.0 shares a used node with the properties of its definition; VRML
+// 1.0 draws the copy with those in force where the USE stands. The writer
+// hears of every USE whose state differs, or whose definition's is unknown.
+bool drawnUnderOtherState(const VpNodeList* use) {
+    const auto known = useStates.atDefinition.find(use->defRecord);
+    if (known == useStates.atDefinition.end())
+        return true;
+    const DrawingState here = drawingStateInForce();
+    const DrawingState& there = known->second;
+    const bool shape = isShapeType(use->defRecord->type);
+    for (std::size_t i = 0; i < here.size(); ++i)
+        if (here[i] != there[i] && !(shape && writtenWithTheUse(kDrawingStateSlots[i], here, there)))
+            return true;
+    return false;
+}
+
 // Switches a borrowed USE for its DEF record for as long as it lives.
 class BorrowedUse {
   public:
     explicit BorrowedUse(VpNodeList*& record) : record_(record) {
-        if (krPFisUseVpNodeList(record) && record->defRecord != nullptr)
+        if (krPFisUseVpNodeList(record) && record->defRecord != nullptr) {
             krPFsavingVpNodeListUSE(&saved_, &record_);
+            ++useStates.borrowsUnderWay;
+        }
     }
     ~BorrowedUse() {
-        if (saved_ != nullptr)
-            krPFrestoreVpNodeListUSE(&record_, saved_);
+        if (saved_ == nullptr)
+            return;
+        --useStates.borrowsUnderWay;
+        krPFrestoreVpNodeListUSE(&record_, saved_);
     }
     BorrowedUse(const BorrowedUse&) = delete;
     BorrowedUse& operator=(const BorrowedUse&) = delete;
@@ -270,16 +374,11 @@ void takePendingScale(KrObj* object) {
     pendingScale = PendingScale{};
 }
 
-// A VRML 1.0 object takes the Scale in force at its level and uses it up;
-// without one it takes the pending Transform scale as a VRML 2.0 object does.
+// A VRML 1.0 object's transforms hold every Scale and Transform in force
+// at its level already; a VRML 2.0 object takes its Transform's scale.
 void takeScale(KrObj* object, const VpNodeList* record) {
-    if (record->version != krGEversionVRML10 || recordInForce(krPEelementScale) == nullptr) {
+    if (record->version != krGEversionVRML10)
         takePendingScale(object);
-        return;
-    }
-    if (const auto* scale = nodeDataInForce<VpScale>(krPEelementScale))
-        giveScale(object, scale->scaleFactor);
-    krPFpopVpElement(krPEelementScale);
 }
 
 bool isLight(int type) {
@@ -439,6 +538,7 @@ void setReleaseTraversedSeparators(bool on) {
 
 void krPFresetWalkBudget() {
     walkBudget = WalkBudget{};
+    useStates = UseStates{};
 }
 
 void krPFgrowWalkBudget(unsigned long long inputBytes) {
@@ -467,8 +567,18 @@ int krPFtrvNode(VpNodeList* record) {
     // hand that one on, or it would hang under two parents.
     if (record->kind != krPEnodeUSE)
         record->obj = nullptr;
-    BorrowedUse borrowed(record);
-    return traverseWithSlot(record);
+    rememberDefinitionState(record);
+    const bool vrml10Use = record->version == krGEversionVRML10 &&
+                           krPFisUseVpNodeList(record) && record->defRecord != nullptr;
+    const bool otherState = vrml10Use && drawnUnderOtherState(record);
+    int result = 0;
+    {
+        BorrowedUse borrowed(record);
+        result = traverseWithSlot(record);
+    }
+    if (result == 0 && otherState && record->obj != nullptr)
+        krPF1to2dumpSetUseUnderOtherState(record->obj);
+    return result;
 }
 
 void krPFsavingVpNodeListUSE(VpNodeList** saved, VpNodeList** record) {

@@ -26,7 +26,8 @@ int krPFtrvNode(VpNodeList* record);
 // that each use the one before twice doubles the work per line. The walk is
 // bounded by a number of node visits that grows with the bytes read: reset
 // at the start of a world, grown by each file read into it. Past the bound
-// krPFtrvNode reports the file and line once and fails.
+// krPFtrvNode reports the file and line once and fails. The reset also
+// forgets the state each definition of the last world was drawn under.
 void krPFresetWalkBudget();
 void krPFgrowWalkBudget(unsigned long long inputBytes);
 

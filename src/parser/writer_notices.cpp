@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "base/memory.h"
 #include "base/text_format.h"
@@ -16,7 +17,8 @@ namespace {
 UseListEntry* useListHead = nullptr;
 UseListEntry* useListTail = nullptr;
 int live3DFlag = 0;
-int headlightValue = 1;
+BackgroundNotice backgroundNotice;
+std::unordered_set<const KrObj*> usesUnderOtherState;
 std::string mainFileName;
 bool onlyVrml10 = false;
 int dblsideAttributes = 0;
@@ -52,6 +54,7 @@ bool krPF1to2dumpIsOnlyVrml10() {
 
 void krPFdumpInitUseList() {
     krPFdumpDeleteUseList();
+    usesUnderOtherState.clear();
 }
 
 int krPFdumpAddUseList(const char* defName, int type) {
@@ -136,12 +139,25 @@ int krPF1to2dumpGetLive3D() {
     return live3DFlag;
 }
 
-void krPF1to2SetOnFieldDirectionalLight(int value) {
-    headlightValue = value != 1 ? 1 : 0;
+void krPF1to2dumpSetUseUnderOtherState(const KrObj* object) {
+    usesUnderOtherState.insert(object);
 }
 
-int writerHeadlightValue() {
-    return headlightValue;
+bool writerUseUnderOtherState(const KrObj* object) {
+    return !usesUnderOtherState.empty() && usesUnderOtherState.contains(object);
+}
+
+void krPF1to2dumpClearBackgroundNotice() {
+    backgroundNotice = BackgroundNotice{};
+}
+
+void krPF1to2dumpSetBackgroundRotation(const KrSFRotation& rotation) {
+    backgroundNotice.fromNode = true;
+    backgroundNotice.rotation = rotation;
+}
+
+const BackgroundNotice& writerBackgroundNotice() {
+    return backgroundNotice;
 }
 
 void krPF1to2dumpSetDblsideAttributes(int flag) {

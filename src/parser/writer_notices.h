@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/diagnostics.h"
+#include "base/sf_values.h"
 
 struct KrObj;
 
@@ -54,11 +55,23 @@ void krPF1to2dumpInitLive3D();
 void krPF1to2dumpSetLive3D(int bits);
 int krPF1to2dumpGetLive3D();
 
-// The parser passes the on field of every VRML 1.0 DirectionalLight: a light
-// that is on turns the viewer's headlight off in the written NavigationInfo.
-void krPF1to2SetOnFieldDirectionalLight(int value);
-// 1 while the headlight stays on, 0 after a DirectionalLight that is on.
-int writerHeadlightValue();
+// The objects built for a VRML 1.0 USE where the properties in force differ
+// from those at its definition: VRML 1.0 draws such a USE with the
+// properties at its own place, so the writer writes a copy instead of USE.
+// Forgotten when the next world's reading starts.
+void krPF1to2dumpSetUseUnderOtherState(const KrObj* object);
+bool writerUseUnderOtherState(const KrObj* object);
+
+// Whether the file holds a Background node, and the rotation in force where
+// the last one stood: VRML 2.0 turns a Background by the transforms above it.
+struct BackgroundNotice {
+    bool fromNode = false;
+    KrSFRotation rotation{0, 0, 1, 0};
+};
+// Each file starts without one; every Background node read replaces it.
+void krPF1to2dumpClearBackgroundNotice();
+void krPF1to2dumpSetBackgroundRotation(const KrSFRotation& rotation);
+const BackgroundNotice& writerBackgroundNotice();
 
 // Set to 1 when a VRML 1.0 Attributes node sets dblside, or gets a comment
 // that is not empty. Kept for the writer, which writes from the objects.

@@ -19,7 +19,8 @@ class WorldInfoTest : public WriterOutputTest {
         world_.navigationInfo.type = {3, types_};
         world_.navigationInfo.speed = 1.0;
         world_.navigationInfo.visibilityLimit = 0.0;
-        krPF1to2SetOnFieldDirectionalLight(0);
+        // A Background node read by an earlier test would change the form.
+        krPF1to2dumpClearBackgroundNotice();
     }
 
     KrWorld world_{};
@@ -122,23 +123,15 @@ TEST_F(WorldInfoTest, NavigationInfoWritesOnlyFieldsOffTheirDefaults) {
     world_.navigationInfo.avatarSize = {3, size};
     world_.navigationInfo.type = {1, type};
     world_.navigationInfo.speed = 2.5;
-    krPF1to2SetOnFieldDirectionalLight(1);
+    world_.navigationInfo.headlight = 0;
+    world_.navigationInfo.traversedCount = 1;
     krPF1to2dumpInfo(&world_);
-    EXPECT_EQ(world_.navigationInfo.headlight, 0);
     EXPECT_EQ(written(), "NavigationInfo {\n"
                          "\tavatarSize [\n\t\t0.5,\n\t\t2,\n\t\t1\n\t]\n"
                          "\ttype       \"WALK\"\n"
                          "\theadlight  FALSE\n"
                          "\tspeed      2.5\n"
                          "}\n");
-}
-
-TEST_F(WorldInfoTest, HeadlightFollowsTheLastDirectionalLight) {
-    krPF1to2SetOnFieldDirectionalLight(1);
-    krPF1to2dumpInfo(&world_);
-    krPF1to2SetOnFieldDirectionalLight(0);
-    krPF1to2dumpInfo(&world_);
-    EXPECT_EQ(written(), "NavigationInfo {\n\theadlight FALSE\n}\n");
 }
 
 } // namespace

@@ -67,13 +67,7 @@ std::string describeLeaf(const KrLeaf* leaf) {
 
 class LightReaderTest : public world_test::WorldReaderTest {
   protected:
-    void SetUp() override {
-        WorldReaderTest::SetUp();
-        // The converter starts every run with the headlight on.
-        krPF1to2SetOnFieldDirectionalLight(0);
-    }
     void TearDown() override {
-        krPF1to2SetOnFieldDirectionalLight(0);
         // The writer owns the use list that USE statements fill.
         krPFdumpDeleteUseList();
         WorldReaderTest::TearDown();
@@ -222,41 +216,6 @@ TEST_F(LightReaderTest, LocalTransformCarriesThePlacementToo) {
     EXPECT_THAT(apply(krGFgetLocalRT(light), KrVec3{0, 0, 0}), NearPoint(4, 5, 6));
     EXPECT_EQ(vector(light->translation), "4 5 6");
 }
-
-// The writer prints headlight FALSE while the value is 0.
-struct HeadlightCase {
-    const char* name;
-    std::string file;
-    int headlight;
-};
-
-void PrintTo(const HeadlightCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class HeadlightTest : public LightReaderTest,
-                      public ::testing::WithParamInterface<HeadlightCase> {};
-
-TEST_P(HeadlightTest, FollowsTheVrml10DirectionalLights) {
-    ASSERT_EQ(read(GetParam().file), 0) << capture.text();
-    EXPECT_EQ(writerHeadlightValue(), GetParam().headlight);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, HeadlightTest,
-    ::testing::Values(
-        HeadlightCase{"NoLight", std::string(kVrml1) + "Cube { }\n", 1},
-        HeadlightCase{"Vrml10DirectionalLight", std::string(kVrml1) + "DirectionalLight { }\n", 0},
-        HeadlightCase{"LastDirectionalLightOff",
-                      std::string(kVrml1) + "DirectionalLight { }\nDirectionalLight { on FALSE }\n",
-                      1},
-        HeadlightCase{"DirectionalLightAfterOneThatIsOff",
-                      std::string(kVrml1) + "DirectionalLight { on FALSE }\nDirectionalLight { }\n",
-                      0},
-        HeadlightCase{"OtherLights",
-                      std::string(kVrml1) + "PointLight { }\nSpotLight { on TRUE }\n", 1},
-        HeadlightCase{"Vrml20DirectionalLight", std::string(kVrml2) + "DirectionalLight { }\n",
-                      1}));
 
 TEST_F(LightReaderTest, UseBuildsASecondLight) {
     ASSERT_EQ(read(std::string(kVrml1) + "DEF Lamp PointLight { location 1 1 1 }\nUSE Lamp\n"), 0)

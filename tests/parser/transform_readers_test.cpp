@@ -87,10 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 1, 0},
                       {1, 1, 0},
                       "setKrObjTransRotateScale: Invalid RT ?"},
-        PlacementCase{"ScaleStaysOutOfTheTransforms",
-                      "Scale { scaleFactor 2 2 2 }",
+        PlacementCase{"ScaleScalesLikeTheOthers",
+                      "Scale { scaleFactor 2 3 4 }",
                       {1, 1, 1},
-                      {1, 1, 1},
+                      {2, 3, 4},
+                      ""},
+        PlacementCase{"TranslationAfterAScaleMovesScaled",
+                      "Scale { scaleFactor 2 2 2 } Translation { translation 3 0 0 }",
+                      {0, 0, 0},
+                      {6, 0, 0},
+                      ""},
+        PlacementCase{"UseOfATransformAppliesItAgain",
+                      "DEF T Translation { translation 1 0 0 } USE T DEF R Rotation { "
+                      "rotation 0 0 1 1.5708 } USE R",
+                      {1, 0, 0},
+                      {1, 0, 0},
                       ""}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
@@ -104,39 +115,45 @@ void PrintTo(const ScaleCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ScaleTaking : public WorldReaderTest, public ::testing::WithParamInterface<ScaleCase> {};
+class ScaleComposition : public WorldReaderTest, public ::testing::WithParamInterface<ScaleCase> {};
 
-TEST_P(ScaleTaking, NextObjectTakesTheScaleAsItsScaleFieldOnly) {
+TEST_P(ScaleComposition, EveryObjectAfterItIsScaledThroughItsTransforms) {
     const ScaleCase& c = GetParam();
     ASSERT_EQ(read(std::string(kVrml1) + c.nodes + "\n"), 0) << capture.text();
     std::vector<KrObj*> objects = tops();
     ASSERT_EQ(objects.size(), c.scales.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE(i);
+        const KrVec3& expected = c.scales[i];
         KrVec3 scale{objects[i]->scale[0], objects[i]->scale[1], objects[i]->scale[2]};
-        EXPECT_THAT(scale, NearPoint(c.scales[i].x, c.scales[i].y, c.scales[i].z));
-        EXPECT_THAT(apply(objects[i]->localTransform, {1, 1, 1}), NearPoint(1, 1, 1));
+        EXPECT_THAT(scale, NearPoint(expected.x, expected.y, expected.z));
+        EXPECT_THAT(apply(objects[i]->localTransform, {1, 1, 1}),
+                    NearPoint(expected.x, expected.y, expected.z));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TransformReaders, ScaleTaking,
+    TransformReaders, ScaleComposition,
     ::testing::Values(
-        ScaleCase{"OnlyTheFirstObjectAfterIt",
+        ScaleCase{"EveryObjectAfterIt",
                   "Scale { scaleFactor 2 2 2 } Cube { } Sphere { }",
-                  {{2, 2, 2}, {1, 1, 1}}},
+                  {{2, 2, 2}, {2, 2, 2}}},
         ScaleCase{"ZeroBecomesTheSmallestScale",
                   "Scale { scaleFactor 0 1 1 } Cube { }",
                   {{0.000001, 1, 1}}},
-        ScaleCase{"LaterScaleIsTakenFirst",
+        ScaleCase{"ScalesMultiply",
                   "Scale { scaleFactor 2 2 2 } Scale { scaleFactor 3 3 3 } Cube { } Sphere { }",
-                  {{3, 3, 3}, {2, 2, 2}}},
-        ScaleCase{"UseTakesTheDefinedFactor",
+                  {{6, 6, 6}, {6, 6, 6}}},
+        ScaleCase{"UseScalesAgain",
                   "DEF S Scale { scaleFactor 2 2 2 } Cube { } USE S Sphere { }",
-                  {{2, 2, 2}, {2, 2, 2}}},
-        ScaleCase{"GroupTakesItNotItsChildren",
+                  {{2, 2, 2}, {4, 4, 4}}},
+        ScaleCase{"GroupAndWhatFollowsIt",
                   "Scale { scaleFactor 2 2 2 } Separator { Cube { } } Sphere { }",
-                  {{2, 2, 2}, {1, 1, 1}}}),
+                  {{2, 2, 2}, {2, 2, 2}}},
+        ScaleCase{"TransformScaleStaysInForceToo",
+                  "Transform { scaleFactor 2 2 2 } Cube { } Transform { scaleFactor 3 3 3 } "
+                  "Sphere { }",
+                  {{2, 2, 2}, {6, 6, 6}}}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
 TEST_F(WorldReaderTest, MatrixTransformIsRefusedInVrml2) {

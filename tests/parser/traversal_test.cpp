@@ -439,7 +439,7 @@ void PrintTo(const ScaleCase& c, std::ostream* out) {
 
 class ScaleInForce : public TraversalTest, public ::testing::WithParamInterface<ScaleCase> {};
 
-TEST_P(ScaleInForce, GoesToTheNextObjectOfItsLevelOnly) {
+TEST_P(ScaleInForce, ScalesEveryObjectAfterItAtItsLevel) {
     ASSERT_EQ(readAndTraverse(std::string(kV1) + GetParam().body), 0) << reports;
     std::vector<std::vector<double>> scales;
     for (KrObj* object : objects())
@@ -450,28 +450,27 @@ TEST_P(ScaleInForce, GoesToTheNextObjectOfItsLevelOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Traversal, ScaleInForce,
     ::testing::Values(
-        ScaleCase{"UsedUpByOneObject",
+        ScaleCase{"StaysInForce",
                   "Scale { scaleFactor 2 2 2 } Cube { } Cube { }",
-                  {{2, 2, 2}, {1, 1, 1}}},
-        ScaleCase{"LaterScaleFirst",
-                  "Scale { scaleFactor 2 2 2 } Scale { scaleFactor 3 3 3 } Cube { } Cube { } "
-                  "Cube { }",
-                  {{3, 3, 3}, {2, 2, 2}, {1, 1, 1}}},
+                  {{2, 2, 2}, {2, 2, 2}}},
+        ScaleCase{"ScalesMultiply",
+                  "Scale { scaleFactor 2 2 2 } Cube { } Scale { scaleFactor 3 3 3 } Cube { }",
+                  {{2, 2, 2}, {6, 6, 6}}},
         ScaleCase{"ZeroComponentKeptInvertible",
                   "Scale { scaleFactor 0 1 1 } Cube { }",
                   {{0.000001, 1, 1}}},
-        ScaleCase{"UseTakesTheDefinedValues",
+        ScaleCase{"UseScalesAgain",
                   "DEF S Scale { scaleFactor 4 5 6 } Cube { } USE S Cube { }",
-                  {{4, 5, 6}, {4, 5, 6}}},
-        ScaleCase{"GroupTakesItNotItsChildren",
+                  {{4, 5, 6}, {16, 25, 36}}},
+        ScaleCase{"ChildrenOfAScaledGroupAreScaledOnce",
                   "Scale { scaleFactor 2 2 2 } Separator { Cube { } } Cube { }",
-                  {{2, 2, 2}, {1, 1, 1}, {1, 1, 1}}},
+                  {{2, 2, 2}, {1, 1, 1}, {2, 2, 2}}},
         ScaleCase{"StaysInsideItsSeparator",
                   "Separator { Scale { scaleFactor 2 2 2 } } Cube { }",
                   {{1, 1, 1}, {1, 1, 1}}}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
-TEST_F(TraversalTest, TakenScaleLeavesTheTransformsInForce) {
+TEST_F(TraversalTest, ScaleJoinsTheTransformsInForce) {
     ASSERT_EQ(readAndTraverse(std::string(kV1) +
                               "Translation { translation 1 2 3 } Scale { scaleFactor 2 2 2 }\n"
                               "Cube { }\n"),
@@ -481,7 +480,7 @@ TEST_F(TraversalTest, TakenScaleLeavesTheTransformsInForce) {
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->scale[0], 2.0);
     for (const KrRotateTrans* rt : {&made[0]->localTransform, &made[0]->worldTransform}) {
-        EXPECT_EQ(rt->m[0][0], 1.0);
+        EXPECT_EQ(rt->m[0][0], 2.0);
         EXPECT_EQ(rt->t.x, 1.0);
         EXPECT_EQ(rt->t.z, 3.0);
     }
@@ -767,21 +766,20 @@ class PendingScaleTest : public ::testing::Test {
     std::vector<KrObj*> made;
 };
 
-TEST_F(PendingScaleTest, GoesToTheNextObjectOnly) {
-    // A VRML 1.0 object without a Scale in force takes it as well.
-    for (int version : {krGEversionMovingWorlds, krGEversionVRML10}) {
-        SCOPED_TRACE(version);
-        record.version = version;
-        const double scale[3] = {1, 2, 0};
-        krPFsetScaleInTransform(scale);
-        KrSFVec3f first = scaleOfNextObject();
-        EXPECT_EQ(first.y, 2.0);
-        EXPECT_EQ(first.z, 0.000001) << "a zero component would make the transform singular";
-        EXPECT_EQ(scaleOfNextObject().y, 1.0);
-        const double unit[3] = {1, 1, 1};
-        krPFsetScaleInTransform(unit);
-        EXPECT_EQ(scaleOfNextObject().z, 1.0);
-    }
+TEST_F(PendingScaleTest, GoesToTheNextVrml2ObjectOnly) {
+    const double scale[3] = {1, 2, 0};
+    krPFsetScaleInTransform(scale);
+    // A VRML 1.0 object's transforms carry every scale in force already.
+    record.version = krGEversionVRML10;
+    EXPECT_EQ(scaleOfNextObject().y, 1.0);
+    record.version = krGEversionMovingWorlds;
+    KrSFVec3f first = scaleOfNextObject();
+    EXPECT_EQ(first.y, 2.0);
+    EXPECT_EQ(first.z, 0.000001) << "a zero component would make the transform singular";
+    EXPECT_EQ(scaleOfNextObject().y, 1.0);
+    const double unit[3] = {1, 1, 1};
+    krPFsetScaleInTransform(unit);
+    EXPECT_EQ(scaleOfNextObject().z, 1.0);
 }
 
 } // namespace

@@ -107,6 +107,8 @@ TEST(RotationConversion, MatchesAxisAngleBuilderForUnitAxes) {
     const KrSFRotation rotations[] = {
         {0, 0, 1, 0.7}, {0, 0, -1, 0.7},        {1, 0, 0, -2.0},
         {0, 1, 0, 3.0}, {0.48, 0.6, 0.64, 1.3}, {-0.6, 0, 0.8, 5.0},
+        // An axis a hair off z: its (x, y) part is too short to be had from z.
+        {1e-7, 0, -1, 1.5707963}, {0, -3e-9, 1, 2.0},
     };
     for (const KrSFRotation& r : rotations) {
         KrMatrix3 expected;

@@ -561,9 +561,13 @@ int traverseTransformMW(VpNodeList* record) {
     return finishObject("trvTransformMW", record, result);
 }
 
+// The whole transform, scale included, stays in force at the level, so the
+// objects after it take their scale from the transforms as well.
 int traverseTransform10(VpNodeList* record) {
-    if (const auto* fields = dataOf<const VpTransform>(record); fields != nullptr)
-        applyTransform(*fields, record->version);
+    if (const auto* fields = dataOf<const VpTransform>(record); fields != nullptr) {
+        KrSFVec3f scale;
+        composeIntoCurrentLevel(composeTransform(*fields, record->version, scale));
+    }
     skipOwnSubtree(record);
     return 0;
 }

@@ -20,7 +20,6 @@
 #include "scene/transform.h"
 #include "traversal.h"
 #include "value_readers.h"
-#include "writer_notices.h"
 
 namespace {
 
@@ -154,9 +153,6 @@ int traverseLight(const char* functionName, VpNodeList* record) {
 // --- DirectionalLight ------------------------------------------------------------------
 
 void* krPFnewDirectionalLight() {
-    // Every VRML 1.0 DirectionalLight turns the converted world's headlight off.
-    if (krPFgetVersionInVpNodeList(nullptr) == krGEversionVRML10)
-        krPF1to2SetOnFieldDirectionalLight(1);
     return newRecord<VpDirectionalLight>("krPFnewDirectionalLight", "VpDirectionalLight",
                                          {0.0, kWhite, kDownTheZAxis, 1.0, 1, {}});
 }
@@ -166,10 +162,7 @@ void krPFdelDirectionalLight(void* data) {
 }
 
 int krPFsetDirectionalLight(VpNodeList* record, VpFieldList* field, void* value) {
-    int result = storeFieldByTable(kDirectionalLightStores, record, field, value);
-    if (result == 0 && field->fieldId == krGEfieldOn && record->version == krGEversionVRML10)
-        krPF1to2SetOnFieldDirectionalLight(dataOf<VpDirectionalLight>(record)->on);
-    return result;
+    return storeFieldByTable(kDirectionalLightStores, record, field, value);
 }
 
 int krPFsrhDirectionalLight(VpFieldList* field) {

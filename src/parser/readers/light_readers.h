@@ -1,7 +1,6 @@
 // DirectionalLight, PointLight and SpotLight of both VRML versions. Each
 // light becomes a scene object of its own with one light leaf; its direction
-// and location go into the object's transforms as well as into the leaf. A
-// VRML 1.0 DirectionalLight also tells the writer's headlight setting.
+// and location go into the object's transforms as well as into the leaf.
 #pragma once
 
 #include <cstdint>

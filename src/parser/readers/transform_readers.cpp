@@ -26,6 +26,13 @@ int setOnlyField(VpNodeList* record, const VpFieldList* field, const void* value
     return 0;
 }
 
+// A USE of a transform node applies the values of the node it names again.
+template <typename Record> const Record* valuesOf(const VpNodeList* record) {
+    if (record->kind == krPEnodeUSE && record->defRecord != nullptr)
+        record = record->defRecord;
+    return static_cast<const Record*>(record->nodeData);
+}
+
 KrRotateTrans* levelTransform(int slot) {
     return static_cast<KrRotateTrans*>(krPFgetDataInVpElement(slot));
 }
@@ -110,7 +117,7 @@ int krPFsrhMatrixTransform(VpFieldList* field) {
 int krPFtrvMatrixTransform(VpNodeList* record) {
     if (record->version != krGEversionVRML10)
         return -1;
-    if (const auto* data = static_cast<const VpMatrixTransform*>(record->nodeData); data != nullptr)
+    if (const auto* data = valuesOf<VpMatrixTransform>(record); data != nullptr)
         composeIntoCurrentLevel(matrixToTransform(data->matrix));
     skipOwnSubtree(record);
     return 0;
@@ -139,7 +146,7 @@ int krPFsrhRotation(VpFieldList* field) {
 }
 
 int krPFtrvRotation(VpNodeList* record) {
-    if (const auto* data = static_cast<const VpRotation*>(record->nodeData); data != nullptr) {
+    if (const auto* data = valuesOf<VpRotation>(record); data != nullptr) {
         KrRotateTrans rotation;
         krPFsetKrRTForRotation(&data->rotation, &rotation);
         composeIntoCurrentLevel(rotation);
@@ -170,11 +177,17 @@ int krPFsrhScale(VpFieldList* field) {
     return krPFsearchFieldInfo(kScaleFields, field);
 }
 
-// A Scale never enters the transforms: the next object made at this level
-// takes its factor as its scale field.
+// A Scale stays in force like a Translation or a Rotation: it scales every
+// object after it at its level, not only the next one. A zero factor
+// becomes the smallest scale, so the transform keeps an inverse.
 int krPFtrvScale(VpNodeList* record) {
-    if (int result = krPFaddVpElement(krPEelementScale, record); result != 0)
-        return result;
+    if (const auto* data = valuesOf<VpScale>(record); data != nullptr) {
+        KrSFVec3f factor = data->scaleFactor;
+        krPFjudgeScale(&factor);
+        KrRotateTrans scale;
+        krPFsetKrRTMatForScale(&factor, &scale);
+        composeIntoCurrentLevel(scale);
+    }
     record->nextAfterSubtree = record->next;
     return 0;
 }
@@ -202,7 +215,7 @@ int krPFsrhTranslation(VpFieldList* field) {
 }
 
 int krPFtrvTranslation(VpNodeList* record) {
-    if (const auto* data = static_cast<const VpTranslation*>(record->nodeData); data != nullptr) {
+    if (const auto* data = valuesOf<VpTranslation>(record); data != nullptr) {
         KrRotateTrans translation;
         krPFsetKrRTForTranslation(&data->translation, &translation);
         composeIntoCurrentLevel(translation);

@@ -198,8 +198,10 @@ void krGFconvKrSFRotationToKrRotateTrans(const KrSFRotation& rotation, KrRotateT
         z /= axisLength;
     }
     const double c = std::cos(rotation.angle), s = std::sin(rotation.angle);
-    // Rounding may leave z*z a hair above 1 for an axis along z.
-    const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
+    // The length of the axis's (x, y) part, taken from x and y themselves:
+    // as 1 - z*z it would lose every digit for an axis close to z, and the
+    // matrix would then scale as well as turn.
+    const double r = std::sqrt(x * x + y * y);
     const double b = r != 0.0 ? x / r : 1.0;
     const double a = r != 0.0 ? y / r : 0.0;
     auto& m = rt.m;

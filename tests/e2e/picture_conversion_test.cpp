@@ -1,0 +1,100 @@
+// Worlds whose converted form once looked different from the original: lit,
+// placed or shown otherwise. Each converts to the exact text expected, which
+// an independent VRML 2.0 reader reads without complaint and which renders
+// as the input does.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
+
+struct Conversion {
+    const char* name;                    // NAME.wrl in, NAME.expected out, with -space 2
+    std::vector<const char*> files = {}; // fixtures the input names, copied beside it
+};
+
+void PrintTo(const Conversion& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const Conversion kConversions[] = {
+    // The headlight the file's own NavigationInfo gives is kept.
+    {"headlight_from_file"},
+    // The headlight stays on: a VRML 1.0 world has no headlight setting, and
+    // a light that is never drawn lights nothing either.
+    {"light_never_drawn"},
+    // Every field of a Background under its own name, turned by the
+    // rotation in force where it stood.
+    {"background_every_field",
+     {"sky_front.png", "sky_back.png", "sky_left.png", "sky_right.png", "sky_top.png",
+      "sky_bottom.png"}},
+    // A Scale scales everything after it, as a Translation moves it.
+    {"scale_stays_in_force"},
+    // A point light reaches the whole world, beyond the default radius.
+    {"light_radius_whole_world"},
+    // A DirectionalLight in a Group lights what follows the Group.
+    {"group_light_scope"},
+    // A camera turned about an axis close to z stands in no scaled Transform.
+    {"camera_turned_near_z"},
+    // A USE under another material than its definition's is written as a
+    // copy drawn with that material.
+    {"use_under_other_material"},
+    // Worlds that need all of these at once. A furnished room: a sky, a sun
+    // in a Group, chairs of one model under several materials, a table
+    // under one Scale.
+    {"lit_room"},
+    // A courtyard larger than a light's default reach, under a turned sky of
+    // six images, with columns used under stone and brass and a scaled arch.
+    {"courtyard",
+     {"checker.png", "sky_front.png", "sky_back.png", "sky_left.png", "sky_right.png",
+      "sky_top.png", "sky_bottom.png"}},
+};
+
+class PictureConversion : public ::testing::TestWithParam<Conversion> {
+  protected:
+    void SetUp() override {
+        fs::copy_file(kFixtures / (std::string(GetParam().name) + ".wrl"), folder_ / "in.wrl");
+        for (const char* file : GetParam().files)
+            fs::copy_file(kFixtures / file, folder_ / file);
+    }
+
+    TempFolder temp_{"quillet_picture_"};
+    const fs::path folder_ = fs::canonical(temp_.path());
+};
+
+TEST_P(PictureConversion, WritesTheExpectedText) {
+    const e2e::RunResult run =
+        e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl", "-space", "2"});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(e2e::readAll(folder_ / "out.wrl"),
+              e2e::readAll(kFixtures / (std::string(GetParam().name) + ".expected")));
+    if (const auto complaints = e2e::independentReaderComplaints(folder_, "out.wrl")) {
+        EXPECT_EQ(*complaints, "");
+    }
+}
+
+TEST_P(PictureConversion, RendersAsTheInput) {
+    ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
+    const auto pictures = e2e::comparePictures(folder_, "in.wrl", "out.wrl");
+    if (!pictures)
+        GTEST_SKIP() << e2e::kNoRenderer;
+    EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PictureConversion, ::testing::ValuesIn(kConversions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
