@@ -118,7 +118,8 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
         EXPECT_EQ(result.err, withInputName(c.errors));
         EXPECT_EQ(entries(), std::vector<std::string>{"in.wrl"});
         // Every one of them is small; the doubling file used to take minutes.
-        EXPECT_LT(took, std::chrono::seconds(10));
+        // The bound leaves room for a sanitizer build on a busy machine.
+        EXPECT_LT(took, std::chrono::seconds(30));
     }
 }
 
