@@ -7,6 +7,11 @@
 //   vrml_world_generator --terrain N --separators M
 //   vrml_world_generator --cubes N           N trivial "Cube {}" in one Separator:
 //                                            the memory one node costs, bare
+//   vrml_world_generator --named BYTES       as --size, and every tenth Separator
+//                                            names an earlier one again with USE:
+//                                            thousands of distinct DEF/USE names
+//   vrml_world_generator --pairs N           N distinct "DEF Pair<k> Cube {}" each
+//                                            named again by one USE
 
 #include <algorithm>
 #include <charconv>
@@ -182,7 +187,10 @@ void writeSeparator(Output& out, Random& random, int index, int spread) {
     out.text("  }\n");
 }
 
-void writeWorld(int n, int separators) {
+// With named on, every tenth Separator is followed by a USE of the one five
+// before it, so the world holds as many distinct USE'd names as a tenth of
+// its Separators, not just the dozen shared paints and shapes.
+void writeWorld(int n, int separators, bool named) {
     Output out;
     Random random;
     out.text("#VRML V1.0 ascii\n\nSeparator {\n");
@@ -194,8 +202,11 @@ void writeWorld(int n, int separators) {
     if (n >= 2)
         writeTerrain(out, n);
     const int spread = n >= 2 ? n : 100;
-    for (int i = 0; i < separators; ++i)
+    for (int i = 0; i < separators; ++i) {
         writeSeparator(out, random, i, spread);
+        if (named && i % 10 == 9)
+            out.format("  USE Object%d\n", i - 5);
+    }
     out.text("}\n");
 }
 
@@ -218,10 +229,22 @@ void writeCubes(long long count) {
     out.text("}\n");
 }
 
+// Distinct names, each defined once and named again once: the cost of the
+// name lookups alone, with almost nothing else to convert.
+void writePairs(long long count) {
+    Output out;
+    out.text("#VRML V1.0 ascii\nSeparator {\n");
+    for (long long i = 0; i < count; ++i)
+        out.format("DEF Pair%lld Cube {} USE Pair%lld\n", i, i);
+    out.text("}\n");
+}
+
 int usage() {
     std::fputs("usage: vrml_world_generator --size BYTES\n"
                "       vrml_world_generator --terrain N --separators M\n"
-               "       vrml_world_generator --cubes N\n",
+               "       vrml_world_generator --cubes N\n"
+               "       vrml_world_generator --named BYTES\n"
+               "       vrml_world_generator --pairs N\n",
                stderr);
     return 2;
 }
@@ -229,7 +252,8 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    long long terrain = -1, separators = -1, size = -1, cubes = -1;
+    long long terrain = -1, separators = -1, size = -1, cubes = -1, pairs = -1;
+    bool named = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::optional<long long> value = parseCount(argv[i + 1]);
         if (!value)
@@ -242,13 +266,22 @@ int main(int argc, char** argv) {
             separators = *value;
         else if (std::strcmp(argv[i], "--cubes") == 0)
             cubes = *value;
-        else
+        else if (std::strcmp(argv[i], "--pairs") == 0)
+            pairs = *value;
+        else if (std::strcmp(argv[i], "--named") == 0) {
+            size = *value;
+            named = true;
+        } else
             return usage();
     }
     if (argc % 2 == 0)
         return usage();
     if (cubes >= 0) {
         writeCubes(cubes);
+        return 0;
+    }
+    if (pairs >= 0) {
+        writePairs(pairs);
         return 0;
     }
     if (size >= 0) {
@@ -258,6 +291,6 @@ int main(int argc, char** argv) {
     // The vertex indices of the face set are 32-bit numbers.
     if (terrain < 0 || separators < 0 || terrain > 40000 || separators > 100000000)
         return usage();
-    writeWorld(static_cast<int>(terrain), static_cast<int>(separators));
+    writeWorld(static_cast<int>(terrain), static_cast<int>(separators), named);
     return 0;
 }

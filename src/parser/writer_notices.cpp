@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/memory.h"
@@ -14,8 +16,20 @@
 
 namespace {
 
-UseListEntry* useListHead = nullptr;
-UseListEntry* useListTail = nullptr;
+// The DEF names USE statements named, in the order first named, and an index
+// by name over them: the reader looks a name up at every USE and the writer
+// at every DEF'd object, so a walk along the list made both quadratic in the
+// number of distinct names. Names are unique in the list (an added name
+// already there changes nothing), except that a missing name is listed as ""
+// each time; the index holds the latest entry of a name, the one a walk from
+// the tail found. Its keys view the entries' own copies of the names.
+struct UseList {
+    UseListEntry* head = nullptr;
+    UseListEntry* tail = nullptr;
+    std::unordered_map<std::string_view, UseListEntry*> byName;
+};
+
+UseList useList;
 int live3DFlag = 0;
 BackgroundNotice backgroundNotice;
 std::unordered_set<const KrObj*> usesUnderOtherState;
@@ -74,34 +88,43 @@ int krPFdumpAddUseList(const char* defName, int type) {
         return -5;
     }
     std::memcpy(entry->defName, name, size);
+    try {
+        useList.byName.insert_or_assign(std::string_view(entry->defName, size - 1), entry);
+    } catch (const std::bad_alloc&) {
+        krPFdumpError("dumpSetUseList: cannot allocate memory.");
+        std::free(entry->defName);
+        delete entry;
+        return -5;
+    }
     entry->vrmlType = type;
-    entry->previous = useListTail;
-    if (useListTail != nullptr)
-        useListTail->next = entry;
+    entry->previous = useList.tail;
+    if (useList.tail != nullptr)
+        useList.tail->next = entry;
     else
-        useListHead = entry;
-    useListTail = entry;
+        useList.head = entry;
+    useList.tail = entry;
     return 0;
 }
 
 UseListEntry* krPFdumpSearchUseList(const char* name) {
     if (name == nullptr)
         return nullptr;
-    for (UseListEntry* entry = useListTail; entry != nullptr; entry = entry->previous)
-        if (krStreq(entry->defName, name))
-            return entry;
-    return nullptr;
+    auto found = useList.byName.find(name);
+    return found != useList.byName.end() ? found->second : nullptr;
 }
 
 void krPFdumpDeleteUseList() {
-    for (UseListEntry* entry = useListTail; entry != nullptr;) {
+    // Swapped with an empty map so that the buckets of a large world's names
+    // are given back, not only emptied.
+    std::unordered_map<std::string_view, UseListEntry*>().swap(useList.byName);
+    for (UseListEntry* entry = useList.tail; entry != nullptr;) {
         UseListEntry* previous = entry->previous;
         std::free(entry->defName);
         delete entry;
         entry = previous;
     }
-    useListHead = nullptr;
-    useListTail = nullptr;
+    useList.head = nullptr;
+    useList.tail = nullptr;
 }
 
 int krPFdumpIsDefNameKrObj(const KrObj* object) {
