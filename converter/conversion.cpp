@@ -113,8 +113,10 @@ int convVRML(KrWorld* world, const char* inputName, const char* outputName) {
         return -1;
     }
     world->mainEntry = entry;
-    // The writer reads the scene only.
+    // The writer reads the scene only, and a bounding cube only where a node
+    // gives its own.
     setReleaseTraversedSeparators(true);
+    setComputeBoundingCubes(false);
     const int read = krPFinWorldVRML(entry, world, 1);
     if (read != 0) {
         return read;
@@ -164,7 +166,7 @@ int failedRun(int status) {
     return status;
 }
 
-int convertFiles(const KrCommandLineFiles& files) {
+int convertFiles(const KrCommandLineFiles& files, WorldAtExit atExit) {
     const char* input = files.input.c_str();
     const char* output = files.output.empty() ? nullptr : files.output.c_str();
     // Checked before start-up too, which would leave a warning of its own.
@@ -180,7 +182,8 @@ int convertFiles(const KrCommandLineFiles& files) {
     if (initVRML(&world, input) != 0)
         return failedRun(1);
     const int result = convVRML(world, input, output);
-    finishVRML(&world);
+    if (result != 0 || atExit == WorldAtExit::Delete)
+        finishVRML(&world);
     if (result != 0)
         return failedRun(1);
     const int recursion = krPF1to2dumpForInline();
@@ -190,7 +193,7 @@ int convertFiles(const KrCommandLineFiles& files) {
 
 } // namespace
 
-int runConverter(int argc, char** argv) {
+int runConverter(int argc, char** argv, WorldAtExit atExit) {
     // Given back when memory runs out, so that the report and the clearing
     // up after it find room.
     constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
@@ -202,7 +205,7 @@ int runConverter(int argc, char** argv) {
     try {
         switch (optionVRML(argc, argv, files)) {
         case KR_OPTIONS_CONVERT:
-            return convertFiles(files);
+            return convertFiles(files, atExit);
         case KR_OPTIONS_SHOWN:
             return failedRun(0);
         case KR_OPTIONS_REFUSED:

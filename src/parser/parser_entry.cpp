@@ -544,6 +544,6 @@ int krPFabs2UrlFileName(const char** url, const char* fileName) {
 }
 
 void krPFsetBoundingCube(VpNodeList* record) {
-    if (record != nullptr && record->obj != nullptr)
+    if (record != nullptr && record->obj != nullptr && computesBoundingCubes())
         krSetBoundingCube(record->obj);
 }

@@ -70,7 +70,13 @@ bool refersToRecordUnderWay(const VpNodeList* record) {
 // finished.
 std::vector<bool> keptBelow;
 bool lastGroupKept = false;
-bool releaseSeparators = false;
+
+// What the program that takes the scene needs of the walk beyond its objects.
+struct WalkNeeds {
+    bool releaseSeparators = false;
+    bool boundingCubes = true;
+};
+WalkNeeds walkNeeds;
 
 // VRML 1.0 nodes whose records nothing reads once the Separator holding them
 // is traversed: what they put in force ends with the Separator, the objects
@@ -115,8 +121,8 @@ bool insideDefinitionUsedAgain() {
 // records can be read again: a large world then never holds its whole parse
 // tree beside its scene. True when the records are gone.
 bool releaseTraversedSeparator(VpNodeList* child, VpNodeList* following, bool keptInside) {
-    if (!releaseSeparators || keptInside || following == nullptr || child->prev == nullptr ||
-        child->kind == krPEnodeUSE || insideDefinitionUsedAgain())
+    if (!walkNeeds.releaseSeparators || keptInside || following == nullptr ||
+        child->prev == nullptr || child->kind == krPEnodeUSE || insideDefinitionUsedAgain())
         return false;
     for (VpNodeList* record = child; record != following; record = record->next) {
         if (record == nullptr || (record != child && record->indent <= child->indent))
@@ -533,7 +539,15 @@ void warnFailed(const char* caller, const char* function, int result) {
 // --- The walk -----------------------------------------------------------------------
 
 void setReleaseTraversedSeparators(bool on) {
-    releaseSeparators = on;
+    walkNeeds.releaseSeparators = on;
+}
+
+void setComputeBoundingCubes(bool on) {
+    walkNeeds.boundingCubes = on;
+}
+
+bool computesBoundingCubes() {
+    return walkNeeds.boundingCubes;
 }
 
 void krPFresetWalkBudget() {

@@ -38,6 +38,13 @@ void krPFgrowWalkBudget(unsigned long long inputBytes);
 // ends, for whoever walks them after the traversal.
 void setReleaseTraversedSeparators(bool on);
 
+// With the switch off, the walk leaves the bounding cubes of the objects it
+// builds to be computed when asked for (krGetBoundingCube) instead of as each
+// object is finished; a cube a node gives itself (AmbientSound) is set either
+// way. On by default.
+void setComputeBoundingCubes(bool on);
+bool computesBoundingCubes();
+
 // The children of a VRML 1.0 group, inside the group's own element level.
 int krPFtrvStacking10(VpNodeList* group);
 // The node of a node-valued field, hung under the owner's object.
