@@ -222,8 +222,9 @@ TEST_F(FaceSetWorld, LeavesReferToTheUsedPointsOnlyInOrderOfFirstUse) {
     EXPECT_EQ(faceSet->normalsGiven, 0);
     EXPECT_EQ(leaves[0]->materialBinding, 1);
     EXPECT_EQ(leaves[0]->normalBinding, 7);
-    EXPECT_EQ(leaves[0]->normal.count, 3);
-    EXPECT_THAT(leaves[0]->normal.array[0], world_test::NearPoint(0, 0, 1));
+    // Nothing writes normals the file does not give: a leaf keeps none.
+    EXPECT_EQ(leaves[0]->normal.count, 0);
+    EXPECT_EQ(leaves[0]->normal.array, nullptr);
 }
 
 TEST_F(FaceSetWorld, AnIndexOutsideThePointsDropsOnlyItsFace) {
@@ -248,8 +249,11 @@ TEST_F(FaceSetWorld, WithoutCoordinatesNoObjectIsMade) {
 
 TEST_F(FaceSetWorld, ClockwiseFacesAreStoredCounterclockwiseAndMarkedSo) {
     krPFreplaceNodeReader(krGEShapeHints, &kClockwiseHints);
+    // The face's normal index names no given normal: it takes its computed one.
     ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
-                   "ShapeHints { }\nIndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n"),
+                   "Normal { vector [ 1 0 0 ] }\nNormalBinding { value PER_FACE_INDEXED }\n"
+                   "ShapeHints { }\n"
+                   "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] normalIndex [ 5 ] }\n"),
               0)
         << capture.text();
     KrObj* object = onlyTop();
@@ -267,6 +271,7 @@ TEST_F(FaceSetWorld, ClockwiseFacesAreStoredCounterclockwiseAndMarkedSo) {
     EXPECT_EQ(faceSet->convex, 0);
     EXPECT_EQ(faceSet->creaseAngle, 0.25);
     // The normal of the points 3, 2, 1 points down the Z axis.
+    ASSERT_EQ(leaves[0]->normal.count, 1);
     EXPECT_THAT(leaves[0]->normal.array[0], world_test::NearPoint(0, 0, -1));
 }
 

@@ -182,6 +182,51 @@ TYPED_TEST(MFListTest, CopyIntoARecordCopiedByValueGivesItAnArrayOfItsOwn) {
     this->expectSamples(src, 3);
 }
 
+// Leaves without texture coordinates share one read-only array of default
+// points; nothing that clears, copies or fills such a list may free or write it.
+TEST(MFVec2fDefaultPoints, ListsShareThemAndCopiesIntoThemGetArraysOfTheirOwn) {
+    KrMFVec2f corners{};
+    krGFshareDefaultMFVec2f(&corners, 4);
+    ASSERT_EQ(corners.count, 4);
+    const KrSFVec2f expected[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(corners.array[i].x, expected[i].x);
+        EXPECT_EQ(corners.array[i].y, expected[i].y);
+    }
+    KrMFVec2f origin{};
+    krGFinitMFVec2f(&origin, 3); // what a list held is released first
+    krGFshareDefaultMFVec2f(&origin, 1);
+    ASSERT_EQ(origin.count, 1);
+    EXPECT_EQ(origin.array, corners.array);
+
+    // A copy into a sharing list, even one long enough, writes elsewhere.
+    KrMFVec2f given{};
+    krGFinitMFVec2f(&given, 1);
+    given.array[0] = {0.5, 0.25};
+    ASSERT_EQ(krGFcopyMFVec2f(&corners, &given), 0);
+    EXPECT_NE(corners.array, origin.array);
+    EXPECT_EQ(corners.array[0].x, 0.5);
+    EXPECT_EQ(origin.array[0].x, 0);
+    // A copy of a sharing list owns its copy.
+    ASSERT_EQ(krGFcopyMFVec2f(&given, &origin), 0);
+    EXPECT_NE(given.array, origin.array);
+    KrMFVec2f* fresh = krGFnewCopyMFVec2f(&origin);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh->array, origin.array);
+
+    krGFdeleteMFVec2f(fresh);
+    krGFclearMFVec2f(&given);
+    krGFclearMFVec2f(&corners);
+    krGFclearMFVec2f(&origin); // frees nothing: AddressSanitizer would say so
+    EXPECT_EQ(origin.count, 0);
+    EXPECT_EQ(origin.array, nullptr);
+    KrMFVec2f again{};
+    krGFshareDefaultMFVec2f(&again, 1);
+    EXPECT_EQ(again.array[0].x, 0);
+    EXPECT_EQ(again.array[0].y, 0);
+    krGFclearMFVec2f(&again);
+}
+
 TEST(MFListsDeathTest, CopiesRefuseNullArguments) {
     KrMFFloat list{};
     EXPECT_DEATH(krGFcopyMFFloat(nullptr, &list), "pDst != NULL && pSrc != NULL");

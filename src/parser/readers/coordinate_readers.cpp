@@ -207,16 +207,6 @@ int attachInForce(int slot, KrObj* shape, int (*attach)(KrObj*, Node*), const ch
     return 0;
 }
 
-int setOnePoint(KrMFVec2f& list, KrSFVec2f point) {
-    KrMFVec2f fresh{};
-    if (krGFinitMFVec2f(&fresh, 1) != 0)
-        return kNoMemory;
-    fresh.array[0] = point;
-    krGFclearMFVec2f(&list);
-    list = fresh;
-    return 0;
-}
-
 } // namespace
 
 // --- Coordinate3 ---------------------------------------------------------------------------
@@ -342,7 +332,8 @@ int krPFsetUVInKrTexture(KrTexture* texture) {
         texture->texCoord = copy;
         return 0;
     }
-    return setOnePoint(texture->texCoord, KrSFVec2f{0, 0});
+    krGFshareDefaultMFVec2f(&texture->texCoord, 1);
+    return 0;
 }
 
 int krPFset4PointUVInKrTexture(KrTexture* texture) {
@@ -350,14 +341,7 @@ int krPFset4PointUVInKrTexture(KrTexture* texture) {
     KrMFVec2f& list = texture->texCoord;
     if (list.count != 1 || list.array == nullptr || list.array[0].x != 0 || list.array[0].y != 0)
         return 0;
-    KrMFVec2f corners{};
-    if (krGFinitMFVec2f(&corners, 4) != 0)
-        return kNoMemory;
-    const KrSFVec2f layout[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i)
-        corners.array[i] = layout[i];
-    krGFclearMFVec2f(&list);
-    list = corners;
+    krGFshareDefaultMFVec2f(&list, 4);
     return 0;
 }
 

@@ -274,18 +274,17 @@ int takeSlices(const VpIndexedFaceSet& set, KrFace* face) {
 
 // --- Face leaves ---------------------------------------------------------------------------------
 
-int fillTexture(int version, KrTexture* texture) {
-    return version == krGEversionMovingWorlds ? krPFsetKrImageTexture(texture)
-                                              : krPFsetKrTexture(texture);
-}
 
 // One texture coordinate per vertex. Without given coordinates the face keeps
 // the one default point, which tells the writer to leave the mapping to the
 // browser's default, as VRML 1.0 did.
 int setUV(const VpFaceTable& table, const VpFaceTable::Face& face, const VpIndexedFaceSet& set,
           KrMFVec2f& uv) {
-    const std::span<const VpFaceTable::Vertex> vertices =
-        table.texCoordsGiven == 1 ? table.verticesOf(face) : table.verticesOf(face).first(1);
+    if (table.texCoordsGiven != 1) {
+        krGFshareDefaultMFVec2f(&uv, 1);
+        return 0;
+    }
+    const std::span<const VpFaceTable::Vertex> vertices = table.verticesOf(face);
     KrMFVec2f fresh{};
     if (krGFinitMFVec2f(&fresh, static_cast<int>(vertices.size())) != 0) {
         krPFwarning("_setKrTextureUVForKrFace", "cannot allocate memory for uv.");
@@ -422,15 +421,19 @@ int setVertices(const VpFaceTable& table, const VpFaceTable::Face& face, KrMFInt
 int completeFace(VpNodeList* record, const VpFaceTable& table, const VpFaceTable::Face& face,
                  KrFace* leaf) {
     const VpIndexedFaceSet& set = *dataOf(record);
-    if (int result = fillTexture(state.version, &leaf->shape.texture); result != 0)
+    const bool vrml2 = state.version == krGEversionMovingWorlds;
+    if (int result = setSetLeafTexture(vrml2, &leaf->shape.texture); result != 0)
         return result;
     if (int result = setUV(table, face, set, leaf->shape.texture.texCoord); result != 0)
         return result;
     if (int result = setMaterial(table, face, leaf->shape.material); result != 0)
         return result;
     leaf->materialBinding = table.materialBinding;
-    if (int result = setNormals(table, face, leaf->normal); result != 0)
-        return result;
+    // Normals the file does not give are worked out for the face table only:
+    // the writer leaves them to the browser, so a leaf keeps none of them.
+    if (table.normalsGiven == 1)
+        if (int result = setNormals(table, face, leaf->normal); result != 0)
+            return result;
     leaf->normalBinding = table.normalBinding;
     leaf->convex = table.convex == 1 ? 1 : 0;
     if (int result = setVertices(table, face, leaf->indexedVertex); result != 0)

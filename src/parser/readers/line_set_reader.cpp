@@ -322,7 +322,7 @@ int completeLine(VpNodeList* record, const VpLineTable& table, int l, KrLine* le
             return result;
         return setColorIndexInKrLine(*dataOf(record), l, leaf);
     }
-    krPFsetKrTexture(&leaf->shape.texture);
+    setSetLeafTexture(false, &leaf->shape.texture);
     if (int result = setKrTextureUVForKrLine(table, line, leaf->shape.texture.texCoord))
         return result;
     if (int result = setKrMaterialForKrLine(table, line, leaf->shape.material))

@@ -210,9 +210,15 @@ int copyInlineImage(KrTexture* texture, const KrSFImage& image) {
     return 0;
 }
 
-int setTransformAndCoordinates(KrTexture* texture) {
+// Whether a leaf takes a copy of the texture coordinates in force. The leaves
+// of a face or line set take theirs from the set's table instead: copying
+// the whole list into every leaf first made a large textured set cost its
+// faces times its coordinates.
+enum class Coordinates { copied, setByCaller };
+
+int setTransformAndCoordinates(KrTexture* texture, Coordinates coordinates) {
     krPFsetuvRTInKrTexture(texture);
-    return krPFsetUVInKrTexture(texture);
+    return coordinates == Coordinates::copied ? krPFsetUVInKrTexture(texture) : 0;
 }
 
 } // namespace
@@ -528,9 +534,11 @@ int krPFsetKrTransparentTexture(KrTexture* texture) {
     return 0;
 }
 
-int krPFsetKrTexture(KrTexture* texture) {
+namespace {
+
+int setTexture10(KrTexture* texture, Coordinates coordinates) {
     assert(texture != nullptr);
-    if (const int result = setTransformAndCoordinates(texture); result != 0)
+    if (const int result = setTransformAndCoordinates(texture, coordinates); result != 0)
         return result;
     // A movie in force takes the place of any image.
     if (const int result = krPFsetKrTextureMovie(texture); result != -1)
@@ -558,9 +566,9 @@ int krPFsetKrTexture(KrTexture* texture) {
     return loadImageEntry(texture, url);
 }
 
-int krPFsetKrImageTexture(KrTexture* texture) {
+int setImageTexture20(KrTexture* texture, Coordinates coordinates) {
     assert(texture != nullptr);
-    if (const int result = setTransformAndCoordinates(texture); result != 0)
+    if (const int result = setTransformAndCoordinates(texture, coordinates); result != 0)
         return result;
     if (const int result = krPFsetKrMwMovieTexture(texture); result != -1)
         return result;
@@ -574,6 +582,21 @@ int krPFsetKrImageTexture(KrTexture* texture) {
     if (image->url.count > 0 && image->url.array[0] != nullptr)
         url = image->url.array[0];
     return loadImageEntry(texture, url);
+}
+
+} // namespace
+
+int krPFsetKrTexture(KrTexture* texture) {
+    return setTexture10(texture, Coordinates::copied);
+}
+
+int krPFsetKrImageTexture(KrTexture* texture) {
+    return setImageTexture20(texture, Coordinates::copied);
+}
+
+int setSetLeafTexture(bool vrml2, KrTexture* texture) {
+    return vrml2 ? setImageTexture20(texture, Coordinates::setByCaller)
+                 : setTexture10(texture, Coordinates::setByCaller);
 }
 
 int krPFsetKrPixelTexture() {

@@ -103,6 +103,10 @@ int krPFsetKrTexture(KrTexture* texture);
 // VRML 2.0 shape leaf: transform, coordinates and the ImageTexture in force;
 // 0, -1 or -5.
 int krPFsetKrImageTexture(KrTexture* texture);
+// As krPFsetKrImageTexture (vrml2) or krPFsetKrTexture for the leaf of a face
+// or line set, whose texture coordinates the caller sets from its set's
+// table: the coordinates in force are left alone, not copied into the leaf.
+int setSetLeafTexture(bool vrml2, KrTexture* texture);
 // The image and mask files of the TransparentTexture2 in force; always 0.
 int krPFsetKrTransparentTexture(KrTexture* texture);
 // 1 when a TransparentTexture2 is in force.

@@ -45,6 +45,19 @@ constexpr ElementArray<KrSFVec2f> kElementArray<KrMFVec2f>{krGFnewSFVec2f, krGFd
 template <>
 constexpr ElementArray<KrSFVec3f> kElementArray<KrMFVec3f>{krGFnewSFVec3f, krGFdeleteSFVec3f};
 
+// The default texture points that shape leaves share (krGFshareDefaultMFVec2f).
+// Read-only: a write through a list that shares them faults at once instead
+// of changing every leaf.
+constexpr KrSFVec2f kDefaultTexturePoints[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// Whether the list's array is its own to free, grow or write.
+template <typename List> bool ownsArray(const List&) {
+    return true;
+}
+template <> bool ownsArray(const KrMFVec2f& list) {
+    return list.array != kDefaultTexturePoints;
+}
+
 template <typename List> const char* typeName() {
     return krGFVRMLFieldType2Str(List::dataType);
 }
@@ -73,7 +86,8 @@ template <typename List> int initList(List* list, int n) {
 template <typename List> void clearList(List* list) {
     if (!list)
         return;
-    kElementArray<List>.release(list->array);
+    if (ownsArray(*list))
+        kElementArray<List>.release(list->array);
     *list = {};
 }
 
@@ -104,8 +118,9 @@ template <typename List> int copyList(List* dst, const List* src) {
     }
     if (dst == src)
         return 0;
-    // A record copied by value shares the source's array: give it its own.
-    if (dst->array == src->array)
+    // A record copied by value shares the source's array, and a list may share
+    // the default texture points: give it an array of its own.
+    if (dst->array == src->array || !ownsArray(*dst))
         *dst = {};
     if (!dst->array || dst->count < src->count) {
         auto* grown =
@@ -279,6 +294,12 @@ void krGFdeleteMFVec2f(KrMFVec2f* list) {
 }
 KrMFVec2f* krGFnewMFVec2f(int n) {
     return newList<KrMFVec2f>(n);
+}
+void krGFshareDefaultMFVec2f(KrMFVec2f* list, int n) {
+    requireArguments(list != nullptr && (n == 1 || n == 4), "list != NULL && (n == 1 || n == 4)");
+    clearList(list);
+    list->array = const_cast<KrSFVec2f*>(kDefaultTexturePoints);
+    list->count = n;
 }
 int krGFcopyMFVec2f(KrMFVec2f* dst, const KrMFVec2f* src) {
     return copyList(dst, src);

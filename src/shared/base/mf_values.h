@@ -95,6 +95,13 @@ void krGFclearMFVec2f(KrMFVec2f* list);
 void krGFdeleteMFVec2f(KrMFVec2f* list);
 KrMFVec2f* krGFnewMFVec2f(int n);
 int krGFcopyMFVec2f(KrMFVec2f* dst, const KrMFVec2f* src);
+// The default texture points of a shape leaf: (0, 0) alone (n = 1), or the
+// corners (0, 0), (1, 0), (1, 1), (0, 1) of a Cube's face (n = 4). Instead of
+// an array of its own, the list points into one read-only array that every
+// such leaf shares; clear, delete and copy know that it owns nothing, and a
+// copy of it owns its copy. What the list held is released first. Nothing
+// may write through such a list's array.
+void krGFshareDefaultMFVec2f(KrMFVec2f* list, int n);
 KrMFVec2f* krGFnewCopyMFVec2f(const KrMFVec2f* src);
 
 int krGFinitMFVec3f(KrMFVec3f* list, int n);
