@@ -59,38 +59,6 @@ void keepBytesAfterOpening(Connection& target, int openingSize) {
 
 } // namespace
 
-int sendBytes(SOCKET s, const std::uint8_t* bytes, int n) {
-    int sent = 0;
-    while (sent < n) {
-        const int result = win::send(s, bytes + sent, n - sent, 0);
-        if (result > 0) {
-            sent += result;
-            continue;
-        }
-        if (result == 0 || WSAGetLastError() == WSAEWOULDBLOCK)
-            return sent;
-        return -1;
-    }
-    return sent;
-}
-
-int readWaitingBytes(SOCKET s, std::uint8_t* out, int room) {
-    u_long waiting = 0;
-    if (ioctlsocket(s, FIONREAD, &waiting) != 0)
-        return -1;
-    const int wanted = static_cast<int>(std::min<u_long>(waiting, u_long(std::max(room, 0))));
-    int got = 0;
-    while (got < wanted) {
-        const int result = win::recv(s, out + got, wanted - got, 0);
-        if (result == 0)
-            return -1; // the peer has closed
-        if (result < 0)
-            return WSAGetLastError() == WSAEWOULDBLOCK ? got : -1;
-        got += result;
-    }
-    return got;
-}
-
 // ---- Table -------------------------------------------------------------------
 
 ConnectionTable::ConnectionTable() {
@@ -274,9 +242,9 @@ void ConnectionTable::releaseConnection(int con) {
     target.hellobuf.length = 0;
     ringSetUp(target.ring);
     target.Pending = 0;
-    clearMsgQ(con);
-    server().eventMask[con] = 0;
-    server().writeArming[con] = WriteUnused;
+    queueClear(target.sendQueue);
+    target.eventMask = 0;
+    target.writeArming = WriteUnused;
 }
 
 void ConnectionTable::disconnect(int con) {
@@ -590,29 +558,18 @@ void ConnectionTable::updatePending(int con) {
     target.Pending = check > 0 || check == krcpErrUnknown || check == krcpErrTooLargePacket;
 }
 
+// What the socket will not take at once stays queued for the write event,
+// whole: a Quit's flush never cuts a slot short.
 void ConnectionTable::flush(int con) {
     Connection* target = record(con);
-    if (!target || target->socket == INVALID_SOCKET)
+    if (!target || target->socket == INVALID_SOCKET || target->sendQueue.count == 0)
         return;
-    const SOCKET s = target->socket;
-    while (!msgQIsEmpty(con)) {
-        win::fd_set writable;
-        FdSet(s, &writable);
-        const timeval now{};
-        if (win::select(0, nullptr, &writable, nullptr, &now) <= 0)
-            return;
-        std::array<std::uint8_t, KRSendBuffer> slot;
-        int length = int(slot.size());
-        if (removeFromMsgQ(con, slot.data(), &length) != 0)
-            return;
-        const int sent = sendBytes(s, slot.data(), length);
-        printDebug("Q flushed\n");
-        if (sent < 0) {
-            printRepeated(con, "[W] con %d socket %d write failed.\n", con, s);
-            disconnect(con);
-            return;
-        }
-    }
+    const DrainResult result = drainSendQueue(target->sendQueue, target->socket);
+    printDebug("Q flushed\n");
+    if (result != DrainResult::Failed)
+        return;
+    printRepeated(con, "[W] con %d socket %d write failed.\n", con, target->socket);
+    disconnect(con);
 }
 
 void ConnectionTable::closeIdleOpenings() {

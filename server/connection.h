@@ -30,6 +30,8 @@ enum ObjectType {
 // Room for the longest opening: "admin;", the password and its NUL.
 constexpr int OpeningBufferSize = 6 + MaxAdminPasswordLength + 1;
 
+// One connection: its socket, opening, receive ring, send queue and event
+// registration, all kept together and cleared together.
 struct Connection {
     win::SOCKET socket = win::INVALID_SOCKET; // -1 while the record is free
     int ref = 0;                              // user agents mapped to it
@@ -40,6 +42,11 @@ struct Connection {
     ReceiveRing ring;
     int Pending = 0; // the ring holds a packet to dispatch
     int objtype = ObjNew;
+    // What waits for the socket, the socket events to register again after
+    // the current one, and how its writes stand (send_queue.h).
+    SendQueue sendQueue;
+    int eventMask = 0;
+    int writeArming = WriteUnused;
     std::string ipaddr; // the peer's dotted address
     std::time_t time = 0;
     int close = 0;
@@ -55,13 +62,6 @@ struct Connection {
 constexpr int AcceptNothingWaiting = -1; // no more pending connections
 constexpr int AcceptSkipped = -2;        // this one failed or was refused: take the next
 constexpr int AcceptFailed = -3;         // accepting fails for now (no descriptors)
-
-// Result of a send loop: the bytes sent (fewer when the socket would block),
-// or -1 when sending failed.
-int sendBytes(win::SOCKET s, const std::uint8_t* bytes, int n);
-// Bytes read, 0 when nothing waits or there is no room, -1 on a failure or
-// when the peer has closed.
-int readWaitingBytes(win::SOCKET s, std::uint8_t* out, int room);
 
 class ConnectionTable {
   public:

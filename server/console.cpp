@@ -187,7 +187,7 @@ void printSendQueues() {
         if (!record || record->ref < 1)
             continue;
         const int bytes = msgQBytes(con);
-        printPlain(" %3d: (%3d/%3d)", con, bytes, server().sendQueues[std::size_t(con)].count);
+        printPlain(" %3d: (%3d/%3d)", con, bytes, record->sendQueue.count);
         total += bytes;
         if (++listed % 4 == 0)
             printPlain("\n");

@@ -56,34 +56,31 @@ namespace {
 
 void writeFailed(int con, SOCKET s);
 
+Connection& recordOf(int con) {
+    return *server().connectionTable->record(con);
+}
+
 // Sends the queued slots while the socket takes them; what it will not take
 // waits for FD_WRITE. A failure in the middle of a handler only marks the
 // connection (the handler may be walking a list of users that a disconnect
 // would change); its next write fails and the close event ends it.
 void sendQueued(int con, SOCKET s, bool inHandler = false) {
-    const auto failed = [&] {
+    Connection& record = recordOf(con);
+    switch (drainSendQueue(record.sendQueue, s)) {
+    case DrainResult::Empty:
+        record.writeArming = WriteIdle;
+        return;
+    case DrainResult::WouldBlock: {
+        const bool armed = WSAAsyncSelect(s, server().socketWindow, WM_SOCKET_EVENT,
+                                          record.eventMask | FD_WRITE) == 0;
+        record.writeArming = armed ? WriteRegistered : WriteFailed;
+        return;
+    }
+    case DrainResult::Failed:
         if (inHandler)
-            server().writeArming[con] = WriteFailed;
+            record.writeArming = WriteFailed;
         else
             writeFailed(con, s);
-    };
-    std::array<std::uint8_t, KRSendBuffer> slot;
-    for (;;) {
-        int length = int(slot.size());
-        if (removeFromMsgQ(con, slot.data(), &length) != 0) {
-            server().writeArming[con] = WriteIdle;
-            return;
-        }
-        const int sent = sendBytes(s, slot.data(), length);
-        if (sent < 0)
-            return failed();
-        if (sent == length)
-            continue;
-        if (addTopToMsgQ(con, slot.data() + sent, length - sent) < 0)
-            return failed();
-        const bool armed = WSAAsyncSelect(s, server().socketWindow, WM_SOCKET_EVENT,
-                                          server().eventMask[con] | FD_WRITE) == 0;
-        server().writeArming[con] = armed ? WriteRegistered : WriteFailed;
         return;
     }
 }
@@ -91,10 +88,9 @@ void sendQueued(int con, SOCKET s, bool inHandler = false) {
 } // namespace
 
 void sendQueuedNow(int con) {
-    const SOCKET s =
-        server().connectionTable ? server().connectionTable->socketOf(con) : INVALID_SOCKET;
-    if (s != INVALID_SOCKET && server().writeArming[con] == WriteWanted)
-        sendQueued(con, s, true);
+    Connection* record = server().connectionTable ? server().connectionTable->record(con) : nullptr;
+    if (record && record->socket != INVALID_SOCKET && record->writeArming == WriteWanted)
+        sendQueued(con, record->socket, true);
 }
 
 void armPendingWrites() {
@@ -105,14 +101,14 @@ void armPendingWrites() {
     for (int round = 0; round <= MaxConnections; ++round) {
         bool wanted = false;
         for (int con = 0; con < MaxConnections; ++con) {
-            if (server().writeArming[con] != WriteWanted)
+            Connection& record = recordOf(con);
+            if (record.writeArming != WriteWanted)
                 continue;
             wanted = true;
-            const SOCKET s = server().connectionTable->socketOf(con);
-            if (s == INVALID_SOCKET)
-                server().writeArming[con] = WriteFailed;
+            if (record.socket == INVALID_SOCKET)
+                record.writeArming = WriteFailed;
             else
-                sendQueued(con, s);
+                sendQueued(con, record.socket);
         }
         if (!wanted)
             return;
@@ -120,8 +116,9 @@ void armPendingWrites() {
 }
 
 void requestWriteRegistration(int con) {
-    if (con >= 0 && con < MaxConnections)
-        server().writeArming[con] = WriteWanted;
+    Connection* record = server().connectionTable ? server().connectionTable->record(con) : nullptr;
+    if (record)
+        record->writeArming = WriteWanted;
 }
 
 void postToWorker(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -165,9 +162,10 @@ void acceptConnections() {
             break;
         if (con < 0)
             continue;
-        server().eventMask[con] = ReadAndClose;
-        server().writeArming[con] = WriteIdle;
-        registerSocket(server().connectionTable->socketOf(con), server().eventMask[con]);
+        Connection& record = recordOf(con);
+        record.eventMask = ReadAndClose;
+        record.writeArming = WriteIdle;
+        registerSocket(record.socket, record.eventMask);
     }
     registerSocket(server().listeningSocket, FD_ACCEPT);
 }
@@ -203,27 +201,24 @@ void writeFailed(int con, SOCKET s) {
     server().connectionTable->disconnect(con);
 }
 
+// FD_WRITE: until the queue has left, the connection is registered for
+// FD_WRITE alone.
 void flushQueue(int con, SOCKET s) {
-    server().eventMask[con] = 0;
+    Connection& record = recordOf(con);
+    record.eventMask = 0;
     registerSocket(s, 0);
-    server().writeArming[con] = WriteIdle;
-    std::array<std::uint8_t, KRSendBuffer> slot;
-    for (;;) {
-        int length = int(slot.size());
-        if (removeFromMsgQ(con, slot.data(), &length) != 0)
-            break;
-        const int sent = sendBytes(s, slot.data(), length);
-        if (sent < 0)
-            return writeFailed(con, s);
-        if (sent == length)
-            continue;
-        if (addTopToMsgQ(con, slot.data() + sent, length - sent) < 0)
-            return writeFailed(con, s);
-        // Whatever else is queued, the rest waits for the next write event.
+    record.writeArming = WriteIdle;
+    switch (drainSendQueue(record.sendQueue, s)) {
+    case DrainResult::Empty:
+        record.eventMask = record.Pending ? FD_CLOSE : ReadAndClose;
+        return;
+    case DrainResult::WouldBlock:
         requestWriteRegistration(con);
         return;
+    case DrainResult::Failed:
+        writeFailed(con, s);
+        return;
     }
-    server().eventMask[con] = server().connectionTable->pending(con) ? FD_CLOSE : ReadAndClose;
 }
 
 void closeConnection(int con) {
@@ -231,7 +226,7 @@ void closeConnection(int con) {
         server().connectionTable->closeConsoles();
     else
         server().connectionTable->disconnect(con);
-    server().eventMask[con] = 0;
+    recordOf(con).eventMask = 0;
 }
 
 // The worker's routing reaches brennock's connections through this.
@@ -241,9 +236,9 @@ class BrennockConnections final : public worker::WorkerConnections {
     int count() const override { return MaxConnections; }
     int find(SOCKET s) const override { return server().connectionTable->findConnection(s); }
     SOCKET socketOf(int con) const override { return server().connectionTable->socketOf(con); }
-    int& eventMask(int con) override { return server().eventMask[std::size_t(con)]; }
+    int& eventMask(int con) override { return recordOf(con).eventMask; }
     bool writeRegistered(int con) const override {
-        return server().writeArming[std::size_t(con)] == WriteRegistered;
+        return recordOf(con).writeArming == WriteRegistered;
     }
     int registerSocket(SOCKET s, long mask) override { return ::registerSocket(s, mask); }
     void accept(SOCKET s) override {
@@ -365,11 +360,6 @@ bool buildTables() {
     server().userAgentManager = std::make_unique<UserAgentManager>();
     server().timerTable = std::make_unique<TimerTable>();
     server().traceStatistics = newTraceStatistics();
-    for (int con = 0; con < MaxConnections; ++con) {
-        clearMsgQ(con);
-        server().eventMask[con] = 0;
-        server().writeArming[con] = WriteUnused;
-    }
     addLogRotationTimer(*server().timerTable);
     return true;
 }
@@ -709,10 +699,6 @@ void resetFrame() {
     server().listeningSocket = INVALID_SOCKET;
     server().serverRunning = false;
     exitStatusFailure = false;
-    for (int con = 0; con < MaxConnections; ++con) {
-        server().eventMask[con] = 0;
-        server().writeArming[con] = WriteUnused;
-    }
 }
 
 } // namespace

@@ -49,17 +49,10 @@ constexpr win::UINT_PTR ClockTimerId = 10;
 constexpr win::UINT_PTR OpeningTimerId = 11;
 constexpr win::UINT OpeningTimerMilliseconds = 200;
 
-enum WriteArming {
-    WriteIdle = 0,       // sockWrite may send directly
-    WriteWanted = 1,     // the queue became non-empty; FD_WRITE is to be registered
-    WriteRegistered = 2, // FD_WRITE registered
-    WriteFailed = 3,     // registering FD_WRITE failed; sockWrite refuses to send
-    WriteUnused = 4,     // slot not in use since Start
-};
-
 // Everything both threads share: the frame's windows and worker thread, the
-// listening socket, the event masks, write-arming states and send queues of
-// the connections, and the server's tables (null while it is stopped).
+// listening socket, and the server's tables (null while it is stopped); each
+// connection's send queue, event mask and write-arming state (send_queue.h)
+// live in its record in the connection table.
 struct ServerState {
     win::HWND mainWindow = nullptr;
     win::HWND socketWindow = nullptr; // where socket events are posted
@@ -67,9 +60,6 @@ struct ServerState {
     win::UINT_PTR clockTimerId = 0;
     win::SOCKET listeningSocket = win::INVALID_SOCKET;
     bool serverRunning = false;
-    std::array<int, MaxConnections> eventMask{};
-    std::array<int, MaxConnections> writeArming{};
-    std::array<SendQueue, MaxConnections> sendQueues; // by connection index
 
     // Declared in the order that lets each go before what it uses.
     std::unique_ptr<ConnectionTable> connectionTable;

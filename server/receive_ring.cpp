@@ -1,5 +1,5 @@
-// The receive rings, shared by both server builds (the earlier build's are
-// smaller).
+// The receive rings and the reads that feed them, shared by both server
+// builds (the earlier build's rings are smaller).
 #include "codec.h"
 #include "ring.h"
 
@@ -77,6 +77,23 @@ template <int Capacity> int ringPacketCheck(const BasicReceiveRing<Capacity>& ri
     default:
         return krcpErrUnknown;
     }
+}
+
+int readWaitingBytes(win::SOCKET s, std::uint8_t* out, int room) {
+    win::u_long waiting = 0;
+    if (win::ioctlsocket(s, FIONREAD, &waiting) != 0)
+        return -1;
+    const int wanted = int(std::min<win::u_long>(waiting, win::u_long(std::max(room, 0))));
+    int got = 0;
+    while (got < wanted) {
+        const int result = win::recv(s, out + got, wanted - got, 0);
+        if (result == 0)
+            return -1; // the peer has closed
+        if (result < 0)
+            return win::WSAGetLastError() == win::WSAEWOULDBLOCK ? got : -1;
+        got += result;
+    }
+    return got;
 }
 
 #define KR_RING_INSTANCES(Capacity)                                                                \

@@ -1,3 +1,5 @@
+// The server's send-queue operations by connection index, over the queue in
+// each connection record, and sockWrite.
 #include "ring.h"
 
 #include "codec.h"
@@ -6,77 +8,68 @@
 #include "output.h"
 #include "statistics.h"
 
-#include <algorithm>
-#include <cstring>
+namespace {
 
-// ---- Send queues -------------------------------------------------------------
-
-static SendQueue* queueOf(int con) {
-    return con >= 0 && con < MaxConnections ? &server().sendQueues[std::size_t(con)] : nullptr;
+Connection* recordOf(int con) {
+    return server().connectionTable ? server().connectionTable->record(con) : nullptr;
 }
 
-static bool hasSocket(int con) {
-    return server().connectionTable &&
-           server().connectionTable->socketOf(con) != win::INVALID_SOCKET;
+bool hasSocket(int con) {
+    const Connection* record = recordOf(con);
+    return record && record->socket != win::INVALID_SOCKET;
 }
 
-static void append(SendSlot& slot, const std::uint8_t* bytes, int n) {
-    std::memcpy(slot.bytes.data() + slot.length, bytes, std::size_t(n));
-    slot.length += n;
+// A queue that becomes non-empty needs a socket to leave by, and asks for a
+// write registration.
+bool readyToQueue(int con, const SendQueue& queue) {
+    if (queue.count != 0)
+        return true;
+    if (!hasSocket(con)) {
+        printLogged("[W] (addToMsgQ) invalid socket\n");
+        return false;
+    }
+    requestWriteRegistration(con);
+    return true;
+}
+
+} // namespace
+
+SendQueue* sendQueueOf(int con) {
+    Connection* record = recordOf(con);
+    return record ? &record->sendQueue : nullptr;
 }
 
 int addToMsgQ(int con, const std::uint8_t* bytes, int n) {
-    SendQueue* queue = queueOf(con);
+    SendQueue* queue = sendQueueOf(con);
     if (!queue || n < 0)
         return -1;
     if (n > KRSendBuffer) {
         printRepeated(con, "[W] (addToMsgQ) con %d  Too large packet size %d\n", con, n);
         return -1;
     }
-    if (queue->count == 0) {
-        if (!hasSocket(con)) {
-            printLogged("[W] (addToMsgQ) invalid socket\n");
-            return -1;
-        }
-        requestWriteRegistration(con);
-        queue->count = 1;
-    } else if (KRSendBuffer - queue->slots[std::size_t(queue->tail)].length < n) {
-        const int next = (queue->tail + 1) % KRSendQLen;
-        if (next == queue->head) {
-            printRepeated(con, "[W] (addToMsgQ) con %d  Buffer overflow\n", con);
-            return -1;
-        }
-        queue->tail = next;
-        queue->count += 1;
+    if (!queueHasRoom(*queue, n)) {
+        printRepeated(con, "[W] (addToMsgQ) con %d  Buffer overflow\n", con);
+        return -1;
     }
-    append(queue->slots[std::size_t(queue->tail)], bytes, n);
+    if (!readyToQueue(con, *queue))
+        return -1;
+    queueAppend(*queue, bytes, n);
     return n;
 }
 
 int removeFromMsgQ(int con, std::uint8_t* out, int* length) {
-    SendQueue* queue = queueOf(con);
+    SendQueue* queue = sendQueueOf(con);
     if (!queue || queue->count == 0)
         return -1;
-    SendSlot& slot = queue->slots[std::size_t(queue->head)];
-    if (slot.length > *length) {
+    if (!queueTakeOldest(*queue, out, length)) {
         printRepeated(con, "[W] (removeFromMsgQ) con %d  Buffer overflow\n", con);
         return -1;
-    }
-    std::memcpy(out, slot.bytes.data(), std::size_t(slot.length));
-    *length = slot.length;
-    slot.length = 0;
-    queue->fullSince = 0; // the receiver takes again
-    if (queue->count > 1) {
-        queue->head = (queue->head + 1) % KRSendQLen;
-        queue->count -= 1;
-    } else {
-        queue->count = queue->head = queue->tail = 0;
     }
     return 0;
 }
 
 int addTopToMsgQ(int con, const std::uint8_t* bytes, int n) {
-    SendQueue* queue = queueOf(con);
+    SendQueue* queue = sendQueueOf(con);
     if (!queue || n < 0)
         return -1;
     if (n > KRSendBuffer) {
@@ -87,72 +80,43 @@ int addTopToMsgQ(int con, const std::uint8_t* bytes, int n) {
         printRepeated(con, "E:[CI](addTopToMsgQ) con %d  Buffer overflow\n", con);
         return -1;
     }
-    if (queue->count == 0) {
-        if (!hasSocket(con)) {
-            printLogged("[W] (addToMsgQ) invalid socket\n");
-            return -1;
-        }
-        requestWriteRegistration(con);
-        queue->count = 1;
-    } else {
-        const int head = (queue->head + KRSendQLen - 1) % KRSendQLen;
-        if (head == queue->tail) {
-            printRepeated(con, "E:[CI](addToMsgQ) con %d  Buffer overflow\n", con);
-            return -1;
-        }
-        queue->head = head;
-        queue->count += 1;
-    }
-    append(queue->slots[std::size_t(queue->head)], bytes, n);
+    if (!readyToQueue(con, *queue))
+        return -1;
+    queuePutBack(*queue, bytes, n);
     return n;
 }
 
 void clearMsgQ(int con) {
-    SendQueue* queue = queueOf(con);
-    if (!queue)
-        return;
-    queue->head = queue->tail = queue->count = 0;
-    queue->fullSince = 0;
-    queue->dropped = 0;
-    for (SendSlot& slot : queue->slots)
-        slot.length = 0;
+    if (SendQueue* queue = sendQueueOf(con))
+        queueClear(*queue);
 }
 
 bool msgQHasRoom(int con, int n) {
-    const SendQueue* queue = queueOf(con);
-    if (!queue || n > KRSendBuffer)
-        return false;
-    return queue->count < KRSendQLen ||
-           KRSendBuffer - queue->slots[std::size_t(queue->tail)].length >= n;
+    const SendQueue* queue = sendQueueOf(con);
+    return queue && queueHasRoom(*queue, n);
 }
 
 bool msgQIsEmpty(int con) {
-    const SendQueue* queue = queueOf(con);
+    const SendQueue* queue = sendQueueOf(con);
     return !queue || queue->count == 0;
 }
 
 int msgQBytes(int con) {
-    const SendQueue* queue = queueOf(con);
-    if (!queue)
-        return 0;
-    int total = 0;
-    for (int i = 0, slot = queue->head; i < queue->count; ++i, slot = (slot + 1) % KRSendQLen)
-        total += queue->slots[std::size_t(slot)].length;
-    return total;
+    const SendQueue* queue = sendQueueOf(con);
+    return queue ? queueBytes(*queue) : 0;
 }
+
+namespace {
 
 // A receiver that reads slowly loses what does not fit, not its place in the
 // world; only one that takes nothing for FullQueueSeconds counts as failed.
-static int dropForFullQueue(int con) {
-    SendQueue& queue = server().sendQueues[std::size_t(con)];
+int dropForFullQueue(int con, Connection& record) {
+    SendQueue& queue = record.sendQueue;
     const std::time_t now = serverTime();
-    if (queue.fullSince == 0)
-        queue.fullSince = now;
-    queue.dropped += 1;
-    if (now - queue.fullSince >= FullQueueSeconds) {
+    if (queueStuckAfterDrop(queue, now)) {
         printRepeated(con, "[W] con %d send queue full for %ld s. connection failed\n", con,
                       long(now - queue.fullSince));
-        server().writeArming[con] = WriteFailed;
+        record.writeArming = WriteFailed;
         return -1;
     }
     printRepeated(con, "[W] con %d send queue full. packet dropped (%d so far)\n", con,
@@ -160,21 +124,24 @@ static int dropForFullQueue(int con) {
     return SockWriteDropped;
 }
 
+} // namespace
+
 int sockWrite(int con, const std::uint8_t* bytes, int n) {
-    if (con < 0 || con >= MaxConnections || !server().connectionTable)
+    Connection* record = con >= 0 ? recordOf(con) : nullptr;
+    if (!record)
         return 0;
-    const win::SOCKET s = server().connectionTable->socketOf(con);
-    if (server().writeArming[con] == WriteFailed) {
+    const win::SOCKET s = record->socket;
+    if (record->writeArming == WriteFailed) {
         printRepeated(con, "E:[CI] sock %d send failed \n", s);
         return -1;
     }
     // Queued even while the socket is idle: the worker sends each queue in
     // one piece once it has handled every message that waits (armPendingWrites).
     // A queue that a long burst fills is sent early rather than overflow.
-    if (server().writeArming[con] == WriteWanted && !msgQHasRoom(con, n))
+    if (record->writeArming == WriteWanted && !queueHasRoom(record->sendQueue, n))
         sendQueuedNow(con);
-    if (n <= KRSendBuffer && hasSocket(con) && !msgQHasRoom(con, n))
-        return dropForFullQueue(con);
+    if (n <= KRSendBuffer && s != win::INVALID_SOCKET && !queueHasRoom(record->sendQueue, n))
+        return dropForFullQueue(con, *record);
     if (addToMsgQ(con, bytes, n) < 0)
         return -1;
     if (s == win::INVALID_SOCKET) {
@@ -182,6 +149,6 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
         return 0;
     }
     if (server().traceStatistics)
-        addSentBytes(*server().traceStatistics, s, n, server().connectionTable->objectType(con));
+        addSentBytes(*server().traceStatistics, s, n, record->objtype);
     return n;
 }

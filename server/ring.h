@@ -2,15 +2,17 @@
 //
 // A connection's reads append to its receive ring, from which the dispatcher
 // takes whole packets. What a socket will not take at once waits in the
-// connection's send queue until the next write event; sockWrite is the one
-// function through which every packet to a client or application is sent.
+// connection's send queue (send_queue.h) until the next write event;
+// sockWrite is the one function through which every packet to a client or
+// application is sent.
 #pragma once
 
 #include "config.h"
+#include "platform/winsock.h"
+#include "send_queue.h"
 
 #include <array>
 #include <cstdint>
-#include <ctime>
 
 constexpr int MaxConnections = 22;
 
@@ -36,31 +38,17 @@ template <int Capacity> int ringGet(BasicReceiveRing<Capacity>& ring, std::uint8
 // a body that no incoming packet may have. Moves nothing.
 template <int Capacity> int ringPacketCheck(const BasicReceiveRing<Capacity>& ring);
 
-// Several packets share a slot as long as they fit; a write event hands each
-// slot to the socket as one block.
-struct SendSlot {
-    int length = 0;
-    std::array<std::uint8_t, KRSendBuffer> bytes{};
-};
+// Reads what waits on the socket, at most `room` bytes: the count, 0 when
+// nothing waits or there is no room, -1 on a failure or when the peer has
+// closed.
+int readWaitingBytes(win::SOCKET s, std::uint8_t* out, int room);
 
-struct SendQueue {
-    int head = 0; // slot holding the oldest data
-    int tail = 0; // slot receiving new data
-    int count = 0;
-    std::array<SendSlot, KRSendQLen> slots;
-    // Since when packets find the queue full (0 while they fit), and how many
-    // were dropped for this receiver since its connection opened.
-    std::time_t fullSince = 0;
-    int dropped = 0;
-};
+// The server's queues: one per connection, in its record (connection.h).
+using SendSlot = BasicSendSlot<KRSendBuffer>;
+using SendQueue = BasicSendQueue<KRSendBuffer, KRSendQLen>;
 
-// How long a receiver's queue may stay full, taking nothing, before its
-// connection counts as failed; until then what does not fit is dropped for
-// that receiver alone.
-constexpr std::time_t FullQueueSeconds = 30;
-
-// One per connection index, outside the connection table: in the server's
-// state (frame.h).
+// The queue of connection con; null when there is no such connection.
+SendQueue* sendQueueOf(int con);
 
 // n, or -1 when the packet is too large, the queue is full, or the queue is
 // empty and the connection has no socket. A queue that becomes non-empty asks

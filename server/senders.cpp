@@ -97,7 +97,8 @@ int write(int receiver, const SenderRule& rule, std::span<const std::uint8_t> by
         printDebug(rule.failureLine, receiver, error);
     else
         printRepeated(con, rule.failureLine, receiver, error);
-    const bool stuck = con >= 0 && server().sendQueues[std::size_t(con)].fullSince != 0;
+    const SendQueue* queue = sendQueueOf(con);
+    const bool stuck = queue && queue->fullSince != 0;
     if ((rule.removeOnFailure || stuck) && server().userAgentManager)
         server().userAgentManager->Remove_UA(receiver);
     return result;

@@ -26,14 +26,6 @@ bool validUaid(int uaid) {
     return uaid >= 0 && uaid < UserSlots;
 }
 
-void clearQueue(SendQueue& queue) {
-    queue.head = queue.tail = queue.count = 0;
-    queue.fullSince = 0;
-    queue.dropped = 0;
-    for (QueueSlot& slot : queue.slots)
-        slot.length = 0;
-}
-
 void freeSlot(int con) {
     ConnectionSlot& slot = server().connections[std::size_t(con)];
     if (slot.socket != INVALID_SOCKET)
@@ -44,37 +36,8 @@ void freeSlot(int con) {
     slot.primary = -1;
     slot.Pending = 0;
     ringSetUp(slot.ring);
-    server().eventMask[con] = 0;
-    server().writeArming[con] = WriteIdle;
-}
-
-// Bytes read, 0 when nothing waits, -1 when the read failed or the peer closed.
-int readWaiting(SOCKET s, std::uint8_t* out, int room) {
-    u_long waiting = 0;
-    if (ioctlsocket(s, FIONREAD, &waiting) != 0)
-        return -1;
-    const int wanted = int(std::min<u_long>(waiting, u_long(std::max(room, 0))));
-    int got = 0;
-    while (got < wanted) {
-        const int result = win::recv(s, out + got, wanted - got, 0);
-        if (result == 0)
-            return -1;
-        if (result < 0)
-            return WSAGetLastError() == WSAEWOULDBLOCK ? got : -1;
-        got += result;
-    }
-    return got;
-}
-
-int sendAll(SOCKET s, const std::uint8_t* bytes, int n) {
-    int sent = 0;
-    while (sent < n) {
-        const int result = win::send(s, bytes + sent, n - sent, 0);
-        if (result < 0)
-            return WSAGetLastError() == WSAEWOULDBLOCK ? sent : -1;
-        sent += result;
-    }
-    return sent;
+    slot.eventMask = 0;
+    slot.writeArming = WriteIdle;
 }
 
 void setOption(SOCKET s, int level, int name, const void* value, socklen_t length,
@@ -84,7 +47,7 @@ void setOption(SOCKET s, int level, int name, const void* value, socklen_t lengt
 }
 
 void sendOpeningReply(int con, const Packet& reply) {
-    sendAll(server().connections[std::size_t(con)].socket, reply.bytes.data(), reply.length);
+    sendBytes(server().connections[std::size_t(con)].socket, reply.bytes.data(), reply.length);
 }
 
 void reject(int con, int reason) {
@@ -140,7 +103,7 @@ bool streamEnded(SOCKET s) {
 void readIntoRing(int con, bool application) {
     ConnectionSlot& slot = server().connections[std::size_t(con)];
     std::array<std::uint8_t, Ring::capacity> bytes;
-    const int n = readWaiting(slot.socket, bytes.data(), ringRoom(slot.ring));
+    const int n = readWaitingBytes(slot.socket, bytes.data(), ringRoom(slot.ring));
     if (n < 0 || (application && n == 0 && streamEnded(slot.socket)))
         return disconnect(con);
     if (n > 0)
@@ -155,11 +118,9 @@ void resetConnections() {
         ConnectionSlot& slot = server().connections[std::size_t(con)];
         slot = ConnectionSlot{};
         ringSetUp(slot.ring);
-        server().eventMask[con] = 0;
-        server().writeArming[con] = WriteIdle;
     }
     for (SendQueue& queue : server().sendQueues)
-        clearQueue(queue);
+        queueClear(queue);
 }
 
 namespace {
@@ -218,8 +179,7 @@ int acceptConnection(SOCKET listener) {
         slot.socket = s;
         slot.address = address;
         slot.acceptedAt = std::chrono::steady_clock::now();
-        server().eventMask[con] = FD_READ | FD_CLOSE;
-        server().writeArming[con] = WriteIdle;
+        slot.eventMask = FD_READ | FD_CLOSE;
         return con;
     }
     say("[W] cannot get new connection ID\n");
@@ -271,7 +231,7 @@ int connectionOf(int uaid) {
 
 void openingRead(int con) {
     ConnectionSlot& slot = server().connections[std::size_t(con)];
-    const int n = readWaiting(slot.socket, slot.opening.data() + slot.openingLength,
+    const int n = readWaitingBytes(slot.socket, slot.opening.data() + slot.openingLength,
                               OpeningBytes - slot.openingLength);
     if (n < 0) {
         say("[W] read error when reading hello. errno%d. con %d\n", errno, con);
@@ -340,7 +300,7 @@ int unmap(int uaid) {
             break;
         }
     }
-    clearQueue(server().sendQueues[std::size_t(uaid)]);
+    queueClear(server().sendQueues[std::size_t(uaid)]);
     int& ref = server().connectionTable->ref[std::size_t(con)];
     if (ref == 0)
         return 1;
@@ -389,86 +349,51 @@ void closeAllConnections() {
 
 // ---- Send queues -------------------------------------------------------------
 
+namespace {
+
+SendQueue* primaryQueueOf(int con) {
+    const int uaid = validConnection(con) ? server().connections[std::size_t(con)].primary : -1;
+    return validUaid(uaid) ? &server().sendQueues[std::size_t(uaid)] : nullptr;
+}
+
+} // namespace
+
 int addToMsgQ(int con, const std::uint8_t* bytes, int n) {
-    if (!validConnection(con))
+    SendQueue* queue = primaryQueueOf(con);
+    if (!queue)
         return -1;
-    const int uaid = server().connections[std::size_t(con)].primary;
-    if (!validUaid(uaid) || n < 0 || n > QueueSlotSize)
+    const bool wasEmpty = queue->count == 0;
+    if (queueAppend(*queue, bytes, n) != QueueRefusal::None)
         return -1;
-    SendQueue& queue = server().sendQueues[std::size_t(uaid)];
-    if (queue.count == 0) {
+    if (wasEmpty)
         requestWriteRegistration(con);
-        queue.count = 1;
-        queue.head = queue.tail = 0;
-        queue.slots[0].length = 0;
-    } else if (QueueSlotSize - queue.slots[std::size_t(queue.tail)].length < n) {
-        if (queue.count == QueueSlots)
-            return -1;
-        queue.tail = (queue.tail + 1) % QueueSlots;
-        queue.slots[std::size_t(queue.tail)].length = 0;
-        ++queue.count;
-    }
-    QueueSlot& slot = queue.slots[std::size_t(queue.tail)];
-    std::memcpy(slot.bytes.data() + slot.length, bytes, std::size_t(n));
-    slot.length += n;
     return n;
 }
 
 int removeFromMsgQ(int uaid, std::uint8_t* out, int* length) {
-    if (!validUaid(uaid))
-        return -1;
-    SendQueue& queue = server().sendQueues[std::size_t(uaid)];
-    if (queue.count == 0)
-        return -1;
-    QueueSlot& slot = queue.slots[std::size_t(queue.head)];
-    if (slot.length > *length)
-        return -1;
-    std::memcpy(out, slot.bytes.data(), std::size_t(slot.length));
-    *length = slot.length;
-    slot.length = 0;
-    queue.fullSince = 0; // the receiver takes again
-    queue.head = (queue.head + 1) % QueueSlots;
-    if (--queue.count == 0)
-        queue.head = queue.tail = 0;
-    return 0;
+    return validUaid(uaid) && queueTakeOldest(server().sendQueues[std::size_t(uaid)], out, length)
+               ? 0
+               : -1;
 }
 
 int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n) {
-    if (!validUaid(uaid) || n < 0 || n > QueueSlotSize)
-        return -1;
-    SendQueue& queue = server().sendQueues[std::size_t(uaid)];
-    if (queue.count == QueueSlots)
-        return -1;
-    if (queue.count == 0) {
-        queue.head = queue.tail = 0;
-    } else {
-        queue.head = (queue.head + QueueSlots - 1) % QueueSlots;
-    }
-    QueueSlot& slot = queue.slots[std::size_t(queue.head)];
-    std::memcpy(slot.bytes.data(), bytes, std::size_t(n));
-    slot.length = n;
-    ++queue.count;
-    return n;
+    return validUaid(uaid) &&
+                   queuePutBack(server().sendQueues[std::size_t(uaid)], bytes, n) ==
+                       QueueRefusal::None
+               ? n
+               : -1;
 }
 
 namespace {
-
-bool queueHasRoom(const SendQueue& queue, int n) {
-    return queue.count < QueueSlots ||
-           QueueSlotSize - queue.slots[std::size_t(queue.tail)].length >= n;
-}
 
 // A receiver that reads slowly loses what does not fit, not its place in the
 // world; only one that takes nothing for FullQueueSeconds counts as failed.
 int dropForFullQueue(int con, SendQueue& queue) {
     const std::time_t now = serverTime();
-    if (queue.fullSince == 0)
-        queue.fullSince = now;
-    queue.dropped += 1;
-    if (now - queue.fullSince >= FullQueueSeconds) {
+    if (queueStuckAfterDrop(queue, now)) {
         say("[W] con %d send queue full for %ld s. connection failed\n", con,
             long(now - queue.fullSince));
-        server().writeArming[con] = WriteFailed;
+        server().connections[std::size_t(con)].writeArming = WriteFailed;
         return -1;
     }
     say("[W] con %d send queue full. packet dropped (%d so far)\n", con, queue.dropped);
@@ -480,15 +405,16 @@ int dropForFullQueue(int con, SendQueue& queue) {
 int sockWrite(int con, const std::uint8_t* bytes, int n) {
     if (!validConnection(con) || server().connections[std::size_t(con)].socket == INVALID_SOCKET)
         return 0;
-    const int uaid = server().connections[std::size_t(con)].primary;
-    const bool queued = validUaid(uaid) && server().sendQueues[std::size_t(uaid)].count > 0;
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
+    SendQueue* queue = primaryQueueOf(con);
+    const bool queued = queue && queue->count > 0;
     int sent = 0;
-    switch (server().writeArming[con]) {
+    switch (slot.writeArming) {
     case WriteFailed:
         return -1;
     case WriteIdle:
         if (!queued) {
-            sent = sendAll(server().connections[std::size_t(con)].socket, bytes, n);
+            sent = sendBytes(slot.socket, bytes, n);
             if (sent < 0)
                 return -1;
         }
@@ -498,31 +424,27 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
     }
     if (sent == n)
         return n;
-    if (queued && n - sent <= QueueSlotSize &&
-        !queueHasRoom(server().sendQueues[std::size_t(uaid)], n - sent))
-        return dropForFullQueue(con, server().sendQueues[std::size_t(uaid)]);
+    if (queued && n - sent <= QueueSlotSize && !queueHasRoom(*queue, n - sent))
+        return dropForFullQueue(con, *queue);
     return addToMsgQ(con, bytes + sent, n - sent) < 0 ? -1 : n;
 }
 
 int flushQueue(int con) {
-    if (!validConnection(con))
+    SendQueue* queue = primaryQueueOf(con);
+    const SOCKET s = validConnection(con) ? server().connections[std::size_t(con)].socket
+                                          : INVALID_SOCKET;
+    if (!queue || s == INVALID_SOCKET)
         return 0;
-    const ConnectionSlot& slot = server().connections[std::size_t(con)];
-    std::array<std::uint8_t, QueueSlotSize> bytes;
-    for (;;) {
-        int length = int(bytes.size());
-        if (slot.socket == INVALID_SOCKET ||
-            removeFromMsgQ(slot.primary, bytes.data(), &length) != 0)
-            return 0;
-        const int sent = sendAll(slot.socket, bytes.data(), length);
-        if (sent < 0)
-            return -1;
-        if (sent < length) {
-            addTopToMsgQ(slot.primary, bytes.data() + sent, length - sent);
-            requestWriteRegistration(con);
-            return 0;
-        }
+    switch (drainSendQueue(*queue, s)) {
+    case DrainResult::Empty:
+        return 0;
+    case DrainResult::WouldBlock:
+        requestWriteRegistration(con);
+        return 0;
+    case DrainResult::Failed:
+        return -1;
     }
+    return -1;
 }
 
 } // namespace orrin

@@ -26,9 +26,21 @@ enum ObjectType { ObjClient = 0, ObjApplication = 1, ObjNew = 2 };
 
 using Ring = BasicReceiveRing<1024>;
 
+// The socket events and write-arming of a connection are this build's as
+// the later build's (send_queue.h); only WriteUnused goes unused.
+using ::WriteArming;
+using ::WriteIdle;
+using ::WriteWanted;
+using ::WriteRegistered;
+using ::WriteFailed;
+
+// One connection: its socket, opening, receive ring and event registration.
+// Its send queue is its primary user agent's.
 struct ConnectionSlot {
     win::SOCKET socket = win::INVALID_SOCKET;
     int objtype = ObjNew;
+    int eventMask = 0;
+    int writeArming = WriteIdle;
     std::array<std::uint8_t, 12> opening{};
     int openingLength = 0;
     Ring ring;
@@ -50,21 +62,8 @@ struct ConnectionTable {
     ConnectionTable() { map.fill(-1); }
 };
 
-struct QueueSlot {
-    int length = 0;
-    std::array<std::uint8_t, QueueSlotSize> bytes{};
-};
-
-struct SendQueue {
-    int head = 0;
-    int tail = 0;
-    int count = 0;
-    std::array<QueueSlot, QueueSlots> slots;
-    // Since when packets find the queue full (0 while they fit), and how many
-    // were dropped since it was last emptied by a new user.
-    std::time_t fullSince = 0;
-    int dropped = 0;
-};
+using QueueSlot = BasicSendSlot<QueueSlotSize>;
+using SendQueue = BasicSendQueue<QueueSlotSize, QueueSlots>;
 
 // The slots, send queues and table live in the server's state (frame.h).
 

@@ -53,13 +53,12 @@ int registerSocket(SOCKET s, long mask) {
 }
 
 void armPendingWrites() {
-    for (int con = 0; con < Connections; ++con) {
-        if (server().writeArming[con] != WriteWanted)
+    for (ConnectionSlot& slot : server().connections) {
+        if (slot.writeArming != WriteWanted)
             continue;
-        const SOCKET s = server().connections[std::size_t(con)].socket;
-        const bool armed =
-            s != INVALID_SOCKET && registerSocket(s, server().eventMask[con] | FD_WRITE) == 0;
-        server().writeArming[con] = armed ? WriteRegistered : WriteFailed;
+        const bool armed = slot.socket != INVALID_SOCKET &&
+                           registerSocket(slot.socket, slot.eventMask | FD_WRITE) == 0;
+        slot.writeArming = armed ? WriteRegistered : WriteFailed;
     }
 }
 
@@ -91,8 +90,10 @@ void acceptOnMainThread(SOCKET s) {
         const int con = acceptConnection(server().listeningSocket);
         if (con == AcceptNothingWaiting || con == AcceptFailed)
             break;
-        if (con >= 0)
-            registerSocket(server().connections[std::size_t(con)].socket, server().eventMask[con]);
+        if (con >= 0) {
+            const ConnectionSlot& slot = server().connections[std::size_t(con)];
+            registerSocket(slot.socket, slot.eventMask);
+        }
     }
     registerSocket(server().listeningSocket, FD_ACCEPT);
 }
@@ -124,12 +125,12 @@ void readEvent(int con) {
 }
 
 void writeEvent(int con) {
-    server().eventMask[con] = 0;
-    server().writeArming[con] = WriteIdle;
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
+    slot.eventMask = 0;
+    slot.writeArming = WriteIdle;
     if (flushQueue(con) < 0)
         return disconnect(con);
-    server().eventMask[con] =
-        server().connections[std::size_t(con)].Pending ? FD_CLOSE : ReadAndClose;
+    slot.eventMask = slot.Pending ? FD_CLOSE : ReadAndClose;
 }
 
 // The worker's routing reaches orrin's connections through this. Accepting
@@ -142,9 +143,9 @@ class OrrinConnections final : public worker::WorkerConnections {
     SOCKET socketOf(int con) const override {
         return server().connections[std::size_t(con)].socket;
     }
-    int& eventMask(int con) override { return server().eventMask[std::size_t(con)]; }
+    int& eventMask(int con) override { return server().connections[std::size_t(con)].eventMask; }
     bool writeRegistered(int con) const override {
-        return server().writeArming[std::size_t(con)] == WriteRegistered;
+        return server().connections[std::size_t(con)].writeArming == WriteRegistered;
     }
     int registerSocket(SOCKET s, long mask) override { return orrin::registerSocket(s, mask); }
     void accept(SOCKET) override {}
@@ -361,7 +362,7 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 void requestWriteRegistration(int con) {
     if (con >= 0 && con < Connections)
-        server().writeArming[con] = WriteWanted;
+        server().connections[std::size_t(con)].writeArming = WriteWanted;
 }
 
 bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {

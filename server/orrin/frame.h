@@ -30,8 +30,6 @@ enum FrameCommand {
     CommandStatus = 40006,
 };
 
-enum WriteArming { WriteIdle = 0, WriteWanted = 1, WriteRegistered = 2, WriteFailed = 3 };
-
 struct Settings {
     int port = 5126;
     int maxUsers = 12;
@@ -49,15 +47,14 @@ struct AuraMatrix;
 class UserAgentManager;
 
 // Everything the main thread and the worker share: the window and the
-// worker thread, the listener, the connections with their event masks,
-// write-arming states and send queues, and the tables (null while stopped).
+// worker thread, the listener, the connections (with their event masks and
+// write-arming states), the user agents' send queues, and the tables (null
+// while stopped).
 struct ServerState {
     win::HWND mainWindow = nullptr;
     win::DWORD workerThreadId = 0;
     win::SOCKET listeningSocket = win::INVALID_SOCKET;
     bool serverRunning = false;
-    std::array<int, Connections> eventMask{};
-    std::array<int, Connections> writeArming{};
     std::array<ConnectionSlot, Connections> connections;
     std::array<SendQueue, UserSlots> sendQueues; // by UAid
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ TEST_F(ConnectionRecords, ClosingForgetsWhatWasQueuedForThePeer) {
     server().connectionTable->close(Con);
     EXPECT_TRUE(msgQIsEmpty(Con));
     EXPECT_EQ(ringHeld(server().connectionTable->record(Con)->ring), 0);
-    EXPECT_EQ(server().writeArming[Con], WriteUnused);
+    EXPECT_EQ(server().connectionTable->record(Con)->writeArming, WriteUnused);
 }
 
 TEST_F(ConnectionRecords, FlushSendsWhatIsQueuedAtOnce) {
@@ -80,6 +81,35 @@ TEST_F(ConnectionRecords, FlushSendsWhatIsQueuedAtOnce) {
     ASSERT_EQ(::read(pair_[1], bytes, sizeof bytes), 2 + KRSendBuffer);
     EXPECT_EQ(bytes[0], 'a');
     EXPECT_EQ(bytes[2], 'c');
+}
+
+// A socket that takes only part of a slot keeps the rest at the head of the
+// queue: the peer gets every byte once, in order, over several flushes.
+TEST_F(ConnectionRecords, FlushKeepsWhatTheSocketWouldNotTake) {
+    const int small = 4096;
+    ASSERT_EQ(setsockopt(pair_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_EQ(fcntl(pair_[0], F_SETFL, O_NONBLOCK), 0);
+    std::vector<std::uint8_t> expected;
+    for (int slot = 0; slot < KRSendQLen; ++slot) {
+        std::vector<std::uint8_t> packet(KRSendBuffer);
+        for (int i = 0; i < KRSendBuffer; ++i)
+            packet[std::size_t(i)] = std::uint8_t(slot * 31 + i);
+        ASSERT_EQ(addToMsgQ(Con, packet.data(), KRSendBuffer), KRSendBuffer);
+        expected.insert(expected.end(), packet.begin(), packet.end());
+    }
+    std::vector<std::uint8_t> received;
+    bool waited = false;
+    for (int round = 0; round < 100 && !msgQIsEmpty(Con); ++round) {
+        server().connectionTable->flush(Con);
+        waited = waited || !msgQIsEmpty(Con);
+        std::uint8_t chunk[4 * KRSendBuffer];
+        for (ssize_t n; (n = ::recv(pair_[1], chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
+            received.insert(received.end(), chunk, chunk + n);
+    }
+    ASSERT_TRUE(waited) << "the socket was to take less than the queue at once";
+    EXPECT_TRUE(msgQIsEmpty(Con));
+    EXPECT_EQ(server().connectionTable->socketOf(Con), pair_[0]);
+    EXPECT_EQ(received, expected);
 }
 
 } // namespace

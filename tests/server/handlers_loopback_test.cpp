@@ -149,7 +149,7 @@ void fillSendQueue(int con) {
                 break;
         }
     }
-    server().sendQueues[std::size_t(con)].fullSince = serverTime() - FullQueueSeconds;
+    sendQueueOf(con)->fullSince = serverTime() - FullQueueSeconds;
 }
 
 TEST_F(HandlerServer, ASecondBrowserIsIntroducedInOrder) {

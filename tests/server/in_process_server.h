@@ -47,7 +47,7 @@ class InProcessServerTest : public ::testing::Test {
                 continue;
             if ((win::ioctlsocket(s, FIONREAD, &waiting) == 0 && waiting > 0) ||
                 server().connectionTable->pending(con) || !msgQIsEmpty(con) ||
-                server().writeArming[std::size_t(con)] == WriteWanted)
+                server().connectionTable->record(con)->writeArming == WriteWanted)
                 return false;
         }
         return true;

@@ -71,7 +71,7 @@ bool orrinHasAnsweredEverything() {
                                 orrin::server().sendQueues[std::size_t(slot.primary)].count > 0;
             if ((win::ioctlsocket(slot.socket, FIONREAD, &waiting) == 0 && waiting > 0) ||
                 slot.Pending != 0 || queued ||
-                orrin::server().writeArming[std::size_t(con)] == orrin::WriteWanted)
+                slot.writeArming == orrin::WriteWanted)
                 return false;
         }
         return true;

@@ -126,10 +126,8 @@ class SendQueueTest : public ::testing::Test {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair_), 0);
         server().connectionTable = std::make_unique<ConnectionTable>();
         server().connectionTable->record(0)->socket = pair_[0];
-        for (int con = 0; con < MaxConnections; ++con) {
-            clearMsgQ(con);
-            server().writeArming[con] = WriteIdle;
-        }
+        for (int con = 0; con < MaxConnections; ++con)
+            server().connectionTable->record(con)->writeArming = WriteIdle;
         consoleText.clear();
         serverSettings.UIsock = 1000; // any socket: the writer below takes the text
         setConsoleWriter(captureConsole);
@@ -158,10 +156,10 @@ TEST_F(SendQueueTest, PacksPacketsIntoSlots) {
     const std::vector<std::uint8_t> packet(400, 1);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(addToMsgQ(0, packet.data(), 400), 400);
-    EXPECT_EQ(server().sendQueues[0].count, 2);
-    EXPECT_EQ(server().sendQueues[0].slots[0].length, 800);
-    EXPECT_EQ(server().sendQueues[0].slots[1].length, 400);
-    EXPECT_EQ(server().writeArming[0], WriteWanted) << "a queue that fills asks for a write event";
+    EXPECT_EQ(server().connectionTable->record(0)->sendQueue.count, 2);
+    EXPECT_EQ(server().connectionTable->record(0)->sendQueue.slots[0].length, 800);
+    EXPECT_EQ(server().connectionTable->record(0)->sendQueue.slots[1].length, 400);
+    EXPECT_EQ(server().connectionTable->record(0)->writeArming, WriteWanted) << "a queue that fills asks for a write event";
 }
 
 TEST_F(SendQueueTest, RefusesWhatDoesNotFit) {
@@ -196,8 +194,8 @@ TEST_F(SendQueueTest, PutBackRestLeavesFirst) {
     ASSERT_EQ(removeFromMsgQ(0, slot, &length), 0);
     EXPECT_EQ(slot[0], 'b');
     EXPECT_EQ(removeFromMsgQ(0, slot, &length), -1);
-    EXPECT_EQ(server().sendQueues[0].head, 0);
-    EXPECT_EQ(server().sendQueues[0].count, 0);
+    EXPECT_EQ(server().connectionTable->record(0)->sendQueue.head, 0);
+    EXPECT_EQ(server().connectionTable->record(0)->sendQueue.count, 0);
 }
 
 TEST_F(SendQueueTest, RemoveRefusesASmallerDestination) {
@@ -214,18 +212,18 @@ TEST_F(SendQueueTest, SockWriteKeepsTheOrderOfQueuedBytes) {
     const std::uint8_t second[] = {4, 5};
     ASSERT_EQ(sockWrite(0, first, 3), 3);
     EXPECT_EQ(msgQBytes(0), 3) << "bytes wait until the worker sends every queue";
-    EXPECT_EQ(server().writeArming[0], WriteWanted);
+    EXPECT_EQ(server().connectionTable->record(0)->writeArming, WriteWanted);
     armPendingWrites();
     EXPECT_TRUE(msgQIsEmpty(0)) << "an idle socket takes the queue at once";
-    EXPECT_EQ(server().writeArming[0], WriteIdle);
+    EXPECT_EQ(server().connectionTable->record(0)->writeArming, WriteIdle);
     EXPECT_EQ(drainPeer(), (std::vector<std::uint8_t>{1, 2, 3}));
-    server().writeArming[0] = WriteRegistered; // earlier bytes wait for a write event
+    server().connectionTable->record(0)->writeArming = WriteRegistered; // earlier bytes wait for a write event
     ASSERT_EQ(addToMsgQ(0, first, 3), 3);
     ASSERT_EQ(sockWrite(0, second, 2), 2);
     EXPECT_EQ(msgQBytes(0), 5);
     EXPECT_TRUE(drainPeer().empty()) << "queued bytes wait for their write event";
 
-    server().writeArming[0] = WriteFailed;
+    server().connectionTable->record(0)->writeArming = WriteFailed;
     EXPECT_EQ(sockWrite(0, first, 3), -1);
     EXPECT_NE(consoleText.find("E:[CI] sock " + std::to_string(pair_[0]) + " send failed \n"),
               std::string::npos);
