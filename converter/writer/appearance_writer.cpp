@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/node_types.h"
 #include "extension_blocks.h"
 #include "field_printing.h"
 #include "field_width.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kVrml2Style = 1;
 // The extension blocks of a shape stand inside its Appearance.
 constexpr int kInsideAppearance = 1;
 constexpr int kPlainStyle = 1;
@@ -108,8 +108,9 @@ int krPF1to2dumpFontStyle(const KrAsciiText* text) {
     if (spacing)
         krPF1to2dumpSFFloat(text->spacing, name("spacing"));
     if (bits)
-        krPF1to2dumpSFString(krPFstyleType2Str(static_cast<unsigned>(style.style), kVrml2Style),
-                             name("style"));
+        krPF1to2dumpSFString(
+            krPFstyleType2Str(static_cast<unsigned>(style.style), krGEversionMovingWorlds),
+            name("style"));
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
     return 0;

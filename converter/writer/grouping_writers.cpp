@@ -22,10 +22,6 @@
 
 namespace {
 
-// The parser's mark on every object it made for a USE record.
-constexpr int kUseMark = 2;
-constexpr int kVrml1Version = 2;
-
 // DEF names whose node wrote nothing and got an empty Group in its place.
 std::unordered_set<std::string> placeholderNames;
 
@@ -395,7 +391,7 @@ int krPF1to2dumpUSE(KrObj* object) {
 }
 
 bool passesLightsOn(const KrObj* object) {
-    return object != nullptr && object->head.vrmlVersion == kVrml1Version &&
+    return object != nullptr && object->head.vrmlVersion == krGEversionVRML10 &&
            (object->head.vrmlType == krGEGroup || object->head.vrmlType == krGETransformSeparator);
 }
 

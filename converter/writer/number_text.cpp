@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kSignificant = 6; // "%g" without a precision
 
-// to_chars with a precision is specified to give printf's bytes; it is
+// The standard has to_chars with a precision give printf's bytes; it is
 // exact for every value, and it is the slow way.
 char* writeRounded(char* out, double value) {
     return std::to_chars(out, out + kNumberRoom, value, std::chars_format::general, kSignificant)

@@ -155,42 +155,38 @@ int krPF1to2dumpTransformNodeE(int* state) {
 
 namespace {
 
-// The parser's mark on every object it made for a USE record.
-constexpr int kUseMark = 2;
-constexpr int kVrml1Version = 2;
-
 using NodeWriter = int (*)(KrObj*);
 
 // One row per VRML 1.0 type that has a writer; a row without a function is a
 // type whose writer is not in the converter yet, and is skipped like any
 // type without a row.
 struct NodeWriterRow {
-    int vrmlType;
+    KrVRMLType vrmlType;
     NodeWriter write;
 };
 // clang-format off
 constexpr NodeWriterRow kNodeWriters[] = {
-    {1, &krPF1to2dumpAmbientSound},
-    {2, &krPF1to2dumpAsciiText},
-    {5, &krPF1to2dumpCube},
-    {12, &krPF1to2dumpOrthographicCamera},
-    {14, &krPF1to2dumpPerspectiveCamera},
-    {17, &krPF1to2dumpSeparator},
-    {21, &krPF1to2dumpSeparator},
-    {33, &krPF1to2dumpCone},
-    {36, &krPF1to2dumpCylinder},
-    {38, &krPF1to2dumpDirectionalLight},
-    {44, &krPF1to2dumpGroup},
-    {46, &krPF1to2dumpIndexedFaceSet},
-    {47, &krPF1to2dumpIndexedLineSet},
-    {48, &krPF1to2dumpLOD},
-    {57, &krPF1to2dumpPointLight},
-    {65, &krPF1to2dumpSphere},
-    {67, &krPF1to2dumpSpotLight},
-    {68, &krPF1to2dumpSwitch},
-    {78, &krPF1to2dumpWWWAnchor},
-    {79, &krPF1to2dumpWWWInline},
-    {85, &krPF1to2dumpSpinGroup},
+    {krGEAmbientSound, &krPF1to2dumpAmbientSound},
+    {krGEAsciiText, &krPF1to2dumpAsciiText},
+    {krGECube, &krPF1to2dumpCube},
+    {krGEOrthographicCamera, &krPF1to2dumpOrthographicCamera},
+    {krGEPerspectiveCamera, &krPF1to2dumpPerspectiveCamera},
+    {krGESeparator, &krPF1to2dumpSeparator},
+    {krGETransformSeparator, &krPF1to2dumpSeparator},
+    {krGECone, &krPF1to2dumpCone},
+    {krGECylinder, &krPF1to2dumpCylinder},
+    {krGEDirectionalLight, &krPF1to2dumpDirectionalLight},
+    {krGEGroup, &krPF1to2dumpGroup},
+    {krGEIndexedFaceSet, &krPF1to2dumpIndexedFaceSet},
+    {krGEIndexedLineSet, &krPF1to2dumpIndexedLineSet},
+    {krGELOD, &krPF1to2dumpLOD},
+    {krGEPointLight, &krPF1to2dumpPointLight},
+    {krGESphere, &krPF1to2dumpSphere},
+    {krGESpotLight, &krPF1to2dumpSpotLight},
+    {krGESwitch, &krPF1to2dumpSwitch},
+    {krGEAnchor, &krPF1to2dumpWWWAnchor},
+    {krGEInline, &krPF1to2dumpWWWInline},
+    {krGESpinGroup, &krPF1to2dumpSpinGroup},
 };
 // clang-format on
 NodeWriter useWriter = &krPF1to2dumpUSE;
@@ -233,7 +229,7 @@ class UnnamedCopy {
 };
 
 bool isVrml1Object(const KrWorld* world, const KrObj* object) {
-    return object != nullptr && object->head.vrmlVersion == kVrml1Version &&
+    return object != nullptr && object->head.vrmlVersion == krGEversionVRML10 &&
            object != world->person;
 }
 

@@ -31,8 +31,6 @@ namespace {
 
 constexpr int kNoMemory = -5;
 constexpr int kAuthoringFromArguments = 33;
-constexpr int kDefMark = 1;
-constexpr int kUseMark = 2;
 
 // The record whose values a record stands for: a USE record stands for its
 // DEF record.
@@ -542,7 +540,7 @@ const char* typeNameOf(int type) {
 int32_t markOf(const VpNodeList* record) {
     if (record->kind == krPEnodeUSE)
         return kUseMark;
-    return record->kind == krPEnodeDEF && record->lastUse != nullptr ? kDefMark : 0;
+    return record->kind == krPEnodeDEF && record->lastUse != nullptr ? kDefMark : kUnshared;
 }
 
 // Takes the node away from every object that uses it, so that no object

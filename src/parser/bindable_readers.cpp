@@ -29,9 +29,6 @@
 
 namespace {
 
-constexpr int kVrml2File = 1;
-constexpr int kVrml1File = 2;
-
 // Raised by the BackgroundTextureType setting of an Info node, lowered for
 // each new file.
 int backgroundTextureType = 0;
@@ -89,9 +86,9 @@ int completeNavigationTypes(KrWorld* world) {
 int fillDefaultNavigationInfo(KrWorld* world, int version) {
     KrNavigationInfo& info = world->navigationInfo;
     krGFclearKrNavigationInfo(&info);
-    if (version != kVrml2File && version != kVrml1File)
+    if (version != krGEversionMovingWorlds && version != krGEversionVRML10)
         return -1;
-    info.headlight = version == kVrml2File ? 1 : 0;
+    info.headlight = version == krGEversionMovingWorlds ? 1 : 0;
     info.speed = 1.0;
     info.visibilityLimit = 0.0;
     if (const int result = krGFinitMFFloat(&info.avatarSize, 3); result != 0)
@@ -99,7 +96,7 @@ int fillDefaultNavigationInfo(KrWorld* world, int version) {
     info.avatarSize.array[0] = 0.25;
     info.avatarSize.array[1] = 1.6;
     info.avatarSize.array[2] = 0.75;
-    if (version == kVrml2File)
+    if (version == krGEversionMovingWorlds)
         return addTypes(&info.type, {"WALK"}, "krPFsetDefaultNavigationInfo");
     return addTypes(&info.type, {"WALK", "EXAMINE", "FLY"}, "krPFsetDefaultNavigationInfo");
 }
@@ -540,9 +537,9 @@ int krPFsetDefaultBackground(KrWorld* world) {
         return -1;
     const int version = krPFgetVRMLVersionType();
     krGFclearKrBackground(&world->background);
-    if (version == kVrml1File)
+    if (version == krGEversionVRML10)
         return 0;
-    if (version != kVrml2File)
+    if (version != krGEversionMovingWorlds)
         return -1;
     if (krGFinitMFColor(&world->background.skyColor, 1) != 0) {
         krPFwarning("krPFsetDefaultBackground", "cannot allocate memory for skyColor.");

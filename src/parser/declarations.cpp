@@ -125,7 +125,7 @@ int krPFreadXF1() {
         if (expectType) {
             type = krGFstr2VRMLFieldType(word.c_str());
             if (type == 0) {
-                krPFmessage(__LINE__, __FILE__, 0, 102, line, word.c_str());
+                krPFmessage(__LINE__, __FILE__, 0, kMsgUnknownFieldType, line, word.c_str());
                 return -1;
             }
         } else {
@@ -330,7 +330,7 @@ int chkFieldTypeIS(int type, const char*, const char* interfaceName, unsigned lo
     const auto* head =
         proto != nullptr ? static_cast<const VpInterfaceHead*>(proto->nodeData) : nullptr;
     if (head == nullptr) {
-        krPFmessage(__LINE__, __FILE__, 0, 105, line, interfaceName);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgNoProtoForIs, line, interfaceName);
         krPFwarning("chkFieldTypeIS", "line %lu: PROTO data is nothing.", line);
         return -1;
     }
@@ -345,7 +345,7 @@ int chkFieldTypeIS(int type, const char*, const char* interfaceName, unsigned lo
             continue;
         if (found == type)
             return 0;
-        krPFmessage(__LINE__, __FILE__, 0, 103, line);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgIsFieldTypeMismatch, line);
         return -1;
     }
     for (int found : eventLists) {
@@ -353,9 +353,9 @@ int chkFieldTypeIS(int type, const char*, const char* interfaceName, unsigned lo
             continue;
         if (found == type)
             return 0;
-        krPFmessage(__LINE__, __FILE__, 0, 104, line);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgIsEventTypeMismatch, line);
         return -1;
     }
-    krPFmessage(__LINE__, __FILE__, 0, 106, line, interfaceName);
+    krPFmessage(__LINE__, __FILE__, 0, kMsgNoIsTarget, line, interfaceName);
     return -1;
 }

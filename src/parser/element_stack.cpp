@@ -192,7 +192,7 @@ int krPFaddVpElement(int slot, void* data) {
     if (level == nullptr) {
         if (holdsTransform(slot))
             krFree(data);
-        krPFmessage(__LINE__, __FILE__, 0, 101);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotJoinElementList);
         return -1;
     }
     return pushElement(level, slot, data);

@@ -187,10 +187,8 @@ const char* styleType2Str20(std::uint32_t mask) {
 // ---------------------------------------------------------------------------
 // Numbers
 
-constexpr int kCannotConvertMessage = 127;
-
 int refuseNumber() {
-    krPFmessage(__LINE__, __FILE__, 0, kCannotConvertMessage);
+    krPFmessage(__LINE__, __FILE__, 0, kMsgCannotConvertText);
     return -1;
 }
 
@@ -674,7 +672,7 @@ int krPFjudgeTravNode(const VpNodeList* record, const char* parentName, const ch
         return 1;
     if (parent == nullptr && record->defName != nullptr && record->defName[0] != '\0')
         return 0;
-    krPFconsoleMessage("krPFjudgeTravNode", 210, record->line, recordTypeName(record), parentName,
-                       fieldName);
+    krPFconsoleMessage("krPFjudgeTravNode", kMsgMisplacedNode, record->line, recordTypeName(record),
+                       parentName, fieldName);
     return 0;
 }

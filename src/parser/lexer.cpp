@@ -972,7 +972,8 @@ int krPFsetVRMLVersionType(int headerKind, const char* headerText) {
         return 0;
     default:
         lex.version = krGEversionUnknown;
-        krPFmessage(__LINE__, __FILE__, 0, 109, headerText != nullptr ? headerText : "");
+        krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidHeader,
+                    headerText != nullptr ? headerText : "");
         return -1;
     }
 }

@@ -110,11 +110,11 @@ void joinList(VpNodeList* record) {
 void reportMissingHeader() {
     const char* formatText = krPFyyGetVrmlFileFormat();
     if (formatText == nullptr) {
-        krPFmessage(__LINE__, __FILE__, 0, 107);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAnalyzeFile);
         return;
     }
     std::string header = std::string("NG = ") + formatText + "HEADER: OK = #VRML V2.0 utf8";
-    krPFmessage(__LINE__, __FILE__, 0, 109, header.c_str());
+    krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidHeader, header.c_str());
 }
 
 void freeRecord(VpNodeList* record) {
@@ -214,7 +214,7 @@ int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsi
 int krPFuseVpNodeList(char* name, unsigned long line) {
     VpNodeList* definition = definitions.find(name);
     if (definition == nullptr) {
-        krPFmessage(__LINE__, __FILE__, 0, 108, line, name != nullptr ? name : "");
+        krPFmessage(__LINE__, __FILE__, 0, kMsgUseWithoutDef, line, name != nullptr ? name : "");
         return -1;
     }
     VpNodeList* record = nullptr;

@@ -380,7 +380,7 @@ void krPFfinishVRML(VpNodeList* tail) {
 int krPFparseVRML(const char* fileName, KrWorld* world) {
     assert(fileName != nullptr && world != nullptr);
     if (krPFyyFopen(fileName) != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 12, fileName);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotOpenVrmlFile, fileName);
         return -1;
     }
     krPFclrVpNodeList();

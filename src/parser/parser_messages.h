@@ -33,6 +33,44 @@ void krPFwarning(const char* functionName, const char* format, ...) KR_PRINTF_LI
 void krPFwarningBox(const char* functionName, const char* format, ...) KR_PRINTF_LIKE(2, 3);
 void krPFverboseWarning(const char* functionName, const char* format, ...) KR_PRINTF_LIKE(2, 3);
 
+// The rows of the message table that the reader reports with.
+enum KrParserMessageId : int {
+    kMsgCannotOpenVrmlFile = 12,
+    kMsgCannotAttachToShape = 100,
+    kMsgCannotJoinElementList = 101,
+    kMsgUnknownFieldType = 102,
+    kMsgIsFieldTypeMismatch = 103,
+    kMsgIsEventTypeMismatch = 104,
+    kMsgNoProtoForIs = 105,
+    kMsgNoIsTarget = 106,
+    kMsgCannotAnalyzeFile = 107,
+    kMsgUseWithoutDef = 108,
+    kMsgInvalidHeader = 109,
+    kMsgCannotAddProtoField = 110,
+    kMsgCannotCreateProtoWorld = 111,
+    kMsgInvalidField = 112,
+    kMsgUnknownFieldName = 113,
+    kMsgInvalidFieldValue = 114,
+    kMsgUnknownFieldTypeInNode = 115,
+    kMsgNoEventInTable = 116,
+    kMsgNoTypeInTable = 117,
+    kMsgRouteWithoutSource = 118,
+    kMsgRouteWithoutTo = 119,
+    kMsgRouteWithoutDestination = 120,
+    kMsgRouteUnknownDefName = 121,
+    kMsgRouteTypeMismatch = 122,
+    kMsgNoJavaFile = 124,
+    kMsgUnsupportedUrlScheme = 125,
+    kMsgCannotConvertText = 127,
+    kMsgCannotSetFontStyle = 140,
+    kMsgCannotRegisterProtoField = 141,
+    kMsgCannotInitProtoField = 142,
+    kMsgUnknownFieldIgnored = 202,
+    kMsgUnknownNodeIgnored = 203,
+    kMsgUnsupportedNodeIgnored = 204,
+    kMsgMisplacedNode = 210,
+};
+
 // Numbered routes: the template is the message-table row `messageId`. Rows
 // that begin "line %lu:" take the input line as an unsigned long.
 void krPFtelopMessage(const char* functionName, int messageId, ...);

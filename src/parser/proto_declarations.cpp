@@ -151,13 +151,13 @@ int krPFtrvProto(VpNodeList* record) {
         return result;
     KrWorld* protoWorld = krGFnewKrWorldAsProto(mainWorld(), record->protoName, krPFgetKrUrlHash());
     if (protoWorld == nullptr) {
-        krPFmessage(__LINE__, __FILE__, 0, 111);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotCreateProtoWorld);
         krPFpopStackVpElement();
         return -1;
     }
     data->declaredWorld = protoWorld;
     if (declareInterface(protoWorld, *data) != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 110);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAddProtoField);
         skipRecordSubtree(record);
         return krPFpopStackVpElement();
     }

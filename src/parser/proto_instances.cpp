@@ -215,7 +215,7 @@ int pushList(KrProtoInstance* instance, const VpMFField& list) {
         const VpSFField& entry = list.fields[i];
         KrDictionaryEntry* word = krGFregisterGlobalWord(entry.name);
         if (word == nullptr) {
-            krPFmessage(__LINE__, __FILE__, 0, 141, entry.name);
+            krPFmessage(__LINE__, __FILE__, 0, kMsgCannotRegisterProtoField, entry.name);
             return -1;
         }
         SceneValueHolder holder;
@@ -224,7 +224,7 @@ int pushList(KrProtoInstance* instance, const VpMFField& list) {
             continue;
         int result = krGFsetProtoInstanceFieldOrEventInOut(&instance->head, word, entry.type, value);
         if (result != 0) {
-            krPFmessage(__LINE__, __FILE__, 0, 142, entry.name);
+            krPFmessage(__LINE__, __FILE__, 0, kMsgCannotInitProtoField, entry.name);
             return result;
         }
     }

@@ -106,7 +106,7 @@ void krPFdelRoute(void* data) {
 KrNode* lookUpEnd(const char* name, unsigned long line) {
     KrNode* node = krGFlookupNodeName(name);
     if (node == nullptr)
-        krPFmessage(__LINE__, __FILE__, 0, 121, line, name);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgRouteUnknownDefName, line, name);
     return node;
 }
 
@@ -126,7 +126,7 @@ int krPFtrvRoute(VpNodeList* record) {
     const int type = krPFmatchEventDataType(source, data->srcEvent, destination, data->dstEvent,
                                             &srcKind, &dstKind);
     if (type == 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 122, data->line);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgRouteTypeMismatch, data->line);
         return -1;
     }
     KrRoute route{};
@@ -164,15 +164,15 @@ int krPFreadRoute(unsigned long line) {
     reading = RouteText{};
     reading.line = line;
     if (readEnd(reading.srcNode, reading.srcEvent) != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 118, line);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgRouteWithoutSource, line);
         return -1;
     }
     if (krPFreadCHRSelect(krPElexTOX) != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 119, line);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgRouteWithoutTo, line);
         return -1;
     }
     if (readEnd(reading.dstNode, reading.dstEvent) != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 120, line);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgRouteWithoutDestination, line);
         return -1;
     }
     char* noName = nullptr;
@@ -216,7 +216,7 @@ int krPFsearchEventType(KrNode* node, const char* eventName, int* fieldKind, int
     const int kind = krGFfieldName2VRMLFieldKind(node->vrmlType, eventName, baseName.data());
     baseName.resize(std::char_traits<char>::length(baseName.c_str()));
     if (kind == 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 116, eventName);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgNoEventInTable, eventName);
         return -1;
     }
     const VpFieldInfo* table = krPFgetFieldInfo(node->vrmlType, 0);
@@ -224,7 +224,7 @@ int krPFsearchEventType(KrNode* node, const char* eventName, int* fieldKind, int
     if (type == 0)
         type = typeInTable(table, baseName);
     if (type == 0) {
-        krPFmessage(__LINE__, __FILE__, 0, 117, eventName);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgNoTypeInTable, eventName);
         return -1;
     }
     *fieldKind = kind;

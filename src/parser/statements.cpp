@@ -109,7 +109,7 @@ int newRecord(int type, int kind, char* defName, char* protoName, unsigned long 
     return result;
 }
 
-int skipNode(int messageId, unsigned long line, const char* name) {
+int skipNode(KrParserMessageId messageId, unsigned long line, const char* name) {
     krPFconsoleMessage("readNodesNUL", messageId, line, name);
     return krPFyySkipNode();
 }
@@ -140,7 +140,7 @@ int readNodesNUL(const std::string& typeName, unsigned long line, int kind, char
             proto = findProto(krPFgetCurrVpNodeList(), typeName.c_str());
         if (proto == nullptr) {
             krFree(defName);
-            return skipNode(203, line, typeName.c_str());
+            return skipNode(kMsgUnknownNodeIgnored, line, typeName.c_str());
         }
         type = 0;
         protoName = ownCopy(typeName);
@@ -151,7 +151,7 @@ int readNodesNUL(const std::string& typeName, unsigned long line, int kind, char
         }
     } else if (!krPFchkNode(type)) {
         krFree(defName);
-        return skipNode(204, line, typeName.c_str());
+        return skipNode(kMsgUnsupportedNodeIgnored, line, typeName.c_str());
     }
     if (!opensBody(typeName)) {
         krFree(defName);
@@ -286,12 +286,13 @@ int readFieldRest(VpNodeList* record, VpFieldList* field, int knownType, FieldFo
         if (form == FieldForm::Assignment) {
             int result = krPFreadFields(record, field);
             if (result == 0) {
-                krPFconsoleMessage("readFieldNUL", 202, field->line, field->name,
-                                   typeNameOf(record));
+                krPFconsoleMessage("readFieldNUL", kMsgUnknownFieldIgnored, field->line,
+                                   field->name, typeNameOf(record));
                 return 0;
             }
         }
-        krPFmessage(__LINE__, __FILE__, 0, 113, field->line, field->name, typeNameOf(record));
+        krPFmessage(__LINE__, __FILE__, 0, kMsgUnknownFieldName, field->line, field->name,
+                    typeNameOf(record));
         return kFieldNotDeclared;
     }
 
@@ -303,8 +304,8 @@ int readFieldRest(VpNodeList* record, VpFieldList* field, int knownType, FieldFo
     // The line where the value went wrong, which in a long list lies well
     // below the field's name.
     if (result != 0 && result != kKinemationSwitch)
-        krPFmessage(__LINE__, __FILE__, 0, 114, std::max(field->line, krPFyyGetLineno()),
-                    field->name, typeNameOf(record));
+        krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidFieldValue,
+                    std::max(field->line, krPFyyGetLineno()), field->name, typeNameOf(record));
     return result;
 }
 
@@ -312,7 +313,7 @@ int readFieldRest(VpNodeList* record, VpFieldList* field, int knownType, FieldFo
 int readFieldNUL(std::string& name, unsigned long line, VpFieldList* field) {
     VpNodeList* record = krPFgetCurrVpNodeList();
     if (record == nullptr) {
-        krPFmessage(__LINE__, __FILE__, 0, 112, line, name.c_str());
+        krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidField, line, name.c_str());
         return -1;
     }
     int knownType = 0;
@@ -320,7 +321,8 @@ int readFieldNUL(std::string& name, unsigned long line, VpFieldList* field) {
         int kind = 0;
         int result = findInterfaceEntry(record, name.c_str(), &knownType, &kind);
         if (result != 0) {
-            krPFconsoleMessage("readFieldNUL", 113, line, name.c_str(), typeNameOf(record));
+            krPFconsoleMessage("readFieldNUL", kMsgUnknownFieldName, line, name.c_str(),
+                               typeNameOf(record));
             return result;
         }
         field->type = knownType;
@@ -371,7 +373,7 @@ int readFieldFLD(const Token& keyword, VpFieldList* field) {
         krPFwarning("readFieldFLD", "line %lu: Unknwon '%s' field type.", line, typeName.c_str());
     VpNodeList* record = krPFgetCurrVpNodeList();
     if (record == nullptr) {
-        krPFmessage(__LINE__, __FILE__, 0, 112, line, name.c_str());
+        krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidField, line, name.c_str());
         return -1;
     }
     if (!declaresInterface(record, keyword, line))
@@ -399,7 +401,8 @@ int readFieldEVT(const Token& keyword, VpFieldList* field) {
     if (readDeclaredTypeAndName(&type, typeName, name, &line) != 0)
         return -1;
     if (type == 0) {
-        krPFconsoleMessage("readFieldEVT", 115, line, typeName.c_str(), typeNameOf(record));
+        krPFconsoleMessage("readFieldEVT", kMsgUnknownFieldTypeInNode, line, typeName.c_str(),
+                           typeNameOf(record));
         return -1;
     }
     field->type = type;

@@ -38,9 +38,6 @@
 namespace {
 
 constexpr int kAuthorFromArguments = 33;
-constexpr int kCannotConvertMessage = 127;
-constexpr int kDefMark = 1;
-constexpr int kUseMark = 2;
 
 KrWorld* parserWorld = nullptr;
 KrWorld* mainWorld = nullptr;
@@ -492,7 +489,7 @@ void keepBackgroundTextureType() {
 // A number outside what its setting allows is refused like text that is no
 // number at all.
 void refuseSettingValue(const char*) {
-    krPFmessage(__LINE__, __FILE__, 0, kCannotConvertMessage);
+    krPFmessage(__LINE__, __FILE__, 0, kMsgCannotConvertText);
 }
 
 constexpr KrTravInfoReaders kParserSettingReaders{readSettingDouble, readSettingInt32,

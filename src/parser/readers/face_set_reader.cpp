@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kCannotAttach = 100;
 
 constexpr VpFieldInfo kFields[] = {
     {kExposedField, krGEsfNode, krGEfieldColor, "color"},
@@ -816,7 +815,7 @@ int krPFtrvRestIndexedFaceSet(VpNodeList* record) {
         result = step.attach(record->obj);
         if (result == 0)
             continue;
-        krPFmessage(__LINE__, __FILE__, 0, kCannotAttach, step.what);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAttachToShape, step.what);
         if (step.ends)
             return result;
     }

@@ -27,8 +27,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kNotAttached = 100;
-constexpr int kUnsupportedNode = 204;
 
 // --- ElevationGrid fields -------------------------------------------------------------------
 
@@ -212,7 +210,7 @@ int fillExtrusionLeaf(KrMwExtrusion& leaf, const VpNodeList* record, const VpExt
 int attachOrReport(int (*attach)(KrObj*), KrObj* object, const char* nodeName) {
     const int result = attach(object);
     if (result != 0)
-        krPFmessage(__LINE__, __FILE__, 0, kNotAttached, nodeName);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAttachToShape, nodeName);
     return result;
 }
 
@@ -280,7 +278,7 @@ int krPFtrvElevationGrid(VpNodeList* record) {
     // VRML 1.0 has no ElevationGrid: like any node a VRML 1.0 reading cannot
     // build, it is reported and skipped rather than failing the whole file.
     if (record->version == krGEversionVRML10) {
-        krPFconsoleMessage(name, kUnsupportedNode, record->line, "ElevationGrid");
+        krPFconsoleMessage(name, kMsgUnsupportedNodeIgnored, record->line, "ElevationGrid");
         setNextAfterSubtree(record);
         return 0;
     }
@@ -398,7 +396,7 @@ int krPFsrhExtrusion(VpFieldList* field) {
 
 int krPFtrvExtrusion(VpNodeList* record) {
     assert(record != nullptr);
-    krPFconsoleMessage("krPFtrvExtrusion", kUnsupportedNode, record->line, "Extrusion");
+    krPFconsoleMessage("krPFtrvExtrusion", kMsgUnsupportedNodeIgnored, record->line, "Extrusion");
     setNextAfterSubtree(record);
     return 0;
 }

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kCannotAttach = 100;
 constexpr double kLineCreaseAngle = 0.5;
 
 constexpr VpFieldInfo kFields[] = {
@@ -630,7 +629,7 @@ int krPFtrvRestIndexedLineSet(VpNodeList* record) {
                  {krPFattachColorToShape, "Color"}};
     for (const auto& step : steps) {
         if (int result = step.attach(record->obj); result != 0) {
-            krPFmessage(__LINE__, __FILE__, 0, kCannotAttach, step.what);
+            krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAttachToShape, step.what);
             return result;
         }
     }

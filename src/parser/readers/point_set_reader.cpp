@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kNotAttached = 100;
 
 // The DEF state a Color node made for a point set carries.
 constexpr int kNotShared = 0;
@@ -139,7 +138,7 @@ int fillPointSetLeaf(KrPointSet& leaf) {
 int attachOrReport(int (*attach)(KrObj*), KrObj* object, const char* nodeName) {
     const int result = attach(object);
     if (result != 0)
-        krPFmessage(__LINE__, __FILE__, 0, kNotAttached, nodeName);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAttachToShape, nodeName);
     return result;
 }
 

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kAppearanceNotAttached = 100;
 
 // --- Records ----------------------------------------------------------------------------
 
@@ -306,7 +305,7 @@ int attachAppearance(const char* functionName, VpNodeList* record) {
         return 0;
     }
     if (int result = krPFattachAppearanceToShape(record->obj); result != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, kAppearanceNotAttached, "Appearance");
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAttachToShape, "Appearance");
         return result;
     }
     return 0;

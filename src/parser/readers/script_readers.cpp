@@ -104,8 +104,6 @@ int krPFaddKrScriptInKrObjExtension(KrObj* object, const char* procedure, int sc
 namespace {
 
 constexpr int kAuthoringFromArguments = 33;
-constexpr int kDefMark = 1;
-constexpr int kUseMark = 2;
 
 constexpr VpFieldInfo kScriptFields[] = {
     {kExposedField, krGEmfString, krGEfieldUrl, "url"},
@@ -232,7 +230,7 @@ int getScriptTypeFromUrl(const char* url, unsigned long line) {
     if (const char* dot = std::strrchr(url, '.')) {
         if (std::strncmp(dot + 1, "class", 5) == 0)
             return krScriptJavaBytecode;
-        krPFmessage(__LINE__, __FILE__, 0, 124, line);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgNoJavaFile, line);
     }
     const char* text = url;
     while (isBlank(*text))
@@ -243,7 +241,7 @@ int getScriptTypeFromUrl(const char* url, unsigned long line) {
         return -1;
     }
     const std::string scheme(text, colon);
-    krPFmessage(__LINE__, __FILE__, 0, 125, line, scheme.c_str());
+    krPFmessage(__LINE__, __FILE__, 0, kMsgUnsupportedUrlScheme, line, scheme.c_str());
     return -1;
 }
 
@@ -286,7 +284,7 @@ int trvScriptMW(VpNodeList* record) {
     auto* script = static_cast<VpScript*>(source->nodeData);
     if (script == nullptr)
         return -1;
-    const int mark = isUse ? kUseMark : (record->lastUse != nullptr ? kDefMark : 0);
+    const int mark = isUse ? kUseMark : (record->lastUse != nullptr ? kDefMark : kUnshared);
     const char* url = script->url.count > 0 ? script->url.array[0] : nullptr;
     const int type = getScriptTypeFromUrl(url, record->line);
     if (type < 0)

@@ -129,7 +129,7 @@ int setSensorRecord(const SensorKind<Record>& kind, VpNodeList* record, VpFieldL
 
 int traverseUnsupportedSensor(const char* functionName, const char* nodeName,
                               VpNodeList* record) {
-    krPFconsoleMessage(functionName, 204, record->line, nodeName);
+    krPFconsoleMessage(functionName, kMsgUnsupportedNodeIgnored, record->line, nodeName);
     skipRecordSubtree(record);
     return 0;
 }

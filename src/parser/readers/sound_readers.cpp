@@ -80,7 +80,7 @@ void setNextAfterSubtree(VpNodeList* record) {
 
 int failLeaf(const char* source, KrMwSound* sound, int result) {
     krGFdeleteKrMwSound(sound);
-    krPFconsoleMessage("krPFnewLeafSound", 100, source);
+    krPFconsoleMessage("krPFnewLeafSound", kMsgCannotAttachToShape, source);
     return result;
 }
 
@@ -280,7 +280,7 @@ int krPFtrvRestSound(VpNodeList* record) {
     if (object == nullptr)
         return 0;
     if (int result = krPFattachMovieTextureToShape(object); result != 0) {
-        krPFconsoleMessage("krPFtrvRestSound", 100, "MovieTexture");
+        krPFconsoleMessage("krPFtrvRestSound", kMsgCannotAttachToShape, "MovieTexture");
         return result;
     }
     return 0;

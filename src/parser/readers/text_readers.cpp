@@ -24,10 +24,6 @@
 namespace {
 
 constexpr int kNoMemory = -5;
-constexpr int kAppearanceNotAttached = 100;
-constexpr int kFontStyleNotSet = 140;
-constexpr int kVrml2Leaf = 1;
-constexpr int kVrml1Leaf = 2;
 
 constexpr VpFieldInfo kAsciiTextFields[] = {
     {kFieldVrml10, krGEmfString, krGEfieldString, "string"},
@@ -91,7 +87,7 @@ int makeTextLeaf(VpNodeList* record, int leafVersion, const TextValues& values,
     }
     KrAsciiText* text = asText(leaf);
     if (const int result = krPFsetKrFontStyle(&text->fontStyle, record->version); result != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, kFontStyleNotSet);
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotSetFontStyle);
         krDeleteLeaf(leaf);
         return result;
     }
@@ -171,7 +167,7 @@ int krPFnewLeafAsciiText(VpNodeList* record) {
     const auto* text = recordDataOf<VpAsciiText>(record);
     if (text == nullptr)
         return -1;
-    return makeTextLeaf(record, kVrml1Leaf,
+    return makeTextLeaf(record, krGEversionVRML10,
                         {text->justification, text->string, text->spacing, 0.0, text->width},
                         "krPFnewLeafAsciiText");
 }
@@ -236,8 +232,8 @@ int krPFnewLeafText(VpNodeList* record) {
     const auto* text = recordDataOf<VpText>(record);
     if (text == nullptr)
         return -1;
-    return makeTextLeaf(record, kVrml2Leaf, {0, text->string, 1.0, text->maxExtent, text->length},
-                        "krPFnewLeafText");
+    return makeTextLeaf(record, krGEversionMovingWorlds,
+                        {0, text->string, 1.0, text->maxExtent, text->length}, "krPFnewLeafText");
 }
 
 int krPFtrvRestText(VpNodeList* record) {
@@ -245,7 +241,7 @@ int krPFtrvRestText(VpNodeList* record) {
     if (record->obj == nullptr)
         return 0;
     if (const int result = krPFattachAppearanceToShape(record->obj); result != 0) {
-        krPFmessage(__LINE__, __FILE__, 0, kAppearanceNotAttached, "Appearance");
+        krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAttachToShape, "Appearance");
         return result;
     }
     record->obj->obj_flags &= ~static_cast<uint32_t>(KR_OBJ_COLLISION);

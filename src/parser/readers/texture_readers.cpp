@@ -477,7 +477,8 @@ int krPFsrhPixelTexture(VpFieldList* field) {
 
 int krPFtrvPixelTexture(VpNodeList* record) {
     assert(record != nullptr);
-    krPFconsoleMessage("krPFtrvPixelTexture", 204, record->line, "PixelTexture");
+    krPFconsoleMessage("krPFtrvPixelTexture", kMsgUnsupportedNodeIgnored, record->line,
+                       "PixelTexture");
     skipRecordSubtree(record);
     return 0;
 }

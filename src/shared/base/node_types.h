@@ -1,5 +1,6 @@
 // The node type codes shared by the parser, the scene library and the writer,
-// and the version codes of the files a node can come from.
+// the version codes of the files a node can come from, and the DEF/USE marks
+// the parser leaves for the writer.
 #pragma once
 
 typedef enum _KrVRMLType {
@@ -104,6 +105,15 @@ typedef enum _KrVRMLVersionType {
     krGEversionVRML11 = 3,       // "1.1" ascii
     krGEversionVRML20 = 4,       // "2.0" ascii
 } KrVRMLVersionType;
+
+// The DEF/USE mark in an object's head (KrNode::carriedWord): the writer
+// writes a USE for a marked copy instead of the copy itself, and keeps the
+// DEF name of an object that a USE refers to.
+enum KrDefUseMark : int {
+    kUnshared = 0,
+    kDefMark = 1, // the object of a DEF record that a USE names
+    kUseMark = 2, // every object and VRML 2.0 node built for a USE
+};
 
 // Exact, case-sensitive; the VRML 1.0 aliases (Coordinate3, WWWInline ...) are
 // accepted. 0 for any other name. name must not be null.
