@@ -8,69 +8,9 @@
 #include "user_agent_manager.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr int VisualBit = 1;
-constexpr int AudioBit = 2;
-
-int bitOf(int kind) {
-    return kind == AuraVisual ? VisualBit : AudioBit;
-}
-
-bool validUaid(int uaid) {
-    return uaid >= 0 && uaid < MaxUserSlots;
-}
-
-int cell(int owner, int other) {
-    if (!server().auraMatrix || !validUaid(owner) || !validUaid(other))
-        return 0;
-    return server().auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
-}
-
-void setCell(int owner, int other, int bit, bool on) {
-    if (!server().auraMatrix || !validUaid(owner) || !validUaid(other))
-        return;
-    int& value = server().auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
-    value = on ? value | bit : value & ~bit;
-}
-
-// The keys of a list as they are now: walking a copy lets a send remove
-// anybody, including entries of the list being ua.
-std::vector<int> keysOf(LL& list) {
-    std::vector<int> keys;
-    keys.reserve(std::size_t(list.count()));
-    list.rewind();
-    int key;
-    int value;
-    while (list.next(&key, &value) == 1)
-        keys.push_back(key);
-    return keys;
-}
-
-bool holds(LL& list, int key) {
-    list.rewind();
-    int found;
-    int value;
-    while (list.next(&found, &value) == 1)
-        if (found == key)
-            return true;
-    return false;
-}
-
-int& countFor(UserAgent& ua, int kind) {
-    return kind == AuraVisual ? ua.in_vaura : ua.in_aaura;
-}
-
-LL& insideMine(UserAgent& ua, int kind) {
-    return kind == AuraVisual ? ua.V1 : ua.A1;
-}
-
-LL& containingMe(UserAgent& ua, int kind) {
-    return kind == AuraVisual ? ua.V0 : ua.A0;
-}
 
 void updateSelector(UserAgent& ua) {
     ua.selector = ua.v_aura < ua.a_aura ? 1 : 0;
@@ -86,151 +26,17 @@ void constructCommon(UserAgent& ua, int uaid, std::string_view name, std::string
     ua.endid = ua.startid + 1000;
 }
 
-void auraOut(int owner, int kind, int other) {
-    UserAgent* t = userAgentOf(other);
-    if (!t) {
-        printDebug("[D] aura out to Null UA %d\n", other);
-        return;
-    }
-    UserAgent* o = userAgentOf(owner);
-    if (!o)
-        return;
-    if (t->kind != KindApplication)
-        countFor(*o, kind) -= 1;
-    insideMine(*o, kind).remove(other);
-    containingMe(*t, kind).remove(owner);
-    setCell(owner, other, bitOf(kind), false);
-    if (kind == AuraVisual)
-        sendRemoveObject(owner, t->startid);
-}
-
-void auraIn(int owner, int kind, int other) {
-    UserAgent* t = userAgentOf(other);
-    if (!t) {
-        printDebug("[D] aura in to Null UA %d\n", other);
-        return;
-    }
-    UserAgent* o = userAgentOf(owner);
-    if (!o) {
-        printDebug("[D] aura in to Null UA %d \n", owner);
-        return;
-    }
-    const bool allowed = t->kind == KindApplication || o->kind == KindApplication ||
-                         (countFor(*o, kind) < o->vmax && countFor(*t, kind) < t->vmax);
-    if (!allowed)
-        return;
-    if (t->kind != KindApplication)
-        countFor(*o, kind) += 1;
-    insideMine(*o, kind).append(other, 0);
-    containingMe(*t, kind).append(owner, 0);
-    setCell(owner, other, bitOf(kind), true);
-    if (kind != AuraVisual)
-        return;
-    sendAddObject(owner, other, t->startid, t->className, t->name);
-    if (!userAgentOf(owner) || !userAgentOf(other))
-        return;
-    sendPositionDirection(owner, other);
-    const UserAgent* described = userAgentOf(other);
-    if (userAgentOf(owner) && described && described->attrlen != 0)
-        sendAttribute(owner, other);
-}
-
-// Leaving auras after a move or a smaller aura. One exactly at the radius
-// stays inside.
-struct LeavingRule {
-    int kind;
-    bool mine; // walking the list of those inside my aura (V1/A1)
-    const char* nullLine;
-};
-
-constexpr LeavingRule LeavingRules[] = {
-    {AuraVisual, false, "[D] Null UA %d in V0 list of UA %d. Removed.\n"},
-    {AuraVisual, true, "[D] Null UA %d in V1 list of UA %d. Removed.\n"},
-    {AuraAudio, false, "[D] Null UA %d in A0 list of UA %d. Removed.\n"},
-    {AuraAudio, true, "[D] Null ua %d in A1 list of UA %d. Removed.\n"},
-};
-
-LL& listOf(UserAgent& ua, const LeavingRule& rule) {
-    return rule.mine ? insideMine(ua, rule.kind) : containingMe(ua, rule.kind);
-}
-
-int radius(const UserAgent& ua, int kind) {
-    return kind == AuraVisual ? ua.v_aura : ua.a_aura;
-}
-
-void recompute(int moved) {
-    for (const LeavingRule& rule : LeavingRules) {
-        UserAgent* m = userAgentOf(moved);
-        if (!m)
-            return;
-        for (int other : keysOf(listOf(*m, rule))) {
-            m = userAgentOf(moved);
-            if (!m)
-                return;
-            if (!holds(listOf(*m, rule), other))
-                continue;
-            const UserAgent* a = userAgentOf(other);
-            if (!a) {
-                printDebug(rule.nullLine, other, moved);
-                listOf(*m, rule).remove(other);
-                continue;
-            }
-            const float d = uaDistance(*m, *a);
-            if (rule.mine && d > float(radius(*m, rule.kind)))
-                auraOut(moved, rule.kind, other);
-            else if (!rule.mine && d > float(radius(*a, rule.kind)))
-                auraOut(other, rule.kind, moved);
-        }
-    }
-}
-
-// Entering auras after a move: each pair is looked at from both sides, and
-// an audio aura is only entered inside the visual aura of the same owner.
-void collisionCheck(int moved) {
-    for (int other = 0; other < MaxUserSlots; ++other) {
-        if (other == moved || !userAgentOf(other))
-            continue;
-        const auto bothStill = [&] {
-            if (!userAgentOf(moved)) {
-                printDebug("[W] sender %d deleted while collision check\n", moved);
-                return false;
-            }
-            return userAgentOf(other) != nullptr;
-        };
-        if (!bothStill())
-            return;
-        const float d = uaDistance(*userAgentOf(moved), *userAgentOf(other));
-        if (!(cell(moved, other) & VisualBit) && d <= float(userAgentOf(moved)->v_aura))
-            auraIn(moved, AuraVisual, other);
-        if (!bothStill())
-            return;
-        if (!(cell(other, moved) & VisualBit) && d <= float(userAgentOf(other)->v_aura))
-            auraIn(other, AuraVisual, moved);
-        if (!bothStill())
-            return;
-        if ((cell(moved, other) & (VisualBit | AudioBit)) == VisualBit &&
-            d <= float(userAgentOf(moved)->a_aura))
-            auraIn(moved, AuraAudio, other);
-        if (!bothStill())
-            return;
-        if ((cell(other, moved) & (VisualBit | AudioBit)) == VisualBit &&
-            d <= float(userAgentOf(other)->a_aura))
-            auraIn(other, AuraAudio, moved);
-    }
-}
-
 // Passes a packet to every member of a list still on it, except `skip`.
 template <typename Send> void toListMembers(int uaid, bool audio, int skip, Send send) {
     UserAgent* ua = userAgentOf(uaid);
     if (!ua)
         return;
-    LL& (*pick)(UserAgent&) = audio ? [](UserAgent& u) -> LL& { return u.A0; }
-                                    : [](UserAgent& u) -> LL& { return u.V0; };
-    for (int receiver : keysOf(pick(*ua))) {
+    const int kind = audio ? AuraAudio : AuraVisual;
+    for (int receiver : listKeys(holdingAuras(*ua, kind))) {
         ua = userAgentOf(uaid);
         if (!ua)
             return;
-        if (receiver != skip && holds(pick(*ua), receiver))
+        if (receiver != skip && listHolds(holdingAuras(*ua, kind), receiver))
             send(receiver);
     }
 }
@@ -251,15 +57,19 @@ void forwardMove(int uaid, int sender, PacketBytes packet) {
     toDistribution(uaid, sender, forward);
 }
 
-void afterPositionChange(int uaid, int sender, PacketBytes packet) {
-    recompute(uaid);
-    if (!userAgentOf(uaid)) {
-        printDebug("[D] self delete occured.\n");
-        return;
-    }
-    forwardMove(uaid, sender, packet);
-    collisionCheck(uaid);
+void addObjectOf(int receiver, int about) {
+    const UserAgent* t = userAgentOf(about);
+    if (t)
+        sendAddObject(receiver, about, t->startid, t->className, t->name);
 }
+
+const AuraPolicy Auras{
+    .find = [](int uaid) -> AuraAgent* { return userAgentOf(uaid); },
+    .matrix = [] { return server().auraMatrix.get(); },
+    .say = {printDebug, addObjectOf, sendPositionDirection, sendAttribute, sendRemoveObject,
+            forwardMove},
+    .rules = LaterAuraRules,
+};
 
 void passToV0(int uaid, PacketBytes packet) {
     toListMembers(uaid, false, -1,
@@ -268,17 +78,8 @@ void passToV0(int uaid, PacketBytes packet) {
 
 } // namespace
 
-float uaDistance(const UserAgent& a, const UserAgent& b) {
-    long double sum = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const long double d = (long double)a.position[i] - (long double)b.position[i];
-        sum += d * d;
-    }
-    return float(std::sqrt(sum));
-}
-
-LL& distributionList(UserAgent& ua) {
-    return ua.selector == 1 ? ua.A0 : ua.V0;
+float uaDistance(const AuraAgent& a, const AuraAgent& b) {
+    return auraDistance(a, b, LaterAuraRules);
 }
 
 void constructClientUserAgent(UserAgent& ua, int uaid, std::string_view name,
@@ -305,36 +106,9 @@ void constructApplicationUserAgent(UserAgent& ua, int uaid, const std::array<flo
 }
 
 void destroyUserAgent(int uaid) {
-    for (int kind : {int(AuraVisual), int(AuraAudio)}) {
-        UserAgent* me = userAgentOf(uaid);
-        if (!me)
-            return;
-        for (int other : keysOf(containingMe(*me, kind))) {
-            if (!userAgentOf(other)) {
-                printDebug("[D] list changed in ua destructor\n");
-                if ((me = userAgentOf(uaid)))
-                    containingMe(*me, kind).remove(other);
-                continue;
-            }
-            auraOut(other, kind, uaid);
-        }
-    }
-    UserAgent* me = userAgentOf(uaid);
-    if (!me)
+    if (!auraLeaveAll(Auras, uaid))
         return;
-    for (int kind : {int(AuraVisual), int(AuraAudio)}) {
-        for (int other : keysOf(insideMine(*me, kind))) {
-            if (UserAgent* a = userAgentOf(other))
-                containingMe(*a, kind).remove(uaid);
-            setCell(uaid, other, bitOf(kind), false);
-        }
-    }
-    if (server().auraMatrix) {
-        for (int k = 0; k < MaxUserSlots; ++k) {
-            server().auraMatrix->cells[std::size_t(uaid)][std::size_t(k)] = 0;
-            server().auraMatrix->cells[std::size_t(k)][std::size_t(uaid)] = 0;
-        }
-    }
+    const UserAgent* me = userAgentOf(uaid);
     const int con = server().connectionTable ? server().connectionTable->uaidConnection(uaid) : -1;
     printRepeated(con, "QuitUser ua %d '%s' time %ld\n", uaid, printable(me->name).c_str(),
                   long(serverTime() - me->start_time));
@@ -343,29 +117,16 @@ void destroyUserAgent(int uaid) {
 }
 
 void uaMove(int uaid, int sender, const std::array<float, 3>& position, PacketBytes packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
-        return;
-    ua->position = position;
-    afterPositionChange(uaid, sender, packet);
+    auraMovement(Auras, uaid, sender, &position, nullptr, packet);
 }
 
 void uaRotate(int uaid, int sender, const std::array<float, 9>& direction, PacketBytes packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
-        return;
-    ua->direction = direction;
-    forwardMove(uaid, sender, packet);
+    auraMovement(Auras, uaid, sender, nullptr, &direction, packet);
 }
 
 void uaMoveRotate(int uaid, int sender, const std::array<float, 9>& direction,
                   const std::array<float, 3>& position, PacketBytes packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
-        return;
-    ua->direction = direction;
-    ua->position = position;
-    afterPositionChange(uaid, sender, packet);
+    auraMovement(Auras, uaid, sender, &position, &direction, packet);
 }
 
 int uaSetAuraSize(int uaid, int kind, int size) {
@@ -379,18 +140,13 @@ int uaSetAuraSize(int uaid, int kind, int size) {
     if (size > previous)
         printLogged("[W] new_size is not implemented. ignored.\n");
     else if (size < previous)
-        recompute(uaid);
+        auraRecompute(Auras, uaid);
     return previous;
 }
 
 void uaSetAttribute(int uaid, int, std::span<const std::uint8_t> data, PacketBytes packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
-        return;
-    const std::size_t length = std::min(data.size(), ua->attribute.size());
-    std::copy_n(data.begin(), length, ua->attribute.begin());
-    ua->attrlen = int(length);
-    passToV0(uaid, packet);
+    if (auraKeepAttribute(Auras, uaid, data))
+        passToV0(uaid, packet);
 }
 
 void uaSetName(int uaid, int, std::string_view name, PacketBytes packet) {
@@ -451,7 +207,7 @@ namespace {
 
 void printList(const char* title, LL& list) {
     printPlain("%s", title);
-    for (int key : keysOf(list))
+    for (int key : listKeys(list))
         printPlain("%d ", key);
     printPlain("\n");
 }

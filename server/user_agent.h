@@ -1,11 +1,13 @@
-// User agents and auras: the participants' records, who is inside whose
-// visual and audio aura, and to whom each kind of message is passed on.
+// User agents: the participants' records, their movements and what else
+// they send, and to whom each kind of message is passed on; who is inside
+// whose aura is the aura engine's (aura.h).
 //
 // A user agent can be removed by almost anything that sends (a failed write
 // removes its receiver), so the operations here take UAids and look the user
 // agents up again after every send instead of holding on to a record.
 #pragma once
 
+#include "aura.h"
 #include "config.h"
 #include "linked_list.h"
 
@@ -16,42 +18,18 @@
 #include <string>
 #include <string_view>
 
-enum UserAgentKind { KindClient = 0, KindApplication = 1 };
-enum AuraKind { AuraVisual = 0, AuraAudio = 1 };
-
 constexpr int ApplicationVmax = 200000;
-constexpr int MaxAttributeLength = 200;
+constexpr int MaxAttributeLength = AuraAttributeLength;
+static_assert(MaxUserSlots == AuraSlots);
 
-class UserAgent {
+// A participant: its auras (aura.h) and what the server knows of it.
+class UserAgent : public AuraAgent {
   public:
-    int in_vaura = 0; // browsers inside my visual aura
-    int in_aaura = 0; // browsers inside my audio aura
-    int vmax = 0;
-    LL V1; // clients_in_aura V: inside my visual aura
-    LL A1; // clients_in_aura A: inside my audio aura
-    LL V0; // clients_I_am_in V: whose visual aura contains me
-    LL A0; // clients_I_am_in A: whose audio aura contains me
     std::time_t start_time = 0;
-    int attrlen = 0;
-    std::array<std::uint8_t, MaxAttributeLength> attribute{};
-    int UAid = 0;
     std::string name;
     std::string className; // a browser's avatar URL, an application's class
-    int kind = KindClient;
-    std::array<float, 3> position{};
-    std::array<float, 9> direction{};
-    int selector = 0; // 1 when the visual aura is smaller than the audio aura
-    int v_aura = 0;
-    int a_aura = 0;
-    int startid = 0;
     int endid = 0;
     int idle = 0; // seconds; negative during a keep-connection grace
-};
-
-// Cell [o][t] (o != t): bit 1 when t is inside o's visual aura, bit 2 when
-// inside its audio aura.
-struct AuraMatrix {
-    std::array<std::array<int, MaxUserSlots>, MaxUserSlots> cells{};
 };
 
 void constructClientUserAgent(UserAgent& ua, int uaid, std::string_view name, std::string_view url);
@@ -87,6 +65,4 @@ void uaBecomeMaster(int uaid);
 void uaPrint(UserAgent& ua);
 
 // Euclidean distance of two user agents' positions.
-float uaDistance(const UserAgent& a, const UserAgent& b);
-// The V0 list, or the A0 list when the selector is 1.
-LL& distributionList(UserAgent& ua);
+float uaDistance(const AuraAgent& a, const AuraAgent& b);

@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 
+struct AuraMatrix;
+
 namespace orrin {
 
 constexpr win::UINT WM_SOCKET_EVENT = 1125;
@@ -43,7 +45,6 @@ struct Settings {
 // The program's options: set by the command line before the server starts.
 extern Settings settings;
 
-struct AuraMatrix;
 class UserAgentManager;
 
 // Everything the main thread and the worker share: the window and the

@@ -5,50 +5,16 @@
 #include "output.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace orrin {
 
 namespace {
 
-constexpr int VisualBit = 1;
-constexpr int AudioBit = 2;
-
 UserAgent* userAgentOf(int uaid) {
     return server().userAgentManager ? server().userAgentManager->find(uaid) : nullptr;
 }
 
-int& cell(int owner, int other) {
-    return server().auraMatrix->cells[std::size_t(owner)][std::size_t(other)];
-}
-
-int bitOf(int kind) {
-    return kind == AuraVisual ? VisualBit : AudioBit;
-}
-
-int& countOf(UserAgent& ua, int kind) {
-    return kind == AuraVisual ? ua.in_vaura : ua.in_aaura;
-}
-
-LL& ownList(UserAgent& ua, int kind) { // who is in my aura
-    return kind == AuraVisual ? ua.V1 : ua.A1;
-}
-
-LL& holderList(UserAgent& ua, int kind) { // whose aura holds me
-    return kind == AuraVisual ? ua.V0 : ua.A0;
-}
-
-int radiusOf(const UserAgent& ua, int kind) {
-    return kind == AuraVisual ? ua.v_aura : ua.a_aura;
-}
-
-float distance(const UserAgent& a, const UserAgent& b) {
-    float sum = 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        sum += (a.position[i] - b.position[i]) * (a.position[i] - b.position[i]);
-    return std::sqrt(sum);
-}
 
 void updateSelector(UserAgent& ua) {
     ua.selector = ua.kind == KindApplication && ua.v_aura <= ua.a_aura ? 1 : 0;
@@ -115,104 +81,6 @@ void sendAttribute(int receiver, int about) {
     deliver(receiver, packet, true);
 }
 
-void auraIn(int owner, int kind, int other) {
-    UserAgent* o = userAgentOf(owner);
-    UserAgent* t = userAgentOf(other);
-    if (!o || !t)
-        return;
-    const bool allowed = t->kind == KindApplication ||
-                         (countOf(*o, kind) < MaxInAura && countOf(*t, kind) < MaxInAura);
-    if (!allowed)
-        return;
-    if (t->kind != KindApplication)
-        ++countOf(*o, kind);
-    ownList(*o, kind).append(other, 0);
-    holderList(*t, kind).append(owner, 0);
-    cell(owner, other) |= bitOf(kind);
-    if (kind != AuraVisual)
-        return;
-    sendAddObject(owner, other);
-    sendPositionDirection(owner, other);
-    const UserAgent* still = userAgentOf(other);
-    if (still && still->attrlen != 0)
-        sendAttribute(owner, other);
-}
-
-void auraOut(int owner, int kind, int other) {
-    UserAgent* o = userAgentOf(owner);
-    UserAgent* t = userAgentOf(other);
-    if (!o || !t)
-        return;
-    if (t->kind != KindApplication)
-        --countOf(*o, kind);
-    ownList(*o, kind).remove(other);
-    holderList(*t, kind).remove(owner);
-    cell(owner, other) &= ~bitOf(kind);
-    if (kind == AuraVisual)
-        sendRemove(owner, t->startid);
-}
-
-const char* const ListNames[] = {"V0", "V1", "A0", "A1"};
-
-// Users that left auras after `mover` changed place (or an aura shrank).
-void recompute(int mover) {
-    for (int which = 0; which < 4; ++which) {
-        UserAgent* m = userAgentOf(mover);
-        if (!m)
-            return;
-        const int kind = which < 2 ? AuraVisual : AuraAudio;
-        const bool holders = which % 2 == 0;
-        LL& list = holders ? holderList(*m, kind) : ownList(*m, kind);
-        for (int other : listKeys(list)) {
-            m = userAgentOf(mover);
-            if (!m)
-                return;
-            const UserAgent* a = userAgentOf(other);
-            if (!a) {
-                say("[W]deleted ua %d in %s list %d. Removed\n", other, ListNames[which], mover);
-                (holders ? holderList(*m, kind) : ownList(*m, kind)).remove(other);
-                continue;
-            }
-            // Exactly at the radius is still inside.
-            const float d = distance(*m, *a);
-            if (holders && d > float(radiusOf(*a, kind)))
-                auraOut(other, kind, mover);
-            else if (!holders && d > float(radiusOf(*m, kind)))
-                auraOut(mover, kind, other);
-        }
-    }
-}
-
-void collisionCheck(int mover) {
-    for (int other = 0; other < UserSlots; ++other) {
-        if (other == mover)
-            continue;
-        const UserAgent* m = userAgentOf(mover);
-        if (!m) {
-            say("[W] sender %d deleted while collision check\n", mover);
-            return;
-        }
-        const UserAgent* i = userAgentOf(other);
-        if (!i)
-            continue;
-        const float d = distance(*m, *i);
-        const int mv = m->v_aura, ma = m->a_aura, iv = i->v_aura, ia = i->a_aura;
-        if (!(cell(mover, other) & VisualBit) && d <= float(mv))
-            auraIn(mover, AuraVisual, other);
-        if (!userAgentOf(mover) || !userAgentOf(other))
-            return;
-        if (!(cell(other, mover) & VisualBit) && d <= float(iv))
-            auraIn(other, AuraVisual, mover);
-        if (!userAgentOf(mover) || !userAgentOf(other))
-            return;
-        if ((cell(mover, other) & VisualBit) && !(cell(mover, other) & AudioBit) && d <= float(ma))
-            auraIn(mover, AuraAudio, other);
-        if (!userAgentOf(mover) || !userAgentOf(other))
-            return;
-        if ((cell(other, mover) & VisualBit) && !(cell(other, mover) & AudioBit) && d <= float(ia))
-            auraIn(other, AuraAudio, mover);
-    }
-}
 
 // The mover's own packet goes to its list; a packet about someone else goes
 // to that user agent first and to its list without the sender.
@@ -228,6 +96,13 @@ void forwardMovement(int uaid, int sender, std::span<std::uint8_t> packet) {
             forwardPacket(receiver, uaid, packet, false);
 }
 
+const AuraPolicy Auras{
+    .find = [](int uaid) -> AuraAgent* { return userAgentOf(uaid); },
+    .matrix = [] { return server().auraMatrix.get(); },
+    .say = {say, sendAddObject, sendPositionDirection, sendAttribute, sendRemove, forwardMovement},
+    .rules = EarlierAuraRules,
+};
+
 void construct(UserAgent& ua, int uaid, int kind) {
     ua.UAid = uaid;
     ua.kind = kind;
@@ -238,84 +113,31 @@ void construct(UserAgent& ua, int uaid, int kind) {
 
 } // namespace
 
-// The keys of a list, taken before anything is sent: a failed write may
-// remove user agents, and with them nodes of the list.
-std::vector<int> listKeys(LL& list) {
-    std::vector<int> keys;
-    int key = 0;
-    int value = 0;
-    list.rewind();
-    while (list.next(&key, &value) == 1)
-        keys.push_back(key);
-    return keys;
-}
-
-LL& distributionList(UserAgent& ua) {
-    return ua.selector == 1 ? ua.A0 : ua.V0;
-}
-
 void uaMove(int uaid, int sender, const std::array<float, 3>& position,
             std::span<std::uint8_t> packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
-        return;
-    ua->position = position;
-    recompute(uaid);
-    forwardMovement(uaid, sender, packet);
-    collisionCheck(uaid);
+    auraMovement(Auras, uaid, sender, &position, nullptr, packet);
 }
 
 void uaRotate(int uaid, int sender, const std::array<float, 9>& direction,
               std::span<std::uint8_t> packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
-        return;
-    ua->direction = direction;
-    forwardMovement(uaid, sender, packet);
+    auraMovement(Auras, uaid, sender, nullptr, &direction, packet);
 }
 
 void uaMoveRotate(int uaid, int sender, const std::array<float, 9>& direction,
                   const std::array<float, 3>& position, std::span<std::uint8_t> packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
-        return;
-    ua->direction = direction;
-    ua->position = position;
-    recompute(uaid);
-    forwardMovement(uaid, sender, packet);
-    collisionCheck(uaid);
+    auraMovement(Auras, uaid, sender, &position, &direction, packet);
 }
 
 void uaSetAttribute(int uaid, std::span<const std::uint8_t> data, std::span<std::uint8_t> packet) {
-    UserAgent* ua = userAgentOf(uaid);
-    if (!ua)
+    if (!auraKeepAttribute(Auras, uaid, data))
         return;
-    const std::size_t kept = std::min(data.size(), ua->attribute.size());
-    std::copy_n(data.begin(), kept, ua->attribute.begin());
-    ua->attrlen = int(kept);
-    for (int receiver : listKeys(ua->V0))
+    for (int receiver : listKeys(userAgentOf(uaid)->V0))
         forwardPacket(receiver, uaid, packet, true);
 }
 
 void destroyUserAgent(int uaid) {
-    UserAgent* me = userAgentOf(uaid);
-    if (!me)
-        return;
-    for (int other : listKeys(me->V0))
-        auraOut(other, AuraVisual, uaid);
-    for (int other : listKeys(me->A0))
-        auraOut(other, AuraAudio, uaid);
-    for (int kind : {AuraVisual, AuraAudio}) {
-        for (int other : listKeys(ownList(*me, kind))) {
-            if (UserAgent* a = userAgentOf(other))
-                holderList(*a, kind).remove(uaid);
-        }
-    }
-    for (int k = 0; k < UserSlots; ++k) {
-        cell(uaid, k) = 0;
-        cell(k, uaid) = 0;
-    }
-    unmap(uaid);
+    if (auraLeaveAll(Auras, uaid))
+        unmap(uaid);
 }
 
 // ---- Manager -------------------------------------------------------------------

@@ -1,8 +1,10 @@
-// The earlier build's user agents, auras and user-agent manager: browsers
-// have the fixed radii 15 (visual) and 10 (audio), both aura counts stop at
-// 5, and there is no user count, ServerInfo or idle clock.
+// The earlier build's user agents and user-agent manager, and its limits
+// for the shared aura engine (aura.h): browsers have the fixed radii 15
+// (visual) and 10 (audio), both aura counts stop at 5, and there is no user
+// count, ServerInfo or idle clock.
 #pragma once
 
+#include "aura.h"
 #include "codec.h"
 #include "linked_list.h"
 #include "orrin/connections.h"
@@ -18,39 +20,34 @@
 
 namespace orrin {
 
-enum UserAgentKind { KindClient = 0, KindApplication = 1 };
-enum AuraKind { AuraVisual = 0, AuraAudio = 1 };
+using ::AuraKind;
+using ::AuraVisual;
+using ::AuraAudio;
+using ::KindApplication;
+using ::KindClient;
+using ::UserAgentKind;
 
 constexpr int BrowserVisualAura = 15;
 constexpr int BrowserAudioAura = 10;
 constexpr int MaxInAura = 5;
-constexpr int MaxAttribute = 200;
+constexpr int MaxAttribute = AuraAttributeLength;
+static_assert(UserSlots == AuraSlots);
 
-struct UserAgent {
-    int UAid = 0;
-    int kind = KindClient;
-    int v_aura = BrowserVisualAura;
-    int a_aura = BrowserAudioAura;
-    int selector = 0; // 1: the A0 list is the distribution list
-    int in_vaura = 0;
-    int in_aaura = 0;
-    LL V0, V1, A0, A1; // V0/A0: whose aura holds me; V1/A1: who is in mine
-    std::array<float, 3> position{0.0f, 1.8f, 0.0f};
-    std::array<float, 9> direction{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    int attrlen = 0;
-    std::array<std::uint8_t, MaxAttribute> attribute{};
+// A participant: its auras (aura.h) and what the server knows of it.
+struct UserAgent : AuraAgent {
+    UserAgent() {
+        v_aura = BrowserVisualAura;
+        a_aura = BrowserAudioAura;
+        position = {0.0f, 1.8f, 0.0f};
+        vmax = MaxInAura;
+        direction = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    }
     std::string name;
     std::string className;
-    int startid = 0;
     int endid = 0;
     std::int32_t idle = 0;
     std::int32_t reference = 0; // an application's number from its Register
     std::time_t start_time = 0;
-};
-
-// Cell [o][t]: bit 1 when t is inside o's visual aura, bit 2 audio.
-struct AuraMatrix {
-    std::array<std::array<int, UserSlots>, UserSlots> cells{};
 };
 
 class UserAgentManager {
@@ -88,10 +85,6 @@ void uaRotate(int uaid, int sender, const std::array<float, 9>& direction,
 void uaMoveRotate(int uaid, int sender, const std::array<float, 9>& direction,
                   const std::array<float, 3>& position, std::span<std::uint8_t> packet);
 void uaSetAttribute(int uaid, std::span<const std::uint8_t> data, std::span<std::uint8_t> packet);
-LL& distributionList(UserAgent& ua);
-// The keys of a list, taken before anything is sent: a failed write may
-// remove user agents, and with them nodes of the list.
-std::vector<int> listKeys(LL& list);
 void destroyUserAgent(int uaid);
 
 // Senders: each checks its receiver, addresses the packet and writes it.
