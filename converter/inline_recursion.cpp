@@ -192,8 +192,12 @@ bool unpackEntry(const VpUrlList& entry, const KrCommand& expand) {
 bool compressEntry(const VpUrlList& entry) {
     const KrCommand command = krPF1to2dumpMkCompress(entry);
     const std::string packed = finalFile(entry);
-    std::string temporary =
-        fs::path(packed).parent_path() / ("." + fs::path(packed).filename().string() + ".XXXXXX");
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+    // literal added to a temporary string.
+    std::string hidden = ".";
+    hidden += fs::path(packed).filename().string();
+    hidden += ".XXXXXX";
+    std::string temporary = fs::path(packed).parent_path() / hidden;
     const int made = mkostemp(temporary.data(), O_CLOEXEC);
     if (made < 0) {
         krPFdumpError("%s: %s", temporary.c_str(), std::strerror(errno));
