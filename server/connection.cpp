@@ -150,7 +150,7 @@ int ConnectionTable::accept(SOCKET listener) {
     record.objtype = ObjNew;
     record.ipaddr = text;
     record.time = serverTime();
-    record.acceptedAt = std::chrono::steady_clock::now();
+    record.acceptedAt = serverTimerTime();
     record.answerAt = {};
     record.passwordRight = false;
     record.close = 0;
@@ -413,7 +413,7 @@ bool ConnectionTable::consoleOpeningWaits(const std::string& address, int except
 
 void ConnectionTable::answerConsoleLater(int con, bool right) {
     Connection& target = records_[std::size_t(con)];
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = serverTimerTime();
     target.answerAt = now + ConsoleAnswerDelay;
     target.passwordRight = right;
     if (right) {
@@ -464,7 +464,7 @@ void ConnectionTable::judgeAdmin(int con) {
     }
     const auto guesses = consoleGuesses_.find(target.ipaddr);
     if (guesses != consoleGuesses_.end() &&
-        std::chrono::steady_clock::now() < guesses->second.blockedUntil) {
+        serverTimerTime() < guesses->second.blockedUntil) {
         printRepeated(con, "[W] console from %s refused: wrong passwords, wait\n",
                       target.ipaddr.c_str());
         return refuseConsole(con);

@@ -319,7 +319,7 @@ void closeStaleOpenings() {
     std::lock_guard lock(tablesMutex());
     if (!server().serverRunning || !server().connectionTable)
         return;
-    server().connectionTable->closeStaleOpenings(std::chrono::steady_clock::now());
+    server().connectionTable->closeStaleOpenings(serverTimerTime());
     armPendingWrites();
     flushRepeated();
 }

@@ -27,6 +27,11 @@ std::time_t systemClock() {
 }
 
 std::atomic<ServerClock> currentClock{systemClock};
+std::chrono::steady_clock::time_point steadyClock() {
+    return std::chrono::steady_clock::now();
+}
+
+std::atomic<ServerTimerClock> currentTimerClock{steadyClock};
 
 std::tm localTime(std::time_t time) {
     std::tm parts{};
@@ -244,6 +249,14 @@ std::time_t serverTime() {
 
 void setServerClock(ServerClock clock) {
     currentClock = clock ? clock : systemClock;
+}
+
+std::chrono::steady_clock::time_point serverTimerTime() {
+    return currentTimerClock.load()();
+}
+
+void setServerTimerClock(ServerTimerClock clock) {
+    currentTimerClock = clock ? clock : steadyClock;
 }
 
 void setConsoleWriter(ConsoleWriter writer) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdarg>
 #include <ctime>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +27,14 @@ using ServerClock = std::time_t (*)();
 std::time_t serverTime();
 // nullptr puts the system clock back.
 void setServerClock(ServerClock clock);
+
+// The monotonic time of the timers that judge openings: their time-out, the
+// console's answer delay and a guessing address's back-off. Tests install
+// their own, so that waiting for a timer costs them no real seconds.
+using ServerTimerClock = std::chrono::steady_clock::time_point (*)();
+std::chrono::steady_clock::time_point serverTimerTime();
+// nullptr puts the steady clock back.
+void setServerTimerClock(ServerTimerClock clock);
 
 // ---- Where the routes' texts end up ----------------------------------------
 

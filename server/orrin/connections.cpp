@@ -178,7 +178,7 @@ int acceptConnection(SOCKET listener) {
         ringSetUp(slot.ring);
         slot.socket = s;
         slot.address = address;
-        slot.acceptedAt = std::chrono::steady_clock::now();
+        slot.acceptedAt = serverTimerTime();
         slot.eventMask = FD_READ | FD_CLOSE;
         return con;
     }

@@ -2,6 +2,7 @@
 
 #include "orrin/console_route.h"
 #include "orrin/user_agents.h"
+#include "output.h"
 #include "platform/terminal_panel.h"
 #include "platform/winsock.h"
 #include "worker.h"
@@ -98,14 +99,12 @@ void acceptOnMainThread(SOCKET s) {
     registerSocket(server().listeningSocket, FD_ACCEPT);
 }
 
-constexpr UINT_PTR OpeningTimerId = 11;
-constexpr UINT OpeningTimerMilliseconds = 200;
 
 void closeStaleOpeningsOnMainThread() {
     std::lock_guard lock(tablesMutex());
     if (!server().serverRunning || !server().connectionTable)
         return;
-    closeStaleOpenings(std::chrono::steady_clock::now(), settings.openingTimeout);
+    closeStaleOpenings(serverTimerTime(), settings.openingTimeout);
     armPendingWrites();
     flushSaid();
 }

@@ -23,6 +23,10 @@ constexpr win::UINT WM_STATUS_REFRESH = 1324;
 // A line, or the end, of standard input.
 constexpr win::UINT WM_INPUT_LINE = 1325;
 
+// Ends openings that take too long.
+constexpr win::UINT_PTR OpeningTimerId = 11;
+constexpr win::UINT OpeningTimerMilliseconds = 200;
+
 enum FrameCommand {
     CommandExit = 109,
     CommandStart = 40001,

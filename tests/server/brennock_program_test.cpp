@@ -45,13 +45,7 @@ std::string configOnFreePort(const fs::path& folder, int* port) {
 
 // Waits until the file holds `text`, or the time is up.
 bool fileShows(const fs::path& path, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (readFile(path).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return eventually([&] { return readFile(path).find(text) != std::string::npos; }, 10s);
 }
 
 TEST_F(BrennockProgram, StartsAtLaunchServesAndEndsOnSigterm) {

@@ -61,9 +61,12 @@ class Console : public InProcessServerTest {
     std::string command(std::string_view line, int prompts = 1) {
         console_->send(line);
         std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (countPrompts(text) < prompts && std::chrono::steady_clock::now() < deadline)
-            text += bytesText(console_->receive(1, 100));
+        eventually([&] {
+            std::vector<std::uint8_t> byte;
+            while (countPrompts(text) < prompts && !(byte = console_->receive(1, 0)).empty())
+                text += bytesText(byte);
+            return countPrompts(text) >= prompts;
+        });
         return text;
     }
 
@@ -181,10 +184,7 @@ TEST_F(Console, ExitClosesTheConsole) {
 TEST_F(Console, QuitEndsTheProgram) {
     console_->send("quit\n");
     EXPECT_TRUE(console_->closedByServer());
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!serverEnded_ && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(serverEnded_);
+    EXPECT_TRUE(eventually([this] { return serverEnded_.load(); }));
     EXPECT_EQ(exitStatus_, 0);
     EXPECT_EQ(listeningPort(), 0);
     EXPECT_NE(log().find("******* Revuza Down\n"), std::string::npos) << log();
@@ -198,9 +198,8 @@ TEST_F(Console, QuitWithANumberForcesThatUserOut) {
     Packet find;
     writeFind(find, 0, 0, "ann", "person.wrl");
     browser.send(std::string(find.bytes.begin(), find.bytes.begin() + find.length));
-    const std::vector<std::uint8_t> head = browser.receive(PacketHeaderSize);
-    ASSERT_EQ(head.size(), std::size_t(PacketHeaderSize));
-    browser.receive(std::size_t(getI32(&head[13]))); // the rest of the first answer
+    const std::vector<std::uint8_t> first = receivePacket(browser);
+    ASSERT_EQ(packetLength(first), int(first.size())) << "the first answer came whole";
     EXPECT_TRUE(command("quit 5\n")
                     .ends_with("NewUser ua 0 con 1 'ann' 'person.wrl' 127.0.0.1\n" +
                                Prompt)); // nobody in slot 5

@@ -4,6 +4,7 @@
 #include "codec.h"
 #include "config.h"
 #include "control_panel.h"
+#include "eventually.h"
 #include "frame.h"
 #include "loopback_peer.h"
 #include "platform/terminal_panel.h"
@@ -72,13 +73,7 @@ class PanelTerminal : public ::testing::Test {
 
     // Waits until the terminal shows `text` at or after offset `from`.
     bool terminalShows(const std::string& text, std::size_t from = 0) const {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (terminal().find(text, from) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return eventually([&] { return terminal().find(text, from) != std::string::npos; });
     }
 
     // Waits until the panel has handled every line typed so far and whatever
@@ -96,12 +91,7 @@ class PanelTerminal : public ::testing::Test {
     }
 
     // The terminal's reader has posted the end of the input to the program.
-    static bool inputEndReachedTheProgram() {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!win::terminalInputEnded() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return win::terminalInputEnded();
-    }
+    static bool inputEndReachedTheProgram() { return eventually(win::terminalInputEnded); }
 
     static void joinAs(const LoopbackPeer& browser, const char* name) {
         Packet find;
@@ -128,25 +118,14 @@ class PanelTerminal : public ::testing::Test {
     }
 
     static bool listening(bool wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if ((listeningPort() != 0) == wanted)
-                return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
+        return eventually([wanted] { return (listeningPort() != 0) == wanted; });
     }
 
     bool ended() {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (!win::IsWindow(serverMainWindow())) {
-                server_.join();
-                return true;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
+        if (!eventually([] { return !win::IsWindow(serverMainWindow()); }))
+            return false;
+        server_.join();
+        return true;
     }
 
     std::optional<TempFolder> temp_;

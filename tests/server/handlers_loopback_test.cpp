@@ -43,19 +43,7 @@ template <typename Write, typename... Args> Bytes built(Write write, Args... arg
 
 // The next whole packet, or what arrived of it before the time ran out.
 Bytes nextPacket(const LoopbackPeer& peer, int milliseconds = 5000) {
-    Bytes packet = peer.receive(1, milliseconds);
-    if (packet.empty())
-        return packet;
-    const std::size_t head = packet[0] == PacketSys1   ? Sys1PacketSize
-                             : packet[0] == PacketSys2 ? Sys2PacketSize
-                                                       : PacketHeaderSize;
-    const Bytes rest = peer.receive(head - 1, milliseconds);
-    packet.insert(packet.end(), rest.begin(), rest.end());
-    if (packet[0] != PacketMethod || packet.size() < std::size_t(PacketHeaderSize))
-        return packet;
-    const Bytes body = peer.receive(std::size_t(getI32(&packet[13])), milliseconds);
-    packet.insert(packet.end(), body.begin(), body.end());
-    return packet;
+    return receivePacket(peer, milliseconds);
 }
 
 constexpr std::int32_t Uodb = 77;
@@ -225,13 +213,10 @@ void tick(int count) {
             serverSettings.TimerExpire = true;
         }
         win::PostMessageA(serverMainWindow(), win::WM_TIMER, ClockTimerId, 0);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        for (;;) {
-            std::this_thread::sleep_for(2ms);
+        EXPECT_TRUE(eventually([] {
             std::lock_guard lock(tablesMutex());
-            if (!serverSettings.TimerExpire || std::chrono::steady_clock::now() > deadline)
-                break;
-        }
+            return !serverSettings.TimerExpire;
+        })) << "the tick's follow-up did not come";
     }
 }
 

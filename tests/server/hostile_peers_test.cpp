@@ -166,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
               [](int port, const LoopbackPeer&) {
                   LoopbackPeer peer(port);
                   peer.send(std::string("admin;guess\0", 12));
+                  // The first guess waits for its answer; the others are
+                  // refused at once while its address is barred.
+                  if (InProcessServerTest::serverHasAnsweredEverything() &&
+                      !peer.closedByServer(0))
+                      InProcessServerTest::letTimerTimePass(1s);
                   peer.closedByServer();
               },
               "[W] admin refused con"}),

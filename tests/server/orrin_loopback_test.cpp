@@ -2,6 +2,8 @@
 // driven by scripted peers speaking wire bytes over loopback.
 
 #include "codec.h"
+#include "eventually.h"
+#include "in_process_server.h"
 #include "loopback_peer.h"
 #include "orrin/console_route.h"
 #include "orrin/frame.h"
@@ -56,34 +58,7 @@ bool holdsAll(const std::vector<Received>& packets, std::initializer_list<int> m
     return true;
 }
 
-// Waits until orrin has read and handled everything its peers sent and sent
-// all it queued: whatever it was going to answer or close has reached the
-// peers, so a check that nothing came can look without waiting.
-bool orrinHasAnsweredEverything() {
-    const auto settled = [] {
-        std::lock_guard lock(orrin::tablesMutex());
-        for (int con = 0; con < orrin::Connections; ++con) {
-            const orrin::ConnectionSlot& slot = orrin::server().connections[std::size_t(con)];
-            win::u_long waiting = 0;
-            if (slot.socket == win::INVALID_SOCKET)
-                continue;
-            const bool queued = slot.primary >= 0 && slot.primary < orrin::UserSlots &&
-                                orrin::server().sendQueues[std::size_t(slot.primary)].count > 0;
-            if ((win::ioctlsocket(slot.socket, FIONREAD, &waiting) == 0 && waiting > 0) ||
-                slot.Pending != 0 || queued ||
-                slot.writeArming == orrin::WriteWanted)
-                return false;
-        }
-        return true;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (settled())
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
+using OrrinFixture = InProcessServer<OrrinProgram>;
 
 // The user-agent id of each browser the fixture opened, for the round trip
 // that ends a read.
@@ -107,30 +82,18 @@ std::vector<Received> readPackets(const LoopbackPeer& peer,
         // A peer that is not a browser has no round trip: once the server has
         // answered everything, what has not come is not coming.
         const bool settles = id == browserIds.end() && holdsAll(packets, awaited);
-        if (settles && !orrinHasAnsweredEverything())
+        if (settles && !OrrinFixture::serverHasAnsweredEverything())
             return packets;
         const int wait = settles ? 0 : 5000;
-        std::vector<std::uint8_t> head = peer.receive(1, wait);
-        if (head.empty())
+        const std::vector<std::uint8_t> whole = receivePacket(peer, wait);
+        if (whole.empty() || packetLength(whole) != int(whole.size()))
             return packets;
-        const int type = head[0];
-        const std::size_t rest = type == PacketSys1   ? Sys1PacketSize - 1
-                                 : type == PacketSys2 ? Sys2PacketSize - 1
-                                                      : PacketHeaderSize - 1;
-        std::vector<std::uint8_t> more = peer.receive(rest);
-        head.insert(head.end(), more.begin(), more.end());
-        if (head.size() < rest + 1)
-            return packets;
-        Received packet{type, -1, -1, {}};
-        if (type == PacketMethod) {
-            packet.method = getI32(&head[9]);
-            const std::int32_t body = getI32(&head[13]);
-            more = peer.receive(std::size_t(body));
-            head.insert(head.end(), more.begin(), more.end());
-            if (packet.method == MethodAppl && head.size() >= PacketHeaderSize + 8)
-                packet.subId = getI32(&head[PacketHeaderSize + 4]);
+        Received packet{whole[0], -1, -1, whole};
+        if (packet.type == PacketMethod) {
+            packet.method = readHeader(whole).method;
+            if (packet.method == MethodAppl && whole.size() >= PacketHeaderSize + 8)
+                packet.subId = getI32(&whole[PacketHeaderSize + 4]);
         }
-        packet.bytes = head;
         if (isRoundTrip(packet.bytes))
             return packets;
         packets.push_back(packet);
@@ -146,7 +109,7 @@ int countOf(const std::vector<Received>& packets, int method, int subId = -1) {
     return count;
 }
 
-class OrrinServer : public ::testing::Test {
+class OrrinServer : public OrrinFixture {
   protected:
     void SetUp() override {
         {
@@ -157,40 +120,22 @@ class OrrinServer : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (server_.joinable()) {
-            win::PostMessageA(orrin::serverMainWindow(), win::WM_CLOSE, 0, 0);
-            server_.join();
-        }
+        stopProgram();
         orrin::setRouteWriter(nullptr);
     }
 
     void start(std::vector<std::string> options = {}) {
-        arguments_ = {"orrin", "-p", "0"};
-        arguments_.insert(arguments_.end(), options.begin(), options.end());
-        arguments_.push_back("--start");
-        server_ = std::thread([this] {
-            std::vector<char*> argv;
-            for (std::string& word : arguments_)
-                argv.push_back(word.data());
-            orrin::orrinMain(int(argv.size()), argv.data());
-        });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while ((port_ = orrin::listeningPort()) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_NE(port_, 0) << "orrin did not start";
+        std::vector<std::string> words = {"orrin", "-p", "0"};
+        words.insert(words.end(), options.begin(), options.end());
+        words.push_back("--start");
+        ASSERT_TRUE(runProgram(words)) << "orrin did not start";
     }
 
     static bool printed(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard lock(capturedMutex);
-                if (captured.find(text) != std::string::npos)
-                    return true;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
+        return eventually([&] {
+            std::lock_guard lock(capturedMutex);
+            return captured.find(text) != std::string::npos;
+        });
     }
 
     // A browser that has opened, asked for its user object and read the
@@ -219,9 +164,6 @@ class OrrinServer : public ::testing::Test {
         peer.send(packetText(packet));
     }
 
-    std::vector<std::string> arguments_;
-    std::thread server_;
-    int port_ = 0;
 };
 
 struct OpeningCase {
@@ -242,7 +184,7 @@ TEST_P(OrrinOpenings, AreJudged) {
     LoopbackPeer peer(port_);
     peer.send(GetParam().opening);
     std::string received = bytesText(peer.receive(GetParam().reply.size()));
-    ASSERT_TRUE(orrinHasAnsweredEverything());
+    ASSERT_TRUE(OrrinFixture::serverHasAnsweredEverything());
     received += bytesText(peer.receive(1, 0)); // nothing more
     EXPECT_EQ(received, GetParam().reply);
     EXPECT_EQ(peer.closedByServer(GetParam().closed ? 5000 : 0), GetParam().closed);
@@ -547,15 +489,15 @@ namespace {
 
 // ---- Hostile peers ------------------------------------------------------------
 
+// A new browser gets its hello answered within the time.
 bool joins(int port, int uaid, std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < deadline) {
-        LoopbackPeer peer(port);
-        peer.send(std::string("hello\x01\x01", 7));
-        if (bytesText(peer.receive(OpeningReplySize, 200)) == helloReply(uaid))
-            return true;
-    }
-    return false;
+    return eventually(
+        [&] {
+            LoopbackPeer peer(port);
+            peer.send(std::string("hello\x01\x01", 7));
+            return bytesText(peer.receive(OpeningReplySize, 200)) == helloReply(uaid);
+        },
+        within);
 }
 
 TEST_F(OrrinServer, SilentOpeningsTimeOutAndANewUserJoins) {
@@ -569,12 +511,13 @@ TEST_F(OrrinServer, SilentOpeningsTimeOutAndANewUserJoins) {
         silent.push_back(std::make_unique<LoopbackPeer>(port_));
         silent.back()->send("hel");
     }
-    const auto held = std::chrono::steady_clock::now();
-    EXPECT_TRUE(joins(port_, 0, 4s));
-    EXPECT_LT(std::chrono::steady_clock::now() - held, 2500ms) << "time-out 1 s, plus a second";
-    EXPECT_TRUE(printed("[W] opening not complete in 1 s. con 0 closed\n"));
+    ASSERT_TRUE(serverHasReadEverything());
+    EXPECT_FALSE(joins(port_, 0, 0s)) << "no room before the time-out";
+    letTimerTimePass(1s);
     for (const auto& peer : silent)
         EXPECT_TRUE(peer->closedByServer());
+    EXPECT_TRUE(printed("[W] opening not complete in 1 s. con 0 closed\n"));
+    EXPECT_TRUE(joins(port_, 0, 1s));
 }
 
 TEST_F(OrrinServer, ConnectAndCloseInARowStaysQuick) {

@@ -2,6 +2,7 @@
 // loopback, ended by a signal.
 
 #include "codec.h"
+#include "eventually.h"
 #include "loopback_peer.h"
 #include "program_launcher.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -57,7 +59,12 @@ TEST_F(OrrinProgram, HelpAndVersionPrintOnStandardOutputAndEndWithZero) {
 // it, as the later build's control panel does.
 TEST_F(OrrinProgram, EndsWhenItsInputEndsBeforeItServes) {
     run({}, true);
-    std::this_thread::sleep_for(100ms);
+    // A line it has taken from its input shows it runs and reads it.
+    ASSERT_EQ(::write(input_, "\n", 1), 1);
+    EXPECT_TRUE(eventually([this] {
+        int held = 0;
+        return ::ioctl(input_, FIONREAD, &held) == 0 && held == 0;
+    }));
     EXPECT_EQ(::waitpid(child_, nullptr, WNOHANG), 0) << "ended while its input was open";
     endInput();
     EXPECT_EQ(exitStatus(), 0);
@@ -67,14 +74,12 @@ TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
     const int port = freePort();
     run({"-p", std::to_string(port), "--start"});
     std::unique_ptr<LoopbackPeer> peer;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        peer = std::make_unique<LoopbackPeer>(port);
-        if (peer->connected())
-            break;
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(peer->connected());
+    ASSERT_TRUE(eventually(
+        [&] {
+            peer = std::make_unique<LoopbackPeer>(port);
+            return peer->connected();
+        },
+        10s));
     peer->send(std::string("hello\x01\x02", 7));
     Packet reply;
     writeHelloReply(reply, 0);

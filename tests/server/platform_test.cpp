@@ -1,6 +1,7 @@
 // The platform layer: posted messages between threads, and socket events in
 // the manner of asynchronous select with their re-enabling rules.
 
+#include "eventually.h"
 #include "frame.h"
 #include "platform/messages.h"
 #include "platform/winsock.h"
@@ -102,10 +103,7 @@ TEST(PostedMessages, AThreadThatHandsThePollerOnStillGetsItsMessages) {
         const DWORD secondThread = CreateThread(waitForOneMessage, &second);
         second.started.get_future().wait();
         PostThreadMessageA(firstThread, WM_USER + 1, 0, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!first->got && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        const bool got = first->got;
+        const bool got = eventually([first] { return first->got.load(); });
         EXPECT_TRUE(got) << "round " << round;
         PostThreadMessageA(secondThread, WM_USER + 1, 0, 0);
         WaitForThread(secondThread);
@@ -156,11 +154,7 @@ class SocketEvents : public ::testing::Test {
 
     SOCKET acceptOne() {
         SOCKET s = INVALID_SOCKET;
-        for (int tries = 0; tries < 200 && s == INVALID_SOCKET; ++tries) {
-            s = win::accept(listener_, nullptr, nullptr);
-            if (s == INVALID_SOCKET)
-                usleep(5000);
-        }
+        eventually([&] { return (s = win::accept(listener_, nullptr, nullptr)) != INVALID_SOCKET; });
         accepted_.push_back(s);
         return s;
     }
@@ -231,16 +225,18 @@ TEST_F(SocketEvents, WriteIsPostedAgainOnlyAfterASendThatWouldBlock) {
     ASSERT_EQ(win::send(s, &byte, 1, 0), 1);
     EXPECT_EQ(nextEventOrQuiet(), 0) << "a send that went through re-enables nothing";
     std::vector<char> block(65536, 'y');
-    while (win::send(s, block.data(), int(block.size()), 0) > 0) {
-    }
+    std::size_t sent = 1;
+    for (int n; (n = win::send(s, block.data(), int(block.size()), 0)) > 0;)
+        sent += std::size_t(n);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
     std::vector<char> sink(1 << 20);
     ::fcntl(client, F_SETFL, O_NONBLOCK);
-    for (int i = 0; i < 100; ++i) {
-        while (::read(client, sink.data(), sink.size()) > 0) {
-        }
-        usleep(1000);
-    }
+    std::size_t received = 0;
+    EXPECT_TRUE(eventually([&] {
+        for (ssize_t n; (n = ::read(client, sink.data(), sink.size())) > 0;)
+            received += std::size_t(n);
+        return received == sent;
+    }));
     EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_WRITE, 0));
 }
 

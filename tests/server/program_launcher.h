@@ -3,6 +3,8 @@
 // every wait is bounded and the child never outlives the test.
 #pragma once
 
+#include "eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -85,17 +87,13 @@ class ProgramLauncher : public ::testing::Test {
 
     // The exit status, or -1 when the program has not ended in time.
     int exitStatus() {
-        using namespace std::chrono_literals;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return -1;
+        int status = 0;
+        const bool ended = eventually([&] { return ::waitpid(child_, &status, WNOHANG) == child_; },
+                                      std::chrono::seconds(10));
+        if (!ended)
+            return -1;
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     std::string errors() const { return readWholeFile(folder_ / "stderr"); }

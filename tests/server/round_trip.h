@@ -13,6 +13,27 @@
 #include <string_view>
 #include <vector>
 
+// The next whole packet, framed as the codec frames packets, or what arrived
+// of it before the time ran out or the server closed. `milliseconds` bounds
+// the wait for its first byte; the rest of a packet that has begun gets the
+// usual bound.
+inline std::vector<std::uint8_t> receivePacket(const LoopbackPeer& peer, int milliseconds = 5000) {
+    std::vector<std::uint8_t> packet = peer.receive(1, milliseconds);
+    if (packet.empty())
+        return packet;
+    const auto append = [&](std::size_t n) {
+        const std::vector<std::uint8_t> more = peer.receive(n);
+        packet.insert(packet.end(), more.begin(), more.end());
+    };
+    // A method packet tells its length in its header.
+    if (packet[0] == PacketMethod)
+        append(PacketHeaderSize - 1);
+    const int length = packetLength(packet);
+    if (length > int(packet.size()))
+        append(std::size_t(length) - packet.size());
+    return packet;
+}
+
 inline constexpr std::string_view RoundTripText{"round trip", 11}; // with its NUL
 
 inline std::string roundTripMessage(int uaid) {
@@ -37,22 +58,11 @@ inline bool isRoundTrip(const std::vector<std::uint8_t>& packet) {
 inline bool answersRoundTrip(const LoopbackPeer& peer, int uaid) {
     peer.send(roundTripMessage(uaid));
     for (int packets = 0; packets < 1000; ++packets) {
-        std::vector<std::uint8_t> packet = peer.receive(1);
-        if (packet.empty())
-            return false;
-        const std::size_t head = packet[0] == PacketSys1   ? Sys1PacketSize
-                                 : packet[0] == PacketSys2 ? Sys2PacketSize
-                                                           : PacketHeaderSize;
-        const std::vector<std::uint8_t> rest = peer.receive(head - 1);
-        packet.insert(packet.end(), rest.begin(), rest.end());
-        if (packet.size() < head)
-            return false;
-        if (packet[0] == PacketMethod) {
-            const std::vector<std::uint8_t> body = peer.receive(std::size_t(getI32(&packet[13])));
-            packet.insert(packet.end(), body.begin(), body.end());
-            if (isRoundTrip(packet))
-                return true;
-        }
+        const std::vector<std::uint8_t> packet = receivePacket(peer);
+        if (packetLength(packet) != int(packet.size()))
+            return false; // cut short
+        if (packet[0] == PacketMethod && isRoundTrip(packet))
+            return true;
     }
     return false;
 }

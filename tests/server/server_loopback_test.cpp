@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -72,6 +73,9 @@ std::string receiveThrough(const LoopbackPeer& peer, const std::string& text) {
     return received;
 }
 
+// Every console password is answered after this delay.
+constexpr auto ConsoleAnswerDelay = 1s;
+
 class LoopbackServer : public InProcessServerTest {
   protected:
     void TearDown() override { stopServer(); }
@@ -121,6 +125,8 @@ TEST_P(Openings, AreJudged) {
     start(c.settings);
     LoopbackPeer peer(port_);
     peer.send(c.opening);
+    ASSERT_TRUE(serverHasReadEverything());
+    letTimerTimePass(ConsoleAnswerDelay);
     EXPECT_EQ(bytesText(peer.receive(c.reply.size())), c.reply);
     if (c.closed)
         EXPECT_TRUE(peer.closedByServer());
@@ -205,15 +211,10 @@ TEST_F(LoopbackServer, TheTwentyThirdConnectionIsClosedAtOnce) {
     };
     // One at a time, so the listening backlog never overflows.
     std::vector<std::unique_ptr<LoopbackPeer>> peers;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (int(peers.size()) < MaxConnections && std::chrono::steady_clock::now() < deadline) {
-        if (accepted() == int(peers.size()))
-            peers.push_back(std::make_unique<LoopbackPeer>(port_));
-        std::this_thread::sleep_for(1ms);
+    for (int i = 1; i <= MaxConnections; ++i) {
+        peers.push_back(std::make_unique<LoopbackPeer>(port_));
+        ASSERT_TRUE(eventually([&] { return accepted() == i; })) << i;
     }
-    while (accepted() < MaxConnections && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(accepted(), MaxConnections);
     LoopbackPeer extra(port_);
     EXPECT_TRUE(extra.closedByServer());
     EXPECT_TRUE(logShows("[W] cannot get new connection ID\n"));
@@ -226,9 +227,13 @@ TEST_F(LoopbackServer, ASecondConsoleIsToldAndClosed) {
     const std::string opening("admin;s3cret\0", 13);
     LoopbackPeer first(port_);
     first.send(opening);
+    ASSERT_TRUE(serverHasReadEverything());
+    letTimerTimePass(ConsoleAnswerDelay);
     ASSERT_EQ(bytesText(first.receive(7)), std::string("admin\n\0", 7));
     LoopbackPeer second(port_);
     second.send(opening);
+    ASSERT_TRUE(serverHasReadEverything());
+    letTimerTimePass(ConsoleAnswerDelay);
     EXPECT_NE(receiveThrough(second, "[W] second admin\n").find("[W] second admin\n"),
               std::string::npos);
     EXPECT_TRUE(second.closedByServer());
@@ -238,6 +243,12 @@ TEST_F(LoopbackServer, ASecondConsoleIsToldAndClosed) {
 
 TEST_F(LoopbackServer, TheClockTicks) {
     start("ClockTick 1\n");
+    {
+        std::lock_guard lock(tablesMutex());
+        ASSERT_NE(server().clockTimerId, 0u) << "the clock timer is set";
+    }
+    // The tick itself, without its second.
+    win::PostMessageA(serverMainWindow(), win::WM_TIMER, ClockTimerId, 0);
     EXPECT_TRUE(logShows("[D] alarm clock\n"));
 }
 
@@ -373,18 +384,19 @@ TEST_F(LoopbackServer, SilentOpeningsTimeOutAndANewUserJoins) {
         silent.push_back(std::make_unique<LoopbackPeer>(port_));
         silent.back()->send("hel");
     }
-    const auto held = std::chrono::steady_clock::now();
-    bool joined = false;
-    while (!joined && std::chrono::steady_clock::now() - held < 4s) {
-        LoopbackPeer newcomer(port_);
-        newcomer.send(std::string("hello\x01\x01", 7));
-        joined = bytesText(newcomer.receive(14, 300)) == helloReply(1);
+    ASSERT_TRUE(serverHasReadEverything());
+    {
+        LoopbackPeer tooEarly(port_);
+        tooEarly.send(std::string("hello\x01\x01", 7));
+        EXPECT_TRUE(tooEarly.closedByServer()) << "no room before the time-out";
     }
-    EXPECT_TRUE(joined);
-    EXPECT_LT(std::chrono::steady_clock::now() - held, 2500ms) << "time-out 1 s, plus a second";
+    letTimerTimePass(1s);
     EXPECT_TRUE(halfUser->closedByServer());
     for (const auto& peer : silent)
         EXPECT_TRUE(peer->closedByServer());
+    LoopbackPeer newcomer(port_);
+    newcomer.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(bytesText(newcomer.receive(14)), helloReply(1));
     EXPECT_TRUE(logShows("[W] opening from 127.0.0.1 not complete in 1 s. con 2 closed\n"));
     std::lock_guard lock(tablesMutex());
     EXPECT_TRUE(server().userAgentManager->exists(0));
@@ -409,14 +421,13 @@ TEST_F(LoopbackServer, ConnectAndCloseInARowStaysQuick) {
     EXPECT_LT(slowest, 250ms);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
     // The records of those that left are free again at once.
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
-    bool joined = false;
-    while (!joined && std::chrono::steady_clock::now() < deadline) {
-        LoopbackPeer user(port_);
-        user.send(std::string("hello\x01\x01", 7));
-        joined = bytesText(user.receive(14, 200)) == helloReply(0);
-    }
-    EXPECT_TRUE(joined);
+    EXPECT_TRUE(eventually(
+        [this] {
+            LoopbackPeer user(port_);
+            user.send(std::string("hello\x01\x01", 7));
+            return bytesText(user.receive(14, 200)) == helloReply(0);
+        },
+        1s));
 }
 
 // Wrong console passwords are answered only after a delay; three in a row
@@ -427,15 +438,18 @@ TEST_F(LoopbackServer, ConnectAndCloseInARowStaysQuick) {
 // address for a while. The right password waits as long as a wrong one.
 TEST_F(LoopbackServer, ConsoleGuessingCostsTheDelayWhateverTheParallelism) {
     start("AdminPasswd s3cret\n");
-    const auto begin = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<LoopbackPeer>> guesses;
     for (int guess = 0; guess < 20; ++guess) {
         guesses.push_back(std::make_unique<LoopbackPeer>(port_));
         guesses.back()->send("admin;guess" + std::to_string(guess) + std::string(1, '\0'));
     }
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    const auto answered = std::count_if(guesses.begin(), guesses.end(),
+                                        [](const auto& peer) { return peer->closedByServer(0); });
+    EXPECT_EQ(answered, 19) << "one guess waits for its answer, the others are refused at once";
+    letTimerTimePass(ConsoleAnswerDelay);
     for (const auto& peer : guesses)
         EXPECT_TRUE(peer->closedByServer());
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, 900ms);
     EXPECT_EQ(countOf(log(), "[W] admin passwd mismatch\n"), 1) << log();
 
     // Barred for a while after its wrong guess, even with the right password.
@@ -445,11 +459,12 @@ TEST_F(LoopbackServer, ConsoleGuessingCostsTheDelayWhateverTheParallelism) {
     EXPECT_EQ(countOf(log(), "[W] admin passwd mismatch\n"), 1) << log();
 
     // Another address is not barred, and its right password waits as long.
-    const auto asked = std::chrono::steady_clock::now();
     LoopbackPeer console(port_, 0, "127.0.0.2");
     console.send(std::string("admin;s3cret\0", 13));
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    EXPECT_TRUE(console.receive(1, 0).empty()) << "answered before the delay";
+    letTimerTimePass(ConsoleAnswerDelay);
     EXPECT_EQ(bytesText(console.receive(7)), std::string("admin\n\0", 7));
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, 900ms);
 }
 
 std::atomic<std::time_t> testNow{1'000'000};
