@@ -78,20 +78,9 @@ int writeExtensionBlocks(KrObj* object) {
 // A Separator keeps its own transform wrapper: unlike the shared one it
 // writes the translation even inside a spin group that moved a translation.
 void openSeparatorTransform(int bits, const double translation[3], const double rotation[4],
-                            const double scale[3]) {
+                            const double scale[3], const double scaleOrientation[4]) {
     openBlock("Transform {");
-    const int width = krPF1to2dumpGetFieldLengthTRS(bits);
-    if (bits & 1) {
-        const KrSFVec3f value{translation[0], translation[1], translation[2]};
-        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("translation", width));
-    }
-    if (bits & 2)
-        krPF1to2dump("%s %g %g %g  %g", krPF1to2dumpGetFieldName("rotation", width), rotation[0],
-                     rotation[1], rotation[2], rotation[3]);
-    if (bits & 4) {
-        const KrSFVec3f value{scale[0], scale[1], scale[2]};
-        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("scale", width));
-    }
+    writeTransformFields(bits, translation, rotation, scale, scaleOrientation);
     openBlock("children [");
 }
 
@@ -230,7 +219,7 @@ int krPF1to2dumpSeparator(KrObj* object) {
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;
     if (bits != 0)
-        openSeparatorTransform(bits, translation, rotation, scale);
+        openSeparatorTransform(bits, translation, rotation, scale, object->scaleOrientation);
     krPF1to2dumpGroupingNode(defNameOf(object), "Transform", 0);
     krPF1to2dumpIncIndent();
     if (int result = writeChildList(object, "children"); result != 0)

@@ -77,17 +77,23 @@ constexpr int kTransformNotFinite = 1;
 
 // Opens the Transform that stands for `before` when it moves anything.
 int openTransformBefore(const KrRotateTrans& before, int* state) {
+    // A scale along axes that a later rotation turned needs a scale
+    // orientation; a transform that has none to fit is taken apart as ever.
+    KrSFRotation orientation = kNoRotation;
+    if (krGFInspectRTMatrix(before.m, orientation) != 1)
+        fitScaleOrientation(before.m, orientation);
     KrSFVec3f translation, scale;
     KrSFRotation rotation;
-    krGFRedTransRotateScale(before, translation, rotation, scale);
+    krGFRedTRSCO(before, {0, 0, 0}, orientation, translation, rotation, scale);
     if (withoutNoise(rotation.angle) == 0.0)
         rotation = kNoRotation;
     const double t[3] = {translation.x, translation.y, translation.z};
     const double r[4] = {rotation.x, rotation.y, rotation.z, rotation.angle};
     const double s[3] = {withoutNoise(scale.x), withoutNoise(scale.y), withoutNoise(scale.z)};
-    if (!allFinite(t) || !allFinite(r) || !allFinite(s))
+    const double o[4] = {orientation.x, orientation.y, orientation.z, orientation.angle};
+    if (!allFinite(t) || !allFinite(r) || !allFinite(s) || !allFinite(o))
         return kTransformNotFinite;
-    return openTransformWrapper(t, r, s, state);
+    return openTransformWrapper(t, r, s, state, o);
 }
 
 KrRotateTrans directionPlacement(const double (&direction)[3]) {

@@ -35,6 +35,13 @@ void writeNodeHeader(const char* prefix, const char* defName, const char* nodeNa
     }
 }
 
+// A zero axis turns nothing, whatever the angle.
+bool turns(const double rotation[4]) {
+    const double angleAlone[4] = {0, 0, 1, rotation[3]};
+    return !krPF1to2dumpIsRotation(angleAlone) &&
+           (rotation[0] != 0 || rotation[1] != 0 || rotation[2] != 0);
+}
+
 } // namespace
 
 bool allFinite(std::span<const double> values) {
@@ -107,11 +114,36 @@ int krPF1to2dumpGetFieldLengthTRS(int bits) {
 int krPF1to2dumpTransformNodeS(const KrObj* object, int* state) {
     double translation[3], rotation[4], scale[3];
     krPF1to2dumpGetTRS(object, translation, rotation, scale);
-    return openTransformWrapper(translation, rotation, scale, state);
+    return openTransformWrapper(translation, rotation, scale, state, object->scaleOrientation);
+}
+
+void writeTransformFields(int bits, const double translation[3], const double rotation[4],
+                          const double scale[3], const double scaleOrientation[4]) {
+    // The orientation matters only to a scale that differs along its axes.
+    const bool orientation = (bits & 4) != 0 && scaleOrientation != nullptr &&
+                             (scale[0] != scale[1] || scale[1] != scale[2]) &&
+                             turns(scaleOrientation);
+    const int width = orientation ? static_cast<int>(std::strlen("scaleOrientation"))
+                                  : krPF1to2dumpGetFieldLengthTRS(bits);
+    if (bits & 1) {
+        const KrSFVec3f value{translation[0], translation[1], translation[2]};
+        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("translation", width));
+    }
+    if (bits & 2)
+        krPF1to2dump("%s %g %g %g  %g", krPF1to2dumpGetFieldName("rotation", width), rotation[0],
+                     rotation[1], rotation[2], rotation[3]);
+    if (bits & 4) {
+        const KrSFVec3f value{scale[0], scale[1], scale[2]};
+        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("scale", width));
+    }
+    if (orientation)
+        krPF1to2dump("%s %g %g %g  %g", krPF1to2dumpGetFieldName("scaleOrientation", width),
+                     scaleOrientation[0], scaleOrientation[1], scaleOrientation[2],
+                     scaleOrientation[3]);
 }
 
 int openTransformWrapper(const double translation[3], const double rotation[4],
-                         const double scale[3], int* state) {
+                         const double scale[3], int* state, const double scaleOrientation[4]) {
     int bits = 0;
     // A spinning node's translation stands on the Transform that spins.
     if (!krPF1to2dumpIsTranslation(translation) && krPF1to2dumpGetBoolTransSGList() == 0)
@@ -125,18 +157,7 @@ int openTransformWrapper(const double translation[3], const double rotation[4],
     *state = 1;
     krPF1to2dumpGroupingNode(nullptr, "Transform", 0);
     krPF1to2dumpIncIndent();
-    int width = krPF1to2dumpGetFieldLengthTRS(bits);
-    if (bits & 1) {
-        KrSFVec3f value{translation[0], translation[1], translation[2]};
-        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("translation", width));
-    }
-    if (bits & 2)
-        krPF1to2dump("%s %g %g %g  %g", krPF1to2dumpGetFieldName("rotation", width), rotation[0],
-                     rotation[1], rotation[2], rotation[3]);
-    if (bits & 4) {
-        KrSFVec3f value{scale[0], scale[1], scale[2]};
-        krPF1to2dumpSFVec3f(&value, krPF1to2dumpGetFieldName("scale", width));
-    }
+    writeTransformFields(bits, translation, rotation, scale, scaleOrientation);
     krPF1to2dump("children [");
     krPF1to2dumpIncIndent();
     return 0;

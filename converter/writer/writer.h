@@ -25,10 +25,16 @@ int krPF1to2dumpGetTRS(const KrObj* object, double translation[3], double rotati
 int krPF1to2dumpGetFieldLengthTRS(int bits);
 // Opens "Transform { ... children [" when the object needs it; state 1 then.
 int krPF1to2dumpTransformNodeS(const KrObj* object, int* state);
-// The same wrapper from the three fields given, for a node whose object
-// carries more than the transforms in force before it.
+// The same wrapper from the fields given, for a node whose object carries
+// more than the transforms in force before it. A scale orientation, when
+// given and turning, is written beside a scale that is written.
 int openTransformWrapper(const double translation[3], const double rotation[4],
-                         const double scale[3], int* state);
+                         const double scale[3], int* state,
+                         const double scaleOrientation[4] = nullptr);
+// The field lines of a Transform: those the bits of krPF1to2dumpGetTRS
+// select, and the scale orientation as openTransformWrapper writes it.
+void writeTransformFields(int bits, const double translation[3], const double rotation[4],
+                          const double scale[3], const double scaleOrientation[4]);
 int krPF1to2dumpTransformNodeE(int* state);
 
 // VRML 2.0 has no text for an infinity or an undefined number, and the

@@ -1,5 +1,7 @@
 #include "writer_fixture.h"
 
+#include <algorithm>
+
 #include "base/diagnostics.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -52,6 +54,32 @@ TEST_F(NodeFrameTest, WrapperWritesOnlyTheChangedFieldsPadded) {
                          "\tscale    2 2 2\n"
                          "\tchildren [\n"
                          "\t\tShape {}\n"
+                         "\t]\n"
+                         "}\n");
+}
+
+// A scale that differs along axes turned from the object's own is written
+// with its scale orientation; a uniform scale needs none.
+TEST_F(NodeFrameTest, WrapperWritesATurnedScaleOrientationBesideItsScale) {
+    KrObj object = movedObject(2, 1, 1);
+    object.scaleOrientation[2] = -1;
+    object.scaleOrientation[3] = 0.5;
+    int state = 0;
+    krPF1to2dumpTransformNodeS(&object, &state);
+    krPF1to2dumpTransformNodeE(&state);
+    KrObj uniform = movedObject(2, 2, 2);
+    std::copy_n(object.scaleOrientation, 4, uniform.scaleOrientation);
+    krPF1to2dumpTransformNodeS(&uniform, &state);
+    krPF1to2dumpTransformNodeE(&state);
+    EXPECT_EQ(written(), "Transform {\n"
+                         "\tscale            2 1 1\n"
+                         "\tscaleOrientation 0 0 -1  0.5\n"
+                         "\tchildren [\n"
+                         "\t]\n"
+                         "}\n"
+                         "Transform {\n"
+                         "\tscale 2 2 2\n"
+                         "\tchildren [\n"
                          "\t]\n"
                          "}\n");
 }

@@ -42,6 +42,9 @@ const Conversion kConversions[] = {
     {"scale_stays_in_force"},
     // A point light reaches the whole world, beyond the default radius.
     {"light_radius_whole_world"},
+    // A scale that a rotation after it turns, and a shear, are written with
+    // the scale orientation that gives the same shape.
+    {"turned_scale"},
     // A DirectionalLight in a Group lights what follows the Group.
     {"group_light_scope"},
     // A camera turned about an axis close to z stands in no scaled Transform.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/transform.h"
 #include "world_reader_fixture.h"
 
 namespace {
@@ -38,10 +39,15 @@ TEST_P(TransformPlacement, TransformsPlaceTheNextObject) {
     // At the top level the world transform is the local one.
     EXPECT_THAT(apply(cube->worldTransform, c.point),
                 NearPoint(c.placed.x, c.placed.y, c.placed.z));
-    if (c.report.empty())
-        EXPECT_EQ(capture.text(), "");
-    else
+    if (!c.report.empty()) {
         EXPECT_NE(capture.text().find(c.report), std::string::npos) << capture.text();
+        return;
+    }
+    EXPECT_EQ(capture.text(), "");
+    // The fields the writer writes place the Cube the same way.
+    krGFsetKrObjCenter(cube, krGFgetKrObjCenter(cube));
+    EXPECT_THAT(apply(cube->localTransform, c.point),
+                NearPoint(c.placed.x, c.placed.y, c.placed.z));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,11 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
                       {1, 1, 1},
                       {1, 1, 1},
                       "Invalid matrix values."},
-        PlacementCase{"ShearIsReportedAndTheRunGoesOn",
+        PlacementCase{"ShearIsTakenApart",
                       "MatrixTransform { matrix 1 0 0 0  1 1 0 0  0 0 1 0  0 0 0 1 }",
                       {0, 1, 0},
                       {1, 1, 0},
+                      ""},
+        PlacementCase{"FlatMatrixIsReportedAndTheRunGoesOn",
+                      "MatrixTransform { matrix 1 0 0 0  0 0 0 0  0 0 1 0  0 0 0 1 }",
+                      {1, 1, 1},
+                      {1, 0, 1},
                       "setKrObjTransRotateScale: Invalid RT ?"},
+        PlacementCase{"ScaleThenRotationTurnsFirst",
+                      "Scale { scaleFactor 2 1 1 } Rotation { rotation 0 0 1 1.5707963267948966 }",
+                      {1, 1, 0},
+                      {-2, 1, 0},
+                      ""},
+        PlacementCase{"ScaleRotationScale",
+                      "Scale { scaleFactor 2 1 1 } Rotation { rotation 0 0 1 0.785398163397448 } "
+                      "Scale { scaleFactor 1 3 1 }",
+                      {0, 1, 0},
+                      {-4.242640687119285, 2.1213203435596424, 0},
+                      ""},
         PlacementCase{"ScaleScalesLikeTheOthers",
                       "Scale { scaleFactor 2 3 4 }",
                       {1, 1, 1},

@@ -306,4 +306,67 @@ TEST(Inspect, ScaleOrientationAndDecomposability) {
     EXPECT_EQ(krGFInspectRTMatrix(rt.m, {0, 0, 1, 0}), 0);
 }
 
+// A scale along the axes followed by a rotation, or a shear, is no scale and
+// rotation of one transform without a scale orientation; with the one found
+// the transform's fields give the matrix back exactly.
+struct MatrixCase {
+    const char* name;
+    Matrix m;
+};
+
+TEST(FitScaleOrientation, TakesApartEveryInvertibleMatrix) {
+    const Matrix scaleThenTurn = product({{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, aboutY(-1.1));
+    const MatrixCase cases[] = {
+        {"scale then turn", product(aboutZ(0.785), {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}})},
+        {"turn, scale, turn", product(aboutZ(0.6), scaleThenTurn)},
+        {"shear", {{{1, 0, 0}, {0.8, 1, 0}, {0, 0, 1}}}},
+        {"three unequal scales turned",
+         product(aboutY(2.5), product({{{0.5, 0, 0}, {0, 3, 0}, {0, 0, 7}}}, aboutX(-0.4)))},
+        {"mirror image", product(aboutZ(0.5), {{{-1, 0, 0}, {0, 2, 0}, {0, 0, 1}}})},
+    };
+    for (const MatrixCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(krGFInspectRTMatrix(c.m.m, {0, 0, 1, 0}), 0);
+        KrSFRotation orientation{0, 0, 1, 0};
+        ASSERT_EQ(fitScaleOrientation(c.m.m, orientation), 0);
+        EXPECT_EQ(krGFInspectRTMatrix(c.m.m, orientation), 1);
+        EXPECT_LE(orientation.angle, kPi);
+        KrRotateTrans rt;
+        krRTIdentity(rt);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                rt.m[i][j] = c.m.m[i][j];
+        KrSFVec3f translation, scale;
+        KrSFRotation rotation;
+        krGFRedTRSCO(rt, {0, 0, 0}, orientation, translation, rotation, scale);
+        const KrRotateTrans back = compose(translation, rotation, scale, orientation, {0, 0, 0});
+        expectMatrixNear(back.m, c.m.m, kTolerance);
+    }
+}
+
+// The smallest orientation that does: a scale along axes turned about z by
+// 0.785 is oriented by that turn back, not by one of the turns a quarter
+// turn away that would do as well.
+TEST(FitScaleOrientation, PicksTheLeastTurn) {
+    const Matrix m = product(aboutZ(0.785), {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+    KrSFRotation orientation{0, 0, 1, 0};
+    ASSERT_EQ(fitScaleOrientation(m.m, orientation), 0);
+    expectRotationNear(orientation, {0, 0, -1, 0.785});
+}
+
+TEST(FitScaleOrientation, RefusesWhatNoTransformIs) {
+    const MatrixCase cases[] = {
+        {"flat", {{{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}}},
+        {"flat and turned", product(aboutZ(0.3), {{{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}})},
+        {"not a number", {{{1, 0, 0}, {0, std::nan(""), 0}, {0, 0, 1}}}},
+        {"infinite", {{{1, HUGE_VAL, 0}, {0, 1, 0}, {0, 0, 1}}}},
+    };
+    for (const MatrixCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KrSFRotation orientation{1, 0, 0, 0.25};
+        EXPECT_EQ(fitScaleOrientation(c.m.m, orientation), -1);
+        expectRotationNear(orientation, {1, 0, 0, 0.25});
+    }
+}
+
 } // namespace

@@ -243,16 +243,33 @@ TEST_F(TransformTest, AnUnknownFrameIsAnError) {
     EXPECT_EQ(krObjectRotateTrans(child, rt, 3, 1), -1);
 }
 
-TEST_F(TransformTest, AShearedLocalTransformKeepsTheFieldsAndWarns) {
+TEST_F(TransformTest, AFlatLocalTransformKeepsTheFieldsAndWarns) {
+    KrRotateTrans flat;
+    krRTIdentity(flat);
+    flat.m[1][1] = 0;
+    flat.t = {7, 8, 9};
+    EXPECT_EQ(krGFsetLocalRT(child, flat), 0);
+    EXPECT_EQ(capture.text(), "KrWarning: setKrObjTransRotateScale: Invalid RT ?\n"
+                              "RT[0]: 1 0 0\nRT[1]: 0 0 0\nRT[2]: 0 0 1\nRT[3]: 7 8 9\n\n");
+    expectPoint(krGFgetKrObjTranslation(child), {0, 2, 0}, "translation kept");
+    EXPECT_EQ(krGFgetLocalRT(child).m[1][1], 0);
+}
+
+// A shear, or a scale along axes that a rotation turned, is taken apart
+// with a scale orientation of its own: the fields then build the same
+// transform again.
+TEST_F(TransformTest, AShearedLocalTransformGetsAScaleOrientation) {
     KrRotateTrans shear;
     krRTIdentity(shear);
     shear.m[0][1] = 0.5;
     shear.t = {7, 8, 9};
     EXPECT_EQ(krGFsetLocalRT(child, shear), 0);
-    EXPECT_EQ(capture.text(), "KrWarning: setKrObjTransRotateScale: Invalid RT ?\n"
-                              "RT[0]: 1 0.5 0\nRT[1]: 0 1 0\nRT[2]: 0 0 1\nRT[3]: 7 8 9\n\n");
-    expectPoint(krGFgetKrObjTranslation(child), {0, 2, 0}, "translation kept");
-    EXPECT_EQ(krGFgetLocalRT(child).m[0][1], 0.5);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_NE(krGFgetKrObjScaleOrientation(child).angle, 0);
+    // Rebuilt from the fields alone.
+    krGFsetKrObjCenter(child, krGFgetKrObjCenter(child));
+    for (const KrVec3 p : {KrVec3{1, 0, 0}, KrVec3{0, 1, 0}, KrVec3{0, 0, 1}, KrVec3{2, -3, 4}})
+        expectPoint(applied(krGFgetLocalRT(child), p), applied(shear, p), "rebuilt");
 }
 
 TEST_F(TransformTest, ACollisionProxyIsStaledWithItsGroup) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,74 @@ double offDiagonalDistance(const Matrix& m, const KrSFRotation& rotation) {
 
 int positiveDiagonal(const Matrix& m) {
     return krGFInspectPositiveDiagonalMatrix(m.m);
+}
+
+// Jacobi's method for a symmetric matrix: turns it by plane rotations until
+// it is diagonal. Near the end each sweep squares what is left off the
+// diagonal, so a handful of sweeps reach rounding and the bound is only a
+// guard. The rows of the result are orthonormal eigenvectors
+// of `symmetric`, in the order of the diagonal left in `symmetric`.
+constexpr int kJacobiSweeps = 32;
+constexpr std::pair<int, int> kPlanes[] = {{0, 1}, {0, 2}, {1, 2}};
+
+Matrix eigenvectorsOf(Matrix& symmetric) {
+    Matrix vectors = diagonal(1.0, 1.0, 1.0);
+    auto& a = symmetric.m;
+    for (int sweep = 0; sweep < kJacobiSweeps; ++sweep) {
+        const double off = (a[0][1] * a[0][1] + a[0][2] * a[0][2]) + a[1][2] * a[1][2];
+        const double on = (a[0][0] * a[0][0] + a[1][1] * a[1][1]) + a[2][2] * a[2][2];
+        if (!(off > on * 1e-32))
+            break;
+        for (const auto& [p, q] : kPlanes) {
+            if (a[p][q] == 0.0)
+                continue;
+            // The angle that clears a[p][q], taken as the smaller of the two.
+            const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+            const double t =
+                std::copysign(1.0, theta) / (std::fabs(theta) + std::hypot(theta, 1.0));
+            const double c = 1.0 / std::hypot(t, 1.0);
+            const double s = t * c;
+            Matrix turn = diagonal(1.0, 1.0, 1.0);
+            turn.m[p][p] = c;
+            turn.m[q][q] = c;
+            turn.m[p][q] = s;
+            turn.m[q][p] = -s;
+            symmetric = transposed(turn) * symmetric * turn;
+            // Rounding leaves the cleared entries a hair away from zero and the
+            // matrix a hair away from symmetric; both are set right.
+            a[p][q] = a[q][p] = 0.0;
+            for (int i = 0; i < 3; ++i)
+                for (int j = i + 1; j < 3; ++j)
+                    a[j][i] = a[i][j];
+            vectors = vectors * turn;
+        }
+    }
+    return transposed(vectors);
+}
+
+// Of the proper rotations whose rows are the given axes, up to order and
+// sign, the one closest to the identity: the smallest scale orientation.
+Matrix closestToIdentity(const Matrix& axes) {
+    constexpr int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                   {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    Matrix best = axes;
+    double bestTrace = -4.0;
+    for (const auto& order : kOrders) {
+        for (int signs = 0; signs < 8; ++signs) {
+            Matrix candidate;
+            for (int row = 0; row < 3; ++row) {
+                const double sign = (signs >> row & 1) != 0 ? -1.0 : 1.0;
+                for (int j = 0; j < 3; ++j)
+                    candidate.m[row][j] = sign * axes.m[order[row]][j];
+            }
+            const double trace = (candidate.m[0][0] + candidate.m[1][1]) + candidate.m[2][2];
+            if (determinant(candidate) > 0.0 && trace > bestTrace) {
+                best = candidate;
+                bestTrace = trace;
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -285,8 +354,15 @@ void krGFRedRotateScaleScaleOrientation(const KrMatrix3& m, const KrSFRotation& 
     const Matrix back = inverted(orientation);
     const Matrix squares = orientation * (input * transposed(input)) * back;
     scale = {std::sqrt(squares.m[0][0]), std::sqrt(squares.m[1][1]), std::sqrt(squares.m[2][2])};
-    const Matrix unscale = diagonal(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z);
-    const Matrix unscaled = back * unscale * orientation * input;
+    Matrix unscaled =
+        back * diagonal(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z) * orientation * input;
+    if (determinant(unscaled) < 0.0) {
+        // A mirror image: keep the rotation proper and put the flip in the
+        // scale along the orientation's first axis.
+        scale.x = -scale.x;
+        unscaled =
+            back * diagonal(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z) * orientation * input;
+    }
     krGFReduceRotate(unscaled.m, rotation);
 }
 
@@ -299,6 +375,23 @@ void krGFRedTRSCO(const KrRotateTrans& rt, const KrSFVec3f& center,
         return;
     }
     krGFRedRotateScaleScaleOrientation(rt.m, scaleOrientation, rotation, scale);
+}
+
+int fitScaleOrientation(const KrMatrix3& m, KrSFRotation& scaleOrientation) {
+    // m = O^-1*S*O*R gives m*m^T = O^-1*S^2*O: the rows of O are the
+    // eigenvectors of m*m^T, which is symmetric, and S^2 its eigenvalues.
+    const Matrix input = load(m);
+    Matrix squares = input * transposed(input);
+    const Matrix orientation = closestToIdentity(eigenvectorsOf(squares));
+    KrSFRotation found;
+    if (krGFReduceRotate(orientation.m, found) != 0 || krGFInspectRTMatrix(m, found) != 1)
+        return -1;
+    // The same turn the other way round about the opposite axis reads better
+    // than an angle past a half turn.
+    if (found.angle > std::numbers::pi)
+        found = {0.0 - found.x, 0.0 - found.y, 0.0 - found.z, kTwoPi - found.angle};
+    scaleOrientation = found;
+    return 0;
 }
 
 int krGFInspectDiagonalMatrix(const KrMatrix3& m) {

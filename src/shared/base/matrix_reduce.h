@@ -35,7 +35,8 @@ void krGFRedTransRotateScale(const KrRotateTrans& rt, KrSFVec3f& translation,
                              KrSFRotation& rotation, KrSFVec3f& scale);
 // The translation field of a transform with this center whose effect is rt.
 void krGFRedTransCenter(const KrRotateTrans& rt, const KrSFVec3f& center, KrSFVec3f& translation);
-// m = O^-1*S*O*R, O being the scale orientation's matrix.
+// m = O^-1*S*O*R, O being the scale orientation's matrix. A mirror image
+// shows as a negative scale.x.
 void krGFRedRotateScaleScaleOrientation(const KrMatrix3& m, const KrSFRotation& scaleOrientation,
                                         KrSFRotation& rotation, KrSFVec3f& scale);
 // The translation, rotation and scale fields of a transform with the given
@@ -43,6 +44,13 @@ void krGFRedRotateScaleScaleOrientation(const KrMatrix3& m, const KrSFRotation& 
 void krGFRedTRSCO(const KrRotateTrans& rt, const KrSFVec3f& center,
                   const KrSFRotation& scaleOrientation, KrSFVec3f& translation,
                   KrSFRotation& rotation, KrSFVec3f& scale);
+
+// The scale orientation under which m can be taken apart, the one turned
+// least of those that can: every invertible m is some rotation after a scale
+// along turned axes, which is how a scale along the axes of one transform
+// followed by a rotation, or any shear, is written as a single transform.
+// 0, or -1 with scaleOrientation unchanged when m is singular or not finite.
+int fitScaleOrientation(const KrMatrix3& m, KrSFRotation& scaleOrientation);
 
 // Inspection tests, 1 or 0. Off-diagonal entries count as zero below 0.001.
 int krGFInspectDiagonalMatrix(const KrMatrix3& m);

@@ -206,9 +206,13 @@ KrRotateTrans krGFgetLocalRT(const KrObj* obj) {
 }
 
 int setKrObjTransRotateScale(KrObj* obj, const KrRotateTrans& rt) {
-    const KrSFRotation orientation = rotation4(obj->scaleOrientation);
+    KrSFRotation orientation = rotation4(obj->scaleOrientation);
     const KrSFVec3f center = vec3(obj->center);
-    if (krGFInspectRTMatrix(rt.m, orientation) != 1) {
+    // A scale along axes that a later rotation turned, or a shear, needs a
+    // scale orientation of its own; keeping the old fields would place the
+    // object as if it had never been transformed.
+    if (krGFInspectRTMatrix(rt.m, orientation) != 1 &&
+        fitScaleOrientation(rt.m, orientation) != 0) {
         krWarning("setKrObjTransRotateScale: Invalid RT ?\n%s", printedRT(rt).c_str());
         return 0;
     }
@@ -218,6 +222,7 @@ int setKrObjTransRotateScale(KrObj* obj, const KrRotateTrans& rt) {
     store(obj->translation, translation);
     store(obj->rotation, rotation);
     store(obj->scale, scale);
+    store(obj->scaleOrientation, orientation);
     return 0;
 }
 

@@ -32,8 +32,9 @@ KrSFVec3f krGFgetKrObjCenter(const KrObj* obj);
 int krGFsetKrObjCenter(KrObj* obj, KrSFVec3f center);
 
 KrRotateTrans krGFgetLocalRT(const KrObj* obj);
-// Takes rt apart into translation, rotation and scale (keeping center and
-// scale orientation) and stores it; the world cache is left as it is.
+// Takes rt apart into translation, rotation and scale (keeping center, and
+// the scale orientation unless rt needs another) and stores it; the world
+// cache is left as it is.
 int krGFsetLocalRT(KrObj* obj, const KrRotateTrans& rt);
 // Recomputes (and caches, up the ancestors too) when the mark is clear.
 KrRotateTrans krGFgetWorldRT(KrObj* obj);
