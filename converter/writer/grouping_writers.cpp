@@ -92,7 +92,7 @@ int writePassedLights(KrObj* group, const KrRotateTrans& toPlace) {
     for (const KrChildList* cell = group->firstChild; cell != nullptr; cell = cell->next) {
         KrObj* child = cell->obj;
         int result = 0;
-        if (child->head.vrmlType == krGEDirectionalLight && child->head.carriedWord != kUseMark)
+        if (child->head.vrmlType == krGEDirectionalLight)
             result = writeTurnedDirectionalLight(child, groupToPlace);
         else if (passesLightsOn(child))
             result = writePassedLights(child, groupToPlace);
@@ -135,8 +135,7 @@ bool holdsOnlyPassedLights(const KrObj* group) {
         return false;
     for (const KrChildList* cell = group->firstChild; cell != nullptr; cell = cell->next) {
         const KrObj* child = cell->obj;
-        const bool passedLight =
-            child->head.vrmlType == krGEDirectionalLight && child->head.carriedWord != kUseMark;
+        const bool passedLight = child->head.vrmlType == krGEDirectionalLight;
         if (!passedLight && !holdsOnlyPassedLights(child))
             return false;
     }

@@ -123,14 +123,20 @@ int writeExtensionBlocks(KrObj* object) {
 // The node line, the field lines writeFields gives and the closing brace; an
 // empty node is one line.
 template <typename WriteFields>
-void writeNode(const KrObj* object, const char* typeName, bool empty, WriteFields writeFields) {
-    krPF1to2dumpGroupingNode(defNameOf(object), typeName, empty ? 1 : 0);
+void writeNamedNode(const char* defName, const char* typeName, bool empty,
+                    WriteFields writeFields) {
+    krPF1to2dumpGroupingNode(defName, typeName, empty ? 1 : 0);
     if (empty)
         return;
     krPF1to2dumpIncIndent();
     writeFields();
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
+}
+
+template <typename WriteFields>
+void writeNode(const KrObj* object, const char* typeName, bool empty, WriteFields writeFields) {
+    writeNamedNode(defNameOf(object), typeName, empty, writeFields);
 }
 
 // The fields every light shares, tested and written in this order.
@@ -249,17 +255,19 @@ int writeTurnedDirectionalLight(KrObj* object, const KrRotateTrans& outer) {
         return result;
     const LightBasics basics = basicsOf(light);
     const bool writesDirection = !krPF1to2dumpIsSFVec3f(&direction, &kLightDirection);
-    writeNode(object, krVRMLType2Str(object->head.vrmlType),
-              basics.atDefaults() && !writesDirection, [&] {
-                  const int width = widestWrittenName({{basics.writesOn(), "on"},
-                                                       {basics.writesIntensity(), "intensity"},
-                                                       {basics.writesColor(), "color"},
-                                                       {writesDirection, "direction"}});
-                  basics.write(width);
-                  if (writesDirection)
-                      krPF1to2dumpSFVec3f(&direction,
-                                          krPF1to2dumpGetFieldName("direction", width));
-              });
+    // A USE of the light is written as a copy turned for its own place: it
+    // must not take the name from the light it copies.
+    const char* name = object->head.carriedWord == kUseMark ? nullptr : defNameOf(object);
+    const bool empty = basics.atDefaults() && !writesDirection;
+    writeNamedNode(name, krVRMLType2Str(object->head.vrmlType), empty, [&] {
+        const int width = widestWrittenName({{basics.writesOn(), "on"},
+                                             {basics.writesIntensity(), "intensity"},
+                                             {basics.writesColor(), "color"},
+                                             {writesDirection, "direction"}});
+        basics.write(width);
+        if (writesDirection)
+            krPF1to2dumpSFVec3f(&direction, krPF1to2dumpGetFieldName("direction", width));
+    });
     return 0;
 }
 

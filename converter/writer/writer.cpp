@@ -271,7 +271,11 @@ int krPF1to2dumpKrObj(KrObj* object) {
     if (object == nullptr || object->head.vrmlType == 0)
         return 0;
     const bool use = object->head.carriedWord == kUseMark;
-    const bool copy = use && writerUseUnderOtherState(object);
+    // "USE name" of a DirectionalLight would stand in a Transform of its own
+    // and light nothing there: the light is written again, turned for the
+    // place of the USE, as its definition is.
+    const bool copy = use && (writerUseUnderOtherState(object) ||
+                              object->head.vrmlType == krGEDirectionalLight);
     NodeWriter write = use && !copy ? useWriter : writerOf(object->head.vrmlType);
     if (write == nullptr) {
         krPFdumpWarning("'%s' is unsupported yet.", krVRMLType2Str(object->head.vrmlType));

@@ -47,6 +47,8 @@ const Conversion kConversions[] = {
     {"turned_scale"},
     // A DirectionalLight in a Group lights what follows the Group.
     {"group_light_scope"},
+    // So does one a USE names, in a Group or not, turned for its own place.
+    {"used_light_in_group"},
     // A camera turned about an axis close to z stands in no scaled Transform.
     {"camera_turned_near_z"},
     // A USE under another material than its definition's is written as a
