@@ -124,9 +124,9 @@ void writeSettingsBackground(const KrBackground& background) {
 }
 
 // A Background node of the file: every field it holds under its own name,
-// turned by the rotation in force where it stood, as VRML 2.0 turns a
-// Background by the transforms above it.
-void writeBackgroundNode(const KrBackground& background, const KrSFRotation& rotation) {
+// turned as the transforms in force where it stood turn it, as VRML 2.0
+// turns a Background by the transforms above it.
+void writeBackgroundNode(const KrBackground& background, const BackgroundNotice& turned) {
     struct Urls {
         const char* name;
         const KrMFUrlHash& list;
@@ -150,9 +150,13 @@ void writeBackgroundNode(const KrBackground& background, const KrSFRotation& rot
     if (!sky && !skyAngle && !ground && !groundAngle && !anyUrl)
         return;
     int transformState = 0;
-    const double noMove[3] = {0, 0, 0}, noScale[3] = {1, 1, 1};
+    const double noMove[3] = {0, 0, 0};
+    const KrSFRotation& rotation = turned.rotation;
     const double turn[4] = {rotation.x, rotation.y, rotation.z, rotation.angle};
-    openTransformWrapper(noMove, turn, noScale, &transformState);
+    const double scale[3] = {turned.scale.x, turned.scale.y, turned.scale.z};
+    const KrSFRotation& orientation = turned.scaleOrientation;
+    const double scaleTurn[4] = {orientation.x, orientation.y, orientation.z, orientation.angle};
+    openTransformWrapper(noMove, turn, scale, &transformState, scaleTurn);
     krPF1to2dump("Background {");
     krPF1to2dumpIncIndent();
     if (sky)
@@ -175,7 +179,7 @@ void writeBackgroundNode(const KrBackground& background, const KrSFRotation& rot
 
 void writeBackground(const KrWorld* world) {
     if (const BackgroundNotice& notice = writerBackgroundNotice(); notice.fromNode)
-        writeBackgroundNode(world->background, notice.rotation);
+        writeBackgroundNode(world->background, notice);
     else
         writeSettingsBackground(world->background);
 }

@@ -274,8 +274,8 @@ int krPF1to2dumpKrObj(KrObj* object) {
     // "USE name" of a DirectionalLight would stand in a Transform of its own
     // and light nothing there: the light is written again, turned for the
     // place of the USE, as its definition is.
-    const bool copy = use && (writerUseUnderOtherState(object) ||
-                              object->head.vrmlType == krGEDirectionalLight);
+    const bool copy =
+        use && (writerUseUnderOtherState(object) || object->head.vrmlType == krGEDirectionalLight);
     NodeWriter write = use && !copy ? useWriter : writerOf(object->head.vrmlType);
     if (write == nullptr) {
         krPFdumpWarning("'%s' is unsupported yet.", krVRMLType2Str(object->head.vrmlType));

@@ -239,18 +239,26 @@ int mapForProto(KrNode& head, VpNodeList* record, const char* functionName) {
     return 0;
 }
 
-// The rotation part of the world transform in force at a VRML 1.0 record;
-// a VRML 2.0 file keeps its transforms in the objects, not on the stack.
-KrSFRotation rotationInForce(const VpNodeList* record) {
+// How the world transform in force at a VRML 1.0 record turns a Background
+// there (see BackgroundNotice); a VRML 2.0 file keeps its transforms in the
+// objects, not on the stack.
+void noteBackgroundTurn(const VpNodeList* record) {
     KrSFRotation rotation{0, 0, 1, 0};
+    KrSFVec3f scale{1, 1, 1};
+    KrSFRotation orientation{0, 0, 1, 0};
     const auto* world = static_cast<const KrRotateTrans*>(
         record->version == krGEversionVRML10 ? krPFgetDataInVpElement(krPEelementWorldRT)
                                              : nullptr);
     if (world != nullptr) {
-        KrSFVec3f scale;
-        krGFRedRotateScale(world->m, rotation, scale);
+        if (krGFInspectRTMatrix(world->m, orientation) == 1 ||
+            fitScaleOrientation(world->m, orientation) != 0) {
+            KrSFVec3f ignored;
+            krGFRedRotateScale(world->m, rotation, ignored);
+        } else {
+            krGFRedRotateScaleScaleOrientation(world->m, orientation, rotation, scale);
+        }
     }
-    return rotation;
+    krPF1to2dumpSetBackgroundTurn(rotation, scale, orientation);
 }
 
 int fillBackground(KrWorld* world, VpNodeList* record, VpBackground& values) {
@@ -380,7 +388,7 @@ int krPFtrvBackground(VpNodeList* record) {
         world->background.textureType = textureType;
     if (const int result = fillBackground(world, record, *values); result != 0)
         return result;
-    krPF1to2dumpSetBackgroundRotation(rotationInForce(record));
+    noteBackgroundTurn(record);
     record->mwNode = &world->background.head.head;
     skipRecordSubtree(record);
     return 0;

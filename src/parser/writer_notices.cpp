@@ -174,9 +174,9 @@ void krPF1to2dumpClearBackgroundNotice() {
     backgroundNotice = BackgroundNotice{};
 }
 
-void krPF1to2dumpSetBackgroundRotation(const KrSFRotation& rotation) {
-    backgroundNotice.fromNode = true;
-    backgroundNotice.rotation = rotation;
+void krPF1to2dumpSetBackgroundTurn(const KrSFRotation& rotation, const KrSFVec3f& scale,
+                                   const KrSFRotation& scaleOrientation) {
+    backgroundNotice = {true, rotation, scale, scaleOrientation};
 }
 
 const BackgroundNotice& writerBackgroundNotice() {

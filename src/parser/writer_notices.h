@@ -62,15 +62,22 @@ int krPF1to2dumpGetLive3D();
 void krPF1to2dumpSetUseUnderOtherState(const KrObj* object);
 bool writerUseUnderOtherState(const KrObj* object);
 
-// Whether the file holds a Background node, and the rotation in force where
-// the last one stood: VRML 2.0 turns a Background by the transforms above it.
+// Whether the file holds a Background node, and how the transforms in force
+// where the last one stood turn it. VRML 2.0 turns a Background by the
+// rotations above it and leaves it where it is whatever moves or scales it.
+// A scale along axes that a later rotation turned leaves no rotation of its
+// own: that scale and its orientation stay with the rotation, so a browser
+// finds the turn in them as it does in the original.
 struct BackgroundNotice {
     bool fromNode = false;
     KrSFRotation rotation{0, 0, 1, 0};
+    KrSFVec3f scale{1, 1, 1};
+    KrSFRotation scaleOrientation{0, 0, 1, 0};
 };
 // Each file starts without one; every Background node read replaces it.
 void krPF1to2dumpClearBackgroundNotice();
-void krPF1to2dumpSetBackgroundRotation(const KrSFRotation& rotation);
+void krPF1to2dumpSetBackgroundTurn(const KrSFRotation& rotation, const KrSFVec3f& scale,
+                                   const KrSFRotation& scaleOrientation);
 const BackgroundNotice& writerBackgroundNotice();
 
 // Set to 1 when a VRML 1.0 Attributes node sets dblside, or gets a comment

@@ -38,6 +38,14 @@ const Conversion kConversions[] = {
     {"background_every_field",
      {"sky_front.png", "sky_back.png", "sky_left.png", "sky_right.png", "sky_top.png",
       "sky_bottom.png"}},
+    // A sky neither moves nor stretches with the transforms in force: only
+    // their rotation turns it...
+    {"background_moved_scaled",
+     {"sky_front.png", "sky_back.png", "sky_left.png", "sky_right.png", "sky_top.png",
+      "sky_bottom.png"}},
+    // ...and where a scale along axes a rotation then turned leaves no
+    // rotation of its own, the scale stays with it.
+    {"background_turned_scale"},
     // A Scale scales everything after it, as a Translation moves it.
     {"scale_stays_in_force"},
     // A point light reaches the whole world, beyond the default radius.
