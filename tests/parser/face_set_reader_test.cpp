@@ -13,7 +13,7 @@
 #include "element_stack.h"
 #include "node_list.h"
 #include "nodes/shape.h"
-#include "readers/face_table.h"
+#include "readers/indexed_set_table.h"
 #include "scene/extension.h"
 #include "scene/extension_records.h"
 #include "scene/leaf.h"

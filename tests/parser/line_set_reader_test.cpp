@@ -9,7 +9,7 @@
 
 #include "base/node_types.h"
 #include "nodes/shape.h"
-#include "readers/line_table.h"
+#include "readers/indexed_set_table.h"
 #include "scene/extension.h"
 #include "scene/extension_records.h"
 #include "scene/leaf.h"

@@ -17,7 +17,7 @@
 #include "parser_messages.h"
 #include "readers/appearance_readers.h"
 #include "readers/coordinate_readers.h"
-#include "readers/face_table.h"
+#include "readers/indexed_set_table.h"
 #include "readers/index_set_parts.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"

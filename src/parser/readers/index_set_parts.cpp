@@ -31,14 +31,14 @@ void deleteLeafChain(KrLeaf* first) {
         leaf = krDeleteLeaf(leaf);
 }
 
-const VpFaceTable::Material& materialAtIndex(const std::vector<VpFaceTable::Material>& materials,
-                                             int32_t index) {
+const IndexedSetTable::Material&
+materialAtIndex(const std::vector<IndexedSetTable::Material>& materials, int32_t index) {
     const auto count = static_cast<int32_t>(materials.size());
     const int32_t entry = index < 0 ? 0 : index % count;
     return materials[static_cast<std::size_t>(entry)];
 }
 
-void putMaterialEntry(KrMaterial& material, int32_t i, const VpFaceTable::Material& from) {
+void putMaterialEntry(KrMaterial& material, int32_t i, const IndexedSetTable::Material& from) {
     material.ambientColor.array[i] = from.ambient;
     material.diffuseColor.array[i] = from.diffuse;
     material.specularColor.array[i] = from.specular;
@@ -46,24 +46,4 @@ void putMaterialEntry(KrMaterial& material, int32_t i, const VpFaceTable::Materi
     material.shininess.array[i] = from.shininess;
     material.transparency.array[i] = from.transparency;
     material.specularPower.array[i] = from.specularpower;
-}
-
-int appendIndexedVertices(std::vector<VpFaceTable::Vertex>& store, const KrMFInt32& coordIndex,
-                          int32_t position, int32_t count, int32_t points, int32_t reversed,
-                          int32_t& valid, const char* caller) {
-    int result = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        VpFaceTable::Vertex vertex;
-        vertex.position = reversed == 1 ? position + count - 1 - k : position + k;
-        const int32_t entry = coordIndex.array[vertex.position];
-        if (entry >= 0 && entry < points) {
-            vertex.coordIndex = entry;
-        } else {
-            krPFwarning(caller, "Invalid coordIndex.");
-            valid = 0;
-            result = -1;
-        }
-        store.push_back(vertex);
-    }
-    return result;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/mf_values.h"
-#include "readers/face_table.h"
+#include "readers/indexed_set_table.h"
 
 struct KrLeaf;
 struct KrMaterial;
@@ -21,15 +21,7 @@ void deleteLeafChain(KrLeaf* first);
 
 // A negative material index (none given, or -1 in an index list) takes the
 // first material; a large one wraps round the table, which is never empty.
-const VpFaceTable::Material& materialAtIndex(const std::vector<VpFaceTable::Material>& materials,
-                                             int32_t index);
+const IndexedSetTable::Material&
+materialAtIndex(const std::vector<IndexedSetTable::Material>& materials, int32_t index);
 // Entry i of every list of the leaf's material.
-void putMaterialEntry(KrMaterial& material, int32_t i, const VpFaceTable::Material& from);
-
-// Appends the vertices of one face or line: count entries of coordIndex from
-// position on, in reverse order when reversed is 1. An entry outside the
-// points is warned about (as caller), keeps coordIndex -1 and clears valid;
-// the result is then -1, else 0.
-int appendIndexedVertices(std::vector<VpFaceTable::Vertex>& store, const KrMFInt32& coordIndex,
-                          int32_t position, int32_t count, int32_t points, int32_t reversed,
-                          int32_t& valid, const char* caller);
+void putMaterialEntry(KrMaterial& material, int32_t i, const IndexedSetTable::Material& from);

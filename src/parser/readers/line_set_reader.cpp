@@ -17,7 +17,7 @@
 #include "readers/coordinate_readers.h"
 #include "readers/face_set_reader.h"
 #include "readers/index_set_parts.h"
-#include "readers/line_table.h"
+#include "readers/indexed_set_table.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/texture_readers.h"
