@@ -17,6 +17,9 @@ namespace {
 // fields kept this way are of these types only, and single values own nothing.
 void releaseEventValue(int type, void* value) {
     switch (type) {
+    case krGEmfInt32:
+        krGFclearMFInt32(static_cast<KrMFInt32*>(value));
+        return;
     case krGEmfFloat:
         krGFclearMFFloat(static_cast<KrMFFloat*>(value));
         return;
@@ -82,6 +85,16 @@ int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* valu
         krGFclearMFColor(&at<KrMFColor>(data, row.offset));
         copy<KrMFColor>(data, row.offset, value);
         return 0;
+    case FieldStoreKind::Indices: {
+        if (field->type != krGEmfInt32)
+            return -1;
+        KrMFInt32& list = at<KrMFInt32>(data, row.offset);
+        const auto* read = static_cast<const KrMFInt32*>(value);
+        if (list.array != read->array)
+            krGFclearMFInt32(&list);
+        list = *read;
+        return 0;
+    }
     case FieldStoreKind::Text: {
         // A string value is handed over as the pointer itself.
         char*& text = at<char*>(data, row.offset);

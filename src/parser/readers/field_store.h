@@ -20,6 +20,8 @@ enum class FieldStoreKind {
     NodeCell,   // the three words of the cell replace the old cell
     Floats,     // the list read replaces, and releases, the old one
     Colors,     // the list read replaces, and releases, the old one
+    Indices,    // an MFInt32 only: the list read replaces the old one, released
+                // unless it is that same storage
     Text,       // the string read replaces, and releases, the old one
     Texts,      // the list read replaces, and releases, the old one (and its strings)
     EventValue, // accepted and released; nothing reads it

@@ -16,6 +16,7 @@
 #include "readers/appearance_readers.h"
 #include "readers/coordinate_readers.h"
 #include "readers/face_set_reader.h"
+#include "readers/field_store.h"
 #include "readers/index_set_parts.h"
 #include "readers/indexed_set_table.h"
 #include "readers/reader_records.h"
@@ -47,6 +48,33 @@ constexpr VpFieldInfo kFields[] = {
     {0, 0, 0, ""},
 };
 
+constexpr FieldStore kStores[] = {
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldColor, NodeCell, color),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldCoord, NodeCell, coord),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldColorPerVertex, Int32, colorPerVertex),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldColorIndex, Indices, colorIndex),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldCoordIndex, Indices, coordIndex),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldNormalIndex, Indices, normalIndex),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldMaterialIndex, Indices, materialIndex),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldTextureCoordIndex, Indices, textureCoordIndex),
+    // Nothing reads an eventIn's value here, so the list read for it goes.
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldSet_colorIndex, EventValue, set_colorIndex),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldSet_coordIndex, EventValue, set_coordIndex),
+    KR_FIELD_STORE(VpIndexedLineSet, krGEfieldIS, Interface, isList),
+};
+
+} // namespace
+
+int krPFsetIndexedLineSet(VpNodeList* record, VpFieldList* field, void* value) {
+    return storeFieldByTable(kStores, record, field, value);
+}
+
+int krPFsrhIndexedLineSet(VpFieldList* field) {
+    return krPFsearchFieldInfo(kFields, field);
+}
+
+namespace {
+
 // --- Module state of one traversal ------------------------------------------------------
 
 struct TraversalState {
@@ -63,15 +91,6 @@ VpIndexedLineSet* dataOf(VpNodeList* record) {
     return krPFindexedLineSetOf(record);
 }
 
-void setNextAfterSubtree(VpNodeList* record) {
-    record->nextAfterSubtree =
-        record->lastOfSubtree != nullptr ? record->lastOfSubtree->next : record->next;
-}
-
-void dropCurrentExtension() {
-    krPFdeleteSharedVertexInfo(std::exchange(state.extension, nullptr));
-}
-
 void clearRecord(VpIndexedLineSet& set) {
     krPFclearSFNode(&set.color);
     krPFclearSFNode(&set.coord);
@@ -83,45 +102,39 @@ void clearRecord(VpIndexedLineSet& set) {
     krPFclearMFIS(&set.isList);
 }
 
-int setDefaultMFInt32(KrMFInt32& list, int32_t value, const char* name) {
-    if (krGFinitMFInt32(&list, 1) != 0) {
-        krPFwarning("setDefaultMFInt32", "cannot allocate memory for %s.", name);
-        return kNoMemory;
-    }
-    list.array[0] = value;
-    return 0;
-}
-
 int initIndexedLineSet(VpIndexedLineSet& set, int version) {
     set = VpIndexedLineSet{};
     krPFinitMFIS(&set.isList);
+    int result = -1;
     if (version == krGEversionMovingWorlds) {
         set.colorPerVertex = 1;
-        if (int result = krPFsetSFEvent(&set.set_colorIndex, krGEmfInt32, "set_colorIndex", 0);
-            result != 0)
-            return result;
-        if (int result = krPFsetSFEvent(&set.set_coordIndex, krGEmfInt32, "set_coordIndex", 0);
-            result != 0) {
-            clearRecord(set);
-            return result;
-        }
-        return 0;
+        const IndexEvent events[] = {{&set.set_colorIndex, "set_colorIndex"},
+                                     {&set.set_coordIndex, "set_coordIndex"}};
+        result = setIndexEvents(events);
+    } else if (version == krGEversionVRML10) {
+        const DefaultIndexList lists[] = {{&set.normalIndex, -1, "normalIndex"},
+                                          {&set.materialIndex, -1, "materialIndex"},
+                                          {&set.textureCoordIndex, -1, "textureCoordIndex"},
+                                          {&set.coordIndex, 0, "coordIndex"}};
+        result = setDefaultIndexLists(lists, "setDefaultMFInt32");
     }
-    if (version != krGEversionVRML10)
-        return -1;
-    const std::pair<KrMFInt32*, std::pair<int32_t, const char*>> lists[] = {
-        {&set.normalIndex, {-1, "normalIndex"}},
-        {&set.materialIndex, {-1, "materialIndex"}},
-        {&set.textureCoordIndex, {-1, "textureCoordIndex"}},
-        {&set.coordIndex, {0, "coordIndex"}}};
-    for (const auto& [list, value] : lists) {
-        if (int result = setDefaultMFInt32(*list, value.first, value.second); result != 0) {
-            clearRecord(set);
-            return result;
-        }
-    }
-    return 0;
+    if (result != 0)
+        clearRecord(set);
+    return result;
 }
+
+} // namespace
+
+void* krPFnewIndexedLineSet() {
+    return newIndexedSetRecord<VpIndexedLineSet>(krGEIndexedLineSet, "krPFnewIndexedLineSet",
+                                                 "VpIndexedLineSet", initIndexedLineSet);
+}
+
+void krPFdelIndexedLineSet(void* data) {
+    deleteIndexedSetRecord<VpIndexedLineSet>(data, clearRecord);
+}
+
+namespace {
 
 // --- VRML 2.0 colour indices ----------------------------------------------------------------
 
@@ -194,90 +207,6 @@ int setColorIndexInKrLine(const VpIndexedLineSet& set, int line, KrLine* leaf) {
 
 // --- Line leaves -----------------------------------------------------------------------------
 
-int initKrMaterial(KrMaterial& material, int32_t count) {
-    const struct {
-        bool ok;
-        const char* name;
-    } lists[] = {
-        {krGFinitMFColor(&material.ambientColor, count) == 0, "ambientColor"},
-        {krGFinitMFColor(&material.diffuseColor, count) == 0, "diffuseColor"},
-        {krGFinitMFColor(&material.specularColor, count) == 0, "specularColor"},
-        {krGFinitMFColor(&material.emissiveColor, count) == 0, "emissiveColor"},
-        {krGFinitMFFloat(&material.shininess, count) == 0, "shininess"},
-        {krGFinitMFFloat(&material.transparency, count) == 0, "transparency"},
-        {krGFinitMFFloat(&material.specularPower, count) == 0, "specularpower"},
-    };
-    for (const auto& list : lists) {
-        if (!list.ok) {
-            krGFclearKrMaterial(&material);
-            krPFwarning("initKrMaterial", "cannot allocate memory for %s.", list.name);
-            return kNoMemory;
-        }
-    }
-    material.entryCount = count;
-    return 0;
-}
-
-// Both versions take their line's materials from the table by its binding,
-// so every line leaf carries its own material count.
-int setKrMaterialForKrLine(const VpLineTable& table, const VpLineTable::Line& line,
-                           KrMaterial& material) {
-    krGFclearKrMaterial(&material);
-    switch (table.materialBinding) {
-    case 1:
-    case 5: {
-        if (int result = initKrMaterial(material, 1); result != 0)
-            return result;
-        const int32_t index = table.materialBinding == 5 ? line.materialIndex : 0;
-        putMaterialEntry(material, 0, materialAtIndex(table.materials, index));
-        return 0;
-    }
-    case 7: {
-        const auto vertices = table.verticesOf(line);
-        if (int result = initKrMaterial(material, static_cast<int32_t>(vertices.size())))
-            return result;
-        for (std::size_t k = 0; k < vertices.size(); ++k)
-            putMaterialEntry(material, static_cast<int32_t>(k),
-                             materialAtIndex(table.materials, vertices[k].materialIndex));
-        return 0;
-    }
-    default:
-        krPFwarning("setKrMaterialForKrLine", "unsupported material binding type.");
-        return -1;
-    }
-}
-
-int setKrNormalForKrLine(const VpLineTable& table, const VpLineTable::Line& line,
-                         KrMFVec3f& normals) {
-    krGFclearMFVec3f(&normals);
-    const auto vertices = table.verticesOf(line);
-    int count = 0;
-    switch (table.normalBinding) {
-    case 1:
-    case 5:
-        count = 1;
-        break;
-    case 7:
-        count = static_cast<int>(vertices.size());
-        break;
-    default:
-        krPFwarning("setKrNormalForKrLine", "unsupported normal binding type.");
-        return -1;
-    }
-    if (krGFinitMFVec3f(&normals, count) != 0) {
-        krPFwarning("setKrNormalForKrLine", "cannot allocate memory.");
-        return kNoMemory;
-    }
-    if (table.normalBinding == 1)
-        normals.array[0] = table.normals->array[0];
-    else if (table.normalBinding == 5)
-        normals.array[0] = line.normal;
-    else
-        for (int k = 0; k < count; ++k)
-            normals.array[k] = table.normalOf(line, vertices[static_cast<std::size_t>(k)]);
-    return 0;
-}
-
 int setKrTextureUVForKrLine(const VpLineTable& table, const VpLineTable::Line& line,
                             KrMFVec2f& uv) {
     const auto vertices = table.verticesOf(line);
@@ -295,42 +224,26 @@ int setKrTextureUVForKrLine(const VpLineTable& table, const VpLineTable::Line& l
     return 0;
 }
 
-int setVerticesInKrLine(const VpLineTable& table, const VpLineTable::Line& line,
-                        KrMFInt32& indexed) {
-    krGFclearMFInt32(&indexed);
-    const auto vertices = table.verticesOf(line);
-    if (krGFinitMFInt32(&indexed, static_cast<int>(vertices.size())) != 0) {
-        krPFwarning("setVerticesInKrLine", "cannot allocate memory for indexedVertex.");
-        return kNoMemory;
-    }
-    for (std::size_t k = 0; k < vertices.size(); ++k)
-        indexed.array[k] = state.version == krGEversionMovingWorlds
-                               ? vertices[k].coordIndex
-                               : krPFcheckInCoordIndex(vertices[k].coordIndex);
-    return 0;
-}
-
 int completeLine(VpNodeList* record, const VpLineTable& table, int l, KrLine* leaf) {
     const VpLineTable::Line& line = table.lines[static_cast<std::size_t>(l)];
-    if (state.version == krGEversionMovingWorlds) {
-        if (int result = setKrMaterialForKrLine(table, line, leaf->shape.material))
+    const bool vrml2 = state.version == krGEversionMovingWorlds;
+    if (!vrml2) {
+        setSetLeafTexture(false, &leaf->shape.texture);
+        if (int result = setKrTextureUVForKrLine(table, line, leaf->shape.texture.texCoord))
             return result;
-        leaf->materialBinding = table.materialBinding;
-        leaf->normalBinding = 0;
-        if (int result = setVerticesInKrLine(table, line, leaf->indexedVertex))
-            return result;
-        return setColorIndexInKrLine(*dataOf(record), l, leaf);
     }
-    setSetLeafTexture(false, &leaf->shape.texture);
-    if (int result = setKrTextureUVForKrLine(table, line, leaf->shape.texture.texCoord))
-        return result;
-    if (int result = setKrMaterialForKrLine(table, line, leaf->shape.material))
+    if (int result = fillLeafMaterial(table, line, leaf->shape.material, "setKrMaterialForKrLine"))
         return result;
     leaf->materialBinding = table.materialBinding;
-    if (int result = setKrNormalForKrLine(table, line, leaf->normal))
-        return result;
+    // A VRML 2.0 line set has no normals.
+    if (!vrml2)
+        if (int result = fillLeafNormals(table, line, leaf->normal, "setKrNormalForKrLine"))
+            return result;
     leaf->normalBinding = table.normalBinding;
-    return setVerticesInKrLine(table, line, leaf->indexedVertex);
+    if (int result =
+            fillLeafVertices(table, line, leaf->indexedVertex, !vrml2, "setVerticesInKrLine"))
+        return result;
+    return vrml2 ? setColorIndexInKrLine(*dataOf(record), l, leaf) : 0;
 }
 
 // The leaf of line l, or null for a line that makes none.
@@ -341,81 +254,23 @@ KrLeaf* createKrLine(VpNodeList* record, const VpLineTable& table, int l) {
             setColorIndexInKrLine(*dataOf(record), l, nullptr);
         return nullptr;
     }
-    KrLeaf* leaf = krNewLineLeaf();
-    if (leaf == nullptr) {
-        krPFwarning("createKrLine", "cannot allocate memory for KrLine.");
-        return nullptr;
-    }
-    if (completeLine(record, table, l, reinterpret_cast<KrLine*>(leaf)) != 0) {
-        krDeleteLeaf(leaf);
-        return nullptr;
-    }
-    return leaf;
+    return completedLeaf(krNewLineLeaf(), "createKrLine", "KrLine", [&](KrLeaf* leaf) {
+        return completeLine(record, table, l, reinterpret_cast<KrLine*>(leaf));
+    });
 }
 
-const KrMFVec3f* coordinatePointsMW(const VpIndexedLineSet& set) {
-    if (set.coord.count < 1 || set.coord.first == nullptr)
-        return nullptr;
-    const VpNodeList* node = set.coord.first;
-    if (node->kind == krPEnodeUSE && node->defRecord != nullptr)
-        node = node->defRecord;
-    const auto* coordinate = static_cast<const VpCoordinate3*>(node->nodeData);
-    return coordinate != nullptr ? &coordinate->point : nullptr;
-}
-
-// --- Traversals -------------------------------------------------------------------------------------
-
-// Hands the extension the last leaf-making call made to the record's object.
-int registerExtension(const char* name, VpNodeList* record) {
-    KrExtIndexedFaceSet* extension = std::exchange(state.extension, nullptr);
-    extension->creaseAngle = kLineCreaseAngle;
-    if (int result = krRegisterObjExtension(record->obj, krIndexedFaceSetNode, extension);
-        result != 0) {
-        krPFwarning(name, "krRegisterObjExtension( ) failed.");
-        krPFdelKrObjForVpNodeList(name, record);
-        krPFdeleteSharedVertexInfo(extension);
-        return result;
-    }
-    return 0;
-}
+// --- Traversals
+// -------------------------------------------------------------------------------------
 
 int trvIndexedLineSet10(VpNodeList* record) {
-    const char* name = "trvIndexedLineSet10";
-    dropCurrentExtension();
-    krPFinitHashTableForSubCoord3();
-    if (const VpIndexedLineSet* set = dataOf(record))
-        krPFreserveSharedVertices(static_cast<std::size_t>(std::max(set->coordIndex.count, 0)));
-    if (krPFnewKrLeaf(record) != 0)
-        krPFwarning(name, "krPFnewKrLeaf( ) failed.");
-    krPFdestroyHashTableForSubCoord3();
-    if (record->leaves == nullptr) {
-        dropCurrentExtension();
-        setNextAfterSubtree(record);
-        return 0;
-    }
-    if (int result = krPFnewKrObj(record); result != 0) {
-        deleteLeafChain(std::exchange(record->leaves, nullptr));
-        dropCurrentExtension();
-        return result;
-    }
-    applyExtensionsInForce(record, name);
-    krPFsetRTInKrObj(record);
-    krPFaddKrLeaf(record);
-    if (int result = registerExtension(name, record); result != 0)
-        return result;
-    if (int result = krPFtrvRest10(record); result != 0) {
-        krPFdelKrObjForVpNodeList(name, record);
-        return result;
-    }
-    krPFsetBoundingCube(record);
-    setNextAfterSubtree(record);
-    return 0;
+    const VpIndexedLineSet* set = dataOf(record);
+    return buildIndexedSetObject(record,
+                                 {.caller = "trvIndexedLineSet10",
+                                  .extension = state.extension,
+                                  .coordIndexEntries = set != nullptr ? set->coordIndex.count : 0});
 }
 
-// A line set that makes no line is skipped, as a face set is: the rest of
-// the file is still read.
 int trvIndexedLineSetMW(VpNodeList* record) {
-    const char* name = "trvIndexedLineSetMW";
     VpIndexedLineSet& set = *dataOf(record);
     if (int result = reallocFieldIndex(&set.coordIndex, "coordIndex"); result != 0)
         return result;
@@ -430,217 +285,82 @@ int trvIndexedLineSetMW(VpNodeList* record) {
     for (const auto& [node, slot] : nodes)
         if (int result = pushed.traverse(record, node, slot); result != 0)
             return result;
-    dropCurrentExtension();
-    if (krPFnewKrLeaf(record) != 0)
-        krPFwarning(name, "krPFnewKrLeaf( ) failed.");
-    if (record->leaves == nullptr) {
-        dropCurrentExtension();
-        setNextAfterSubtree(record);
-        return 0;
-    }
-    if (int result = krPFnewKrObj(record); result != 0) {
-        deleteLeafChain(std::exchange(record->leaves, nullptr));
-        dropCurrentExtension();
-        return result;
-    }
-    applyKavoAppearanceInForce(record, "func");
-    krPFsetRTInKrObj(record);
-    krPFaddKrLeaf(record);
-    if (int result = registerExtension(name, record); result != 0)
-        return result;
-    if (krPFtrvRestMW(record) != 0)
-        krPFdelKrObjForVpNodeList(name, record);
-    krPFsetBoundingCube(record);
-    setNextAfterSubtree(record);
-    return 0;
+    return buildIndexedSetObject(record, {.caller = "trvIndexedLineSetMW",
+                                          .extension = state.extension,
+                                          .dressMW = [](VpNodeList* object) {
+                                              applyKavoAppearanceInForce(object, "func");
+                                          }});
 }
 
-const char* failureText(int step) {
-    static constexpr const char* kTexts[] = {"state info is insufficient.", "line info is invalid.",
-                                             "fails to set materials.", "fails to set normals.",
-                                             "fails to set texture coords."};
-    return kTexts[step];
+// A line set's extension holds its points only: a line has no shape hints.
+KrExtIndexedFaceSet* makeExtension(VpNodeList* record, const VpLineTable& table) {
+    KrExtIndexedFaceSet* extension =
+        state.version == krGEversionMovingWorlds
+            ? krPFcreateSharedVertexInfoMW(coordinatePointsMW(dataOf(record)->coord))
+            : krPFcreateSharedVertexInfo(table.coords);
+    if (extension != nullptr)
+        extension->creaseAngle = kLineCreaseAngle;
+    return extension;
 }
 
 } // namespace
 
-void* krPFnewIndexedLineSet() {
-    VpNodeList* reading = krPFgetCurrVpNodeList();
-    if (reading != nullptr && (reading->type != krGEIndexedLineSet || reading->nodeData != nullptr))
-        reading = nullptr;
-    const int version = krPFgetVersionInVpNodeList(reading);
-    if (version != krGEversionMovingWorlds && version != krGEversionVRML10)
-        return nullptr;
-    auto* set = allocRecord<VpIndexedLineSet>("krPFnewIndexedLineSet", "VpIndexedLineSet");
-    if (set == nullptr)
-        return nullptr;
-    if (initIndexedLineSet(*set, version) != 0) {
-        krFree(set);
-        return nullptr;
-    }
-    if (reading != nullptr)
-        reading->isList = &set->isList;
-    return set;
-}
-
-void krPFdelIndexedLineSet(void* data) {
-    auto* set = static_cast<VpIndexedLineSet*>(data);
-    if (set == nullptr)
-        return;
-    clearRecord(*set);
-    krFree(set);
-}
-
-int krPFsetIndexedLineSet(VpNodeList* record, VpFieldList* field, void* value) {
-    assert(record != nullptr && field != nullptr && value != nullptr);
-    auto* set = static_cast<VpIndexedLineSet*>(record->nodeData);
-    if (set == nullptr)
-        return -1;
-    switch (field->fieldId) {
-    case krGEfieldColor:
-    case krGEfieldCoord: {
-        VpSFNode* node = field->fieldId == krGEfieldColor ? &set->color : &set->coord;
-        krPFclearSFNode(node);
-        *node = *static_cast<VpSFNode*>(value);
-        return 0;
-    }
-    case krGEfieldColorPerVertex:
-        set->colorPerVertex = *static_cast<int32_t*>(value);
-        return 0;
-    case krGEfieldColorIndex:
-    case krGEfieldCoordIndex:
-    case krGEfieldNormalIndex:
-    case krGEfieldMaterialIndex:
-    case krGEfieldTextureCoordIndex: {
-        if (field->type != krGEmfInt32)
-            return -1;
-        KrMFInt32* list = field->fieldId == krGEfieldColorIndex     ? &set->colorIndex
-                          : field->fieldId == krGEfieldCoordIndex   ? &set->coordIndex
-                          : field->fieldId == krGEfieldNormalIndex  ? &set->normalIndex
-                          : field->fieldId == krGEfieldMaterialIndex ? &set->materialIndex
-                                                                     : &set->textureCoordIndex;
-        takeOverIndexList(*list, value);
-        return 0;
-    }
-    case krGEfieldSet_colorIndex:
-    case krGEfieldSet_coordIndex:
-        // Nothing reads an eventIn's value here, so the list read for it goes.
-        if (field->type == krGEmfInt32)
-            krGFclearMFInt32(static_cast<KrMFInt32*>(value));
-        return 0;
-    case krGEfieldIS:
-        return krPFaddMFIS(&set->isList, field);
-    default:
-        return -1;
-    }
-}
-
-int krPFsrhIndexedLineSet(VpFieldList* field) {
-    return krPFsearchFieldInfo(kFields, field);
-}
-
 int krPFtrvIndexedLineSet(VpNodeList* record) {
     assert(record != nullptr);
     state.version = record->version;
-    switch (record->version) {
-    case krGEversionVRML10:
-        return trvIndexedLineSet10(record);
-    case krGEversionMovingWorlds:
-        if (krPFjudgeTravNode(record, "Shape", "geometry") == 0) {
-            setNextAfterSubtree(record);
-            return 0;
-        }
-        return trvIndexedLineSetMW(record);
-    default:
-        return -1;
-    }
+    return traverseIndexedSet(record, trvIndexedLineSet10, trvIndexedLineSetMW);
 }
 
+// A VRML 2.0 line set has no normals or texture coordinates: its table
+// stops after the materials.
 int krPFnewLeafIndexedLineSet(VpNodeList* record) {
     const char* name = "krPFnewLeafIndexedLineSet";
     VpLineTable table;
-    int results[5] = {};
-    const bool vrml2 = state.version == krGEversionMovingWorlds;
-    if (vrml2) {
-        results[0] = table.setInfoInVpTravListMW(record);
-        state.colorPosition = state.colorLine = 0;
+    int result = 0;
+    if (state.version == krGEversionMovingWorlds) {
+        result = runTableSteps({[&] {
+                                    const int gathered = table.setInfoInVpTravListMW(record);
+                                    state.colorPosition = state.colorLine = 0;
+                                    return gathered;
+                                },
+                                [&] { return table.initLines(record); },
+                                [&] { return table.setMaterialsOfLinesOrVertices(record); }},
+                               name, "line");
     } else if (state.version == krGEversionVRML10) {
-        results[0] = table.setInfoInVpTravList10(record);
+        result = runTableSteps({[&] { return table.setInfoInVpTravList10(record); },
+                                [&] { return table.initLines(record); },
+                                [&] { return table.setMaterialsOfLinesOrVertices(record); },
+                                [&] { return table.setNormalsOfLinesOrVertices(record); },
+                                [&] { return table.setTexCoordsOfVertices(record); }},
+                               name, "line");
     } else {
         return -1;
     }
-    const int steps = vrml2 ? 3 : 5;
-    for (int step = 0; step < steps; ++step) {
-        if (step == 1)
-            results[1] = table.initLines(record);
-        else if (step == 2)
-            results[2] = table.setMaterialsOfLinesOrVertices(record);
-        else if (step == 3)
-            results[3] = table.setNormalsOfLinesOrVertices(record);
-        else if (step == 4)
-            results[4] = table.setTexCoordsOfVertices(record);
-        if (results[step] != 0) {
-            krPFwarning(name, "%s", failureText(step));
-            return results[step];
-        }
-    }
-    KrLeaf* first = nullptr;
-    KrLeaf** end = &first;
-    for (int l = 0; l < table.numLines(); ++l) {
-        if (KrLeaf* leaf = createKrLine(record, table, l)) {
-            *end = leaf;
-            end = &leaf->next;
-        }
-    }
-    record->leaves = nullptr;
-    if (first == nullptr) {
-        krPFwarning(name, "no line generated.");
-        return 0;
-    }
-    KrExtIndexedFaceSet* extension =
-        vrml2 ? krPFcreateSharedVertexInfoMW(coordinatePointsMW(*dataOf(record)))
-              : krPFcreateSharedVertexInfo(table.coords);
-    if (extension == nullptr) {
-        // The leaves made so far would point at nothing: they go.
-        krPFwarning(name, "fail to shared vertex.");
-        deleteLeafChain(first);
-        return -1;
-    }
-    dropCurrentExtension();
-    state.extension = extension;
-    for (KrLeaf* leaf = first; leaf != nullptr; leaf = leaf->next)
-        reinterpret_cast<KrLine*>(leaf)->faceSet = extension;
-    record->leaves = first;
-    return 0;
+    if (result != 0)
+        return result;
+    return giveLeaves(
+        record, table.numLines(), [&](int l) { return createKrLine(record, table, l); },
+        [&] { return makeExtension(record, table); }, state.extension, name, "line");
 }
 
 int krPFtrvRestIndexedLineSet(VpNodeList* record) {
-    if (record->version != krGEversionMovingWorlds)
-        return 0;
-    if (record->obj == nullptr) {
-        krPFwarning("krPFtrvRestIndexedLineSet", "No created to KrObj.");
-        return 0;
-    }
-    const struct {
-        int (*attach)(KrObj*);
-        const char* what;
-    } steps[] = {{krPFattachAppearanceToShape, "Appearance"},
-                 {krPFattachCoordinateToShape, "Coordinate"},
-                 {krPFattachColorToShape, "Color"}};
-    for (const auto& step : steps) {
-        if (int result = step.attach(record->obj); result != 0) {
-            krPFmessage(__LINE__, __FILE__, 0, kMsgCannotAttachToShape, step.what);
-            return result;
-        }
-    }
-    return 0;
+    static constexpr SetNodeAttachment kSteps[] = {
+        {krPFattachAppearanceToShape, "Appearance", true},
+        {krPFattachCoordinateToShape, "Coordinate", true},
+        {krPFattachColorToShape, "Color", true}};
+    return attachSetNodes(record, "krPFtrvRestIndexedLineSet", kSteps);
 }
 
 const VpFieldInfo* krPFgetFieldInfoIndexedLineSet() {
     return kFields;
 }
 
-const VpNodeReader krPFIndexedLineSetReader = {
-    krPFnewIndexedLineSet, krPFdelIndexedLineSet,     krPFsetIndexedLineSet,
-    krPFsrhIndexedLineSet, krPFtrvIndexedLineSet,     krPFnewLeafIndexedLineSet,
-    nullptr,               krPFtrvRestIndexedLineSet, krPFgetFieldInfoIndexedLineSet};
+const VpNodeReader krPFIndexedLineSetReader = {krPFnewIndexedLineSet,
+                                               krPFdelIndexedLineSet,
+                                               krPFsetIndexedLineSet,
+                                               krPFsrhIndexedLineSet,
+                                               krPFtrvIndexedLineSet,
+                                               krPFnewLeafIndexedLineSet,
+                                               nullptr,
+                                               krPFtrvRestIndexedLineSet,
+                                               krPFgetFieldInfoIndexedLineSet};
