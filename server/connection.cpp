@@ -104,29 +104,20 @@ SOCKET ConnectionTable::openListener(int port, int backlog) {
 }
 
 int ConnectionTable::accept(SOCKET listener) {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    const SOCKET s = win::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
-    if (s == INVALID_SOCKET) {
-        const int error = WSAGetLastError();
-        if (error == WSAEWOULDBLOCK)
-            return AcceptNothingWaiting;
-        printRepeated(-1, "[W] accept : %s\n", std::strerror(errno));
-        // A peer that gave up before it was accepted costs only its own turn.
-        return error == WSAECONNABORTED || error == WSAEINTR || error == WSAECONNRESET
-                   ? AcceptSkipped
-                   : AcceptFailed;
+    const AcceptedPeer peer =
+        acceptPeer(listener, serverSettings.TcpRecBuffer, serverSettings.TcpSendBuffer);
+    if (peer.socket == INVALID_SOCKET) {
+        if (peer.refusal != AcceptNothingWaiting)
+            printRepeated(-1, "[W] accept : %s\n", std::strerror(peer.error));
+        return peer.refusal;
     }
-    const int on = 1;
-    if (!setOption(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on))
+    const SOCKET s = peer.socket;
+    if (!peer.noDelay)
         printLogged("[W] setsockopt NODELAY failed\n");
-    setOption(s, SOL_SOCKET, SO_RCVBUF, &serverSettings.TcpRecBuffer, sizeof(int));
-    setOption(s, SOL_SOCKET, SO_SNDBUF, &serverSettings.TcpSendBuffer, sizeof(int));
-    if (!setOption(s, SOL_SOCKET, SO_LINGER, &abortiveClose, sizeof abortiveClose))
+    if (!peer.abortiveClose)
         printLogged("[W] setsockopt LINGER failed\n");
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-    printDebug("Connection from host %s port %u fd %d\n", text, unsigned(ntohs(peer.sin_port)), s);
+    const char* text = peer.address.c_str();
+    printDebug("Connection from host %s port %u fd %d\n", text, peer.port, s);
     if (openingsFrom(text) >= serverSettings.MaxOpeningsPerAddress) {
         printRepeated(-1, "[W] %d openings in progress from %s. refused\n",
                       serverSettings.MaxOpeningsPerAddress, text);

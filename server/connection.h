@@ -5,6 +5,7 @@
 // and every way a connection is closed.
 #pragma once
 
+#include "accept_peer.h"
 #include "config.h"
 #include "linked_list.h"
 #include "platform/winsock.h"
@@ -58,10 +59,6 @@ struct Connection {
     bool passwordRight = false;
 };
 
-// What one accept gave: a connection index, or one of these.
-constexpr int AcceptNothingWaiting = -1; // no more pending connections
-constexpr int AcceptSkipped = -2;        // this one failed or was refused: take the next
-constexpr int AcceptFailed = -3;         // accepting fails for now (no descriptors)
 
 class ConnectionTable {
   public:

@@ -40,12 +40,6 @@ void freeSlot(int con) {
     slot.writeArming = WriteIdle;
 }
 
-void setOption(SOCKET s, int level, int name, const void* value, socklen_t length,
-               const char* failure) {
-    if (win::setsockopt(s, level, name, value, length) != 0 && failure)
-        say("%s", failure);
-}
-
 void sendOpeningReply(int con, const Packet& reply) {
     sendBytes(server().connections[std::size_t(con)].socket, reply.bytes.data(), reply.length);
 }
@@ -139,34 +133,31 @@ int openingsFrom(const std::string& address) {
 
 } // namespace
 
+namespace {
+
+// Says why an accept gave no socket, unless nothing waited, and passes its
+// result on.
+int noSocket(const AcceptedPeer& peer) {
+    if (peer.refusal != AcceptNothingWaiting)
+        say("accept: %s\n", std::strerror(peer.error));
+    return peer.refusal;
+}
+
+} // namespace
+
 int acceptConnection(SOCKET listener) {
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    const SOCKET s = win::accept(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength);
-    if (s == INVALID_SOCKET) {
-        const int error = WSAGetLastError();
-        if (error == WSAEWOULDBLOCK)
-            return AcceptNothingWaiting;
-        say("accept: %s\n", std::strerror(errno));
-        // A peer that gave up before it was accepted costs only its own turn.
-        return error == WSAECONNABORTED || error == WSAEINTR || error == WSAECONNRESET
-                   ? AcceptSkipped
-                   : AcceptFailed;
-    }
-    const int on = 1;
-    const int receive = 4096;
-    const int send = 8192;
-    const linger abortive{1, 0};
-    setOption(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on, "setsockopt NODELAY failed\n");
-    setOption(s, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive, nullptr);
-    setOption(s, SOL_SOCKET, SO_SNDBUF, &send, sizeof send, nullptr);
-    setOption(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive, "setsockopt LINGER failed\n");
-    char address[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    const AcceptedPeer peer = acceptPeer(listener, 4096, 8192);
+    if (peer.socket == INVALID_SOCKET)
+        return noSocket(peer);
+    if (!peer.noDelay)
+        say("setsockopt NODELAY failed\n");
+    if (!peer.abortiveClose)
+        say("setsockopt LINGER failed\n");
+    const char* address = peer.address.c_str();
     if (openingsFrom(address) >= settings.maxOpeningsPerAddress) {
         say("[W] %d openings in progress from %s. refused\n", settings.maxOpeningsPerAddress,
             address);
-        closesocket(s);
+        closesocket(peer.socket);
         return AcceptSkipped;
     }
     say("\a");
@@ -176,14 +167,14 @@ int acceptConnection(SOCKET listener) {
             continue;
         slot = ConnectionSlot{};
         ringSetUp(slot.ring);
-        slot.socket = s;
+        slot.socket = peer.socket;
         slot.address = address;
         slot.acceptedAt = serverTimerTime();
         slot.eventMask = FD_READ | FD_CLOSE;
         return con;
     }
     say("[W] cannot get new connection ID\n");
-    closesocket(s);
+    closesocket(peer.socket);
     return AcceptSkipped;
 }
 

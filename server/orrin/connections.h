@@ -4,6 +4,7 @@
 // queues, which belong to user agents rather than to connections.
 #pragma once
 
+#include "accept_peer.h"
 #include "platform/winsock.h"
 #include "ring.h"
 
@@ -50,10 +51,6 @@ struct ConnectionSlot {
     std::string address; // the peer's dotted address
 };
 
-// What one accept gave: a connection index, or one of these.
-constexpr int AcceptNothingWaiting = -1; // no more pending connections
-constexpr int AcceptSkipped = -2;        // this one failed or was refused: take the next
-constexpr int AcceptFailed = -3;         // accepting fails for now (no descriptors)
 
 // The UAid-to-connection map and the user agents per connection.
 struct ConnectionTable {

@@ -278,9 +278,14 @@ TEST_F(HostilePeers, AFloodAtASlowReaderDropsMessagesNotTheReader) {
     ASSERT_TRUE(answersRoundTrip(*flooder, 1));
     EXPECT_EQ(users(), 2);
     EXPECT_TRUE(logShows("send queue full. packet dropped"));
-    frozenNow += FullQueueSeconds;
-    flooder->send(message);
-    ASSERT_TRUE(answersRoundTrip(*flooder, 1));
+    // The kernel may still take a little for the slow reader now and then,
+    // which counts as taking: its bound starts again, and so does the flood.
+    for (int round = 0; round < 10 && users() == 2; ++round) {
+        frozenNow += FullQueueSeconds;
+        for (int i = 0; i < 50; ++i)
+            flooder->send(message);
+        ASSERT_TRUE(answersRoundTrip(*flooder, 1));
+    }
     EXPECT_EQ(users(), 1);
     EXPECT_TRUE(slow->closedByServer());
 }

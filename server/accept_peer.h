@@ -1,0 +1,29 @@
+// Accepting a peer, the same in both server builds: one pending connection
+// taken from the listening socket, with the options every connection gets.
+#pragma once
+
+#include "platform/winsock.h"
+
+#include <string>
+
+// What one accept gave: a connection index, or one of these.
+constexpr int AcceptNothingWaiting = -1; // no more pending connections
+constexpr int AcceptSkipped = -2;        // this one failed or was refused: take the next
+constexpr int AcceptFailed = -3;         // accepting fails for now (no descriptors)
+
+struct AcceptedPeer {
+    win::SOCKET socket = win::INVALID_SOCKET;
+    // Without a socket: AcceptNothingWaiting, AcceptSkipped or AcceptFailed,
+    // and the accept's errno (0 when nothing waited).
+    int refusal = 0;
+    int error = 0;
+    std::string address; // dotted
+    unsigned port = 0;
+    // Whether TCP_NODELAY and an abortive close could be set.
+    bool noDelay = true;
+    bool abortiveClose = true;
+};
+
+// Takes one pending connection: Nagle off, these buffer sizes, and an
+// abortive close, so that a closed connection's record is free at once.
+AcceptedPeer acceptPeer(win::SOCKET listener, int receiveBuffer, int sendBuffer);
