@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "conversion_road.h"
+#include "traversal.h"
 
 namespace {
 
@@ -34,6 +35,16 @@ const std::string& inputPath() {
 }
 
 } // namespace
+
+// A few lines of USE inside USE may ask for the half million nodes the
+// converter allows every world, a gigabyte and many seconds under the
+// sanitizers: past the fuzzer's memory and time limits, though no fault. The
+// fuzzer keeps the small allowance; the count that enforces it is the same.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    constexpr unsigned long long kFuzzedVisitsForAnyWorld = 2048;
+    setVisitsForAnyWorld(kFuzzedVisitsForAnyWorld);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -86,6 +86,8 @@ void undoInit(int pushed) {
 // Walks the list along the next-after-subtree words and hands each object
 // made to `place`.
 template <typename Place> int traverseList(VpNodeList* head, Place place) {
+    if (int result = planWalk(head); result != 0)
+        return result;
     for (VpNodeList* record = head; record != nullptr; record = record->nextAfterSubtree) {
         if (int result = krPFtrvNode(record); result != 0)
             return result;

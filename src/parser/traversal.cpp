@@ -18,6 +18,7 @@
 #include "bindable_readers.h"
 #include "dispatch.h"
 #include "element_stack.h"
+#include "expanded_size.h"
 #include "keywords.h"
 #include "node_list.h"
 #include "parser_entry.h"
@@ -68,10 +69,19 @@ bool refersToRecordUnderWay(const VpNodeList* record) {
 std::vector<bool> keptBelow;
 bool lastGroupKept = false;
 
+// Node visits every world may make whatever its size, and those each input
+// byte adds. A record takes at least a few bytes ("Cube{}"), so an ordinary
+// file stays far below the bound; sharing by USE may multiply a small file
+// many times over (a hall of thousands of chairs, each of a few nodes) up to
+// the part every world may have, about a gigabyte of scene objects.
+constexpr unsigned long long kVisitsPerInputByte = 8;
+constexpr unsigned long long kVisitsForAnyWorld = 1ULL << 19;
+
 // What the program that takes the scene needs of the walk beyond its objects.
 struct WalkNeeds {
     bool releaseSeparators = false;
     bool boundingCubes = true;
+    unsigned long long visitsForAnyWorld = kVisitsForAnyWorld;
 };
 WalkNeeds walkNeeds;
 
@@ -496,33 +506,32 @@ constexpr KrTravInfoReaders kParserSettingReaders{readSettingDouble, readSetting
                                                   loadSettingUrl, keepBackgroundTextureType,
                                                   refuseSettingValue};
 
-// Node visits allowed per input byte, and the visits every world may make
-// whatever its size. A record takes at least a few bytes ("Cube{}"), so an
-// ordinary file stays far below the bound; a file that shares one subtree
-// many times over by USE stays below it too unless the sharing multiplies.
-constexpr unsigned long long kVisitsPerInputByte = 8;
-constexpr unsigned long long kVisitsForAnyWorld = 2048;
-
 struct WalkBudget {
     unsigned long long allowed = kVisitsForAnyWorld;
-    unsigned long long used = 0;
+    unsigned long long planned = 0; // counted on the records before their walks
+    unsigned long long used = 0;    // visits made
     bool reported = false;
 };
 WalkBudget walkBudget;
 
+void reportOverBudget(const VpNodeList* statement) {
+    if (walkBudget.reported)
+        return;
+    walkBudget.reported = true;
+    krPFerror("krPFtrvNode",
+              "line %lu: the scene grows beyond %llu nodes, out of proportion to the size "
+              "of the file (USE inside USE?); the file is not converted.",
+              statement->line, walkBudget.allowed);
+}
+
+// The count made before the walk is the bound that matters; this one holds
+// the walk itself to the budget whatever road it takes.
 bool overWalkBudget(const VpNodeList* record) {
     if (++walkBudget.used <= walkBudget.allowed)
         return false;
-    if (!walkBudget.reported) {
-        walkBudget.reported = true;
-        // The statement of the file whose walk is under way, not a node deep
-        // inside some USE of it.
-        const VpNodeList* statement = traversing.empty() ? record : traversing.front();
-        krPFerror("krPFtrvNode",
-                  "line %lu: the scene grows beyond %llu nodes, out of proportion to the size "
-                  "of the file (USE inside USE?); the file is not converted.",
-                  statement->line, walkBudget.allowed);
-    }
+    // The statement of the file whose walk is under way, not a node deep
+    // inside some USE of it.
+    reportOverBudget(traversing.empty() ? record : traversing.front());
     return true;
 }
 
@@ -547,9 +556,26 @@ bool computesBoundingCubes() {
     return walkNeeds.boundingCubes;
 }
 
+void setVisitsForAnyWorld(unsigned long long visits) {
+    walkNeeds.visitsForAnyWorld = visits;
+}
+
 void krPFresetWalkBudget() {
     walkBudget = WalkBudget{};
+    walkBudget.allowed = walkNeeds.visitsForAnyWorld;
     useStates = UseStates{};
+}
+
+int planWalk(const VpNodeList* head) {
+    const unsigned long long left =
+        walkBudget.allowed - std::min(walkBudget.planned, walkBudget.allowed);
+    const ExpandedSize size = expandedSize(head, left);
+    if (size.crossing != nullptr) {
+        reportOverBudget(size.crossing);
+        return -1;
+    }
+    walkBudget.planned += size.nodes;
+    return 0;
 }
 
 void krPFgrowWalkBudget(unsigned long long inputBytes) {

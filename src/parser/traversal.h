@@ -30,6 +30,17 @@ int krPFtrvNode(VpNodeList* record);
 // forgets the state each definition of the last world was drawn under.
 void krPFresetWalkBudget();
 void krPFgrowWalkBudget(unsigned long long inputBytes);
+// Counts what the walk of the list from head will visit, every USE and PROTO
+// instance expanded, before anything is built: 0 when it fits in what is
+// left of the budget, else -1 with the line at which the count passed it
+// reported, so that a file whose sharing multiplies costs no more than its
+// reading.
+int planWalk(const VpNodeList* head);
+
+// The node visits every world may make whatever its size (about half a
+// million, some gigabyte of scene objects): a program that must stay smaller
+// (a fuzzer with a memory limit) lowers it. Takes effect at the next reset.
+void setVisitsForAnyWorld(unsigned long long visits);
 
 // With the switch on, a VRML 1.0 Separator whose records no later USE can
 // reach is freed as soon as its objects are built, so that a program that

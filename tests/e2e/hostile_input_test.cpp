@@ -82,8 +82,8 @@ struct RefusedFile {
 TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
     const RefusedFile cases[] = {
         {"use_doubling.wrl",
-         "KrError: krPFtrvNode: line 13: the scene grows beyond 7512 nodes, out of proportion to "
-         "the size of the file (USE inside USE?); the file is not converted.\n"
+         "KrError: krPFtrvNode: line 20: the scene grows beyond 529752 nodes, out of proportion "
+         "to the size of the file (USE inside USE?); the file is not converted.\n"
          "VRML file: {in}\n"},
         {"vrml2_cut_short.wrl", "Error: This is not VRML1.0 file.\n"},
         {"vrml2_many_errors.wrl", "Error: This is not VRML1.0 file.\n"},
@@ -184,6 +184,30 @@ TEST_F(HostileInputTest, SharedSubtreesAreStillWrittenAsUse) {
     EXPECT_NE(output.find("DEF A0 Box"), std::string::npos) << output;
     EXPECT_NE(output.find("DEF A1 Group {\n"), std::string::npos) << output;
     EXPECT_NE(output.find("USE A1\n"), std::string::npos) << output;
+}
+
+// What a USE costs is counted before anything is built: a small file that
+// shares one seat twenty thousand times over converts, written with USE, and
+// one that doubles its scene per line is refused before it takes memory.
+TEST_F(HostileInputTest, SharingIsBoundedByWhatItExpandsToNotByTheFileSize) {
+    fs::copy_file(kInputs / "hall_of_seats.wrl", folder_ / "hall.wrl");
+    const RunResult hall = run({"hall.wrl", "hall20.wrl"});
+    EXPECT_EQ(hall.status, 0);
+    EXPECT_EQ(hall.err, "");
+    const std::string output = readAll(folder_ / "hall20.wrl");
+    EXPECT_NE(output.find("DEF seat Transform"), std::string::npos) << output;
+    EXPECT_NE(output.find("USE row"), std::string::npos) << output;
+
+    fs::copy_file(kInputs / "use_doubling.wrl", folder_ / "in.wrl");
+    RunSetting setting;
+#if !defined(__SANITIZE_ADDRESS__)
+    // Building the scene up to the bound would take a gigabyte.
+    setting.addressSpaceLimit = 200LL << 20;
+#endif
+    const RunResult doubling = run({"in.wrl", "out.wrl"}, setting);
+    EXPECT_EQ(doubling.status, 1);
+    EXPECT_NE(doubling.err.find("line 20: the scene grows beyond"), std::string::npos)
+        << doubling.err;
 }
 
 // The bound the message names is the bound applied: 512 levels of nodes
