@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "conversion.h"
 
 // Freeing a large world object by object takes a tenth of a run and more,
@@ -12,6 +14,11 @@
 #endif
 
 int main(int argc, char** argv) {
+    // An output that reaches the file-size limit (ulimit -f) would end the
+    // process by SIGXFSZ with the half-written temporary file left behind;
+    // ignored, the write fails with EFBIG, which the run reports and clears
+    // up after like a full disk. Child runs and gzip inherit it.
+    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef QUILLET_LEAK_CHECKED
     return runConverter(argc, argv, WorldAtExit::Delete);
 #else

@@ -43,8 +43,9 @@ struct RunSetting {
     // Standard output goes here (a device such as /dev/full) instead of
     // being caught; the result's out is then empty.
     std::string standardOutput;
-    // Files the program writes stop growing at this many bytes (the write
-    // fails with EFBIG instead of a signal); negative: no limit.
+    // Files the program writes stop growing at this many bytes, as under
+    // `ulimit -f`: SIGXFSZ keeps its default action, which ends a program
+    // that does not ignore it; negative: no limit.
     long long fileSizeLimit = -1;
     // The program's address space stops at this many bytes (allocations
     // beyond it fail); negative: no limit.
@@ -87,7 +88,7 @@ inline StartedProgram startProgram(const std::string& program, const fs::path& f
         dup2(out, 1);
         dup2(err, 2);
         if (setting.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{static_cast<rlim_t>(setting.fileSizeLimit),
                                static_cast<rlim_t>(setting.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
