@@ -140,19 +140,13 @@ bool makeDestinationFolder(const VpUrlList& entry) {
     return krPFdumpMkDir(folder.c_str()) == 0;
 }
 
-// Runs command with its standard output into file, which it creates (never
-// through a link). A packed inline may unpack to at most mostBytes.
-bool runIntoFile(const KrCommand& command, const std::string& file, long long mostBytes,
+// Runs command with its standard output into the new file open as output,
+// which it closes. A packed inline may unpack to at most mostBytes.
+bool runIntoFile(const KrCommand& command, int output, long long mostBytes,
                  const std::string& packed) {
     if (krPF1to2dumpOptions().verbose) {
         std::fprintf(stderr, "%s ... wait\n", command.shown.c_str());
         std::fflush(stderr);
-    }
-    const int output =
-        open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (output < 0) {
-        krPFdumpError("%s: %s", file.c_str(), std::strerror(errno));
-        return false;
     }
     bool tooMuch = false;
     const bool done = spawnIntoFile(command.program, command.words, output, mostBytes, &tooMuch);
@@ -178,8 +172,17 @@ long long mostUnpackedBytes(const std::string& packed) {
 
 bool unpackEntry(const VpUrlList& entry, const KrCommand& expand) {
     const std::string unpacked = unpackedFile(entry);
+    // The name lies in the run's own temporary folder: known to the
+    // interruption before the file exists, it can be no one else's file.
     removeOnInterruption(unpacked.c_str());
-    const bool done = runIntoFile(expand, unpacked, mostUnpackedBytes(entry.source), entry.source);
+    const int output =
+        open(unpacked.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (output < 0) {
+        krPFdumpError("%s: %s", unpacked.c_str(), std::strerror(errno));
+        forgetOnInterruption(unpacked.c_str());
+        return false;
+    }
+    const bool done = runIntoFile(expand, output, mostUnpackedBytes(entry.source), entry.source);
     if (!done) {
         krPFdumpUnLink(unpacked.c_str());
         forgetOnInterruption(unpacked.c_str());
@@ -198,15 +201,12 @@ bool compressEntry(const VpUrlList& entry) {
     hidden += fs::path(packed).filename().string();
     hidden += ".XXXXXX";
     std::string temporary = fs::path(packed).parent_path() / hidden;
-    const int made = mkostemp(temporary.data(), O_CLOEXEC);
+    const int made = createRemovedOnInterruption(temporary);
     if (made < 0) {
         krPFdumpError("%s: %s", temporary.c_str(), std::strerror(errno));
         return false;
     }
-    close(made);
-    unlink(temporary.c_str());
-    removeOnInterruption(temporary.c_str());
-    bool done = runIntoFile(command, temporary, -1, entry.destination);
+    bool done = runIntoFile(command, made, -1, entry.destination);
     if (done && rename(temporary.c_str(), packed.c_str()) != 0) {
         krPFdumpError("cannot write '%s': %s.", packed.c_str(), std::strerror(errno));
         done = false;

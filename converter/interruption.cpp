@@ -1,9 +1,13 @@
 #include "interruption.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -72,4 +76,22 @@ void forgetOnInterruption(const char* path) {
         const char* expected = path;
         slot.compare_exchange_strong(expected, nullptr);
     }
+}
+
+int createRemovedOnInterruption(std::string& pattern) {
+    installHandler();
+    sigset_t interrupting;
+    sigemptyset(&interrupting);
+    sigaddset(&interrupting, SIGINT);
+    sigaddset(&interrupting, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+    const int error = errno;
+    if (descriptor >= 0)
+        removeOnInterruption(pattern.c_str());
+    // A signal that came meanwhile is delivered here, with the file known.
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return descriptor;
 }

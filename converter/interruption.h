@@ -3,9 +3,19 @@
 // also when the run is ended by SIGINT or SIGTERM.
 #pragma once
 
+#include <string>
+
 // From now until forgetOnInterruption(path), an interruption removes path (a
 // file, or a folder that is empty by then). The text must stay unchanged and
 // alive until it is forgotten. False when every place is taken; the path is
 // then removed only by the run's own steps.
 bool removeOnInterruption(const char* path);
 void forgetOnInterruption(const char* path);
+
+// Makes a new file from a mkstemp pattern (its XXXXXX replaced in place) and
+// gives it to the interruption before any interrupting signal is let through:
+// no moment is left in which the file exists unknown to it, and no name
+// another program made is ever given to it. The pattern must stay alive and
+// unchanged until forgotten. The open descriptor (close-on-exec), or -1 with
+// errno set.
+int createRemovedOnInterruption(std::string& pattern);

@@ -99,10 +99,7 @@ std::FILE* openOutputFile(const char* target, std::string& whyNot) {
         break;
     }
     pending.temporary = temporaryPattern(target);
-    // Known to the interruption before the file exists: no moment is left in
-    // which an interruption would leave it behind.
-    removeOnInterruption(pending.temporary.c_str());
-    const int descriptor = mkostemp(pending.temporary.data(), O_CLOEXEC);
+    const int descriptor = createRemovedOnInterruption(pending.temporary);
     if (descriptor < 0) {
         whyNot = std::strerror(errno);
         forgetPending();
