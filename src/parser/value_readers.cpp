@@ -147,18 +147,6 @@ template <typename Read> int readSingleValue(Read read) {
     return closeSingleValue(bracketed);
 }
 
-// Skips tokens until one accepted by `accepts`; its text is in `token`.
-// No reader accepts a comma here.
-template <typename Accepts> int skipTo(Token& token, Accepts accepts) {
-    for (;;) {
-        token = nextToken(Commas::Ignored);
-        if (endsInput(token.code))
-            return kEndOfInput;
-        if (accepts(token.code))
-            return 0;
-    }
-}
-
 int readDoubles(double* values, int count) {
     for (int i = 0; i < count; ++i) {
         Token token;
@@ -780,8 +768,8 @@ int readImagePixels(KrSFImage& image, unsigned long line) {
     int64_t capacity = 0;
     for (int64_t i = 0; i < count; ++i) {
         Token token;
-        if (skipTo(token, isInteger) != 0)
-            return kEndOfInput;
+        if (int result = expectToken(token, isInteger); result != 0)
+            return result;
         if (i == capacity) {
             capacity = std::min(count, std::max(kFirstCapacity, 2 * capacity));
             // On failure the old array stays with the image, for its release.
@@ -820,8 +808,8 @@ int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
     unsigned long line = 0;
     for (int32_t& word : header) {
         Token token;
-        if (skipTo(token, isInteger) != 0)
-            return kEndOfInput;
+        if (int result = expectToken(token, isInteger); result != 0)
+            return result;
         if (textToInt32(token.text, &word) != 0)
             return -1;
         line = token.line;

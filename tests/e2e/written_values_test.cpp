@@ -195,6 +195,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "KrMessage: line 3:Invalid value 'image' field in 'Texture2' node.\n"
                    "VRML file: {in}\n",
                    ""},
+        // A token that is no whole number fails the image where it stands,
+        // rather than being passed over for the next number.
+        Conversion{"WordInTheImageHeaderRefused",
+                   "Separator { Texture2 { image 1\n one 1 0xFF } Cube {} }\n", 1,
+                   "KrMessage: line 3:Invalid value 'image' field in 'Texture2' node.\n"
+                   "VRML file: {in}\n",
+                   ""},
+        Conversion{"FractionInTheImageHeaderRefused",
+                   "Separator { Texture2 { image 1 1 1.5 0xFF } Cube {} }\n", 1,
+                   "KrMessage: line 2:Invalid value 'image' field in 'Texture2' node.\n"
+                   "VRML file: {in}\n",
+                   ""},
+        Conversion{"WordAmongThePixelsRefused",
+                   "Separator { Texture2 { image 2 1 1 0xFF\n bright } Cube {} }\n", 1,
+                   "KrMessage: line 3:Invalid value 'image' field in 'Texture2' node.\n"
+                   "VRML file: {in}\n",
+                   ""},
         Conversion{"PixelBeyondItsComponentsClamped",
                    "Separator { Texture2 { image 3 1 2 0x1FFFF 65535 0x10000 } Cube {} }\n", 0,
                    "KrWarning: image: line 2: 2 pixel values above 0xFFFF; clamped to it.\n"
