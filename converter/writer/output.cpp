@@ -422,3 +422,15 @@ const std::string& writableDefName(const char* name) {
         krPFdumpWarning("DEF name '%s' is written as '%s'.", name, written.c_str());
     return defNames.writtenAs.emplace(input, std::move(written)).first->second;
 }
+
+const std::string& generatedDefName(const std::string& wanted) {
+    std::string written = wanted;
+    unsigned long& suffix = defNames.nextSuffix[wanted];
+    while (defNames.taken.contains(written) || defNames.writtenAs.contains(written) ||
+           isDefNameOfFile(written))
+        written = wanted + "_" + std::to_string(++suffix);
+    defNames.taken.insert(written);
+    // No input name is spelt so: wherever the node is named, the name is
+    // written as it stands.
+    return defNames.writtenAs.emplace(written, written).first->second;
+}

@@ -120,3 +120,9 @@ const char* krPF1to2GetVersionNo();
 // written form once per conversion (with a warning when it differs) and
 // keeps it, so DEF, USE and ROUTE agree. Valid until the next conversion.
 const std::string& writableDefName(const char* name);
+// A name for a node the converter adds of its own (the TimeSensor of a
+// SpinGroup): the wanted name, or the wanted name with "_1", "_2", ...
+// behind it, so that it is no DEF name of the file, wherever that stands,
+// and no name written before. Every call gives a new name, which DEF, USE
+// and ROUTE lines then write as it stands.
+const std::string& generatedDefName(const std::string& wanted);

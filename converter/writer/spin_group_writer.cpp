@@ -100,12 +100,11 @@ void writeKeys() {
     krFree(keys.array);
 }
 
-int writeInterpolator(const SpinEntry& entry) {
+int writeInterpolator(const SpinEntry& entry, const std::string& name) {
     KrMFRotation values{0, nullptr};
     if (int result = setValuesForOrientationInterpolator(&entry.spin, &values); result != 0)
         return result;
-    krPF1to2dumpGroupingNode(nodeName("OI", entry.number, 1).c_str(), "OrientationInterpolator",
-                             0);
+    krPF1to2dumpGroupingNode(name.c_str(), "OrientationInterpolator", 0);
     krPF1to2dumpIncIndent();
     writeKeys();
     krPF1to2dumpMFRotation(&values, "keyValue");
@@ -120,8 +119,8 @@ double cycleInterval(const KrSFRotation& spin) {
     return kQuarterPi / std::fabs(spin.angle);
 }
 
-void writeTimeSensor(const SpinEntry& entry) {
-    krPF1to2dumpGroupingNode(nodeName("TS", entry.number, 1).c_str(), "TimeSensor", 0);
+void writeTimeSensor(const SpinEntry& entry, const std::string& name) {
+    krPF1to2dumpGroupingNode(name.c_str(), "TimeSensor", 0);
     krPF1to2dumpIncIndent();
     krPF1to2dump("loop          TRUE");
     krPF1to2dump("stopTime      -1");
@@ -177,23 +176,21 @@ int writeSpinTransform(KrObj* object, const std::string& name, bool moveTranslat
 }
 
 int writeSpinningGroup(KrObj* object, SpinEntry& entry) {
-    if (int result = writeInterpolator(entry); result != 0)
+    // The file may hold DEF names of this form itself: the routes must reach
+    // the converter's nodes, not those.
+    const std::string interpolatorName = generatedDefName(nodeName("OI", entry.number, 1));
+    const std::string sensorName = generatedDefName(nodeName("TS", entry.number, 1));
+    const std::string transformName =
+        generatedDefName(nodeName("TF", entry.number, entry.nextNameNumber++));
+    if (int result = writeInterpolator(entry, interpolatorName); result != 0)
         return result;
-    const std::string transform = nodeName("TF", entry.number, entry.nextNameNumber++);
-    // The routes name the nodes as their DEF lines do: an input name made
-    // writable may have taken a name of this form first.
-    const std::string& sensorName = writableDefName(nodeName("TS", entry.number, 1).c_str());
-    const std::string& interpolatorName =
-        writableDefName(nodeName("OI", entry.number, 1).c_str());
-    const std::string& transformName = writableDefName(transform.c_str());
     routeRecords.push_back(RouteRecord{
         entry.number,
         {"ROUTE " + sensorName + ".fraction_changed TO " + interpolatorName + ".set_fraction",
-         "ROUTE " + interpolatorName + ".value_changed    TO " + transformName +
-             ".set_rotation"}});
-    if (int result = writeSpinTransform(object, transform, entry.local != 0); result != 0)
+         "ROUTE " + interpolatorName + ".value_changed    TO " + transformName + ".set_rotation"}});
+    if (int result = writeSpinTransform(object, transformName, entry.local != 0); result != 0)
         return result;
-    writeTimeSensor(entry);
+    writeTimeSensor(entry, sensorName);
     return 0;
 }
 
@@ -215,7 +212,8 @@ int krPF1to2dumpSpinGroup(KrObj* object) {
         return writeSpinTransform(object, "", false);
     }
     try {
-        spinStack.push_back(SpinEntry{spinGroupCounter++, 1, extension->local, extension->rotation, 0});
+        spinStack.push_back(
+            SpinEntry{spinGroupCounter++, 1, extension->local, extension->rotation, 0});
         const int result = writeSpinningGroup(object, spinStack.back());
         spinStack.pop_back();
         return result;

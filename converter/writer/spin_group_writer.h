@@ -9,7 +9,8 @@
 struct KrObj;
 
 // Node names "__%s_%03d%03d__": a kind (TF, OI, TS), the spin group's number
-// and a running number within it.
+// and a running number within it; "_1", "_2", ... behind it where the file
+// itself holds that DEF name.
 int krPF1to2dumpSpinGroup(KrObj* object);
 void krPF1to2dumpInitSpinGroup();
 // Writes the collected ROUTE lines, after an empty line when there are any.

@@ -204,6 +204,9 @@ int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsi
     *defName = nullptr;
     *protoName = nullptr;
     joinList(record);
+    if (kind == krPEnodeDEF)
+        if (int result = noticeDefName(record->defName); result != 0)
+            return result;
 
     int result = krPFnewNode(record);
     if (result == 0)

@@ -30,6 +30,7 @@ struct UseList {
 };
 
 UseList useList;
+std::unordered_set<std::string> defNamesOfFile;
 int live3DFlag = 0;
 BackgroundNotice backgroundNotice;
 std::unordered_set<const KrObj*> usesUnderOtherState;
@@ -125,6 +126,23 @@ void krPFdumpDeleteUseList() {
     }
     useList.head = nullptr;
     useList.tail = nullptr;
+    std::unordered_set<std::string>().swap(defNamesOfFile);
+}
+
+int noticeDefName(const char* name) {
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    try {
+        defNamesOfFile.emplace(name);
+    } catch (const std::bad_alloc&) {
+        krPFdumpError("noticeDefName: cannot allocate memory.");
+        return -5;
+    }
+    return 0;
+}
+
+bool isDefNameOfFile(std::string_view name) {
+    return defNamesOfFile.contains(std::string(name));
 }
 
 int krPFdumpIsDefNameKrObj(const KrObj* object) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/diagnostics.h"
 #include "base/sf_values.h"
@@ -36,6 +37,12 @@ UseListEntry* krPFdumpSearchUseList(const char* name);
 void krPFdumpDeleteUseList();
 // 0 without a DEF name, 1 when a USE names it, 2 otherwise.
 int krPFdumpIsDefNameKrObj(const KrObj* object);
+
+// Every DEF name the file holds, noticed as its DEF statements are read, so
+// that a name the writer makes up for a node of its own is never one of
+// them; forgotten with the use list. 0, or -5 when out of memory.
+int noticeDefName(const char* name);
+bool isDefNameOfFile(std::string_view name);
 
 // Keeps the name of the file the parser read as its main file, for the
 // conversion of the inline files after it. 0, or -5 when out of memory.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -86,6 +87,60 @@ TEST_F(SpinGroupConversionTest, EveryRouteNamesANodeDefinedOnce) {
             EXPECT_TRUE(defined.contains(name)) << name;
     if (const auto complaints = e2e::independentReaderComplaints(folder_, "out.wrl")) {
         EXPECT_EQ(*complaints, "");
+    }
+}
+
+// The node type each DEF name of the output stands for; a name defined
+// twice stands for "twice".
+std::map<std::string, std::string> definedTypes(const std::string& output) {
+    std::map<std::string, std::string> types;
+    const std::regex definition(R"(DEF (\w+) (\w+))");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), definition);
+         it != std::sregex_iterator(); ++it) {
+        const auto [entry, added] = types.emplace((*it)[1], (*it)[2]);
+        if (!added)
+            entry->second = "twice";
+    }
+    return types;
+}
+
+// The converter's own names keep clear of the file's DEF names, wherever in
+// the file they stand: the file's names are written as they are, and the
+// routes turn the converter's nodes.
+TEST_F(SpinGroupConversionTest, GeneratedNamesNeverTakeADefNameOfTheFile) {
+    const std::string spin = "SpinGroup { rotation 0 1 0 1 Cube { } }\n";
+    const struct {
+        const char* what;
+        std::string input;
+    } cases[] = {
+        {"the name defined before the group", "DEF __TS_001001__ Sphere { }\n" + spin},
+        {"the name defined after the group", spin + "DEF __TS_001001__ Sphere { }\n"},
+        {"every name, and the first one free after it",
+         spin + "DEF __OI_001001__ Sphere { } DEF __TF_001001__ Cone { }\n"
+                "DEF __TS_001001__ Cylinder { } DEF __TS_001001___1 Cube { }\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(folder_ / "in.wrl", std::ios::binary) << "#VRML V1.0 ascii\n" + c.input;
+        const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string output = e2e::readAll(folder_ / "out.wrl");
+        const std::map<std::string, std::string> types = definedTypes(output);
+        const std::regex route(R"(ROUTE (\w+)\.fraction_changed TO (\w+)\.set_fraction\s+)"
+                               R"(ROUTE (\w+)\.value_changed +TO (\w+)\.set_rotation)");
+        std::smatch routes;
+        ASSERT_TRUE(std::regex_search(output, routes, route)) << output;
+        EXPECT_EQ(routes[2], routes[3]);
+        const auto typeOf = [&types](const std::string& name) {
+            const auto found = types.find(name);
+            return found != types.end() ? found->second : "undefined";
+        };
+        EXPECT_EQ(typeOf(routes[1]), "TimeSensor") << output;
+        EXPECT_EQ(typeOf(routes[2]), "OrientationInterpolator") << output;
+        EXPECT_EQ(typeOf(routes[4]), "Transform") << output;
+        for (const auto& [name, type] : types)
+            EXPECT_NE(type, "twice") << name;
     }
 }
 
