@@ -292,9 +292,9 @@ TEST(WrittenSpinNames, RoutesFollowARenamedSensor) {
                        "            SpinGroup { rotation 0 1 0 1 Sphere {} } USE 1_TS_001001__ }\n");
 
     EXPECT_EQ(converted.status, 0);
-    EXPECT_EQ(converted.err, "Warning: DEF name '1_TS_001001__' is written as '__TS_001001__'.\n"
-                             "Warning: DEF name '__TS_001001__' is written as "
-                             "'__TS_001001___1'.\n");
+    // The sensor's name is the converter's own: no name of the file is
+    // renamed for it.
+    EXPECT_EQ(converted.err, "Warning: DEF name '1_TS_001001__' is written as '__TS_001001__'.\n");
     for (const char* line : {"      geometry DEF __TS_001001__ Box {}\n",
                              "    DEF __TS_001001___1 TimeSensor {\n",
                              "      geometry USE __TS_001001__\n",
