@@ -22,6 +22,9 @@
 
 namespace {
 
+// The whichChild of a VRML 1.0 Switch that shows every child.
+constexpr int32_t kEveryChild = -3;
+
 // DEF names whose node wrote nothing and got an empty Group in its place.
 std::unordered_set<std::string> placeholderNames;
 
@@ -110,6 +113,19 @@ bool holdsPassedLight(const KrObj* group) {
             (passesLightsOn(cell->obj) && holdsPassedLight(cell->obj)))
             return true;
     return false;
+}
+
+// Whether the group's children are written as a list picked from by index:
+// a Switch's choices (unless it shows every child) or a LOD's levels.
+bool numbersChildren(KrObj* group) {
+    if (group == nullptr || group->head.vrmlVersion != krGEversionVRML10)
+        return false;
+    if (group->head.vrmlType == krGELOD)
+        return true;
+    if (group->head.vrmlType != krGESwitch)
+        return false;
+    const auto* choice = static_cast<const int32_t*>(krGetObjExtension(group, krSwitchWhichChild));
+    return choice == nullptr || *choice != kEveryChild;
 }
 
 // A Separator adds nothing of its own when no name, no place at the top, no
@@ -266,10 +282,6 @@ int krPF1to2dumpLOD(KrObj* object) {
     return krPF1to2dumpTransformNodeE(&state);
 }
 
-namespace {
-constexpr int32_t kEveryChild = -3;
-} // namespace
-
 int krPF1to2dumpSwitch(KrObj* object) {
     int state = 0;
     if (int result = krPF1to2dumpTransformNodeS(object, &state); result != 0)
@@ -383,12 +395,28 @@ bool passesLightsOn(const KrObj* object) {
            (object->head.vrmlType == krGEGroup || object->head.vrmlType == krGETransformSeparator);
 }
 
-int writeLightsLeavingGroup(KrObj* object) {
-    if (!passesLightsOn(object) || passesLightsOn(object->parent))
-        return 0;
+int writeWithLeavingLights(KrObj* object, int (*write)(KrObj*)) {
+    if (!passesLightsOn(object) || passesLightsOn(object->parent) || !holdsPassedLight(object))
+        return write(object);
+    // Each child of a Switch or LOD is one choice or level: the lights stay
+    // with their group in one Group, so the index of every later child and
+    // the part the lights light stay as they were.
+    const bool keepsOneChild = numbersChildren(object->parent);
+    if (keepsOneChild) {
+        openBlock("Group {");
+        openBlock("children [");
+    }
     KrRotateTrans toPlace;
     krRTIdentity(toPlace);
-    return writePassedLights(object, toPlace);
+    if (int result = writePassedLights(object, toPlace); result != 0)
+        return result;
+    if (int result = write(object); result != 0)
+        return result;
+    if (keepsOneChild) {
+        closeBlock("]");
+        closeBlock("}");
+    }
+    return 0;
 }
 
 void writeDefPlaceholders(const KrObj* object) {

@@ -22,9 +22,9 @@ int krPF1to2dumpUSE(KrObj* object);
 // group that does. VRML 2.0 lets such a light light only its own group, so
 // it is written beside the outermost of those groups, before it.
 bool passesLightsOn(const KrObj* object);
-// The DirectionalLights that leave the object when it is the outermost group
-// passing them on; nothing for any other object. 0 or the first failure.
-int writeLightsLeavingGroup(KrObj* object);
+// The object as write gives it, after the DirectionalLights that leave it when
+// it is the outermost group passing them on. 0 or the first failure.
+int writeWithLeavingLights(KrObj* object, int (*write)(KrObj*));
 
 // For an object that writes nothing, "DEF name Group {}" for its DEF name and
 // those of its descendants that a USE names, so no USE is left dangling.

@@ -289,9 +289,7 @@ int krPF1to2dumpKrObj(KrObj* object) {
     std::optional<UnnamedCopy> unnamed;
     if (copy)
         unnamed.emplace(object);
-    if (int result = writeLightsLeavingGroup(object); result != 0)
-        return result;
-    return write(object);
+    return writeWithLeavingLights(object, write);
 }
 
 int krPF1to2dumpInit(const char* path) {

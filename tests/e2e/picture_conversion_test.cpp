@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
 struct Conversion {
     const char* name;                    // NAME.wrl in, NAME.expected out, with -space 2
     std::vector<const char*> files = {}; // fixtures the input names, copied beside it
+    // The independent reader and renderer refuse a VRML 2.0 LOD's "level"
+    // and read the same list under its later name, "children": they are
+    // given the output with that one name changed.
+    bool lodLevels = false;
 };
 
 void PrintTo(const Conversion& c, std::ostream* out) {
@@ -57,6 +62,10 @@ const Conversion kConversions[] = {
     {"group_light_scope"},
     // So does one a USE names, in a Group or not, turned for its own place.
     {"used_light_in_group"},
+    // A light leaving its Group stays with it as one choice of a Switch or
+    // one level of a LOD, so the choice or level shown stays the same.
+    {"switch_light_choice"},
+    {"lod_light_level", {}, true},
     // A camera turned about an axis close to z stands in no scaled Transform.
     {"camera_turned_near_z"},
     // A USE under another material than its definition's is written as a
@@ -81,6 +90,18 @@ class PictureConversion : public ::testing::TestWithParam<Conversion> {
             fs::copy_file(kFixtures / file, folder_ / file);
     }
 
+    // The converted world as the independent reader and renderer read it.
+    std::string readableOutput() const {
+        if (!GetParam().lodLevels)
+            return "out.wrl";
+        std::string text = e2e::readAll(folder_ / "out.wrl");
+        for (std::size_t at = text.find("level ["); at != std::string::npos;
+             at = text.find("level [", at))
+            text.replace(at, 5, "children");
+        std::ofstream(folder_ / "readable.wrl", std::ios::binary) << text;
+        return "readable.wrl";
+    }
+
     TempFolder temp_{"quillet_picture_"};
     const fs::path folder_ = fs::canonical(temp_.path());
 };
@@ -94,14 +115,14 @@ TEST_P(PictureConversion, WritesTheExpectedText) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(e2e::readAll(folder_ / "out.wrl"),
               e2e::readAll(kFixtures / (std::string(GetParam().name) + ".expected")));
-    if (const auto complaints = e2e::independentReaderComplaints(folder_, "out.wrl")) {
+    if (const auto complaints = e2e::independentReaderComplaints(folder_, readableOutput())) {
         EXPECT_EQ(*complaints, "");
     }
 }
 
 TEST_P(PictureConversion, RendersAsTheInput) {
     ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
-    const auto pictures = e2e::comparePictures(folder_, "in.wrl", "out.wrl");
+    const auto pictures = e2e::comparePictures(folder_, "in.wrl", readableOutput());
     if (!pictures)
         GTEST_SKIP() << e2e::kNoRenderer;
     EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
