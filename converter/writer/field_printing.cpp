@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string paddedName;
-
 // The text of one value, as it stands after the name or on a line of a list,
 // appended to the line.
 // A word that stands as it is (TRUE, FALSE).
@@ -182,6 +180,8 @@ bool printsAsOne(double value) {
 } // namespace
 
 const char* krPF1to2dumpGetFieldName(const char* name, int width) {
+    // The text lives until the next call, as the writers use it.
+    static std::string paddedName;
     paddedName = name != nullptr ? name : "";
     if (paddedName.empty())
         return paddedName.c_str();

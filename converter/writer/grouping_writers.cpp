@@ -25,8 +25,12 @@ namespace {
 // The whichChild of a VRML 1.0 Switch that shows every child.
 constexpr int32_t kEveryChild = -3;
 
-// DEF names whose node wrote nothing and got an empty Group in its place.
-std::unordered_set<std::string> placeholderNames;
+// DEF names whose node wrote nothing and got an empty Group in its place,
+// for one conversion.
+std::unordered_set<std::string>& placeholderNames() {
+    static std::unordered_set<std::string> names;
+    return names;
+}
 
 bool hasText(const char* text) {
     return text != nullptr && text[0] != '\0';
@@ -372,7 +376,7 @@ int krPF1to2dumpUSE(KrObj* object) {
         // A shape is shared through its geometry, which carries the DEF name;
         // a name that only an empty Group carries is used as it stands.
         if (isShapeType(object->head.vrmlType) && krPF1to2dumpIsLeaf(object) &&
-            !placeholderNames.contains(name)) {
+            !placeholderNames().contains(name)) {
             openBlock("Shape {");
             int textured = 0;
             if (int result = krPF1to2dumpAppearance(object, &textured); result != 0)
@@ -426,17 +430,17 @@ void writeDefPlaceholders(const KrObj* object) {
         return;
     if (krPFdumpIsDefNameKrObj(object) == 1) {
         krPF1to2dumpGroupingNode(defNameOf(object), "Group", 1);
-        placeholderNames.insert(defNameOf(object));
+        placeholderNames().insert(defNameOf(object));
     }
     for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
         writeDefPlaceholders(cell->obj);
 }
 
 void forgetDefPlaceholder(const char* defName) {
-    if (!placeholderNames.empty() && hasText(defName))
-        placeholderNames.erase(defName);
+    if (!placeholderNames().empty() && hasText(defName))
+        placeholderNames().erase(defName);
 }
 
 void forgetDefPlaceholders() {
-    placeholderNames.clear();
+    placeholderNames().clear();
 }

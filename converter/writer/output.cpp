@@ -19,14 +19,6 @@
 
 namespace {
 
-FILE* outputStream = nullptr;
-// The name the output goes to, for the report when writing it fails.
-std::string outputName;
-// The first write, flush or close error on the output (an errno), 0 while
-// every byte went out; reported once, when the output is closed.
-int outputError = 0;
-char* indentUnit = nullptr; // null: one tab per level
-int indentLevel = 0;
 // The DEF names of one conversion. VRML 2.0 keeps one name space for every
 // node, so a name made writable must not become one that another node
 // already has, or will have: every input name keeps the one written name it
@@ -38,49 +30,69 @@ struct DefNames {
     // made safe alike cost one probe each rather than a walk past them all.
     std::unordered_map<std::string, unsigned long> nextSuffix;
 };
-DefNames defNames;
-// Lines are appended here and handed to the stream in large pieces. The
-// standard output gets every line as it ends, so that what it shows stays in
-// step with the messages printed between the lines.
-OutputText pending;
-// The units of the deepest level written so far, one after the other: a
-// line's indentation is the front of it. Made again when the unit changes.
-std::string indentRun;
-std::size_t unitLength = 0;
-bool indentRunValid = false;
+
+// The output of one conversion.
+struct Output {
+    FILE* stream = nullptr;
+    // The name the output goes to, for the report when writing it fails.
+    std::string name;
+    // The first write, flush or close error on the output (an errno), 0 while
+    // every byte went out; reported once, when the output is closed.
+    int error = 0;
+    char* indentUnit = nullptr; // null: one tab per level
+    int indentLevel = 0;
+    DefNames defNames;
+    // Lines are appended here and handed to the stream in large pieces. The
+    // standard output gets every line as it ends, so that what it shows stays
+    // in step with the messages printed between the lines.
+    OutputText pending;
+    // The units of the deepest level written so far, one after the other: a
+    // line's indentation is the front of it. Made again when the unit changes.
+    std::string indentRun;
+    std::size_t unitLength = 0;
+    bool indentRunValid = false;
+};
+
+Output& output() {
+    static Output state;
+    return state;
+}
 
 constexpr std::string_view kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
 constexpr std::size_t kPendingBytes = std::size_t{1} << 18;
 
 template <typename Text> void appendIndentation(Text& line) {
-    if (!indentRunValid) {
-        const char* unit = indentUnit != nullptr ? indentUnit : "\t";
-        unitLength = std::strlen(unit);
-        indentRun.clear();
-        indentRunValid = true;
+    Output& out = output();
+    if (!out.indentRunValid) {
+        const char* unit = out.indentUnit != nullptr ? out.indentUnit : "\t";
+        out.unitLength = std::strlen(unit);
+        out.indentRun.clear();
+        out.indentRunValid = true;
     }
-    const std::size_t length = unitLength * static_cast<std::size_t>(indentLevel);
-    while (indentRun.size() < length)
-        indentRun += indentUnit != nullptr ? indentUnit : "\t";
-    line.append(indentRun.data(), length);
+    const std::size_t length = out.unitLength * static_cast<std::size_t>(out.indentLevel);
+    while (out.indentRun.size() < length)
+        out.indentRun += out.indentUnit != nullptr ? out.indentUnit : "\t";
+    line.append(out.indentRun.data(), length);
 }
 
 // Lines of any length are written whole: a long URL or string value is as
 // much a part of the file as a short one. Without an output, or after a
 // failed write, the text is dropped.
 void flushPending() {
-    if (pending.empty())
+    Output& out = output();
+    if (out.pending.empty())
         return;
     errno = 0;
-    if (outputStream != nullptr && outputError == 0 &&
-        std::fwrite(pending.data(), 1, pending.size(), outputStream) != pending.size())
-        outputError = errno != 0 ? errno : EIO;
-    pending.clear();
+    if (out.stream != nullptr && out.error == 0 &&
+        std::fwrite(out.pending.data(), 1, out.pending.size(), out.stream) != out.pending.size())
+        out.error = errno != 0 ? errno : EIO;
+    out.pending.clear();
 }
 
 void linesAppended() {
-    if (outputStream == stdout || pending.size() >= kPendingBytes || outputStream == nullptr)
+    Output& out = output();
+    if (out.stream == stdout || out.pending.size() >= kPendingBytes || out.stream == nullptr)
         flushPending();
 }
 
@@ -141,26 +153,27 @@ template <typename Text> void appendFormat(Text& text, const char* format, va_li
 // Flushes and closes the output; standard output stays open for whatever
 // the program prints later, but its bytes must have left.
 void closeOutput() {
-    if (outputStream == nullptr) {
-        pending.clear();
+    Output& out = output();
+    if (out.stream == nullptr) {
+        out.pending.clear();
         return;
     }
     errno = 0;
     flushPending();
-    if (std::fflush(outputStream) != 0 && outputError == 0)
-        outputError = errno != 0 ? errno : EIO;
-    if (std::ferror(outputStream) && outputError == 0)
-        outputError = EIO;
-    if (outputStream != stdout) {
+    if (std::fflush(out.stream) != 0 && out.error == 0)
+        out.error = errno != 0 ? errno : EIO;
+    if (std::ferror(out.stream) && out.error == 0)
+        out.error = EIO;
+    if (out.stream != stdout) {
         errno = 0;
-        if (outputError == 0)
-            outputError = commitOutputFile(outputStream);
+        if (out.error == 0)
+            out.error = commitOutputFile(out.stream);
         else
-            abandonOutputFile(outputStream);
+            abandonOutputFile(out.stream);
     }
-    outputStream = nullptr;
-    if (outputError != 0)
-        krPFdumpError("cannot write '%s': %s.", outputName.c_str(), std::strerror(outputError));
+    out.stream = nullptr;
+    if (out.error != 0)
+        krPFdumpError("cannot write '%s': %s.", out.name.c_str(), std::strerror(out.error));
 }
 
 bool isNameCharacter(unsigned char c, bool first) {
@@ -188,25 +201,27 @@ void OutputText::grow(std::size_t more) {
 }
 
 int krPF1to2dumpFileInit() {
-    outputStream = nullptr;
-    pending.clear();
-    indentRunValid = false;
-    outputError = 0;
-    indentLevel = 0;
-    defNames = DefNames{};
+    Output& out = output();
+    out.stream = nullptr;
+    out.pending.clear();
+    out.indentRunValid = false;
+    out.error = 0;
+    out.indentLevel = 0;
+    out.defNames = DefNames{};
     return 0;
 }
 
 int krPF1to2dumpFopen(const char* path, const char* mode) {
+    Output& out = output();
     const bool named = path != nullptr && path[0] != '\0';
-    outputName = named ? path : "standard output";
-    outputError = 0;
-    pending.clear();
+    out.name = named ? path : "standard output";
+    out.error = 0;
+    out.pending.clear();
     if (!named || mode[0] != 'w')
-        return krPFdumpFopen(path, mode, &outputStream);
+        return krPFdumpFopen(path, mode, &out.stream);
     std::string whyNot;
-    outputStream = openOutputFile(path, whyNot);
-    if (outputStream == nullptr) {
+    out.stream = openOutputFile(path, whyNot);
+    if (out.stream == nullptr) {
         krPFdumpError("cannot open '%s': %s.", path, whyNot.c_str());
         return -1;
     }
@@ -214,14 +229,16 @@ int krPF1to2dumpFopen(const char* path, const char* mode) {
 }
 
 void krPF1to2dumpAbandonOutput() {
-    pending.clear();
-    if (outputStream != nullptr && outputStream != stdout)
-        abandonOutputFile(outputStream);
-    outputStream = nullptr;
+    Output& out = output();
+    out.pending.clear();
+    if (out.stream != nullptr && out.stream != stdout)
+        abandonOutputFile(out.stream);
+    out.stream = nullptr;
 }
 
 bool krPF1to2dumpOutputFailed() {
-    return outputError != 0;
+    Output& out = output();
+    return out.error != 0;
 }
 
 int krPFdumpFopen(const char* path, const char* mode, FILE** stream) {
@@ -258,19 +275,22 @@ void krPF1to2dumpFclose() {
 }
 
 void krPF1to2dumpFileFinish() {
+    Output& out = output();
     krPF1to2dumpFclose();
-    std::free(indentUnit);
-    indentUnit = nullptr;
-    indentRunValid = false;
+    std::free(out.indentUnit);
+    out.indentUnit = nullptr;
+    out.indentRunValid = false;
 }
 
 int krPF1to2dumpNewIndent(int n) {
-    return krPFdumpNewIndent(n, &indentUnit);
+    Output& out = output();
+    return krPFdumpNewIndent(n, &out.indentUnit);
 }
 
 int krPFdumpNewIndent(int n, char** unit) {
+    Output& out = output();
     assert(unit != nullptr && "pp != NULL");
-    indentRunValid = false;
+    out.indentRunValid = false;
     std::free(*unit);
     *unit = nullptr;
     std::size_t blanks = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -286,53 +306,61 @@ int krPFdumpNewIndent(int n, char** unit) {
 }
 
 int krPF1to2dumpGetIndent() {
-    return indentLevel;
+    Output& out = output();
+    return out.indentLevel;
 }
 
 void krPF1to2dumpIncIndent() {
-    ++indentLevel;
+    Output& out = output();
+    ++out.indentLevel;
 }
 
 void krPF1to2dumpDecIndent() {
-    if (indentLevel > 0)
-        --indentLevel;
+    Output& out = output();
+    if (out.indentLevel > 0)
+        --out.indentLevel;
 }
 
 OutputText& beginOutputLine() {
-    appendIndentation(pending);
-    return pending;
+    Output& out = output();
+    appendIndentation(out.pending);
+    return out.pending;
 }
 
 void endOutputLine() {
-    pending += kLineEnd;
+    Output& out = output();
+    out.pending += kLineEnd;
     linesAppended();
 }
 
 void writeOutputLine(std::string_view text) {
-    appendIndentation(pending);
-    pending += text;
-    pending += kLineEnd;
+    Output& out = output();
+    appendIndentation(out.pending);
+    out.pending += text;
+    out.pending += kLineEnd;
     linesAppended();
 }
 
 void krPF1to2dump(const char* format, ...) {
+    Output& out = output();
     va_list arguments;
     va_start(arguments, format);
-    appendIndentation(pending);
-    appendFormat(pending, format, arguments);
-    pending += kLineEnd;
+    appendIndentation(out.pending);
+    appendFormat(out.pending, format, arguments);
+    out.pending += kLineEnd;
     va_end(arguments);
     linesAppended();
 }
 
 void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) {
+    Output& out = output();
     va_list arguments;
     va_start(arguments, format);
     if (indent == 1)
-        appendIndentation(pending);
-    appendFormat(pending, format, arguments);
+        appendIndentation(out.pending);
+    appendFormat(out.pending, format, arguments);
     if (lineEnd == 1)
-        pending += kLineEnd;
+        out.pending += kLineEnd;
     va_end(arguments);
     linesAppended();
 }
@@ -341,6 +369,7 @@ void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) {
 // would end the comment early and let the rest be read as VRML: every piece
 // of the text gets the mark of its own.
 void krPF1to2dump3(const char* format, ...) {
+    Output& out = output();
     va_list arguments;
     va_start(arguments, format);
     std::string text;
@@ -349,14 +378,14 @@ void krPF1to2dump3(const char* format, ...) {
     std::string prefix;
     appendIndentation(prefix);
     prefix += "# ";
-    prefix += indentUnit != nullptr ? indentUnit : "\t";
+    prefix += out.indentUnit != nullptr ? out.indentUnit : "\t";
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find_first_of("\r\n", start);
-        pending += prefix;
-        pending += std::string_view(text).substr(start, end == std::string::npos ? std::string::npos
-                                                                                 : end - start);
-        pending += kLineEnd;
+        out.pending += prefix;
+        out.pending += std::string_view(text).substr(
+            start, end == std::string::npos ? std::string::npos : end - start);
+        out.pending += kLineEnd;
         if (end == std::string::npos)
             break;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
@@ -365,6 +394,7 @@ void krPF1to2dump3(const char* format, ...) {
 }
 
 void krPFdumpFileFormat(FILE* stream, int version, int draft) {
+    Output& out = output();
     const char* header = "#VRML V?.?";
     if (version == 1)
         header = draft == 0   ? "#VRML Draft #2 V2.0 utf8"
@@ -374,25 +404,26 @@ void krPFdumpFileFormat(FILE* stream, int version, int draft) {
         header = "#VRML V1.0 ascii";
     if (stream == nullptr)
         return;
-    if (stream != outputStream) {
+    if (stream != out.stream) {
         std::fprintf(stream, "%s%s", header, kLineEnd.data());
         return;
     }
-    pending += header;
-    pending += kLineEnd;
+    out.pending += header;
+    out.pending += kLineEnd;
     linesAppended();
 }
 
 void krPF1to2dumpFileFormat() {
-    int level = indentLevel;
-    indentLevel = 0;
-    krPFdumpFileFormat(outputStream, 1, 2);
+    Output& out = output();
+    int level = out.indentLevel;
+    out.indentLevel = 0;
+    krPFdumpFileFormat(out.stream, 1, 2);
     krPF1to2dump("%s", "");
     krPF1to2dump("# This file is converted using quillet version %s", krPF1to2GetVersionNo());
     krPF1to2dump("# This converter is based on Final VRML2.0 - August 4, 1996.");
     krPF1to2dump("%s", "");
     krPF1to2dump("%s", "");
-    indentLevel = level;
+    out.indentLevel = level;
 }
 
 const char* krPF1to2GetVersionNo() {
@@ -400,30 +431,33 @@ const char* krPF1to2GetVersionNo() {
 }
 
 const std::string& writableDefName(const char* name) {
+    Output& out = output();
     static const std::string kNone;
     if (name == nullptr || name[0] == '\0')
         return kNone;
     const std::string input = name;
-    if (const auto found = defNames.writtenAs.find(input); found != defNames.writtenAs.end())
+    if (const auto found = out.defNames.writtenAs.find(input);
+        found != out.defNames.writtenAs.end())
         return found->second;
     std::string safe = input;
     for (std::size_t i = 0; i < safe.size(); ++i)
         if (!isNameCharacter(static_cast<unsigned char>(safe[i]), i == 0))
             safe[i] = '_';
     std::string written = safe;
-    if (defNames.taken.contains(written)) {
-        unsigned long& suffix = defNames.nextSuffix[safe];
+    if (out.defNames.taken.contains(written)) {
+        unsigned long& suffix = out.defNames.nextSuffix[safe];
         do
             written = safe + "_" + std::to_string(++suffix);
-        while (defNames.taken.contains(written));
+        while (out.defNames.taken.contains(written));
     }
-    defNames.taken.insert(written);
+    out.defNames.taken.insert(written);
     if (written != input)
         krPFdumpWarning("DEF name '%s' is written as '%s'.", name, written.c_str());
-    return defNames.writtenAs.emplace(input, std::move(written)).first->second;
+    return out.defNames.writtenAs.emplace(input, std::move(written)).first->second;
 }
 
 const std::string& generatedDefName(const std::string& wanted) {
+    DefNames& defNames = output().defNames;
     std::string written = wanted;
     unsigned long& suffix = defNames.nextSuffix[wanted];
     while (defNames.taken.contains(written) || defNames.writtenAs.contains(written) ||

@@ -19,7 +19,10 @@ struct PendingOutput {
     std::string temporary; // empty: the stream writes the target itself
 };
 
-PendingOutput pending;
+PendingOutput& pendingOutput() {
+    static PendingOutput output;
+    return output;
+}
 
 // How the output reaches the file named as its target.
 enum class Placement { Replace, InPlace, Refused };
@@ -78,6 +81,7 @@ std::string temporaryPattern(std::string_view target) {
 }
 
 void forgetPending() {
+    PendingOutput& pending = pendingOutput();
     if (!pending.temporary.empty())
         forgetOnInterruption(pending.temporary.c_str());
     pending = PendingOutput{};
@@ -86,6 +90,7 @@ void forgetPending() {
 } // namespace
 
 std::FILE* openOutputFile(const char* target, std::string& whyNot) {
+    PendingOutput& pending = pendingOutput();
     forgetPending();
     switch (placementOf(target, whyNot)) {
     case Placement::Refused:
@@ -120,6 +125,7 @@ std::FILE* openOutputFile(const char* target, std::string& whyNot) {
 }
 
 int commitOutputFile(std::FILE* stream) {
+    PendingOutput& pending = pendingOutput();
     int error = 0;
     if (std::fclose(stream) != 0)
         error = errno != 0 ? errno : EIO;
@@ -134,6 +140,7 @@ int commitOutputFile(std::FILE* stream) {
 }
 
 void abandonOutputFile(std::FILE* stream) {
+    PendingOutput& pending = pendingOutput();
     std::fclose(stream);
     if (!pending.temporary.empty())
         unlink(pending.temporary.c_str());

@@ -210,7 +210,7 @@ constexpr NodeWriterRow kNodeWriters[] = {
     {krGESpinGroup, &krPF1to2dumpSpinGroup},
 };
 // clang-format on
-NodeWriter useWriter = &krPF1to2dumpUSE;
+constexpr NodeWriter kUseWriter = &krPF1to2dumpUSE;
 
 NodeWriter writerOf(int vrmlType) {
     for (const NodeWriterRow& row : kNodeWriters)
@@ -276,7 +276,7 @@ int krPF1to2dumpKrObj(KrObj* object) {
     // place of the USE, as its definition is.
     const bool copy =
         use && (writerUseUnderOtherState(object) || object->head.vrmlType == krGEDirectionalLight);
-    NodeWriter write = use && !copy ? useWriter : writerOf(object->head.vrmlType);
+    NodeWriter write = use && !copy ? kUseWriter : writerOf(object->head.vrmlType);
     if (write == nullptr) {
         krPFdumpWarning("'%s' is unsupported yet.", krVRMLType2Str(object->head.vrmlType));
         writeDefPlaceholders(object);

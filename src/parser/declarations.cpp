@@ -11,20 +11,13 @@
 #include "lexer.h"
 #include "node_list.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "statements.h"
 #include "value_readers.h"
 
 namespace {
 
 constexpr int kFieldNotDeclared = -13;
-
-struct DeclaredField {
-    int type;
-    std::string name;
-};
-
-// The fields of the latest "fields" declaration of the file being read.
-std::vector<DeclaredField> declaredFields;
 
 template <typename Entry, typename List>
 int typeOfFirstNamed(const List* list, const Entry* entries, const char* name) {
@@ -129,24 +122,25 @@ int krPFreadXF1() {
                 return -1;
             }
         } else {
-            declaredFields.push_back({type, std::move(word)});
+            readState().declaredFields.push_back({type, std::move(word)});
         }
         expectType = !expectType;
     }
 }
 
 void krPFclearFields() {
-    declaredFields.clear();
+    readState().declaredFields.clear();
 }
 
 int krPFreadFields(VpNodeList* record, VpFieldList* field) {
     assert(field != nullptr && field->name != nullptr);
-    if (krPFgetVersionInVpNodeList(record) != krGEversionVRML10 || declaredFields.empty())
+    const std::vector<DeclaredField>& declared = readState().declaredFields;
+    if (krPFgetVersionInVpNodeList(record) != krGEversionVRML10 || declared.empty())
         return kFieldNotDeclared;
-    for (const DeclaredField& declared : declaredFields) {
-        if (declared.name != field->name)
+    for (const DeclaredField& entry : declared) {
+        if (entry.name != field->name)
             continue;
-        field->type = declared.type;
+        field->type = entry.type;
         field->fieldId = krGEfieldFields;
         return krPFreadFieldValue(record, field);
     }

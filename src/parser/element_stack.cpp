@@ -7,19 +7,13 @@
 #include "base/memory.h"
 #include "base/rotate_trans.h"
 #include "parser_messages.h"
+#include "read_state.h"
 
 namespace {
 
-struct ElementLevel {
-    VpElement* top[krPEelementSlots];
-};
-
-struct ElementStack {
-    ElementLevel** levels = nullptr;
-    int count = 0;
-};
-
-ElementStack stack;
+ElementStack& elements() {
+    return readState().elements;
+}
 
 bool holdsTransform(int slot) {
     return slot == krPEelementLocalRT || slot == krPEelementWorldRT;
@@ -30,6 +24,7 @@ bool isSlot(int slot) {
 }
 
 ElementLevel* currentLevel() {
+    const ElementStack& stack = elements();
     return stack.count > 0 ? stack.levels[stack.count - 1] : nullptr;
 }
 
@@ -154,6 +149,7 @@ int krPFaddStackVpElement(int inherit) {
         freeLevel(level);
         return result;
     }
+    ElementStack& stack = elements();
     auto* grown = static_cast<ElementLevel**>(
         krRealloc(stack.levels, (std::size_t(stack.count) + 1) * sizeof(ElementLevel*)));
     if (grown == nullptr) {
@@ -167,6 +163,7 @@ int krPFaddStackVpElement(int inherit) {
 }
 
 int krPFpopStackVpElement() {
+    ElementStack& stack = elements();
     if (stack.count == 0)
         return 0;
     freeLevel(stack.levels[--stack.count]);
@@ -180,8 +177,14 @@ int krPFpopStackVpElement() {
 }
 
 void krPFdelStackVpElement() {
-    while (stack.count > 0)
+    while (elements().count > 0)
         krPFpopStackVpElement();
+}
+
+ElementStack::~ElementStack() {
+    while (count > 0)
+        freeLevel(levels[--count]);
+    krFree(levels);
 }
 
 int krPFaddVpElement(int slot, void* data) {
@@ -219,6 +222,7 @@ void krPFconsumeVpElement(int slot) {
     if (current == nullptr || !isSlot(slot) || current->top[slot] == nullptr)
         return;
     const void* data = current->top[slot]->data;
+    const ElementStack& stack = elements();
     for (int index = stack.count - 1; index >= 0; --index) {
         ElementLevel* level = stack.levels[index];
         if (level->top[slot] == nullptr || level->top[slot]->data != data)

@@ -50,6 +50,22 @@ struct VpElement {
     void* data;
 };
 
+struct ElementLevel {
+    VpElement* top[krPEelementSlots];
+};
+
+// The levels of one reading (ReadState::elements), innermost last. Levels a
+// failed reading leaves open go with it.
+struct ElementStack {
+    ElementLevel** levels = nullptr;
+    int count = 0;
+
+    ElementStack() = default;
+    ElementStack(const ElementStack&) = delete;
+    ElementStack& operator=(const ElementStack&) = delete;
+    ~ElementStack();
+};
+
 // Pushes a level; with inherit 0 it starts from the enclosing level's world
 // transform and slot tops, with 1 from nothing. 0 or -5.
 int krPFaddStackVpElement(int inherit);

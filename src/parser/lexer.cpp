@@ -15,13 +15,14 @@
 
 #include "base/diagnostics.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "writer_notices.h"
 
 namespace {
 
 constexpr std::size_t kReadChunk = 8192;
 constexpr std::size_t kFormatTextLimit = 255;
-constexpr int kEndOfInput = -1;
+constexpr int kEndOfInput = LexerInput::kEnd;
 
 // ---------------------------------------------------------------------------
 // Character classes
@@ -85,179 +86,78 @@ void inputFailed(const std::string& why) {
     krEndProcess(2);
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------
-// Input: a window over the open file that grows as far as a token needs, with
-// room in front for characters pushed back.
+// Input
 
-struct Input {
-    std::FILE* file = nullptr;
-    std::string fileName;
-    std::string data;
-    std::size_t pos = 0;
-    bool exhausted = false;
-    bool anythingRead = false;
-
-    void discardBuffer() {
+bool LexerInput::readChunk() {
+    if (file == nullptr || exhausted)
+        return false;
+    if (pos > 0 && pos == data.size()) {
         data.clear();
         pos = 0;
-        exhausted = false;
-        anythingRead = false;
-        afterCarriageReturn = false;
+    } else if (pos >= kReadChunk) {
+        data.erase(0, pos);
+        pos = 0;
     }
-
-    bool readChunk() {
-        if (file == nullptr || exhausted)
-            return false;
-        if (pos > 0 && pos == data.size()) {
-            data.clear();
-            pos = 0;
-        } else if (pos >= kReadChunk) {
-            data.erase(0, pos);
-            pos = 0;
-        }
-        char chunk[kReadChunk];
-        std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got < sizeof chunk) {
-            exhausted = true;
-            if (std::ferror(file)) {
-                inputFailed("cannot read VRML file '" + fileName + "'.");
-                return false;
-            }
-        }
-        try {
-            appendWithLineFeeds(chunk, got);
-        } catch (const std::bad_alloc&) {
-            exhausted = true;
-            inputFailed("no memory left for the VRML input buffer.");
+    char chunk[kReadChunk];
+    std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    if (got < sizeof chunk) {
+        exhausted = true;
+        if (std::ferror(file)) {
+            inputFailed("cannot read VRML file '" + fileName + "'.");
             return false;
         }
-        anythingRead = anythingRead || got > 0;
-        return got > 0;
     }
+    try {
+        appendWithLineFeeds(chunk, got);
+    } catch (const std::bad_alloc&) {
+        exhausted = true;
+        inputFailed("no memory left for the VRML input buffer.");
+        return false;
+    }
+    anythingRead = anythingRead || got > 0;
+    return got > 0;
+}
 
-    // The byte `offset` places ahead, or kEndOfInput.
-    // Old Macintosh files end their lines with a carriage return alone; DOS
-    // files with a carriage return and a line feed. Both become the one line
-    // feed every rule and reader counts, as the bytes arrive.
-    bool afterCarriageReturn = false;
-
-    void appendWithLineFeeds(const char* bytes, std::size_t count) {
-        const char* end = bytes + count;
-        if (afterCarriageReturn && bytes != end && *bytes == '\n')
+void LexerInput::appendWithLineFeeds(const char* bytes, std::size_t count) {
+    const char* end = bytes + count;
+    if (afterCarriageReturn && bytes != end && *bytes == '\n')
+        ++bytes;
+    afterCarriageReturn = false;
+    while (bytes != end) {
+        const auto* carriageReturn =
+            static_cast<const char*>(std::memchr(bytes, '\r', end - bytes));
+        if (carriageReturn == nullptr) {
+            data.append(bytes, end);
+            return;
+        }
+        data.append(bytes, carriageReturn);
+        data.push_back('\n');
+        bytes = carriageReturn + 1;
+        if (bytes == end)
+            afterCarriageReturn = true;
+        else if (*bytes == '\n')
             ++bytes;
-        afterCarriageReturn = false;
-        while (bytes != end) {
-            const auto* carriageReturn =
-                static_cast<const char*>(std::memchr(bytes, '\r', end - bytes));
-            if (carriageReturn == nullptr) {
-                data.append(bytes, end);
-                return;
-            }
-            data.append(bytes, carriageReturn);
-            data.push_back('\n');
-            bytes = carriageReturn + 1;
-            if (bytes == end)
-                afterCarriageReturn = true;
-            else if (*bytes == '\n')
-                ++bytes;
-        }
     }
+}
 
-    int peek(std::size_t offset = 0) {
-        while (pos + offset >= data.size())
-            if (!readChunk())
-                return kEndOfInput;
-        return static_cast<unsigned char>(data[pos + offset]);
+void TokenText::assign(const char* text, std::size_t length, std::size_t readable) {
+    if (length < kShort && readable >= kShort) {
+        std::memcpy(bytes_.data(), text, kShort);
+    } else {
+        if (length + 1 > bytes_.size())
+            bytes_.resize(length + 1);
+        std::memcpy(bytes_.data(), text, length);
     }
+    bytes_[length] = '\0';
+    size_ = length;
+}
 
-    int next() {
-        int c = peek();
-        if (c != kEndOfInput)
-            ++pos;
-        return c;
-    }
+namespace {
 
-    void pushBack(std::string_view text) {
-        if (text.size() <= pos) {
-            pos -= text.size();
-            data.replace(pos, text.size(), text);
-        } else {
-            data.replace(0, pos, text);
-            pos = 0;
-        }
-    }
-};
-
-// ---------------------------------------------------------------------------
-// The text of the token handed out: a terminated copy, since callers keep
-// using it while the input window moves on. A std::string's assign costs more
-// than the short tokens themselves; this buffer only ever grows.
-class TokenText {
-  public:
-    // `readable` bytes may be read from `text` (at least `length`). Short
-    // tokens, nearly all, are copied as one fixed block of kShort bytes.
-    void assign(const char* text, std::size_t length, std::size_t readable) {
-        if (length < kShort && readable >= kShort) {
-            std::memcpy(bytes_.data(), text, kShort);
-        } else {
-            if (length + 1 > bytes_.size())
-                bytes_.resize(length + 1);
-            std::memcpy(bytes_.data(), text, length);
-        }
-        bytes_[length] = '\0';
-        size_ = length;
-    }
-    void clear() {
-        bytes_[0] = '\0';
-        size_ = 0;
-    }
-    const char* c_str() const { return bytes_.data(); }
-    std::size_t size() const { return size_; }
-    std::string_view view() const { return {bytes_.data(), size_}; }
-
-  private:
-    static constexpr std::size_t kShort = 16;
-    std::vector<char> bytes_ = std::vector<char>(64, '\0'); // never below kShort
-    std::size_t size_ = 0;
-};
-
-// ---------------------------------------------------------------------------
-// Module state
-
-// Where the last token lay in the input. The statement reader looks one
-// token ahead at every field and node and pushes it straight back, often
-// twice; a token pushed back whole and unchanged is handed out again from
-// here instead of being scanned anew.
-struct LastToken {
-    bool taken = false;      // the last scan moved its text out of the input
-    bool replayable = false; // nothing touched the input since
-    bool pushedBack = false;
-    int code = krPElexNULL;
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
-
-struct LexState {
-    Input input;
-    unsigned long line = 1;
-    TokenText token;
-    LastToken last;
-    bool commasIgnored = false; // the reader asking ignores comma tokens
-    std::string formatText;
-    bool hasFormatText = false;
-    int version = krGEversionUnknown;
-    bool inBitMask = false;     // between "(" and ")"
-    bool magicChecked = false;  // the first bytes were looked at
-    // What the open file showed of a header: a failure to read a file
-    // without one says which line looked like a header but was not.
-    bool headerSeen = false;
-    std::string unknownHeader;
-    unsigned long unknownHeaderLine = 0;
-};
-
-LexState lex;
-
-void forgetFormatText() {
+void forgetFormatText(LexerState& lex) {
     lex.formatText.clear();
     lex.hasFormatText = false;
 }
@@ -271,7 +171,7 @@ bool isStray(int c) {
 
 // Characters that no rule accepts are reported, one report per run of them,
 // on standard error: standard output may carry the converted VRML.
-void skipStrayCharacters() {
+void skipStrayCharacters(LexerState& lex) {
     std::string shown;
     while (isStray(lex.input.peek())) {
         int c = lex.input.next();
@@ -291,7 +191,7 @@ void skipStrayCharacters() {
 // Moves `length` bytes of input into the token. Its text stays where it is
 // in the input (tokenText) until the next scan: readers that convert it at
 // once need no copy; krPFyyFread makes the terminated copy its callers keep.
-void takeToken(std::size_t length) {
+void takeToken(LexerState& lex, std::size_t length) {
     length = std::min(length, lex.input.data.size() - lex.input.pos);
     lex.last.taken = true;
     lex.last.start = lex.input.pos;
@@ -299,18 +199,18 @@ void takeToken(std::size_t length) {
 }
 
 // The text of the token just taken (valid until the input is read on).
-std::string_view tokenText() {
+std::string_view tokenText(LexerState& lex) {
     return std::string_view(lex.input.data.data() + lex.last.start,
                             lex.input.pos - lex.last.start);
 }
 
-void copyTokenText() {
+void copyTokenText(LexerState& lex) {
     const std::string& data = lex.input.data;
     lex.token.assign(data.data() + lex.last.start, lex.last.end - lex.last.start,
                      data.size() - lex.last.start);
 }
 
-void forgetLastToken() {
+void forgetLastToken(LexerState& lex) {
     lex.last = LastToken{};
 }
 
@@ -489,7 +389,7 @@ int classifyWord(std::string_view word) {
 
 // Length of the DEF token that starts here ("DEF" already seen, `length` being
 // 3), or 0 when "DEF" is followed by neither a name nor a quote.
-std::size_t measureDefinition(std::size_t length, int& token) {
+std::size_t measureDefinition(LexerState& lex, std::size_t length, int& token) {
     std::size_t i = length;
     while (hasClass(lex.input.peek(i), kDefSpace))
         ++i;
@@ -512,7 +412,7 @@ std::size_t measureDefinition(std::size_t length, int& token) {
 // position. Most words lie wholly inside the buffer, so they are measured
 // there; only a word reaching the buffer's end reads on (which may move the
 // buffer, hence offsets, not pointers).
-std::size_t measureWord() {
+std::size_t measureWord(LexerState& lex) {
     std::size_t length = 0;
     for (;;) {
         const std::string& data = lex.input.data;
@@ -527,7 +427,7 @@ std::size_t measureWord() {
 
 // A word lying wholly inside the buffer, other than DEF: measured and
 // classified in one pass. Returns -1 for any other word.
-[[gnu::always_inline]] inline int scanBufferedWord() {
+[[gnu::always_inline]] inline int scanBufferedWord(LexerState& lex) {
     const std::string& data = lex.input.data;
     const std::size_t start = lex.input.pos;
     std::size_t i = start;
@@ -540,26 +440,26 @@ std::size_t measureWord() {
     }
     if (i == data.size() || (i - start == 3 && data.compare(start, 3, "DEF") == 0))
         return -1;
-    takeToken(i - start);
-    if (state == NumberState::None && startsWithLetter(tokenText()))
-        return keywordOrIdentifier(tokenText());
+    takeToken(lex, i - start);
+    if (state == NumberState::None && startsWithLetter(tokenText(lex)))
+        return keywordOrIdentifier(tokenText(lex));
     return numberCode(state);
 }
 
-int scanWord() {
-    if (int token = scanBufferedWord(); token >= 0)
+int scanWord(LexerState& lex) {
+    if (int token = scanBufferedWord(lex); token >= 0)
         return token;
-    std::size_t length = measureWord();
+    std::size_t length = measureWord(lex);
     // Measuring ahead may move the buffer, so look at the word only afterwards.
     if (length == 3 && lex.input.data.compare(lex.input.pos, 3, "DEF") == 0) {
         int token = krPElexNULL;
-        if (std::size_t whole = measureDefinition(length, token)) {
-            takeToken(whole);
+        if (std::size_t whole = measureDefinition(lex, length, token)) {
+            takeToken(lex, whole);
             return token;
         }
     }
-    takeToken(length);
-    return classifyWord(tokenText());
+    takeToken(lex, length);
+    return classifyWord(tokenText(lex));
 }
 
 // ---------------------------------------------------------------------------
@@ -579,14 +479,14 @@ constexpr HeaderForm kHeaderForms[] = {
 };
 
 // Matches `text` at offset i; returns the offset after it, or 0.
-std::size_t matchText(std::size_t i, std::string_view text) {
+std::size_t matchText(LexerState& lex, std::size_t i, std::string_view text) {
     for (char c : text)
         if (lex.input.peek(i++) != static_cast<unsigned char>(c))
             return 0;
     return i;
 }
 
-std::size_t skipBlanks(std::size_t i) {
+std::size_t skipBlanks(LexerState& lex, std::size_t i) {
     std::size_t start = i;
     while (hasClass(lex.input.peek(i), kBlank))
         ++i;
@@ -595,20 +495,20 @@ std::size_t skipBlanks(std::size_t i) {
 
 // Length of the header line that starts here (up to, not including, the line
 // feed), with its kind; 0 when this "#" does not begin a header.
-std::size_t measureHeader(int& kind) {
-    std::size_t afterMagic = matchText(0, "#VRML");
+std::size_t measureHeader(LexerState& lex, int& kind) {
+    std::size_t afterMagic = matchText(lex, 0, "#VRML");
     if (afterMagic == 0)
         return 0;
-    std::size_t formStart = skipBlanks(afterMagic);
+    std::size_t formStart = skipBlanks(lex, afterMagic);
     if (formStart == 0)
         return 0;
     for (const HeaderForm& form : kHeaderForms) {
         std::size_t i = formStart;
         for (std::size_t w = 0; i != 0 && w < form.words.size() && !form.words[w].empty(); ++w) {
             if (w > 0)
-                i = skipBlanks(i);
+                i = skipBlanks(lex, i);
             if (i != 0)
-                i = matchText(i, form.words[w]);
+                i = matchText(lex, i, form.words[w]);
         }
         if (i == 0)
             continue;
@@ -622,7 +522,7 @@ std::size_t measureHeader(int& kind) {
 
 // A "#VRML" line that is no header this reader knows, as far as it is shown
 // in a report.
-void rememberUnknownHeader() {
+void rememberUnknownHeader(LexerState& lex) {
     constexpr std::size_t kShownLength = 80;
     std::string text;
     for (std::size_t i = 0; i < kShownLength; ++i) {
@@ -638,30 +538,30 @@ void rememberUnknownHeader() {
 }
 
 // "#": a header line, or a comment. Returns a token to hand out, or -1 to scan on.
-int scanHash() {
+int scanHash(LexerState& lex) {
     int kind = 0;
-    if (std::size_t length = measureHeader(kind)) {
-        takeToken(length);
-        const std::string header(tokenText());
+    if (std::size_t length = measureHeader(lex, kind)) {
+        takeToken(lex, length);
+        const std::string header(tokenText(lex));
         lex.headerSeen = true;
         if (krPFsetVRMLVersionType(kind, header.c_str()) != 0)
             return krPElexNULL;
-        if (lex.version != krGEversionVRML10 && krPF1to2dumpIsOnlyVrml10()) {
+        if (parserState().version != krGEversionVRML10 && krPF1to2dumpIsOnlyVrml10()) {
             krPFdumpError("This is not VRML1.0 file.");
             krPFcountFailureReport();
             return krPElexNULL;
         }
         return -1;
     }
-    if (!lex.headerSeen && lex.unknownHeader.empty() && matchText(0, "#VRML") != 0)
-        rememberUnknownHeader();
+    if (!lex.headerSeen && lex.unknownHeader.empty() && matchText(lex, 0, "#VRML") != 0)
+        rememberUnknownHeader(lex);
     lex.input.next();
     return krPFyySkipComment() != 0 ? krPElexEOF : -1;
 }
 
 // Line feeds and indentation are much of a large world's bytes: they are
 // skipped in the buffer, not one byte per trip through the token switch.
-void skipSpaces() {
+void skipSpaces(LexerState& lex) {
     for (;;) {
         const std::string& data = lex.input.data;
         std::size_t i = lex.input.pos;
@@ -683,60 +583,60 @@ void skipSpaces() {
     }
 }
 
-int scanToken() {
+int scanToken(LexerState& lex) {
     for (;;) {
         lex.last.taken = false;
-        skipSpaces();
+        skipSpaces(lex);
         int c = lex.input.peek();
         // Words first: they are most tokens, and no rule below takes their characters.
         if (hasClass(c, kIdentifier))
-            return scanWord();
+            return scanWord(lex);
         switch (c) {
         case kEndOfInput:
             return krPElexEOF;
         case '{':
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexOB1;
         case '}':
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexCB1;
         case '[':
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexOB2;
         case ']':
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexCB2;
         case '(':
             lex.inBitMask = true;
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexOB3;
         case ')':
             lex.inBitMask = false;
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexCB3;
         case '|':
             // The standard separator of a bit mask's words: (SIDES | BOTTOM).
             if (!lex.inBitMask)
-                skipStrayCharacters();
+                skipStrayCharacters(lex);
             else
                 lex.input.next();
             continue;
         case '"':
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexDQC;
         case ',':
-            takeToken(1);
+            takeToken(lex, 1);
             return krPElexCMA;
         case '#': {
-            int token = scanHash();
+            int token = scanHash(lex);
             if (token >= 0)
                 return token;
             continue;
         }
         default:
             if (hasClass(c, kIdentifier))
-                return scanWord();
-            skipStrayCharacters();
+                return scanWord(lex);
+            skipStrayCharacters(lex);
             continue;
         }
     }
@@ -753,7 +653,7 @@ constexpr std::string_view kTokenNames[] = {
 
 // A gzip file read as text is a screen of raw-byte warnings; one message
 // says what it is instead, and the reading fails.
-bool isCompressed() {
+bool isCompressed(LexerState& lex) {
     if (lex.magicChecked)
         return false;
     lex.magicChecked = true;
@@ -769,18 +669,21 @@ bool isCompressed() {
 } // namespace
 
 bool krPFyyNothingRead() {
+    LexerState& lex = readState().lexer;
     return lex.input.exhausted && !lex.input.anythingRead;
 }
 
 void krPFyyInit() {
-    forgetLastToken();
+    LexerState& lex = readState().lexer;
+    forgetLastToken(lex);
     lex.line = 1;
     lex.input.discardBuffer();
     lex.token.clear();
 }
 
 int krPFyyFopen(const char* fileName) {
-    forgetFormatText();
+    LexerState& lex = readState().lexer;
+    forgetFormatText(lex);
     if (fileName == nullptr)
         return -1;
     std::FILE* file = std::fopen(fileName, "rb");
@@ -788,7 +691,7 @@ int krPFyyFopen(const char* fileName) {
         return -1;
     if (lex.input.file != nullptr)
         std::fclose(lex.input.file);
-    forgetLastToken();
+    forgetLastToken(lex);
     lex.input.file = file;
     lex.input.fileName = fileName;
     lex.input.discardBuffer();
@@ -801,13 +704,14 @@ int krPFyyFopen(const char* fileName) {
 }
 
 void krPFyyFclose() {
-    forgetLastToken();
+    LexerState& lex = readState().lexer;
+    forgetLastToken(lex);
     if (lex.input.file != nullptr) {
         std::fclose(lex.input.file);
         lex.input.file = nullptr;
         lex.input.discardBuffer();
     }
-    forgetFormatText();
+    forgetFormatText(lex);
 }
 
 namespace {
@@ -816,20 +720,21 @@ namespace {
 // text is then at lex.last.start..end in the input when lex.last.taken, and
 // empty otherwise, except after a refused gzip file (`compressed`), where the
 // token text stays what it was.
-[[gnu::always_inline]] inline int readNextToken(bool commasIgnored, bool& compressed) {
+[[gnu::always_inline]] inline int readNextToken(LexerState& lex, bool commasIgnored,
+                                                bool& compressed) {
     compressed = false;
     if (lex.last.pushedBack && lex.input.pos == lex.last.start) {
         lex.input.pos = lex.last.end;
         lex.last.pushedBack = false;
         return lex.last.code;
     }
-    forgetLastToken();
-    if (!lex.magicChecked && isCompressed()) {
+    forgetLastToken(lex);
+    if (!lex.magicChecked && isCompressed(lex)) {
         compressed = true;
         return krPElexNULL;
     }
     lex.commasIgnored = commasIgnored;
-    const int token = scanToken();
+    const int token = scanToken(lex);
     lex.commasIgnored = false;
     if (lex.last.taken) {
         lex.last.replayable = true;
@@ -842,8 +747,9 @@ namespace {
 } // namespace
 
 int krPFyyReadToken(std::string_view* text, unsigned long* line, bool commasIgnored) {
+    LexerState& lex = readState().lexer;
     bool compressed = false;
-    const int token = readNextToken(commasIgnored, compressed);
+    const int token = readNextToken(lex, commasIgnored, compressed);
     if (text != nullptr) {
         if (compressed)
             *text = lex.token.view();
@@ -859,11 +765,12 @@ int krPFyyReadToken(std::string_view* text, unsigned long* line, bool commasIgno
 }
 
 int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
+    LexerState& lex = readState().lexer;
     bool compressed = false;
-    const int token = readNextToken(false, compressed);
+    const int token = readNextToken(lex, false, compressed);
     if (!compressed) {
         if (lex.last.taken)
-            copyTokenText();
+            copyTokenText(lex);
         else
             lex.token.clear();
     }
@@ -877,7 +784,8 @@ int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
 }
 
 int krPFyyInput() {
-    forgetLastToken();
+    LexerState& lex = readState().lexer;
+    forgetLastToken(lex);
     for (;;) {
         int c = lex.input.next();
         if (c == '\r')
@@ -889,6 +797,7 @@ int krPFyyInput() {
 }
 
 void krPFyyUnput(const char* text, unsigned int length) {
+    LexerState& lex = readState().lexer;
     if (text == nullptr || length == 0)
         return;
     // The input still holds the last token's bytes just before the read
@@ -902,13 +811,14 @@ void krPFyyUnput(const char* text, unsigned int length) {
         lex.last.pushedBack = true;
         return;
     }
-    forgetLastToken();
+    forgetLastToken(lex);
     // The text may be the token buffer itself; copy before touching the input.
     std::string copy(text, length);
     lex.input.pushBack(copy);
 }
 
 int krPFyySkipComment() {
+    LexerState& lex = readState().lexer;
     bool keep = !lex.hasFormatText;
     std::string comment = keep ? "#" : "";
     int c;
@@ -942,14 +852,17 @@ int krPFyySkipNode() {
 }
 
 void krPFyyLineno() {
+    LexerState& lex = readState().lexer;
     ++lex.line;
 }
 
 unsigned long krPFyyGetLineno() {
+    LexerState& lex = readState().lexer;
     return lex.line;
 }
 
 const char* krPFyyGetVrmlFileFormat() {
+    LexerState& lex = readState().lexer;
     return lex.hasFormatText ? lex.formatText.c_str() : nullptr;
 }
 
@@ -964,14 +877,14 @@ void krPFyyDebugMessage(const char* text, unsigned int length, int type, unsigne
 int krPFsetVRMLVersionType(int headerKind, const char* headerText) {
     switch (headerKind) {
     case krPElexV10:
-        lex.version = krGEversionVRML10;
+        parserState().version = krGEversionVRML10;
         return 0;
     case krPElexV20:
     case krPElexVD3:
-        lex.version = krGEversionMovingWorlds;
+        parserState().version = krGEversionMovingWorlds;
         return 0;
     default:
-        lex.version = krGEversionUnknown;
+        parserState().version = krGEversionUnknown;
         krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidHeader,
                     headerText != nullptr ? headerText : "");
         return -1;
@@ -985,18 +898,20 @@ const char* krPFlexType2Str(int type) {
 }
 
 int krPFgetVRMLVersionType() {
-    return lex.version;
+    return parserState().version;
 }
 
 void krPFclearVRMLVersionType() {
-    lex.version = krGEversionUnknown;
+    parserState().version = krGEversionUnknown;
 }
 
 bool krPFyyHeaderSeen() {
+    LexerState& lex = readState().lexer;
     return lex.headerSeen;
 }
 
 const char* krPFyyUnknownHeader(unsigned long* line) {
+    LexerState& lex = readState().lexer;
     if (lex.unknownHeader.empty())
         return nullptr;
     if (line != nullptr)

@@ -1,11 +1,16 @@
 // Lexer of the VRML reader: turns the bytes of one VRML file into tokens.
 //
-// One input at a time (module state). The statement and value readers take
-// tokens with krPFyyFread and, for quoted strings, comments and skipped node
-// bodies, raw bytes with krPFyyInput.
+// One input at a time: the lexer's part of the reading in progress
+// (ReadState::lexer). The statement and value readers take tokens with
+// krPFyyFread and, for quoted strings, comments and skipped node bodies, raw
+// bytes with krPFyyInput.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/node_types.h"
 
@@ -44,6 +49,122 @@ enum KrLexToken : int {
     krPElexVD3 = 30,
     krPElexEOF = 31,
 };
+
+// ---------------------------------------------------------------------------
+// The lexer's part of a reading
+
+// A window over the open file that grows as far as a token needs, with room
+// in front for characters pushed back. Closes the file it still holds.
+struct LexerInput {
+    static constexpr int kEnd = -1; // what peek and next give past the last byte
+
+    std::FILE* file = nullptr;
+    std::string fileName;
+    std::string data;
+    std::size_t pos = 0;
+    bool exhausted = false;
+    bool anythingRead = false;
+    // Old Macintosh files end their lines with a carriage return alone; DOS
+    // files with a carriage return and a line feed. Both become the one line
+    // feed every rule and reader counts, as the bytes arrive.
+    bool afterCarriageReturn = false;
+
+    LexerInput() = default;
+    LexerInput(const LexerInput&) = delete;
+    LexerInput& operator=(const LexerInput&) = delete;
+    ~LexerInput() {
+        if (file != nullptr)
+            std::fclose(file);
+    }
+
+    void discardBuffer() {
+        data.clear();
+        pos = 0;
+        exhausted = false;
+        anythingRead = false;
+        afterCarriageReturn = false;
+    }
+    bool readChunk();
+    void appendWithLineFeeds(const char* bytes, std::size_t count);
+
+    // The byte `offset` places ahead, or kEnd.
+    int peek(std::size_t offset = 0) {
+        while (pos + offset >= data.size())
+            if (!readChunk())
+                return kEnd;
+        return static_cast<unsigned char>(data[pos + offset]);
+    }
+    int next() {
+        int c = peek();
+        if (c != kEnd)
+            ++pos;
+        return c;
+    }
+    void pushBack(std::string_view text) {
+        if (text.size() <= pos) {
+            pos -= text.size();
+            data.replace(pos, text.size(), text);
+        } else {
+            data.replace(0, pos, text);
+            pos = 0;
+        }
+    }
+};
+
+// The text of the token handed out: a terminated copy, since callers keep
+// using it while the input window moves on. A std::string's assign costs more
+// than the short tokens themselves; this buffer only ever grows.
+class TokenText {
+  public:
+    // `readable` bytes may be read from `text` (at least `length`). Short
+    // tokens, nearly all, are copied as one fixed block of kShort bytes.
+    void assign(const char* text, std::size_t length, std::size_t readable);
+    void clear() {
+        bytes_[0] = '\0';
+        size_ = 0;
+    }
+    const char* c_str() const { return bytes_.data(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+  private:
+    static constexpr std::size_t kShort = 16;
+    std::vector<char> bytes_ = std::vector<char>(64, '\0'); // never below kShort
+    std::size_t size_ = 0;
+};
+
+// Where the last token lay in the input. The statement reader looks one
+// token ahead at every field and node and pushes it straight back, often
+// twice; a token pushed back whole and unchanged is handed out again from
+// here instead of being scanned anew.
+struct LastToken {
+    bool taken = false;      // the last scan moved its text out of the input
+    bool replayable = false; // nothing touched the input since
+    bool pushedBack = false;
+    int code = krPElexNULL;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+struct LexerState {
+    LexerInput input;
+    unsigned long line = 1;
+    TokenText token;
+    LastToken last;
+    bool commasIgnored = false; // the reader asking ignores comma tokens
+    std::string formatText;
+    bool hasFormatText = false;
+    bool inBitMask = false;    // between "(" and ")"
+    bool magicChecked = false; // the first bytes were looked at
+    // What the open file showed of a header: a failure to read a file
+    // without one says which line looked like a header but was not.
+    bool headerSeen = false;
+    std::string unknownHeader;
+    unsigned long unknownHeaderLine = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The reader's calls; each works on the lexer of the reading in progress.
 
 void krPFyyInit();
 int krPFyyFopen(const char* fileName);

@@ -10,18 +10,10 @@
 #include "dispatch.h"
 #include "lexer.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "writer_notices.h"
 
 namespace {
-
-struct ListState {
-    VpNodeList* head = nullptr;
-    VpNodeList* tail = nullptr;
-    VpNodeList* current = nullptr;
-    int indent = 1;
-};
-
-ListState list;
 
 bool sameName(const char* a, const char* b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
@@ -37,72 +29,60 @@ VpNodeList* findBackwards(VpNodeList* from, int kind, char* VpNodeList::*nameFie
     return nullptr;
 }
 
-// The latest DEF record and the latest PROTO record of each name in the list,
-// so that a USE or a PROTO instance finds its record at once instead of
-// searching back through the whole file (a large world has many USE
-// statements, and searching made reading it quadratic). Records only join the
-// list at its tail, so the latest joined is the one the backward search
-// finds. Anything here that frees, unlinks or rewrites records drops the
-// index; it is rebuilt from the list at the next search.
-class NameIndex {
-  public:
-    NameIndex(int kind, char* VpNodeList::*nameField) : kind_(kind), nameField_(nameField) {}
+} // namespace
 
-    // Cheap when already dropped: the traversal drops the index each time it
-    // frees a finished subtree, and clearing a large map's buckets again and
-    // again made that quadratic.
-    void drop() {
-        if (!valid_)
-            return;
-        std::unordered_map<std::string, VpNodeList*>().swap(latest_);
-        valid_ = false;
-    }
+// ---------------------------------------------------------------------------
+// Name index
 
-    void joined(VpNodeList* record) {
-        if (valid_ && record->kind == kind_ && record->*nameField_ != nullptr)
-            latest_.insert_or_assign(record->*nameField_, record);
-    }
+void NameIndex::drop() {
+    if (!valid_)
+        return;
+    std::unordered_map<std::string, VpNodeList*>().swap(latest_);
+    valid_ = false;
+}
 
-    VpNodeList* find(const char* name) {
-        if (name == nullptr)
-            return nullptr;
-        if (!valid_)
-            rebuild();
-        // A record renamed or rewritten behind the index's back is searched for
-        // the old way; a name that is not found usually ends the reading.
-        auto found = latest_.find(name);
-        if (found == latest_.end() || found->second->kind != kind_ ||
-            !sameName(found->second->*nameField_, name))
-            return findBackwards(list.tail, kind_, nameField_, name);
-        return found->second;
-    }
+void NameIndex::joined(VpNodeList* record) {
+    if (valid_ && record->kind == kind_ && record->*nameField_ != nullptr)
+        latest_.insert_or_assign(record->*nameField_, record);
+}
 
-  private:
-    void rebuild() {
-        latest_.clear();
-        valid_ = true;
-        for (VpNodeList* record = list.head; record != nullptr; record = record->next)
-            joined(record);
-    }
+VpNodeList* NameIndex::find(const NodeListState& list, const char* name) {
+    if (name == nullptr)
+        return nullptr;
+    if (!valid_)
+        rebuild(list);
+    // A record renamed or rewritten behind the index's back is searched for
+    // the old way; a name that is not found usually ends the reading.
+    auto found = latest_.find(name);
+    if (found == latest_.end() || found->second->kind != kind_ ||
+        !sameName(found->second->*nameField_, name))
+        return findBackwards(list.tail, kind_, nameField_, name);
+    return found->second;
+}
 
-    int kind_;
-    char* VpNodeList::*nameField_;
-    std::unordered_map<std::string, VpNodeList*> latest_;
-    bool valid_ = false;
-};
+void NameIndex::rebuild(const NodeListState& list) {
+    latest_.clear();
+    valid_ = true;
+    for (VpNodeList* record = list.head; record != nullptr; record = record->next)
+        joined(record);
+}
 
-NameIndex definitions(krPEnodeDEF, &VpNodeList::defName);
-NameIndex prototypes(krPEnodePROTO, &VpNodeList::protoName);
+namespace {
+
+NodeListState& nodeList() {
+    return readState().nodeList;
+}
 
 void dropNameIndexes() {
-    definitions.drop();
-    prototypes.drop();
+    nodeList().definitions.drop();
+    nodeList().prototypes.drop();
 }
 
 void joinList(VpNodeList* record) {
+    NodeListState& list = nodeList();
     krPFjointVpNodeList(&list.head, &list.tail, record);
-    definitions.joined(record);
-    prototypes.joined(record);
+    list.definitions.joined(record);
+    list.prototypes.joined(record);
 }
 
 // No header was accepted before the first record: tell which header was
@@ -178,6 +158,7 @@ void krPFjointVpNodeList(VpNodeList** head, VpNodeList** tail, VpNodeList* recor
 }
 
 int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsigned long line) {
+    NodeListState& list = nodeList();
     assert(defName != nullptr && protoName != nullptr);
     if (krPFgetVRMLVersionType() == krGEversionUnknown) {
         reportMissingHeader();
@@ -200,7 +181,7 @@ int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsi
     record->line = line;
     record->indent = list.indent;
     if (kind != krPEnodePROTO && record->protoName != nullptr)
-        record->protoDeclaration = prototypes.find(record->protoName);
+        record->protoDeclaration = list.prototypes.find(list, record->protoName);
     *defName = nullptr;
     *protoName = nullptr;
     joinList(record);
@@ -215,7 +196,8 @@ int krPFnewVpNodeList(int type, int kind, char** defName, char** protoName, unsi
 }
 
 int krPFuseVpNodeList(char* name, unsigned long line) {
-    VpNodeList* definition = definitions.find(name);
+    NodeListState& list = nodeList();
+    VpNodeList* definition = list.definitions.find(list, name);
     if (definition == nullptr) {
         krPFmessage(__LINE__, __FILE__, 0, kMsgUseWithoutDef, line, name != nullptr ? name : "");
         return -1;
@@ -317,6 +299,7 @@ VpNodeList* krPFdelVpNodeListFromHead(VpNodeList* record) {
 }
 
 void releaseRecords(VpNodeList* first, VpNodeList* following) {
+    NodeListState& list = nodeList();
     assert(first != nullptr && first->prev != nullptr && following != nullptr);
     dropNameIndexes();
     VpNodeList* before = first->prev;
@@ -332,6 +315,7 @@ void releaseRecords(VpNodeList* first, VpNodeList* following) {
 }
 
 void krPFdetachVpNodeList(VpNodeList* first, VpNodeList* last) {
+    NodeListState& list = nodeList();
     assert(first != nullptr && last != nullptr);
     dropNameIndexes();
     VpNodeList* before = first->prev;
@@ -362,36 +346,47 @@ void krPFdelVpNodeListChain(VpNodeList* first) {
 }
 
 void krPFclrVpNodeList() {
-    list = ListState{};
+    NodeListState& list = nodeList();
+    list.head = nullptr;
+    list.tail = nullptr;
+    list.current = nullptr;
+    list.indent = 1;
     dropNameIndexes();
 }
 
 VpNodeList* krPFgetHeadVpNodeList() {
+    NodeListState& list = nodeList();
     return list.head;
 }
 
 VpNodeList* krPFgetTailVpNodeList() {
+    NodeListState& list = nodeList();
     return list.tail;
 }
 
 VpNodeList* krPFgetCurrVpNodeList() {
+    NodeListState& list = nodeList();
     return list.current;
 }
 
 void krPFsetCurrVpNodeList(VpNodeList* record) {
+    NodeListState& list = nodeList();
     if (record != nullptr)
         list.current = record;
 }
 
 int krPFgetIndent() {
+    NodeListState& list = nodeList();
     return list.indent;
 }
 
 void krPFincIndent() {
+    NodeListState& list = nodeList();
     ++list.indent;
 }
 
 int krPFdecIndent() {
+    NodeListState& list = nodeList();
     if (list.current == nullptr || list.current->prev == nullptr)
         list.current = list.head;
     else
@@ -402,6 +397,7 @@ int krPFdecIndent() {
 }
 
 int krPFgetVersionInVpNodeList(const VpNodeList* record) {
+    NodeListState& list = nodeList();
     if (record != nullptr)
         return record->version;
     if (list.current != nullptr)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 struct KrLeaf;
 struct KrNode;
@@ -48,6 +50,46 @@ struct VpNodeList {
     int32_t version; // file version code when the record was made
     unsigned long line;
     int32_t indent; // nesting level, 1 at top level
+};
+
+struct NodeListState;
+
+// The latest DEF record and the latest PROTO record of each name in the list,
+// so that a USE or a PROTO instance finds its record at once instead of
+// searching back through the whole file (a large world has many USE
+// statements, and searching made reading it quadratic). Records only join the
+// list at its tail, so the latest joined is the one the backward search
+// finds. Anything that frees, unlinks or rewrites records drops the index; it
+// is rebuilt from the list at the next search.
+class NameIndex {
+  public:
+    NameIndex(int kind, char* VpNodeList::*nameField) : kind_(kind), nameField_(nameField) {}
+
+    // Cheap when already dropped: the traversal drops the index each time it
+    // frees a finished subtree, and clearing a large map's buckets again and
+    // again made that quadratic.
+    void drop();
+    void joined(VpNodeList* record);
+    VpNodeList* find(const NodeListState& list, const char* name);
+
+  private:
+    void rebuild(const NodeListState& list);
+
+    int kind_;
+    char* VpNodeList::*nameField_;
+    std::unordered_map<std::string, VpNodeList*> latest_;
+    bool valid_ = false;
+};
+
+// The list of one reading (ReadState::nodeList): its ends, the reader's
+// current record and indent, and the name indexes.
+struct NodeListState {
+    VpNodeList* head = nullptr;
+    VpNodeList* tail = nullptr;
+    VpNodeList* current = nullptr;
+    int indent = 1;
+    NameIndex definitions{krPEnodeDEF, &VpNodeList::defName};
+    NameIndex prototypes{krPEnodePROTO, &VpNodeList::protoName};
 };
 
 // The parent word of a record made as a default SFNode value.

@@ -16,12 +16,13 @@
 #include "element_stack.h"
 #include "host/links.h"
 #include "host/url_cache.h"
-#include "readers/info_readers.h"
 #include "inline_nodes.h"
 #include "lexer.h"
 #include "node_list.h"
 #include "nodes/kinemation.h"
 #include "parser_messages.h"
+#include "read_state.h"
+#include "readers/info_readers.h"
 #include "scene/bounding_cube.h"
 #include "scene/names.h"
 #include "scene/object.h"
@@ -47,20 +48,13 @@ UrlEntryStack urlEntries;
 VpNodeList* savedHead = nullptr;
 VpNodeList* savedTail = nullptr;
 
-// How many readings hold their per-file state; lets every entry point
-// release the state of its own reading exactly once, however the reading
-// ended.
-int heldReadings = 0;
-
-// The reading set up last, so that the fallback reading after a failed
-// Kinemation load can set its state up again.
-KrUrlHash* lastEntry = nullptr;
-
 // The root of the figure built by the last Kinemation re-read.
 KrObj* kinemationObject = nullptr;
 
+// Every entry point releases the state of its own reading exactly once,
+// however the reading ended.
 void releaseSince(int heldBefore, VpNodeList* tail) {
-    if (heldReadings > heldBefore)
+    if (readStateDepth() > heldBefore)
         krPFfinishVRML(tail);
 }
 
@@ -182,7 +176,7 @@ int krPFinWorldVRML(KrUrlHash* entry, KrWorld* world, int traverse) {
         return -1;
     std::string fileName = localFile;
 
-    const int heldBefore = heldReadings;
+    const int heldBefore = readStateDepth();
     if (heldBefore == 0)
         krPFresetWalkBudget();
     if (int result = krPFinitVRML(entry, world); result != 0)
@@ -227,7 +221,7 @@ int krPFinKrObjVRML(KrUrlHash* entry, KrObj* parent) {
     std::string fileName = localFile;
     KrWorld* world = parent->head.world;
 
-    const int heldBefore = heldReadings;
+    const int heldBefore = readStateDepth();
     if (int result = krPFinitVRML(entry, world); result != 0)
         return result;
     int result = krPFparseVRML(fileName.c_str(), world);
@@ -352,15 +346,18 @@ int krPFinitVRML(KrUrlHash* entry, KrWorld* world) {
         undoInit(1);
         return result;
     }
+    pushReadState();
+    // The fallback reading after a failed Kinemation load sets the state up
+    // again from it.
+    readState().urlEntry = entry;
     if (int result = krPFaddStackVpElement(1); result != 0) {
+        popReadState();
         undoInit(2);
         return result;
     }
     krPFsetKrWorld(world);
     krPFsetMainKrWorld(world);
     krPFyyInit();
-    lastEntry = entry;
-    ++heldReadings;
     return 0;
 }
 
@@ -375,8 +372,7 @@ void krPFfinishVRML(VpNodeList* tail) {
         krPFwarning("krPFfinishVRML", "krPFpopKrUrlHash( ) failed.");
     savedHead = nullptr;
     savedTail = nullptr;
-    if (heldReadings > 0)
-        --heldReadings;
+    popReadState();
 }
 
 int krPFparseVRML(const char* fileName, KrWorld* world) {
@@ -396,7 +392,7 @@ int krPFparseVRML(const char* fileName, KrWorld* world) {
     krPFclrVpNodeList();
 
     if (result == kKinemationSwitch) {
-        KrUrlHash* entry = lastEntry;
+        KrUrlHash* entry = readState().urlEntry;
         krPFfinishVRML(savedTail);
         if (parseKinVRML(fileName, world) == 0) {
             result = kKinemationSwitch;

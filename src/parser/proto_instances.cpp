@@ -14,6 +14,7 @@
 #include "nodes/proto.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/script_readers.h"
@@ -31,9 +32,6 @@ constexpr int kAuthoringFromArguments = 33;
 // others, would expand without end; the walk budget of the traversal bounds
 // the number of records an expansion visits, this bounds its depth.
 constexpr int kMaxInstanceDepth = 32;
-
-KrProtoInstance* currentInstance = nullptr;
-int instanceDepth = 0;
 
 const VpFieldInfo kNoFields[] = {{0, 0, 0, ""}};
 
@@ -240,13 +238,13 @@ int setInstanceValues(KrProtoInstance* instance, const VpUnNode& data) {
 }
 
 struct CurrentInstanceScope {
-    explicit CurrentInstanceScope(KrProtoInstance* instance) : saved(currentInstance) {
-        currentInstance = instance;
-        ++instanceDepth;
+    explicit CurrentInstanceScope(KrProtoInstance* instance) : saved(readState().protoInstance) {
+        readState().protoInstance = instance;
+        ++readState().protoInstanceDepth;
     }
     ~CurrentInstanceScope() {
-        currentInstance = saved;
-        --instanceDepth;
+        readState().protoInstance = saved;
+        --readState().protoInstanceDepth;
     }
     CurrentInstanceScope(const CurrentInstanceScope&) = delete;
     CurrentInstanceScope& operator=(const CurrentInstanceScope&) = delete;
@@ -288,7 +286,7 @@ int trvUnNodeMW(VpNodeList* record) {
                     record->protoName != nullptr ? record->protoName : "");
         return -1;
     }
-    if (instanceDepth >= kMaxInstanceDepth) {
+    if (readState().protoInstanceDepth >= kMaxInstanceDepth) {
         krPFwarning("trvUnNodeMW", "line %lu: PROTO instances of '%s' nest too deep.",
                     record->line, record->protoName != nullptr ? record->protoName : "");
         return -1;
@@ -350,7 +348,7 @@ int krPFtrvUnNode(VpNodeList* record) {
     // An instance inside another's body binds its own IS links to the outer
     // instance, through its own interface.
     KrNode* made = record->obj != nullptr ? &record->obj->head : record->mwNode;
-    if (made != nullptr && made->pProtoInstance != nullptr && currentInstance != nullptr)
+    if (made != nullptr && made->pProtoInstance != nullptr && readState().protoInstance != nullptr)
         result = krPFaddMappingForProto(&made->pProtoInstance->head, record);
     if (result == 0)
         skipRecordSubtree(record);
@@ -401,7 +399,8 @@ int krPFaddMappingForProto(KrNode* node, VpNodeList* record) {
     if (node == nullptr || record == nullptr || record->isList == nullptr ||
         record->isList->count == 0)
         return 0;
-    if (currentInstance == nullptr) {
+    KrProtoInstance* instance = readState().protoInstance;
+    if (instance == nullptr) {
         krPFwarning("krPFaddMappingForProto", "no PROTO instance.");
         return -1;
     }
@@ -412,18 +411,15 @@ int krPFaddMappingForProto(KrNode* node, VpNodeList* record) {
             continue;
         const char* mappedName = nullptr;
         const int kind = fieldKindFor(node, link.fieldName, &mappedName);
-        switch (findEntryList(currentInstance, link.interfaceName)) {
+        switch (findEntryList(instance, link.interfaceName)) {
         case EntryList::Field:
-            krGFaddMappingForProtoField(currentInstance, link.interfaceName, node, mappedName,
-                                        kind);
+            krGFaddMappingForProtoField(instance, link.interfaceName, node, mappedName, kind);
             break;
         case EntryList::EventIn:
-            krGFaddMappingForProtoEventIn(currentInstance, link.interfaceName, node, mappedName,
-                                          kind);
+            krGFaddMappingForProtoEventIn(instance, link.interfaceName, node, mappedName, kind);
             break;
         case EntryList::EventOut:
-            krGFaddMappingForProtoEventOut(currentInstance, link.interfaceName, node, mappedName,
-                                           kind);
+            krGFaddMappingForProtoEventOut(instance, link.interfaceName, node, mappedName, kind);
             break;
         case EntryList::None:
             break;
@@ -437,7 +433,7 @@ int krPFaddMappingForProto(KrNode* node, VpNodeList* record) {
 }
 
 KrProtoInstance* krPFgetCurrentProtoInstance() {
-    return currentInstance;
+    return readState().protoInstance;
 }
 
 const VpNodeReader krPFUnNodeReader = {krPFnewUnNode, krPFdelUnNode, krPFsetUnNode,

@@ -15,6 +15,7 @@
 #include "nodes/routes.h"
 #include "nodes/script.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "scene/names.h"
@@ -23,16 +24,6 @@
 namespace {
 
 int routeLookupFlag = 0;
-
-// The names of the ROUTE being read, taken over by its record.
-struct RouteText {
-    std::string srcNode;
-    std::string srcEvent;
-    std::string dstNode;
-    std::string dstEvent;
-    unsigned long line = 0;
-};
-RouteText reading;
 
 // "node.event" as one word; a quoted node name is followed by ".event".
 int readEnd(std::string& node, std::string& event) {
@@ -77,8 +68,9 @@ void* krPFnewRoute() {
     auto* route = allocRecord<VpRoute>("krPFnewRoute", "VpRoute");
     if (route == nullptr)
         return nullptr;
-    *route = VpRoute{ownCopy(reading.srcNode), ownCopy(reading.srcEvent),
-                     ownCopy(reading.dstNode), ownCopy(reading.dstEvent), reading.line};
+    const RouteText& text = readState().route;
+    *route = VpRoute{ownCopy(text.srcNode), ownCopy(text.srcEvent), ownCopy(text.dstNode),
+                     ownCopy(text.dstEvent), text.line};
     if (route->srcNode == nullptr || route->srcEvent == nullptr || route->dstNode == nullptr ||
         route->dstEvent == nullptr) {
         krPFwarning("initRoute", "fail to allocate memory.");
@@ -161,9 +153,10 @@ int typeInTable(const VpFieldInfo* table, const std::string& name) {
 } // namespace
 
 int krPFreadRoute(unsigned long line) {
-    reading = RouteText{};
-    reading.line = line;
-    if (readEnd(reading.srcNode, reading.srcEvent) != 0) {
+    RouteText& text = readState().route;
+    text = RouteText{};
+    text.line = line;
+    if (readEnd(text.srcNode, text.srcEvent) != 0) {
         krPFmessage(__LINE__, __FILE__, 0, kMsgRouteWithoutSource, line);
         return -1;
     }
@@ -171,7 +164,7 @@ int krPFreadRoute(unsigned long line) {
         krPFmessage(__LINE__, __FILE__, 0, kMsgRouteWithoutTo, line);
         return -1;
     }
-    if (readEnd(reading.dstNode, reading.dstEvent) != 0) {
+    if (readEnd(text.dstNode, text.dstEvent) != 0) {
         krPFmessage(__LINE__, __FILE__, 0, kMsgRouteWithoutDestination, line);
         return -1;
     }
@@ -181,7 +174,7 @@ int krPFreadRoute(unsigned long line) {
     // A ROUTE has no body: the record being read goes back to what it was.
     if (result == 0)
         krPFdecIndent();
-    reading = RouteText{};
+    text = RouteText{};
     return result;
 }
 

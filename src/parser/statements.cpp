@@ -17,6 +17,7 @@
 #include "lexer.h"
 #include "node_list.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "route_statements.h"
 
 namespace {
@@ -35,12 +36,9 @@ constexpr std::array<VpValueReader, 25> kValueReaders = {
 
 int readStatements(int mode);
 
-// How deep krPFreadNode has recursed (node-valued fields and PROTO bodies).
-int readDepth = 0;
-
 struct DepthGuard {
-    DepthGuard() { ++readDepth; }
-    ~DepthGuard() { --readDepth; }
+    DepthGuard() { ++readState().depth; }
+    ~DepthGuard() { --readState().depth; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
@@ -90,7 +88,7 @@ VpNodeList* findProto(VpNodeList* from, const char* name) {
 }
 
 bool tooDeep(unsigned long line) {
-    if (krPFgetIndent() <= krPEmaxNodeNesting && readDepth < krPEmaxNodeNesting)
+    if (krPFgetIndent() <= krPEmaxNodeNesting && readState().depth < krPEmaxNodeNesting)
         return false;
     // The file is refused, so this is an error, not a warning.
     krPFerror("krPFreadNode", "line %lu: nodes nested deeper than %d levels.", line,

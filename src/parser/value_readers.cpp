@@ -158,19 +158,12 @@ int readDoubles(double* values, int count) {
     return 0;
 }
 
-// --- Fixed-size values, built in module records as the readers always did ----
+// --- Fixed-size values ----------------------------------------------------------
 
-KrSFColor moduleColor;
-KrSFVec2f moduleVec2f;
-KrSFVec3f moduleVec3f;
-KrSFRotation moduleRotation;
-KrSFMatrix moduleMatrix;
-KrSFImage moduleImage;
-
-template <typename Record, int Count>
-int readTuple(VpNodeList* record, VpFieldList* field, Record& value) {
+// The set slot copies the value during the call; it lives no longer.
+template <typename Record, int Count> int readTuple(VpNodeList* record, VpFieldList* field) {
     static_assert(sizeof(Record) == Count * sizeof(double));
-    value = Record{};
+    Record value{};
     double numbers[Count];
     if (int result = readSingleValue([&] { return readDoubles(numbers, Count); }); result != 0)
         return result;
@@ -618,28 +611,29 @@ int krPFreadSFTime(VpNodeList* record, VpFieldList* field) {
 }
 
 int krPFreadSFColor(VpNodeList* record, VpFieldList* field) {
-    return readTuple<KrSFColor, 3>(record, field, moduleColor);
+    return readTuple<KrSFColor, 3>(record, field);
 }
 
 int krPFreadSFVec2f(VpNodeList* record, VpFieldList* field) {
-    return readTuple<KrSFVec2f, 2>(record, field, moduleVec2f);
+    return readTuple<KrSFVec2f, 2>(record, field);
 }
 
 int krPFreadSFVec3f(VpNodeList* record, VpFieldList* field) {
-    return readTuple<KrSFVec3f, 3>(record, field, moduleVec3f);
+    return readTuple<KrSFVec3f, 3>(record, field);
 }
 
 int krPFreadSFRotation(VpNodeList* record, VpFieldList* field) {
-    return readTuple<KrSFRotation, 4>(record, field, moduleRotation);
+    return readTuple<KrSFRotation, 4>(record, field);
 }
 
 int krPFreadSFMatrix(VpNodeList* record, VpFieldList* field) {
-    krGFinitSFMatrix(&moduleMatrix);
+    KrSFMatrix matrix;
+    krGFinitSFMatrix(&matrix);
     double numbers[16];
     if (int result = readSingleValue([&] { return readDoubles(numbers, 16); }); result != 0)
         return result;
-    std::memcpy(moduleMatrix.m, numbers, sizeof numbers);
-    return handOverPlain(record, field, &moduleMatrix);
+    std::memcpy(matrix.m, numbers, sizeof numbers);
+    return handOverPlain(record, field, &matrix);
 }
 
 namespace {
@@ -803,7 +797,8 @@ int readImagePixels(KrSFImage& image, unsigned long line) {
 } // namespace
 
 int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
-    krPFinitSFImage(&moduleImage);
+    KrSFImage image;
+    krPFinitSFImage(&image);
     int32_t header[3] = {};
     unsigned long line = 0;
     for (int32_t& word : header) {
@@ -814,20 +809,18 @@ int krPFreadSFImage(VpNodeList* record, VpFieldList* field) {
             return -1;
         line = token.line;
     }
-    moduleImage.width = header[0];
-    moduleImage.height = header[1];
-    moduleImage.components = header[2];
-    auto release = [] {
-        krFree(moduleImage.pixels);
-        krPFinitSFImage(&moduleImage);
+    image.width = header[0];
+    image.height = header[1];
+    image.components = header[2];
+    auto release = [&image] {
+        krFree(image.pixels);
+        krPFinitSFImage(&image);
     };
-    if (int result = readImagePixels(moduleImage, line); result != 0) {
+    if (int result = readImagePixels(image, line); result != 0) {
         release();
         return result;
     }
-    int result = handOverOwned(record, field, &moduleImage, release);
-    krPFinitSFImage(&moduleImage);
-    return result;
+    return handOverOwned(record, field, &image, release);
 }
 
 int krPFreadSFNode(VpNodeList* record, VpFieldList* field) {

@@ -29,15 +29,25 @@ struct UseList {
     std::unordered_map<std::string_view, UseListEntry*> byName;
 };
 
-UseList useList;
-std::unordered_set<std::string> defNamesOfFile;
-int live3DFlag = 0;
-BackgroundNotice backgroundNotice;
-std::unordered_set<const KrObj*> usesUnderOtherState;
-std::string mainFileName;
-bool onlyVrml10 = false;
-int dblsideAttributes = 0;
-int commentAttributes = 0;
+// Everything the parser has told the writer, for one run.
+struct WriterNotices {
+    UseList useList;
+    // The DEF names the file gives, so that a name the writer makes never
+    // takes one of them.
+    std::unordered_set<std::string> defNamesOfFile;
+    int live3DFlag = 0;
+    BackgroundNotice backgroundNotice;
+    std::unordered_set<const KrObj*> usesUnderOtherState;
+    std::string mainFileName;
+    bool onlyVrml10 = false;
+    int dblsideAttributes = 0;
+    int commentAttributes = 0;
+};
+
+WriterNotices& notices() {
+    static WriterNotices state;
+    return state;
+}
 
 void emitReport(const char* prefix, const char* format, va_list arguments) {
     krEmitDiagnostic(std::string(prefix) + formatTextV(format, arguments) + "\n");
@@ -60,19 +70,20 @@ void krPFdumpWarning(const char* format, ...) {
 }
 
 void krPF1to2dumpSetOnlyVrml10(bool on) {
-    onlyVrml10 = on;
+    notices().onlyVrml10 = on;
 }
 
 bool krPF1to2dumpIsOnlyVrml10() {
-    return onlyVrml10;
+    return notices().onlyVrml10;
 }
 
 void krPFdumpInitUseList() {
     krPFdumpDeleteUseList();
-    usesUnderOtherState.clear();
+    notices().usesUnderOtherState.clear();
 }
 
 int krPFdumpAddUseList(const char* defName, int type) {
+    WriterNotices& state = notices();
     if (krPFdumpSearchUseList(defName) != nullptr)
         return 0;
     auto* entry = new (std::nothrow) UseListEntry{};
@@ -90,7 +101,7 @@ int krPFdumpAddUseList(const char* defName, int type) {
     }
     std::memcpy(entry->defName, name, size);
     try {
-        useList.byName.insert_or_assign(std::string_view(entry->defName, size - 1), entry);
+        state.useList.byName.insert_or_assign(std::string_view(entry->defName, size - 1), entry);
     } catch (const std::bad_alloc&) {
         krPFdumpError("dumpSetUseList: cannot allocate memory.");
         std::free(entry->defName);
@@ -98,42 +109,44 @@ int krPFdumpAddUseList(const char* defName, int type) {
         return -5;
     }
     entry->vrmlType = type;
-    entry->previous = useList.tail;
-    if (useList.tail != nullptr)
-        useList.tail->next = entry;
+    entry->previous = state.useList.tail;
+    if (state.useList.tail != nullptr)
+        state.useList.tail->next = entry;
     else
-        useList.head = entry;
-    useList.tail = entry;
+        state.useList.head = entry;
+    state.useList.tail = entry;
     return 0;
 }
 
 UseListEntry* krPFdumpSearchUseList(const char* name) {
+    WriterNotices& state = notices();
     if (name == nullptr)
         return nullptr;
-    auto found = useList.byName.find(name);
-    return found != useList.byName.end() ? found->second : nullptr;
+    auto found = state.useList.byName.find(name);
+    return found != state.useList.byName.end() ? found->second : nullptr;
 }
 
 void krPFdumpDeleteUseList() {
+    WriterNotices& state = notices();
     // Swapped with an empty map so that the buckets of a large world's names
     // are given back, not only emptied.
-    std::unordered_map<std::string_view, UseListEntry*>().swap(useList.byName);
-    for (UseListEntry* entry = useList.tail; entry != nullptr;) {
+    std::unordered_map<std::string_view, UseListEntry*>().swap(state.useList.byName);
+    for (UseListEntry* entry = state.useList.tail; entry != nullptr;) {
         UseListEntry* previous = entry->previous;
         std::free(entry->defName);
         delete entry;
         entry = previous;
     }
-    useList.head = nullptr;
-    useList.tail = nullptr;
-    std::unordered_set<std::string>().swap(defNamesOfFile);
+    state.useList.head = nullptr;
+    state.useList.tail = nullptr;
+    std::unordered_set<std::string>().swap(state.defNamesOfFile);
 }
 
 int noticeDefName(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return 0;
     try {
-        defNamesOfFile.emplace(name);
+        notices().defNamesOfFile.emplace(name);
     } catch (const std::bad_alloc&) {
         krPFdumpError("noticeDefName: cannot allocate memory.");
         return -5;
@@ -142,7 +155,7 @@ int noticeDefName(const char* name) {
 }
 
 bool isDefNameOfFile(std::string_view name) {
-    return defNamesOfFile.contains(std::string(name));
+    return notices().defNamesOfFile.contains(std::string(name));
 }
 
 int krPFdumpIsDefNameKrObj(const KrObj* object) {
@@ -156,7 +169,7 @@ int krPFdumpIsDefNameKrObj(const KrObj* object) {
 
 int krPF1to2dumpSetMainDir() {
     try {
-        mainFileName = krPFgetMainFileName();
+        notices().mainFileName = krPFgetMainFileName();
     } catch (const std::bad_alloc&) {
         krPFdumpError("krPF1to2dumpSetMainDir: cannot allocate memory.");
         return -5;
@@ -165,54 +178,55 @@ int krPF1to2dumpSetMainDir() {
 }
 
 const std::string& writerMainFile() {
-    return mainFileName;
+    return notices().mainFileName;
 }
 
 void krPF1to2dumpInitLive3D() {
-    live3DFlag = 0;
+    notices().live3DFlag = 0;
 }
 
 void krPF1to2dumpSetLive3D(int bits) {
-    live3DFlag |= bits;
+    notices().live3DFlag |= bits;
 }
 
 int krPF1to2dumpGetLive3D() {
-    return live3DFlag;
+    return notices().live3DFlag;
 }
 
 void krPF1to2dumpSetUseUnderOtherState(const KrObj* object) {
-    usesUnderOtherState.insert(object);
+    notices().usesUnderOtherState.insert(object);
 }
 
 bool writerUseUnderOtherState(const KrObj* object) {
-    return !usesUnderOtherState.empty() && usesUnderOtherState.contains(object);
+    WriterNotices& state = notices();
+    return !state.usesUnderOtherState.empty() && state.usesUnderOtherState.contains(object);
 }
 
 void krPF1to2dumpClearBackgroundNotice() {
-    backgroundNotice = BackgroundNotice{};
+    notices().backgroundNotice = BackgroundNotice{};
 }
 
 void krPF1to2dumpSetBackgroundTurn(const KrSFRotation& rotation, const KrSFVec3f& scale,
                                    const KrSFRotation& scaleOrientation) {
-    backgroundNotice = {true, rotation, scale, scaleOrientation};
+    notices().backgroundNotice = {true, rotation, scale, scaleOrientation};
 }
 
 const BackgroundNotice& writerBackgroundNotice() {
-    return backgroundNotice;
+    return notices().backgroundNotice;
 }
 
 void krPF1to2dumpSetDblsideAttributes(int flag) {
-    dblsideAttributes = flag;
+    notices().dblsideAttributes = flag;
 }
 
 int krPF1to2dumpGetDblsideAttributes() {
-    return dblsideAttributes;
+    return notices().dblsideAttributes;
 }
 
 void krPF1to2dumpSetCommentAttributes(int flag) {
-    commentAttributes = flag;
+    notices().commentAttributes = flag;
 }
 
 int krPF1to2dumpGetCommentAttributes() {
-    return commentAttributes;
+    return notices().commentAttributes;
 }
