@@ -80,6 +80,7 @@ void undoInit(int pushed) {
 // Walks the list along the next-after-subtree words and hands each object
 // made to `place`.
 template <typename Place> int traverseList(VpNodeList* head, Place place) {
+    ListWalkScope scope;
     if (int result = planWalk(head); result != 0)
         return result;
     for (VpNodeList* record = head; record != nullptr; record = record->nextAfterSubtree) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -124,21 +125,41 @@ bool insideDefinitionUsedAgain() {
     });
 }
 
-// Frees a Separator child as soon as it is traversed, when none of its
-// records can be read again: a large world then never holds its whole parse
-// tree beside its scene. True when the records are gone.
-bool releaseTraversedSeparator(VpNodeList* child, VpNodeList* following, bool keptInside) {
-    if (!walkNeeds.releaseSeparators || keptInside || following == nullptr ||
-        child->prev == nullptr || child->kind == krPEnodeUSE || insideDefinitionUsedAgain())
-        return false;
-    for (VpNodeList* record = child; record != following; record = record->next) {
-        if (record == nullptr || (record != child && record->indent <= child->indent))
+// Whether the records first..following, a Separator's whole subtree, are
+// plain VRML 1.0 nodes that nothing reads once they are traversed. The
+// Separator itself may be a definition whose last USE is done.
+bool holdsOnlyPlainRecords(VpNodeList* first, VpNodeList* following, bool lastUseDone) {
+    for (VpNodeList* record = first; record != following; record = record->next) {
+        if (record == nullptr || (record != first && record->indent <= first->indent))
             return false;
+        const bool usedAgain = record->kind == krPEnodeDEF && record->lastUse != nullptr &&
+                               !(lastUseDone && record == first);
         if (record->version != krGEversionVRML10 || !isPlainVrml10Type(record->type) ||
             record->leaves != nullptr || record->mwNode != nullptr || record->kind > krPEnodeUSE ||
-            (record->kind == krPEnodeDEF && record->lastUse != nullptr))
+            usedAgain)
             return false;
     }
+    return true;
+}
+
+// A USE record may go once no definition names it as its last USE: one
+// whose definition is gone, or that a later USE follows.
+bool definitionForgetsUse(const VpNodeList* use) {
+    return use->defRecord == nullptr || use->defRecord->lastUse != use;
+}
+
+// Frees a Separator child as soon as it is traversed, when none of its
+// records can be read again: a large world then never holds its whole parse
+// tree beside its scene. A USE child's record is the whole of it; what it
+// traversed belongs to its definition. True when the records are gone.
+bool releaseTraversedSeparator(VpNodeList* child, VpNodeList* following, bool keptInside) {
+    if (!walkNeeds.releaseSeparators || following == nullptr || child->prev == nullptr ||
+        insideDefinitionUsedAgain())
+        return false;
+    const bool ownRecordsDone =
+        child->kind == krPEnodeUSE ? definitionForgetsUse(child) : !keptInside;
+    if (!ownRecordsDone || !holdsOnlyPlainRecords(child, following, false))
+        return false;
     releaseRecords(child, following);
     return true;
 }
@@ -230,9 +251,16 @@ DrawingState drawingStateInForce() {
 // The state in force where each VRML 1.0 definition that a USE names was
 // first traversed, and how many USE traversals are under way: the records
 // of a definition traversed again for a USE are no first traversal.
+//
+// Also the definitions of the list being walked whose last USE is still to
+// come, by the order of their first traversal: a definition opened after
+// another may hold a USE of it and traverse it again while it is open. A
+// definition inside one that is used again is never entered: its records
+// stay as long as the enclosing ones.
 struct UseStates {
     std::unordered_map<const VpNodeList*, DrawingState> atDefinition;
     int borrowsUnderWay = 0;
+    OpenDefinitions open;
 };
 UseStates useStates;
 
@@ -242,8 +270,55 @@ bool isVrml10DefinitionUsedAgain(const VpNodeList* record) {
 }
 
 void rememberDefinitionState(const VpNodeList* record) {
-    if (useStates.borrowsUnderWay == 0 && isVrml10DefinitionUsedAgain(record))
-        useStates.atDefinition.insert_or_assign(record, drawingStateInForce());
+    if (useStates.borrowsUnderWay != 0 || !isVrml10DefinitionUsedAgain(record))
+        return;
+    useStates.atDefinition.insert_or_assign(record, drawingStateInForce());
+    OpenDefinitions& open = useStates.open;
+    if (insideDefinitionUsedAgain() || open.order.contains(record))
+        return;
+    const std::uint64_t order = ++open.opened;
+    open.order.emplace(record, order);
+    open.byOrder.emplace(order, record);
+}
+
+// Whether nothing can traverse the definition again once its last USE is
+// done: it was entered, and every definition entered after it is closed.
+bool lastTraversalOf(const VpNodeList* definition) {
+    const OpenDefinitions& open = useStates.open;
+    const auto entered = open.order.find(definition);
+    return entered != open.order.end() && open.byOrder.rbegin()->first == entered->second;
+}
+
+void closeDefinition(const VpNodeList* definition) {
+    OpenDefinitions& open = useStates.open;
+    const auto entered = open.order.find(definition);
+    if (entered == open.order.end())
+        return;
+    open.byOrder.erase(entered->second);
+    open.order.erase(entered);
+}
+
+// A VRML 1.0 Separator definition kept for its USEs goes as soon as its last
+// USE is traversed, when nothing can traverse it again: a world that names
+// many of its parts again then holds no more of its parse tree than one that
+// does not.
+void releaseAfterLastUse(VpNodeList* use) {
+    VpNodeList* definition = use->defRecord;
+    if (definition->lastUse != use)
+        return;
+    const bool last = lastTraversalOf(definition);
+    closeDefinition(definition);
+    if (!last || !walkNeeds.releaseSeparators || definition->type != krGESeparator ||
+        definition->prev == nullptr || insideDefinitionUsedAgain())
+        return;
+    VpNodeList* following = definition->next;
+    while (following != nullptr && following->indent > definition->indent)
+        following = following->next;
+    if (following == nullptr || !holdsOnlyPlainRecords(definition, following, true))
+        return;
+    useStates.atDefinition.erase(definition);
+    use->defRecord = nullptr;
+    releaseRecords(definition, following);
 }
 
 bool isShapeType(int type) {
@@ -560,6 +635,14 @@ void setVisitsForAnyWorld(unsigned long long visits) {
     walkNeeds.visitsForAnyWorld = visits;
 }
 
+ListWalkScope::ListWalkScope() {
+    std::swap(saved_, useStates.open);
+}
+
+ListWalkScope::~ListWalkScope() {
+    std::swap(saved_, useStates.open);
+}
+
 void krPFresetWalkBudget() {
     walkBudget = WalkBudget{};
     walkBudget.allowed = walkNeeds.visitsForAnyWorld;
@@ -615,6 +698,8 @@ int krPFtrvNode(VpNodeList* record) {
     }
     if (result == 0 && otherState && record->obj != nullptr)
         krPF1to2dumpSetUseUnderOtherState(record->obj);
+    if (result == 0 && vrml10Use)
+        releaseAfterLastUse(record);
     return result;
 }
 

@@ -2,6 +2,9 @@
 // leaves and VRML 2.0 nodes of the parser's world.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 struct KrNode;
@@ -43,11 +46,34 @@ int planWalk(const VpNodeList* head);
 void setVisitsForAnyWorld(unsigned long long visits);
 
 // With the switch on, a VRML 1.0 Separator whose records no later USE can
-// reach is freed as soon as its objects are built, so that a program that
-// needs only the scene (the converter) never holds a large world's whole
-// parse tree beside it. Off by default: the records stay until the reading
-// ends, for whoever walks them after the traversal.
+// reach is freed as soon as its objects are built (a definition once its
+// last USE is traversed), so that a program that needs only the scene (the
+// converter) never holds a large world's whole parse tree beside it. Off by
+// default: the records stay until the reading ends, for whoever walks them
+// after the traversal.
 void setReleaseTraversedSeparators(bool on);
+
+// The VRML 1.0 definitions a walk has entered and whose last USE is still to
+// come, by the order in which they were entered.
+struct OpenDefinitions {
+    std::map<std::uint64_t, const VpNodeList*> byOrder;
+    std::unordered_map<const VpNodeList*, std::uint64_t> order;
+    std::uint64_t opened = 0;
+};
+
+// Each walk of a parser-node list keeps its own open definitions: a file
+// read in the middle of a walk (an inline, a figure's model) has records of
+// its own, and may be given the addresses of records freed before.
+class ListWalkScope {
+  public:
+    ListWalkScope();
+    ~ListWalkScope();
+    ListWalkScope(const ListWalkScope&) = delete;
+    ListWalkScope& operator=(const ListWalkScope&) = delete;
+
+  private:
+    OpenDefinitions saved_;
+};
 
 // With the switch off, the walk leaves the bounding cubes of the objects it
 // builds to be computed when asked for (krGetBoundingCube) instead of as each

@@ -313,8 +313,9 @@ TEST_F(TraversalTest, PropertiesStayInsideTheirSeparator) {
 }
 
 // A Separator is freed once built only when the switch is on, and only when
-// no later USE can reach its records: a DEF used again later stays, and so
-// does what a kept Separator holds.
+// no later USE can reach its records: a DEF used again later stays until its
+// last USE is traversed (A stays: B, which uses it again, was entered after
+// it and was still to be used), and so does what a kept Separator holds.
 TEST_F(TraversalTest, FinishedSeparatorsAreFreedOnlyWhenAskedAndNoLaterUseReachesThem) {
     const std::string text = std::string(kV1) +
                              "Separator {\n"
@@ -335,7 +336,8 @@ TEST_F(TraversalTest, FinishedSeparatorsAreFreedOnlyWhenAskedAndNoLaterUseReache
         ASSERT_EQ(readAndTraverse(text), 0) << reports;
         ASSERT_EQ(tops.size(), 1u);
         EXPECT_EQ(childTypes(tops[0]), children);
-        // Only the second Separator, with its Material and inner Separator, goes.
+        // The second Separator goes with its Material and inner Separator, B
+        // with all it holds after its USE, and that USE.
         std::vector<int> left;
         for (const VpNodeList* record : records())
             left.push_back(record->type);
@@ -343,15 +345,86 @@ TEST_F(TraversalTest, FinishedSeparatorsAreFreedOnlyWhenAskedAndNoLaterUseReache
                                       krGEMaterial,  krGESeparator, krGESphere,    krGESeparator,
                                       krGESeparator, krGECylinder,  krGESeparator, krGESeparator,
                                       krGECone};
-        std::vector<int> kept = all;
-        if (release)
-            kept.erase(kept.begin() + 3, kept.begin() + 7);
+        const std::vector<int> kept =
+            release ? std::vector<int>{krGESeparator, krGESeparator, krGECube, krGECone} : all;
         EXPECT_EQ(left, kept);
         TearDown();
         tops.clear();
         SetUp();
     }
 }
+
+// The types of an object's subtree, depth first, with the nesting.
+std::string subtreeTypes(const KrObj* object) {
+    std::string text = std::to_string(object->head.vrmlType);
+    if (object->firstChild == nullptr)
+        return text;
+    text += " {";
+    for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
+        text += " " + subtreeTypes(cell->obj);
+    return text + " }";
+}
+
+struct LastUseCase {
+    const char* name;
+    const char* children; // of one top Separator
+    std::vector<int> left; // record types left with the release on
+};
+
+void PrintTo(const LastUseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LastUse : public TraversalTest, public ::testing::WithParamInterface<LastUseCase> {};
+
+// A definition's records go once its last USE is traversed, unless a
+// definition that can still be traversed again holds it or a USE of it;
+// what is built is the same either way.
+TEST_P(LastUse, FreesTheDefinitionOnlyWhenNothingCanTraverseItAgain) {
+    const std::string text =
+        std::string(kV1) + "Separator {\n" + GetParam().children + "\n  Cone { }\n}\n";
+    std::string scene[2];
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release);
+        struct SwitchBack {
+            ~SwitchBack() { setReleaseTraversedSeparators(false); }
+        } switchBack;
+        setReleaseTraversedSeparators(release);
+        ASSERT_EQ(readAndTraverse(text), 0) << reports;
+        ASSERT_EQ(tops.size(), 1u);
+        scene[release] = subtreeTypes(tops[0]);
+        if (release) {
+            std::vector<int> left;
+            for (const VpNodeList* record : records())
+                left.push_back(record->type);
+            EXPECT_EQ(left, GetParam().left);
+        }
+        TearDown();
+        tops.clear();
+        SetUp();
+    }
+    EXPECT_EQ(scene[true], scene[false]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, LastUse,
+    ::testing::Values(
+        LastUseCase{"UsedTwice", "DEF A Separator { Cube { } } USE A USE A",
+                    {krGESeparator, krGECone}},
+        LastUseCase{"UsedInsideAGroup",
+                    "DEF A Separator { Cube { } } Separator { Sphere { } USE A }",
+                    {krGESeparator, krGECone}},
+        LastUseCase{"UsedAgainByALaterDefinition",
+                    "DEF A Separator { Cube { } } DEF B Separator { USE A } USE A USE B",
+                    {krGESeparator, krGESeparator, krGECube, krGESeparator, krGECone}},
+        LastUseCase{"InsideADefinitionUsedAgain",
+                    "DEF E Separator { DEF D Separator { Cube { } } } USE D USE E",
+                    {krGESeparator, krGESeparator, krGESeparator, krGECube, krGESeparator,
+                     krGESeparator, krGECone}},
+        LastUseCase{"LastUseInsideALaterDefinition",
+                    "DEF A Separator { Cube { } } DEF B Separator { USE A } USE B",
+                    {krGESeparator, krGESeparator, krGECube, krGECone}}),
+    [](const ::testing::TestParamInfo<LastUseCase>& info) { return info.param.name; });
 
 struct SelfUseCase {
     const char* name;
