@@ -202,7 +202,12 @@ class InProcessServerTest : public InProcessServer<BrennockProgram> {
     }
 
     std::string log() const {
-        std::ifstream file(folder_ / "log" / ("L" + std::to_string(port_) + ".0"));
+        // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+        // literal added to a temporary string.
+        std::string name = "L";
+        name += std::to_string(port_);
+        name += ".0";
+        std::ifstream file(folder_ / "log" / name);
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
