@@ -288,16 +288,25 @@ TEST_F(InlineConversionTest, InlineUrlsAreWrittenAsEscapedStrings) {
     EXPECT_EQ(back.err.find("Background"), std::string::npos) << back.err;
 }
 
+// "f<i>.wrl", built piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+// literal added to a temporary string.
+std::string chainFile(int i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    name += ".wrl";
+    return name;
+}
+
 // Each file is converted once per run, however many files name it.
 TEST_F(InlineConversionTest, EachFileIsConvertedOncePerRun) {
     constexpr int kDepth = 10;
     for (int i = 0; i < kDepth; ++i) {
-        const std::string next = "f" + std::to_string(i + 1) + ".wrl";
-        write("f" + std::to_string(i) + ".wrl",
+        const std::string next = chainFile(i + 1);
+        write(chainFile(i),
               "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + next +
                   "\" }\n  WWWInline { name \"" + next + "\" }\n}\n");
     }
-    write("f" + std::to_string(kDepth) + ".wrl", kCubeWorld);
+    write(chainFile(kDepth), kCubeWorld);
     // Two ways down to the same file.
     write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"left.wrl\" }\n"
                      "  WWWInline { name \"right.wrl\" }\n}\n");
@@ -316,7 +325,7 @@ TEST_F(InlineConversionTest, EachFileIsConvertedOncePerRun) {
         for (std::size_t at = 0; (at = run.err.find(" ... wait\n", at)) != std::string::npos; ++at)
             ++runs;
         EXPECT_EQ(runs, c.runs) << run.err;
-        EXPECT_TRUE(isVrml2(readAll(work_ / "out" / ("f" + std::to_string(kDepth) + ".wrl"))));
+        EXPECT_TRUE(isVrml2(readAll(work_ / "out" / chainFile(kDepth))));
     }
 }
 

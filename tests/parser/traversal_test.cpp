@@ -360,8 +360,10 @@ std::string subtreeTypes(const KrObj* object) {
     if (object->firstChild == nullptr)
         return text;
     text += " {";
-    for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
-        text += " " + subtreeTypes(cell->obj);
+    for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next) {
+        text += ' ';
+        text += subtreeTypes(cell->obj);
+    }
     return text + " }";
 }
 
