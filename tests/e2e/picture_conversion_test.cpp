@@ -26,6 +26,7 @@ struct Conversion {
     // and read the same list under its later name, "children": they are
     // given the output with that one name changed.
     bool lodLevels = false;
+    const char* warning = nullptr; // a text standard error must hold, if any
 };
 
 void PrintTo(const Conversion& c, std::ostream* out) {
@@ -66,6 +67,9 @@ const Conversion kConversions[] = {
     // one level of a LOD, so the choice or level shown stays the same.
     {"switch_light_choice"},
     {"lod_light_level", {}, true},
+    // A line set keeps its lines and their colours when one line is dropped
+    // that has no colour of its own.
+    {"line_set_dropped_lines", {}, false, "1 found a line with less than two vertices."},
     // A camera turned about an axis close to z stands in no scaled Transform.
     {"camera_turned_near_z"},
     // A USE under another material than its definition's is written as a
@@ -112,7 +116,10 @@ TEST_P(PictureConversion, WritesTheExpectedText) {
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    if (GetParam().warning != nullptr)
+        EXPECT_NE(run.err.find(GetParam().warning), std::string::npos) << run.err;
+    else
+        EXPECT_EQ(run.err, "");
     EXPECT_EQ(e2e::readAll(folder_ / "out.wrl"),
               e2e::readAll(kFixtures / (std::string(GetParam().name) + ".expected")));
     if (const auto complaints = e2e::independentReaderComplaints(folder_, readableOutput())) {

@@ -94,7 +94,6 @@ constexpr IndexedSetKind kFaceSet{
     .noCoordIndex = "coordIndex has no data in IndexedFaceSet.",
     .fewestVertices = 3,
     .fewVerticesInvalid = false,
-    .invalidPartsNeedEntries = false,
     .readsShapeHints10 = true,
     .colorStandsFor = ColorStandsFor::diffuse,
     .constantNormal = std::nullopt,
@@ -126,7 +125,6 @@ constexpr IndexedSetKind kLineSet{
     .noCoordIndex = "coordIndex has no data in IndexedLineSet.",
     .fewestVertices = 2,
     .fewVerticesInvalid = true,
-    .invalidPartsNeedEntries = true,
     .readsShapeHints10 = false,
     .colorStandsFor = ColorStandsFor::emissive,
     .constantNormal = KrSFVec3f{1.0, 1.0, 1.0},
@@ -496,10 +494,6 @@ void IndexedSetTable::checkPart(Part& part, int32_t position, int32_t count) {
     }
 }
 
-bool IndexedSetTable::partNeedsEntries(const Part& part) const {
-    return part.valid == 1 || kind_.invalidPartsNeedEntries;
-}
-
 // --- Materials ----------------------------------------------------------------------------
 
 int IndexedSetTable::setMaterials() {
@@ -527,6 +521,9 @@ int IndexedSetTable::setMaterials() {
     }
 }
 
+// A dropped part makes no leaf and needs no entry: a short list fails the set
+// only when a part that is drawn lacks its entry, and the parts after a
+// dropped one keep theirs.
 int IndexedSetTable::setMaterialsPerFaceIndexed() {
     const KrMFInt32& indices = orEmpty(lists_.materialIndex);
     const bool useDefault = krPFisDefaultIndexList(indices);
@@ -536,7 +533,7 @@ int IndexedSetTable::setMaterialsPerFaceIndexed() {
             part.materialIndex = f;
         } else if (f < indices.count) {
             part.materialIndex = indices.array[f];
-        } else if (partNeedsEntries(part)) {
+        } else if (part.valid == 1) {
             warn("setMaterialsPerFaceIndexed", kind_.notEnoughColors);
             return -1;
         }
@@ -544,14 +541,15 @@ int IndexedSetTable::setMaterialsPerFaceIndexed() {
     return 0;
 }
 
-// Each vertex of a part takes the entry at its position.
+// Each vertex of a part takes the entry at its position; as above, only a
+// part that is drawn needs its entries.
 int IndexedSetTable::setMaterialsPerVertexIndexed() {
     const KrMFInt32& given = orEmpty(lists_.materialIndex);
     const KrMFInt32& indices = krPFisDefaultIndexList(given) ? orEmpty(lists_.coordIndex) : given;
     if (indices.count < 1)
         return 0;
     for (const Part& part : parts) {
-        if (part.numVertices == 0 || !partNeedsEntries(part))
+        if (part.numVertices == 0 || part.valid != 1)
             continue;
         if (part.position + part.numVertices - 1 >= indices.count) {
             warn(kind_.materialsPerVertexIndexed, "run out of materialIndex.");

@@ -77,9 +77,6 @@ struct IndexedSetKind {
     int32_t fewestVertices;
     // A part of fewer vertices is dropped (a line) or only warned about (a face).
     bool fewVerticesInvalid;
-    // An invalid part makes no leaf; a line set still asks its index lists
-    // to reach it, a face set does not.
-    bool invalidPartsNeedEntries;
     // A VRML 1.0 line set reads no ShapeHints.
     bool readsShapeHints10;
     ColorStandsFor colorStandsFor;
@@ -219,7 +216,6 @@ class IndexedSetTable {
     void warn(const char* operation, const char* text) const;
     Vertex vertexOf(const Part& part, int32_t k) const;
     int32_t coordIndexAt(int32_t position) const;
-    bool partNeedsEntries(const Part& part) const;
     void checkPart(Part& part, int32_t position, int32_t count);
     int setMaterialsPerFaceIndexed();
     int setMaterialsPerVertexIndexed();
