@@ -44,6 +44,10 @@ class ConfigTest : public ::testing::Test {
     }
 
     int readText(const std::string& text) {
+        // A fresh file each time: the file system writes a file cut to
+        // nothing and written again out to the disk on closing, a wait of
+        // milliseconds per case.
+        fs::remove(path);
         std::ofstream(path, std::ios::binary) << text;
         return readConfigFile(path.string());
     }

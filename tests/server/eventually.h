@@ -5,6 +5,7 @@
 
 #include "output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -16,12 +17,17 @@ template <typename Condition>
 bool eventually(Condition condition,
                 std::chrono::steady_clock::duration within = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + within;
+    // Most conditions hold within microseconds: the pause between looks
+    // starts short and grows to a millisecond, so a quick answer is not
+    // waited for a whole millisecond and a slow one costs little processor.
+    std::chrono::microseconds pause(20);
     for (;;) {
         if (condition())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(1));
     }
 }
 

@@ -416,6 +416,9 @@ TEST_F(HandlerServer, AUserRemovedWhileEnteringAurasLeavesNothingBehind) {
         EXPECT_EQ(userAgentOf(1)->V1.count(), 0);
         EXPECT_EQ(userAgentOf(1)->in_vaura, 0);
         EXPECT_EQ(server().auraMatrix->cells[1][0], 0);
+        // What the handling queued for Bob leaves now, as after the worker's
+        // reads, not at the next timer tick.
+        armPendingWrites();
     }
     LoopbackPeer& bob = *browsers[1];
     const std::vector<Bytes> told{

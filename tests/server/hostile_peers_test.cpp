@@ -28,10 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string packetText(const Packet& packet) {
-    return {packet.bytes.begin(), packet.bytes.begin() + packet.length};
-}
-
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
     for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
@@ -121,6 +117,7 @@ TEST_P(LogFloods, LeaveALineASecond) {
     std::string added = log().substr(before);
     EXPECT_EQ(countOf(added, c.line), 1) << added;
     frozenNow += 1;
+    tickOpeningTimerNow();
     ASSERT_TRUE(logShows(" more in the last second\n"));
     added = log().substr(before);
     EXPECT_LE(countOf(added, "\n"), 12) << added;

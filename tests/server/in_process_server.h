@@ -128,11 +128,19 @@ template <typename Program> class InProcessServer : public ::testing::Test {
         return settled;
     }
 
+    // Has the server do now what its opening timer's next tick would do: look
+    // at its openings, write the lines it only counted so far, and send what
+    // it queued outside a read. Waiting for the tick costs up to a fifth of a
+    // second of real time.
+    static void tickOpeningTimerNow() {
+        win::PostMessageA(Program::mainWindow(), win::WM_TIMER, Program::OpeningTimer, 0);
+    }
+
     // Lets `time` pass on the clock of the server's opening timers, and has
     // the server look at its openings at once rather than at its next tick.
     static void letTimerTimePass(std::chrono::steady_clock::duration time) {
         TestTimerClock::pass(time);
-        win::PostMessageA(Program::mainWindow(), win::WM_TIMER, Program::OpeningTimer, 0);
+        tickOpeningTimerNow();
     }
 
   protected:

@@ -36,10 +36,6 @@ void capture(std::string_view text) {
     captured += text;
 }
 
-std::string packetText(const Packet& packet) {
-    return {packet.bytes.begin(), packet.bytes.begin() + packet.length};
-}
-
 struct Received {
     int type;
     int method;
@@ -190,25 +186,13 @@ TEST_P(OrrinOpenings, AreJudged) {
     EXPECT_EQ(peer.closedByServer(GetParam().closed ? 5000 : 0), GetParam().closed);
 }
 
-std::string reject(std::uint8_t reason) {
-    Packet packet;
-    writeReject(packet, reason);
-    return packetText(packet);
-}
-
-std::string helloReply(int uaid) {
-    Packet packet;
-    writeHelloReply(packet, uaid);
-    return packetText(packet);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrrinOpenings,
     ::testing::Values(
         OpeningCase{"Version11", std::string("hello\x01\x01", 7), helloReply(0), false},
         OpeningCase{"Version12", std::string("hello\x01\x02", 7), helloReply(0), false},
-        OpeningCase{"Version13", std::string("hello\x01\x03", 7), reject(1), true},
-        OpeningCase{"Version21", std::string("hello\x02\x01", 7), reject(1), true},
+        OpeningCase{"Version13", std::string("hello\x01\x03", 7), rejectReply(1), true},
+        OpeningCase{"Version21", std::string("hello\x02\x01", 7), rejectReply(1), true},
         // Any byte after "hella" opens an application.
         OpeningCase{"Application", std::string("hella\x07", 6), std::string("hella\0\0\0\0\0", 10),
                     false},
@@ -221,7 +205,7 @@ TEST_F(OrrinServer, MaxUserLimitsTheBrowsers) {
     auto first = browser(0);
     LoopbackPeer second(port_);
     second.send(std::string("hello\x01\x01", 7));
-    EXPECT_EQ(bytesText(second.receive(OpeningReplySize)), reject(0));
+    EXPECT_EQ(bytesText(second.receive(OpeningReplySize)), rejectReply(0));
     EXPECT_TRUE(second.closedByServer());
     EXPECT_TRUE(printed("can't get new UAid\n"));
 }
@@ -599,6 +583,7 @@ TEST_F(OrrinServer, AFloodOfBadPacketsLeavesALineASecond) {
     readPackets(*a);
     EXPECT_EQ(countOf(capturedText(), "[W]wrong dist-strategy 0 in trans.\n"), 1);
     frozenNow += 1;
+    tickOpeningTimerNow();
     EXPECT_TRUE(printed("[W]wrong dist-strategy 0 in trans. ... 199 more in the last second\n"));
     setServerClock(nullptr);
 }
@@ -723,10 +708,20 @@ TEST_F(OrrinServer, AFloodAtASlowReaderDropsMessagesNotTheReader) {
     frozenNow = 5'000'000;
     setServerClock(frozenClock);
     const std::string message = textAppl(1, firstObjectId(0), SubApplication, 2, "flood");
-    for (int i = 0; i < 4000; ++i)
-        flooder->send(message);
-    readPackets(*flooder);
-    EXPECT_TRUE(printed("send queue full. packet dropped"));
+    // The flood goes in bursts of 1 KB, each handled before the next is
+    // sent: a burst larger than the server's 4 KB receive buffer would stall
+    // the flooder on a closed window, whose probes come a fifth of a second
+    // apart. It ends once the server drops a message (4000 at most).
+    std::string burst;
+    for (int i = 0; i < 32; ++i)
+        burst += message;
+    bool dropped = false;
+    for (int sent = 0; sent < 4000 && !dropped; sent += 32) {
+        flooder->send(burst);
+        readPackets(*flooder);
+        dropped = capturedText().find("send queue full. packet dropped") != std::string::npos;
+    }
+    EXPECT_TRUE(dropped);
     {
         std::lock_guard lock(orrin::tablesMutex());
         EXPECT_NE(orrin::server().userAgentManager->find(0), nullptr);

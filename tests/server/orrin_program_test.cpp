@@ -5,6 +5,7 @@
 #include "eventually.h"
 #include "loopback_peer.h"
 #include "program_launcher.h"
+#include "round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,6 @@ class OrrinProgram : public ProgramLauncher {
   protected:
     OrrinProgram() : ProgramLauncher("orrin") {}
 };
-
-// A port free a moment ago, for a program that cannot tell which it got.
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
 
 TEST_F(OrrinProgram, HelpAndVersionPrintOnStandardOutputAndEndWithZero) {
     for (const char* option : {"-h", "--help"}) {
@@ -71,7 +59,7 @@ TEST_F(OrrinProgram, EndsWhenItsInputEndsBeforeItServes) {
 }
 
 TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     run({"-p", std::to_string(port), "--start"});
     std::unique_ptr<LoopbackPeer> peer;
     ASSERT_TRUE(eventually(
@@ -81,10 +69,7 @@ TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
         },
         10s));
     peer->send(std::string("hello\x01\x02", 7));
-    Packet reply;
-    writeHelloReply(reply, 0);
-    EXPECT_EQ(bytesText(peer->receive(OpeningReplySize)),
-              std::string(reply.bytes.begin(), reply.bytes.begin() + reply.length));
+    EXPECT_EQ(bytesText(peer->receive(OpeningReplySize)), helloReply(0));
     LoopbackPeer admin(port);
     admin.send("admin\n");
     EXPECT_TRUE(admin.closedByServer());

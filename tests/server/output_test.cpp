@@ -150,8 +150,14 @@ TEST_F(OutputTest, PlainOutputGoesOnTheConsoleSocketWithoutEverBlocking) {
     char received[16] = {};
     EXPECT_EQ(::recv(ends[1], received, sizeof received, 0), 5);
     EXPECT_STREQ(received, "krs> ");
-    // Nobody reads: what the socket cannot take is dropped.
-    std::string flood(8 << 20, 'x');
+    // Nobody reads: what the socket cannot take is dropped. A small send
+    // buffer lets a small flood be more than it takes.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    int taken = 0;
+    socklen_t length = sizeof taken;
+    ASSERT_EQ(::getsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &taken, &length), 0);
+    std::string flood(std::size_t(taken) * 16, 'x');
     printPlain("%s", flood.c_str());
     ::close(ends[0]);
     ::close(ends[1]);

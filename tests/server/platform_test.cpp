@@ -13,6 +13,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <future>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -23,7 +24,7 @@ using namespace win;
 
 constexpr UINT WM_TEST_SOCKET = WM_USER + 7;
 constexpr UINT_PTR WatchdogTimer = 99;
-constexpr UINT_PTR QuietTimer = 98;
+constexpr UINT WM_MARKER = WM_USER + 8;
 
 std::deque<MSG> received;
 
@@ -120,6 +121,7 @@ class SocketEvents : public ::testing::Test {
     void SetUp() override {
         received.clear();
         window_ = CreateWindowA("test", recordingProcedure);
+        // Fails a wait for an event that never comes instead of hanging.
         SetTimer(window_, WatchdogTimer, 3000, nullptr);
         listener_ = win::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -130,6 +132,8 @@ class SocketEvents : public ::testing::Test {
         socklen_t length = sizeof address;
         win::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, marker_), 0);
+        ASSERT_EQ(WSAAsyncSelect(marker_[0], window_, WM_MARKER, FD_READ), 0);
     }
     void TearDown() override {
         for (int fd : clients_)
@@ -137,6 +141,8 @@ class SocketEvents : public ::testing::Test {
         for (SOCKET s : accepted_)
             closesocket(s);
         closesocket(listener_);
+        closesocket(marker_[0]);
+        ::close(marker_[1]);
         KillTimer(window_, WatchdogTimer);
         DestroyWindow(window_);
     }
@@ -159,7 +165,7 @@ class SocketEvents : public ::testing::Test {
         return s;
     }
 
-    // The next message for the window; a watchdog timer bounds the wait.
+    // The next message for the window; the watchdog timer bounds the wait.
     MSG next() {
         MSG message;
         while (received.empty() && GetMessageA(&message))
@@ -169,23 +175,50 @@ class SocketEvents : public ::testing::Test {
         return front;
     }
 
-    // The next socket event, or a zero event word when the window stays
-    // quiet for a tenth of a second.
-    LPARAM nextEventOrQuiet() {
-        SetTimer(window_, QuietTimer, 100, nullptr);
+    u_long waitingBytes(SOCKET s) {
+        u_long waiting = 0;
+        EXPECT_EQ(ioctlsocket(s, FIONREAD, &waiting), 0);
+        return waiting;
+    }
+
+    // The next socket event's word; the watchdog fails the wait.
+    LPARAM nextEvent() {
         const MSG message = next();
-        KillTimer(window_, QuietTimer);
-        if (message.message == WM_TIMER) {
-            EXPECT_EQ(message.wParam, QuietTimer) << "the watchdog fired";
-            return 0;
-        }
-        EXPECT_EQ(message.message, WM_TEST_SOCKET);
+        EXPECT_EQ(message.message, WM_TEST_SOCKET)
+            << (message.message == WM_TIMER ? "no event came" : "an unexpected message came");
         return message.lParam;
+    }
+
+    // True when no socket event waits for the window, nor comes of what has
+    // happened so far. The marker socket is made readable last: the poller
+    // reports every socket that was ready before it no later than the
+    // marker, and posts all it reports at once, so once the marker's event
+    // has come every event that was due has come too.
+    bool quiet() {
+        EXPECT_EQ(::write(marker_[1], "m", 1), 1);
+        bool quiet = true;
+        bool marked = false;
+        while (!marked) {
+            const MSG message = next();
+            marked = message.message == WM_MARKER;
+            if (message.message == WM_TIMER) {
+                ADD_FAILURE() << "the marker's event did not come";
+                return false;
+            }
+            quiet = quiet && message.message != WM_TEST_SOCKET;
+        }
+        // What the poller posted with the marker.
+        for (MSG message; PeekMessageA(&message, nullptr, 0, 0, 0);)
+            quiet = quiet && message.message != WM_TEST_SOCKET;
+        char byte;
+        EXPECT_EQ(win::recv(marker_[0], &byte, 1, 0), 1);
+        return quiet;
     }
 
     HWND window_ = nullptr;
     SOCKET listener_ = INVALID_SOCKET;
     int port_ = 0;
+    int marker_[2] = {-1, -1};
     std::vector<int> clients_;
     std::vector<SOCKET> accepted_;
 };
@@ -194,10 +227,10 @@ TEST_F(SocketEvents, AcceptIsPostedAgainOnlyAfterAccept) {
     ASSERT_EQ(WSAAsyncSelect(listener_, window_, WM_TEST_SOCKET, FD_ACCEPT), 0);
     connectClient();
     connectClient();
-    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_ACCEPT, 0));
-    EXPECT_EQ(nextEventOrQuiet(), 0) << "a second connection waits for the accept";
+    EXPECT_EQ(nextEvent(), WSAMAKESELECTREPLY(FD_ACCEPT, 0));
+    EXPECT_TRUE(quiet()) << "a second connection waits for the accept";
     acceptOne();
-    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_ACCEPT, 0));
+    EXPECT_EQ(nextEvent(), WSAMAKESELECTREPLY(FD_ACCEPT, 0));
 }
 
 TEST_F(SocketEvents, ReadIsPostedAgainOnlyAfterRecv) {
@@ -205,25 +238,28 @@ TEST_F(SocketEvents, ReadIsPostedAgainOnlyAfterRecv) {
     const SOCKET s = acceptOne();
     ASSERT_EQ(WSAAsyncSelect(s, window_, WM_TEST_SOCKET, FD_READ | FD_CLOSE), 0);
     ASSERT_EQ(::write(client, "0123456789", 10), 10);
-    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_READ, 0));
+    EXPECT_EQ(nextEvent(), WSAMAKESELECTREPLY(FD_READ, 0));
     ASSERT_EQ(::write(client, "abc", 3), 3);
-    EXPECT_EQ(nextEventOrQuiet(), 0);
+    ASSERT_TRUE(eventually([&] { return waitingBytes(s) == 13; }));
+    EXPECT_TRUE(quiet());
     char bytes[5];
     ASSERT_EQ(win::recv(s, bytes, 5, 0), 5);
-    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_READ, 0)) << "8 bytes still wait";
-    u_long waiting = 0;
-    ASSERT_EQ(ioctlsocket(s, FIONREAD, &waiting), 0);
-    EXPECT_EQ(waiting, 8u);
+    EXPECT_EQ(nextEvent(), WSAMAKESELECTREPLY(FD_READ, 0)) << "8 bytes still wait";
+    EXPECT_EQ(waitingBytes(s), 8u);
 }
 
 TEST_F(SocketEvents, WriteIsPostedAgainOnlyAfterASendThatWouldBlock) {
     const int client = connectClient();
     const SOCKET s = acceptOne();
     ASSERT_EQ(WSAAsyncSelect(s, window_, WM_TEST_SOCKET, FD_WRITE), 0);
-    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_WRITE, 0));
+    EXPECT_EQ(nextEvent(), WSAMAKESELECTREPLY(FD_WRITE, 0));
     const char byte = 'x';
     ASSERT_EQ(win::send(s, &byte, 1, 0), 1);
-    EXPECT_EQ(nextEventOrQuiet(), 0) << "a send that went through re-enables nothing";
+    EXPECT_TRUE(quiet()) << "a send that went through re-enables nothing";
+    // A small send buffer fills after a few sends, where the system would
+    // grow it to megabytes.
+    const int small = 8192;
+    ASSERT_EQ(win::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
     std::vector<char> block(65536, 'y');
     std::size_t sent = 1;
     for (int n; (n = win::send(s, block.data(), int(block.size()), 0)) > 0;)
@@ -237,7 +273,7 @@ TEST_F(SocketEvents, WriteIsPostedAgainOnlyAfterASendThatWouldBlock) {
             received += std::size_t(n);
         return received == sent;
     }));
-    EXPECT_EQ(nextEventOrQuiet(), WSAMAKESELECTREPLY(FD_WRITE, 0));
+    EXPECT_EQ(nextEvent(), WSAMAKESELECTREPLY(FD_WRITE, 0));
 }
 
 TEST_F(SocketEvents, CloseCarriesTheResetError) {
@@ -272,7 +308,7 @@ TEST_F(SocketEvents, ClosingASocketDropsItsQueuedEvents) {
     closesocket(s);
     accepted_.clear();
     // A socket made now may get the same number; the old event must not reach it.
-    EXPECT_EQ(nextEventOrQuiet(), 0);
+    EXPECT_TRUE(quiet());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// A round trip through the server for loopback tests: a point-to-point
-// message from a browser to its own avatar comes back to that browser alone,
-// after everything the server did before it. Waiting for it replaces waiting
-// for a quiet moment, so a check that nothing arrived can fail.
+// Packets as loopback tests see them: framed as the codec frames them, the
+// server's usual replies as wire bytes, and a round trip through the server.
+// The round trip is a point-to-point message from a browser to its own avatar
+// that comes back to that browser alone, after everything the server did
+// before it. Waiting for it replaces waiting for a quiet moment, so a check
+// that nothing arrived can fail.
 #pragma once
 
 #include "codec.h"
@@ -32,6 +34,23 @@ inline std::vector<std::uint8_t> receivePacket(const LoopbackPeer& peer, int mil
     if (length > int(packet.size()))
         append(std::size_t(length) - packet.size());
     return packet;
+}
+
+// A written packet's bytes, as the wire carries them.
+inline std::string packetText(const Packet& packet) {
+    return {packet.bytes.begin(), packet.bytes.begin() + packet.length};
+}
+
+inline std::string helloReply(int uaid) {
+    Packet packet;
+    writeHelloReply(packet, uaid);
+    return packetText(packet);
+}
+
+inline std::string rejectReply(std::uint8_t reason) {
+    Packet packet;
+    writeReject(packet, reason);
+    return packetText(packet);
 }
 
 inline constexpr std::string_view RoundTripText{"round trip", 11}; // with its NUL

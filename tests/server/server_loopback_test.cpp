@@ -29,10 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string packetText(const Packet& packet) {
-    return {packet.bytes.begin(), packet.bytes.begin() + packet.length};
-}
-
 std::string findPacket(std::string_view name) {
     Packet packet;
     writeFind(packet, 0, 0, name, "person.wrl");
@@ -46,18 +42,6 @@ std::string packetWithBody(std::int32_t length, std::size_t bodyBytes, std::uint
     putI32(reinterpret_cast<std::uint8_t*>(&bytes[9]), MethodEcho);
     putI32(reinterpret_cast<std::uint8_t*>(&bytes[13]), length);
     return bytes;
-}
-
-std::string reject(std::uint8_t reason) {
-    Packet packet;
-    writeReject(packet, reason);
-    return packetText(packet);
-}
-
-std::string helloReply(int uaid) {
-    Packet packet;
-    writeHelloReply(packet, uaid);
-    return packetText(packet);
 }
 
 // What the peer receives up to and including `text`, or until the time is
@@ -141,18 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Openings,
     ::testing::Values(
         // Each version byte is compared on its own: 2.0 fails the minor check.
-        OpeningCase{"NewerMajorOlderMinor", "", std::string("hello\x02\x00", 7), reject(1), true,
-                    "Reject-> con 0 reason 1 ip 127.0.0.1\n"},
-        OpeningCase{"OldMajor", "", std::string("hello\x00\x05", 7), reject(1), true,
+        OpeningCase{"NewerMajorOlderMinor", "", std::string("hello\x02\x00", 7), rejectReply(1),
+                    true, "Reject-> con 0 reason 1 ip 127.0.0.1\n"},
+        OpeningCase{"OldMajor", "", std::string("hello\x00\x05", 7), rejectReply(1), true,
                     "Reject-> con 0 reason 1 ip 127.0.0.1\n"},
         OpeningCase{"RaisedMinimum", "KrcpAcceptVerMin 2\n", std::string("hello\x01\x01", 7),
-                    reject(1), true, "Reject-> con 0 reason 1"},
-        OpeningCase{"ApplicationsRefused", "", std::string("hella\x00", 6), reject(1), true,
+                    rejectReply(1), true, "Reject-> con 0 reason 1"},
+        OpeningCase{"ApplicationsRefused", "", std::string("hella\x00", 6), rejectReply(1), true,
                     "Reject-> con 0 reason 1"},
         OpeningCase{"ApplicationAccepted", "KrapAccept True\n", std::string("hella\x00", 6),
                     std::string("hella\0\0\0\0\0", 10), false, "hella 0 ->\n"},
         OpeningCase{"ApplicationNonZeroByte", "KrapAccept True\n", std::string("hella\x01", 6),
-                    reject(1), true, "Reject-> con 0 reason 1"},
+                    rejectReply(1), true, "Reject-> con 0 reason 1"},
         OpeningCase{"ConsoleFromLoopback", "", "admin\n", std::string("admin\n\0", 7), false,
                     "admin ->\n"},
         OpeningCase{"ConsolePassword", "AdminPasswd s3cret\n", std::string("admin;s3cret\0", 13),
@@ -179,7 +163,7 @@ TEST_F(LoopbackServer, AThirdBrowserIsRejectedWhenTheSlotsAreTaken) {
     auto second = browser(1);
     LoopbackPeer third(port_);
     third.send(std::string("hello\x01\x01", 7));
-    EXPECT_EQ(bytesText(third.receive(14)), reject(0));
+    EXPECT_EQ(bytesText(third.receive(14)), rejectReply(0));
     EXPECT_TRUE(third.closedByServer());
 }
 
