@@ -23,26 +23,32 @@ struct Interruption {
     bool handlerInstalled = false;
 };
 
-Interruption interruption;
+// Made before the program starts (constinit): the signal handler reaches it
+// without the lock a lazily made one would take on its first use.
+Interruption& interruption() {
+    static constinit Interruption state;
+    return state;
+}
 
 // Only async-signal-safe calls on paths prepared beforehand: the files
 // first, so that a folder is empty when its turn comes. The handler was
 // reset to the default action on entry, so raising the signal again ends
 // the process the way the signal would have.
 extern "C" void removeAndStop(int signalNumber) {
-    for (const std::atomic<const char*>& slot : interruption.paths)
+    for (const std::atomic<const char*>& slot : interruption().paths)
         if (const char* path = slot.load())
             unlink(path);
-    for (const std::atomic<const char*>& slot : interruption.paths)
+    for (const std::atomic<const char*>& slot : interruption().paths)
         if (const char* path = slot.load())
             rmdir(path);
     raise(signalNumber);
 }
 
 void installHandler() {
-    if (interruption.handlerInstalled)
+    Interruption& state = interruption();
+    if (state.handlerInstalled)
         return;
-    interruption.handlerInstalled = true;
+    state.handlerInstalled = true;
     for (int signalNumber : {SIGINT, SIGTERM}) {
         struct sigaction previous {};
         // A signal the run was started to ignore (nohup, a background job)
@@ -63,7 +69,7 @@ void installHandler() {
 
 bool removeOnInterruption(const char* path) {
     installHandler();
-    for (std::atomic<const char*>& slot : interruption.paths) {
+    for (std::atomic<const char*>& slot : interruption().paths) {
         const char* empty = nullptr;
         if (slot.compare_exchange_strong(empty, path))
             return true;
@@ -72,7 +78,7 @@ bool removeOnInterruption(const char* path) {
 }
 
 void forgetOnInterruption(const char* path) {
-    for (std::atomic<const char*>& slot : interruption.paths) {
+    for (std::atomic<const char*>& slot : interruption().paths) {
         const char* expected = path;
         slot.compare_exchange_strong(expected, nullptr);
     }

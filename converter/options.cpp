@@ -17,8 +17,6 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-KrConverterOptions options;
-
 // The folder part of a file name: the text before its last separator, or "."
 // when it has none.
 std::string folderOf(std::string_view name) {
@@ -40,6 +38,7 @@ std::optional<std::string> resolvedFolder(const std::optional<std::string>& fold
 }
 
 int testSameFolder() {
+    KrConverterOptions& options = krPF1to2dumpOptions();
     const std::optional<std::string> source = resolvedFolder(options.srcDir);
     if (!source) {
         return -1;
@@ -101,6 +100,7 @@ bool optionLetters(const char* argument, bool& rSeen) {
 }
 
 int fileArgument(const char* argument, KrCommandLineFiles& files, int& fileCount) {
+    KrConverterOptions& options = krPF1to2dumpOptions();
     const int kind = fileCount == 0 ? KR_DIR_INPUT : KR_DIR_OUTPUT;
     std::optional<std::string> name = absoluteFile(argument);
     if (!name) {
@@ -116,10 +116,12 @@ int fileArgument(const char* argument, KrCommandLineFiles& files, int& fileCount
 } // namespace
 
 KrConverterOptions& krPF1to2dumpOptions() {
+    static KrConverterOptions options;
     return options;
 }
 
 int krPF1to2dumpNewOpt(const char* value, int kind) {
+    KrConverterOptions& options = krPF1to2dumpOptions();
     switch (kind) {
     case KR_OPTION_PROGRAM:
         options.programName = value;
@@ -167,6 +169,7 @@ int krPF1to2dumpNewOpt(const char* value, int kind) {
 }
 
 int krPF1to2dumpNewDir(const char* name, int kind) {
+    KrConverterOptions& options = krPF1to2dumpOptions();
     if (kind == KR_DIR_INPUT) {
         options.srcDir = options.srcDirOption ? options.srcDirOption : folderOf(name);
         return 0;
@@ -182,10 +185,11 @@ int krPF1to2dumpNewDir(const char* name, int kind) {
 }
 
 void krPF1to2dumpInitUrlList() {
-    options = KrConverterOptions{};
+    krPF1to2dumpOptions() = KrConverterOptions{};
 }
 
 int krPF1to2dumpIsOptionR() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
     if (!options.recursive) {
         return 0;
     }
@@ -193,14 +197,17 @@ int krPF1to2dumpIsOptionR() {
 }
 
 const char* krPF1to2dumpGetSrcDir() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
     return options.srcDir ? options.srcDir->c_str() : nullptr;
 }
 
 const char* krPF1to2dumpGetDstDir() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
     return options.dstDir ? options.dstDir->c_str() : nullptr;
 }
 
 const char* krPF1to2dumpGetTmpDir() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
     return options.tmpDir ? options.tmpDir->c_str() : nullptr;
 }
 

@@ -14,7 +14,12 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-std::vector<std::string> foldersMadeByRun;
+// The folders this run made for its output, oldest first, so that a run
+// that fails takes away what it added and nothing else.
+std::vector<std::string>& foldersMadeByRun() {
+    static std::vector<std::string> folders;
+    return folders;
+}
 
 std::optional<std::string> workingFolder() {
     std::vector<char> buffer(1024);
@@ -139,7 +144,7 @@ int krPFdumpMkDir(const char* path) {
         built += component;
         if (!component.empty() && component != ".." && component != ".") {
             if (mkdir(built.c_str(), 0775) == 0) {
-                foldersMadeByRun.push_back(built);
+                foldersMadeByRun().push_back(built);
             } else if (errno != EEXIST) {
                 krPFdumpError("cannot make the folder '%s': %s.", built.c_str(),
                               std::strerror(errno));
@@ -169,12 +174,13 @@ int krPFdumpUnLink(const char* file) {
 }
 
 void removeFoldersMadeByRun() {
-    for (auto it = foldersMadeByRun.rbegin(); it != foldersMadeByRun.rend(); ++it) {
+    std::vector<std::string>& folders = foldersMadeByRun();
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
         krPFdumpRmDir(it->c_str());
     }
-    foldersMadeByRun.clear();
+    folders.clear();
 }
 
 void keepFoldersMadeByRun() {
-    foldersMadeByRun.clear();
+    foldersMadeByRun().clear();
 }

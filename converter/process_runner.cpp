@@ -13,8 +13,6 @@
 
 #include "writer_notices.h"
 
-extern char** environ;
-
 namespace {
 
 // Closes the descriptor it was given on every road.

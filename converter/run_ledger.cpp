@@ -26,7 +26,10 @@ struct RunLedger {
     std::unordered_set<std::string> destinations;
 };
 
-RunLedger ledger;
+RunLedger& runLedger() {
+    static RunLedger ledger;
+    return ledger;
+}
 
 // A file in the system's temporary folder that no one else can open and
 // that goes when the last run closes it, even one that was killed.
@@ -46,6 +49,7 @@ int newLedgerFile() {
 
 // Reads what other runs recorded since the last look.
 void catchUp() {
+    RunLedger& ledger = runLedger();
     if (ledger.descriptor < 0)
         return;
     std::string text;
@@ -75,6 +79,7 @@ void catchUp() {
 }
 
 void record(char kind, const std::string& file) {
+    RunLedger& ledger = runLedger();
     (kind == kSource ? ledger.sources : ledger.destinations).insert(file);
     if (ledger.descriptor < 0)
         return;
@@ -91,6 +96,7 @@ void record(char kind, const std::string& file) {
 } // namespace
 
 bool openRunLedger(int handedDown) {
+    RunLedger& ledger = runLedger();
     if (ledger.descriptor >= 0)
         return true;
     struct stat status;
@@ -107,15 +113,18 @@ bool openRunLedger(int handedDown) {
 }
 
 int runLedgerDescriptor() {
+    RunLedger& ledger = runLedger();
     return ledger.descriptor;
 }
 
 bool isSourceOfRun(const std::string& file) {
+    RunLedger& ledger = runLedger();
     catchUp();
     return ledger.sources.contains(file);
 }
 
 bool isDestinationOfRun(const std::string& file) {
+    RunLedger& ledger = runLedger();
     catchUp();
     return ledger.destinations.contains(file);
 }

@@ -174,12 +174,16 @@ struct WorldExtent {
     double min[3] = {0, 0, 0};
     double max[3] = {0, 0, 0};
 };
-WorldExtent worldExtent;
+WorldExtent& worldExtent() {
+    static WorldExtent state;
+    return state;
+}
 
 const WorldExtent& extentOf(const KrWorld* world) {
-    if (worldExtent.world == world)
-        return worldExtent;
-    worldExtent = WorldExtent{world};
+    WorldExtent& extent = worldExtent();
+    if (extent.world == world)
+        return extent;
+    extent = WorldExtent{world};
     krTopObjList* cursor = world != nullptr ? world->topObjects : nullptr;
     while (KrObj* object = krTraverseTopObj(&cursor)) {
         if (object == world->person)
@@ -188,15 +192,15 @@ const WorldExtent& extentOf(const KrWorld* world) {
         if (box == nullptr)
             continue;
         for (int axis = 0; axis < 3; ++axis) {
-            const bool first = !worldExtent.hasBox;
-            worldExtent.min[axis] = first ? box->p_local_min[axis]
-                                          : std::min(worldExtent.min[axis], box->p_local_min[axis]);
-            worldExtent.max[axis] = first ? box->p_local_max[axis]
-                                          : std::max(worldExtent.max[axis], box->p_local_max[axis]);
+            const bool first = !extent.hasBox;
+            extent.min[axis] =
+                first ? box->p_local_min[axis] : std::min(extent.min[axis], box->p_local_min[axis]);
+            extent.max[axis] =
+                first ? box->p_local_max[axis] : std::max(extent.max[axis], box->p_local_max[axis]);
         }
-        worldExtent.hasBox = true;
+        extent.hasBox = true;
     }
-    return worldExtent;
+    return extent;
 }
 
 // A VRML 1.0 point or spot light lights everything, a VRML 2.0 one only
@@ -449,7 +453,7 @@ int writeCamera(KrObj* object) {
 } // namespace
 
 void forgetWorldExtent() {
-    worldExtent = WorldExtent{};
+    worldExtent() = WorldExtent{};
 }
 
 int krPF1to2dumpOrthographicCamera(KrObj* object) {

@@ -37,12 +37,21 @@ struct RouteRecord {
     std::vector<std::string> lines;
 };
 
-// Every spin group, nested ones included, draws its number from this one
-// counter: a number per group keeps DEF names and ROUTE lines apart.
-int spinGroupCounter = 1;
-// A deque: the entry a writer holds stays put while nested groups push theirs.
-std::deque<SpinEntry> spinStack;
-std::vector<RouteRecord> routeRecords;
+// The spin groups of one conversion.
+struct SpinGroups {
+    // Every spin group, nested ones included, draws its number from this one
+    // counter: a number per group keeps DEF names and ROUTE lines apart.
+    int counter = 1;
+    // A deque: the entry a writer holds stays put while nested groups push
+    // theirs.
+    std::deque<SpinEntry> stack;
+    std::vector<RouteRecord> routes;
+};
+
+SpinGroups& spinGroups() {
+    static SpinGroups state;
+    return state;
+}
 
 std::string nodeName(const char* kind, int number, int second) {
     char text[64];
@@ -184,7 +193,7 @@ int writeSpinningGroup(KrObj* object, SpinEntry& entry) {
         generatedDefName(nodeName("TF", entry.number, entry.nextNameNumber++));
     if (int result = writeInterpolator(entry, interpolatorName); result != 0)
         return result;
-    routeRecords.push_back(RouteRecord{
+    spinGroups().routes.push_back(RouteRecord{
         entry.number,
         {"ROUTE " + sensorName + ".fraction_changed TO " + interpolatorName + ".set_fraction",
          "ROUTE " + interpolatorName + ".value_changed    TO " + transformName + ".set_rotation"}});
@@ -211,11 +220,12 @@ int krPF1to2dumpSpinGroup(KrObj* object) {
                         "standing still.");
         return writeSpinTransform(object, "", false);
     }
+    SpinGroups& groups = spinGroups();
     try {
-        spinStack.push_back(
-            SpinEntry{spinGroupCounter++, 1, extension->local, extension->rotation, 0});
-        const int result = writeSpinningGroup(object, spinStack.back());
-        spinStack.pop_back();
+        groups.stack.push_back(
+            SpinEntry{groups.counter++, 1, extension->local, extension->rotation, 0});
+        const int result = writeSpinningGroup(object, groups.stack.back());
+        groups.stack.pop_back();
         return result;
     } catch (const std::bad_alloc&) {
         krPFdumpError("dumpNewSGList: cannot allocate memory.");
@@ -224,32 +234,34 @@ int krPF1to2dumpSpinGroup(KrObj* object) {
 }
 
 void krPF1to2dumpInitSpinGroup() {
-    spinGroupCounter = 1;
-    spinStack.clear();
-    routeRecords.clear();
+    spinGroups() = SpinGroups{};
 }
 
 void krPF1to2dumpRouteSpinGroup() {
-    if (routeRecords.empty())
+    const std::vector<RouteRecord>& routes = spinGroups().routes;
+    if (routes.empty())
         return;
     krPF1to2dump("%s", "");
-    for (const RouteRecord& record : routeRecords)
+    for (const RouteRecord& record : routes)
         for (const std::string& line : record.lines)
             krPF1to2dump("%s", line.c_str());
 }
 
 void krPF1to2dumpFinishSpinGroup() {
-    spinStack.clear();
-    routeRecords.clear();
+    SpinGroups& groups = spinGroups();
+    groups.stack.clear();
+    groups.routes.clear();
 }
 
 int krPF1to2dumpGetBoolTransSGList() {
-    return spinStack.empty() ? 0 : spinStack.back().translationMoved;
+    const std::deque<SpinEntry>& stack = spinGroups().stack;
+    return stack.empty() ? 0 : stack.back().translationMoved;
 }
 
 void krPF1to2dumpSetBoolTransSGList(int flag) {
-    if (!spinStack.empty())
-        spinStack.back().translationMoved = flag;
+    std::deque<SpinEntry>& stack = spinGroups().stack;
+    if (!stack.empty())
+        stack.back().translationMoved = flag;
 }
 
 int krPF1to2dumpTransformSpinGroupS(const KrObj*, int* state) {
