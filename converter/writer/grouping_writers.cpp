@@ -16,6 +16,7 @@
 #include "scene/object.h"
 #include "scene/transform.h"
 #include "scene/world.h"
+#include "spin_group_writer.h"
 #include "url_list.h"
 #include "writer.h"
 #include "writer_notices.h"
@@ -30,6 +31,18 @@ constexpr int32_t kEveryChild = -3;
 std::unordered_set<std::string>& placeholderNames() {
     static std::unordered_set<std::string> names;
     return names;
+}
+
+// The object that stands for one choice of a Switch or one level of a LOD
+// although the group is not its parent: the only child of a Separator that
+// stands for one and, adding nothing, is written as that child alone.
+struct ChoiceStandIn {
+    const KrObj* object = nullptr;
+};
+
+ChoiceStandIn& choiceStandIn() {
+    static ChoiceStandIn standIn;
+    return standIn;
 }
 
 bool hasText(const char* text) {
@@ -132,9 +145,16 @@ bool numbersChildren(KrObj* group) {
     return choice == nullptr || *choice != kEveryChild;
 }
 
+// Whether the object is written as one choice of a Switch or one level of a
+// LOD, whose place in the list picks it.
+bool standsForChoice(KrObj* object) {
+    return numbersChildren(object->parent) || choiceStandIn().object == object;
+}
+
 // A Separator adds nothing of its own when no name, no place at the top, no
 // comment block, no mix of kinds among its children and no light that must
-// stay inside it needs it.
+// stay inside it needs it; one that stands for a choice keeps its children
+// together.
 bool isFlattened(KrObj* object) {
     if (krPFdumpIsDefNameKrObj(object) != 0 || object->parent == nullptr ||
         writesExtensionBlocks(object) || holdsPassedLight(object))
@@ -145,7 +165,7 @@ bool isFlattened(KrObj* object) {
         ++children;
         allSeparators = allSeparators && cell->obj->head.vrmlType == krGESeparator;
     }
-    return children < 2 || allSeparators;
+    return children < 2 || (allSeparators && !standsForChoice(object));
 }
 
 // Nothing is left to write inside a group that passes its lights on when
@@ -233,8 +253,15 @@ int krPF1to2dumpSeparator(KrObj* object) {
     }
     double translation[3], rotation[4], scale[3];
     const int bits = krPF1to2dumpGetTRS(object, translation, rotation, scale);
-    if (bits == 0 && isFlattened(object))
-        return writeChildren(object);
+    if (bits == 0 && isFlattened(object)) {
+        // The only child of a choice stands for the choice in its place.
+        const KrObj* standIn = choiceStandIn().object;
+        if (standsForChoice(object))
+            choiceStandIn().object = object->firstChild->obj;
+        const int result = writeChildren(object);
+        choiceStandIn().object = standIn;
+        return result;
+    }
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;
     if (bits != 0)
@@ -399,27 +426,46 @@ bool passesLightsOn(const KrObj* object) {
            (object->head.vrmlType == krGEGroup || object->head.vrmlType == krGETransformSeparator);
 }
 
+namespace {
+
+bool leavesLights(KrObj* object) {
+    return passesLightsOn(object) && !passesLightsOn(object->parent) && holdsPassedLight(object);
+}
+
+} // namespace
+
 int writeWithLeavingLights(KrObj* object, int (*write)(KrObj*)) {
-    if (!passesLightsOn(object) || passesLightsOn(object->parent) || !holdsPassedLight(object))
+    if (!leavesLights(object))
         return write(object);
-    // Each child of a Switch or LOD is one choice or level: the lights stay
-    // with their group in one Group, so the index of every later child and
-    // the part the lights light stay as they were.
-    const bool keepsOneChild = numbersChildren(object->parent);
-    if (keepsOneChild) {
-        openBlock("Group {");
-        openBlock("children [");
-    }
     KrRotateTrans toPlace;
     krRTIdentity(toPlace);
     if (int result = writePassedLights(object, toPlace); result != 0)
         return result;
-    if (int result = write(object); result != 0)
-        return result;
-    if (keepsOneChild) {
+    return write(object);
+}
+
+int writeKeepingChoiceNumbers(KrObj* object, int (*write)(KrObj*)) {
+    if (!standsForChoice(object))
+        return write(object);
+    // Lights leaving a group and a spinning group's timer and interpolator
+    // stay with it in one Group, so the choice or level it is, the index of
+    // every later one and the part the lights light stay as they were.
+    if (leavesLights(object) ||
+        (object->head.vrmlType == krGESpinGroup && writesSpinningGroup(object))) {
+        openBlock("Group {");
+        openBlock("children [");
+        if (int result = write(object); result != 0)
+            return result;
         closeBlock("]");
         closeBlock("}");
+        return 0;
     }
+    // A choice or level that writes nothing keeps its place as an empty Group.
+    const unsigned long long before = writtenTextLength();
+    if (int result = write(object); result != 0)
+        return result;
+    if (writtenTextLength() == before)
+        krPF1to2dump("%s", "Group {}");
     return 0;
 }
 

@@ -25,6 +25,11 @@ bool passesLightsOn(const KrObj* object);
 // The object as write gives it, after the DirectionalLights that leave it when
 // it is the outermost group passing them on. 0 or the first failure.
 int writeWithLeavingLights(KrObj* object, int (*write)(KrObj*));
+// The object as write gives it, as exactly one node where it stands for a
+// choice of a Switch or a level of a LOD: an empty Group where it writes
+// nothing, one Group around what it writes beside itself. Every later choice
+// or level keeps its number. 0 or the first failure.
+int writeKeepingChoiceNumbers(KrObj* object, int (*write)(KrObj*));
 
 // For an object that writes nothing, "DEF name Group {}" for its DEF name and
 // those of its descendants that a USE names, so no USE is left dangling.

@@ -46,6 +46,8 @@ struct Output {
     // standard output gets every line as it ends, so that what it shows stays
     // in step with the messages printed between the lines.
     OutputText pending;
+    // Bytes of text that left pending, written or dropped.
+    unsigned long long passedOn = 0;
     // The units of the deepest level written so far, one after the other: a
     // line's indentation is the front of it. Made again when the unit changes.
     std::string indentRun;
@@ -87,6 +89,7 @@ void flushPending() {
     if (out.stream != nullptr && out.error == 0 &&
         std::fwrite(out.pending.data(), 1, out.pending.size(), out.stream) != out.pending.size())
         out.error = errno != 0 ? errno : EIO;
+    out.passedOn += out.pending.size();
     out.pending.clear();
 }
 
@@ -303,6 +306,11 @@ int krPFdumpNewIndent(int n, char** unit) {
     text[blanks] = '\0';
     *unit = text;
     return 0;
+}
+
+unsigned long long writtenTextLength() {
+    const Output& out = output();
+    return out.passedOn + out.pending.size();
 }
 
 int krPF1to2dumpGetIndent() {

@@ -32,6 +32,10 @@ bool krPF1to2dumpOutputFailed();
 void krPFdumpFclose(FILE* stream);
 void krPF1to2dumpFileFinish();
 
+// Bytes of text the node writers have given the output so far: a writer
+// that leaves it unchanged wrote nothing.
+unsigned long long writtenTextLength();
+
 // The indentation unit becomes n blanks; without one a level is a tab.
 int krPF1to2dumpNewIndent(int n);
 int krPFdumpNewIndent(int n, char** unit);

@@ -205,19 +205,26 @@ int writeSpinningGroup(KrObj* object, SpinEntry& entry) {
 
 } // namespace
 
+bool writesSpinningGroup(KrObj* object) {
+    const auto* extension =
+        static_cast<const KrSpinGroup*>(krGetObjExtension(object, krSpinGroupNode));
+    // A spin of 0 turns nothing and would give an endless cycle; a turn so
+    // slow that its time is no finite number is no turn to see.
+    return extension != nullptr && extension->rotation.angle != 0 &&
+           std::isfinite(extension->rotation.angle) &&
+           std::isfinite(cycleInterval(extension->rotation));
+}
+
 int krPF1to2dumpSpinGroup(KrObj* object) {
     const auto* extension =
         static_cast<const KrSpinGroup*>(krGetObjExtension(object, krSpinGroupNode));
     if (extension == nullptr)
         return -1;
-    // A spin of 0 turns nothing and would give an endless cycle: the children
-    // stay in a plain Transform.
-    if (extension->rotation.angle == 0 || !std::isfinite(extension->rotation.angle))
-        return writeSpinTransform(object, "", false);
-    // A turn so slow that its time is no finite number is no turn to see.
-    if (!std::isfinite(cycleInterval(extension->rotation))) {
-        krPFdumpWarning("'SpinGroup' turns too slowly for a finite cycleInterval: it is written "
-                        "standing still.");
+    // A group that does not spin keeps its children in a plain Transform.
+    if (!writesSpinningGroup(object)) {
+        if (extension->rotation.angle != 0 && std::isfinite(extension->rotation.angle))
+            krPFdumpWarning("'SpinGroup' turns too slowly for a finite cycleInterval: it is "
+                            "written standing still.");
         return writeSpinTransform(object, "", false);
     }
     SpinGroups& groups = spinGroups();

@@ -12,6 +12,9 @@ struct KrObj;
 // and a running number within it; "_1", "_2", ... behind it where the file
 // itself holds that DEF name.
 int krPF1to2dumpSpinGroup(KrObj* object);
+// Whether the spin group is written spinning, as the three nodes above;
+// one that does not spin is a plain Transform.
+bool writesSpinningGroup(KrObj* object);
 void krPF1to2dumpInitSpinGroup();
 // Writes the collected ROUTE lines, after an empty line when there are any.
 void krPF1to2dumpRouteSpinGroup();

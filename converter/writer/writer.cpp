@@ -267,9 +267,9 @@ int writeTopObjects(KrWorld* world) {
 
 } // namespace
 
-int krPF1to2dumpKrObj(KrObj* object) {
-    if (object == nullptr || object->head.vrmlType == 0)
-        return 0;
+namespace {
+
+int writeObject(KrObj* object) {
     const bool use = object->head.carriedWord == kUseMark;
     // "USE name" of a DirectionalLight would stand in a Transform of its own
     // and light nothing there: the light is written again, turned for the
@@ -290,6 +290,14 @@ int krPF1to2dumpKrObj(KrObj* object) {
     if (copy)
         unnamed.emplace(object);
     return writeWithLeavingLights(object, write);
+}
+
+} // namespace
+
+int krPF1to2dumpKrObj(KrObj* object) {
+    if (object == nullptr || object->head.vrmlType == 0)
+        return 0;
+    return writeKeepingChoiceNumbers(object, writeObject);
 }
 
 int krPF1to2dumpInit(const char* path) {

@@ -727,6 +727,34 @@ void krPFrestoreVpNodeListUSE(VpNodeList** record, VpNodeList* saved) {
     *record = use;
 }
 
+namespace {
+
+// A VRML 1.0 Switch or LOD picks a child by its place among all its
+// children, so a child that makes no object (a property node, a node left
+// out) keeps its place as an empty Group object.
+bool picksChildByPlace(const VpNodeList* group) {
+    return group->version == krGEversionVRML10 &&
+           (group->type == krGESwitch || group->type == krGELOD);
+}
+
+int addPlaceKeeper(KrObj* parent) {
+    KrObj* keeper = nullptr;
+    if (int result = krNewKrObj(krPFgetKrWorld(), &keeper, 0); result != 0) {
+        krPFwarning("krPFtrvStacking10", "krNewKrObj( ) failed.");
+        return result;
+    }
+    keeper->head.vrmlType = krGEGroup;
+    keeper->head.vrmlVersion = krGEversionVRML10;
+    if (int result = krAddChild(parent, keeper); result != 0) {
+        krPFwarning("krPFtrvStacking10", "krAddChild( ) failed.");
+        krPFdelKrObjForItself("krPFtrvStacking10", &keeper);
+        return result;
+    }
+    return 0;
+}
+
+} // namespace
+
 int krPFtrvStacking10(VpNodeList* group) {
     assert(group != nullptr);
     BorrowedUse borrowed(group);
@@ -743,6 +771,9 @@ int krPFtrvStacking10(VpNodeList* group) {
         if (group->obj != nullptr && objectToAttach(child) != nullptr) {
             result = addChildObject("krPFtrvStacking10", group->obj, child);
             if (result != 0)
+                break;
+        } else if (group->obj != nullptr && picksChildByPlace(group)) {
+            if (result = addPlaceKeeper(group->obj); result != 0)
                 break;
         }
         VpNodeList* following = child->nextAfterSubtree;

@@ -67,6 +67,12 @@ const Conversion kConversions[] = {
     // one level of a LOD, so the choice or level shown stays the same.
     {"switch_light_choice"},
     {"lod_light_level", {}, true},
+    // A choice or level that draws nothing (an empty Separator, a node left
+    // out, a property node) keeps its place as an empty Group, and one written
+    // as several nodes stays one in a Group: the Switch shows the choice it
+    // names and the LOD's levels stay in step with its ranges.
+    {"switch_empty_choices", {}, false, "'Fog' is unsupported yet."},
+    {"lod_empty_levels", {}, true, "PointSet is not supported."},
     // A line set keeps its lines and their colours when one line is dropped
     // that has no colour of its own.
     {"line_set_dropped_lines", {}, false, "1 found a line with less than two vertices."},
