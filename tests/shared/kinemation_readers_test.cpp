@@ -358,25 +358,28 @@ std::string captureWith(const std::string& from, const std::string& to) {
     return kBody + text + kFrames;
 }
 
+// The capture giving this many values a frame, refused for it.
+SectionFault channelCountFault(const char* name, const std::string& count) {
+    return {name, captureWith("file 9", "file " + count), 2,
+            "the capture: the values a frame, \"" + count +
+                "\", are no whole number from 6 to 65536"};
+}
+
+// The capture driving the hip by this channel word, refused for it.
+SectionFault channelFault(const char* name, const std::string& channel) {
+    return {name, captureWith("angles 7", "angles " + channel), 2,
+            "the capture: the channel \"" + channel +
+                "\" of joint \"hip\" is no whole number from 0 to 7"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, SectionFaultTest,
     ::testing::Values(
         SectionFault{"NoCapture", kBody, 2, "no capture: \"bgncapture\" is missing"},
-        SectionFault{"FiveChannels", captureWith("file 9", "file 5"), 2,
-                     "the capture: the values a frame, \"5\", are no whole number from 6 to "
-                     "65536"},
-        SectionFault{"HugeChannelCount", captureWith("file 9", "file 99999999999"), 2,
-                     "the capture: the values a frame, \"99999999999\", are no whole number "
-                     "from 6 to 65536"},
-        SectionFault{"ChannelPastTheTable", captureWith("angles 7", "angles 9"), 2,
-                     "the capture: the channel \"9\" of joint \"hip\" is no whole number from "
-                     "0 to 7"},
-        SectionFault{"LastChannel", captureWith("angles 7", "angles 8"), 2,
-                     "the capture: the channel \"8\" of joint \"hip\" is no whole number from "
-                     "0 to 7"},
-        SectionFault{"ChannelWithText", captureWith("angles 7", "angles 7a"), 2,
-                     "the capture: the channel \"7a\" of joint \"hip\" is no whole number from "
-                     "0 to 7"},
+        channelCountFault("FiveChannels", "5"),
+        channelCountFault("HugeChannelCount", "99999999999"),
+        channelFault("ChannelPastTheTable", "9"), channelFault("LastChannel", "8"),
+        channelFault("ChannelWithText", "7a"),
         SectionFault{"JointNameWithoutDot", captureWith("walker.hip", "hip"), 2,
                      "the capture: the joint target \"hip\" names no joint after a \".\""},
         SectionFault{"UnknownJoint", captureWith("walker.hip", "walker.elbow"), 2,
