@@ -164,8 +164,10 @@ template <typename Program> class InProcessServer : public ::testing::Test {
         return port_ != 0;
     }
 
-    // Ends the program the way its Exit does.
+    // Ends the program the way its Exit does. A server clock the test
+    // stopped runs again, also after a failed assertion cut the test short.
     void stopProgram() {
+        setServerClock(nullptr);
         if (!server_.joinable())
             return;
         win::PostMessageA(Program::mainWindow(), win::WM_CLOSE, 0, 0);
@@ -204,7 +206,13 @@ class InProcessServerTest : public InProcessServer<BrennockProgram> {
     }
 
     // Ends the server the way the Exit path does and removes its folder.
+    // Debug output a test turned on goes off again: the next test in this
+    // process starts with the output a fresh process has.
     void stopServer() {
+        {
+            std::lock_guard lock(tablesMutex());
+            setDebugOutput(false);
+        }
         stopProgram();
         temp_.reset();
     }

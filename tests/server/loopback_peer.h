@@ -54,12 +54,15 @@ class LoopbackPeer {
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        connectError_ = connected_ ? 0 : errno;
     }
     ~LoopbackPeer() { closeNow(); }
     LoopbackPeer(const LoopbackPeer&) = delete;
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
     bool connected() const { return connected_; }
+    // Why the connection failed (an errno value), 0 when it did not.
+    int connectError() const { return connectError_; }
     int descriptor() const { return fd_; }
 
     void send(std::string_view bytes) const {
@@ -125,6 +128,7 @@ class LoopbackPeer {
 
     int fd_ = -1;
     bool connected_ = false;
+    int connectError_ = 0;
 };
 
 inline std::string bytesText(const std::vector<std::uint8_t>& bytes) {

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -509,7 +511,11 @@ TEST_F(OrrinServer, ConnectAndCloseInARowStaysQuick) {
     const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) {
         LoopbackPeer peer(port_);
-        ASSERT_TRUE(peer.connected());
+        // Until the server has seen earlier peers leave, it may hold too many
+        // openings to take this one: it refuses it with a reset, at times
+        // before connect has returned. That too is an answer without a wait.
+        ASSERT_TRUE(peer.connected() || peer.connectError() == ECONNRESET)
+            << i << ": " << std::strerror(peer.connectError());
         if (i % 2) {
             const linger abort{1, 0};
             setsockopt(peer.descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);

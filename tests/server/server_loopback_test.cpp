@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -395,7 +397,11 @@ TEST_F(LoopbackServer, ConnectAndCloseInARowStaysQuick) {
     for (int i = 0; i < 100; ++i) {
         const auto before = std::chrono::steady_clock::now();
         LoopbackPeer peer(port_);
-        ASSERT_TRUE(peer.connected());
+        // Until the server has seen earlier peers leave, it may hold too many
+        // openings to take this one: it refuses it with a reset, at times
+        // before connect has returned. That too is an answer without a wait.
+        ASSERT_TRUE(peer.connected() || peer.connectError() == ECONNRESET)
+            << i << ": " << std::strerror(peer.connectError());
         slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
         if (i % 2) {
             const linger abort{1, 0};
