@@ -10,7 +10,6 @@
 #include <new>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "base/text_format.h"
@@ -23,9 +22,13 @@ namespace {
 // node, so a name made writable must not become one that another node
 // already has, or will have: every input name keeps the one written name it
 // was first given, and each written name stands for one input name only.
+//
+// Nearly every name is written as it is: such a name is kept once, as a
+// written name marked as its own input name, and only the others have an
+// entry from input to written name.
 struct DefNames {
-    std::unordered_map<std::string, std::string> writtenAs; // input name -> written name
-    std::unordered_set<std::string> taken;                  // every written name
+    std::unordered_map<std::string, std::string> renamed; // input name -> other written name
+    std::unordered_map<std::string, bool> taken;          // written name -> written as itself
     // The next suffix to try per made-safe name, so that many input names
     // made safe alike cost one probe each rather than a walk past them all.
     std::unordered_map<std::string, unsigned long> nextSuffix;
@@ -444,8 +447,10 @@ const std::string& writableDefName(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return kNone;
     const std::string input = name;
-    if (const auto found = out.defNames.writtenAs.find(input);
-        found != out.defNames.writtenAs.end())
+    if (const auto found = out.defNames.taken.find(input);
+        found != out.defNames.taken.end() && found->second)
+        return found->first;
+    if (const auto found = out.defNames.renamed.find(input); found != out.defNames.renamed.end())
         return found->second;
     std::string safe = input;
     for (std::size_t i = 0; i < safe.size(); ++i)
@@ -458,21 +463,21 @@ const std::string& writableDefName(const char* name) {
             written = safe + "_" + std::to_string(++suffix);
         while (out.defNames.taken.contains(written));
     }
-    out.defNames.taken.insert(written);
-    if (written != input)
-        krPFdumpWarning("DEF name '%s' is written as '%s'.", name, written.c_str());
-    return out.defNames.writtenAs.emplace(input, std::move(written)).first->second;
+    if (written == input)
+        return out.defNames.taken.emplace(std::move(written), true).first->first;
+    out.defNames.taken.emplace(written, false);
+    krPFdumpWarning("DEF name '%s' is written as '%s'.", name, written.c_str());
+    return out.defNames.renamed.emplace(input, std::move(written)).first->second;
 }
 
 const std::string& generatedDefName(const std::string& wanted) {
     DefNames& defNames = output().defNames;
     std::string written = wanted;
     unsigned long& suffix = defNames.nextSuffix[wanted];
-    while (defNames.taken.contains(written) || defNames.writtenAs.contains(written) ||
+    while (defNames.taken.contains(written) || defNames.renamed.contains(written) ||
            isDefNameOfFile(written))
         written = wanted + "_" + std::to_string(++suffix);
-    defNames.taken.insert(written);
     // No input name is spelt so: wherever the node is named, the name is
     // written as it stands.
-    return defNames.writtenAs.emplace(written, written).first->second;
+    return defNames.taken.emplace(std::move(written), true).first->first;
 }

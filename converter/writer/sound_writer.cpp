@@ -38,7 +38,7 @@ void writeAudioClip(const KrSoundLeaf& leaf) {
 }
 
 double cubeDiagonal(const KrObj& object) {
-    const boundingCube& cube = object.boundingCube;
+    const boundingCube& cube = object.boundingCube.get();
     double squares = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
         const double side = cube.local_max[axis] - cube.local_min[axis];

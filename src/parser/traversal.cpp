@@ -474,9 +474,10 @@ bool isLight(int type) {
 }
 
 void giveLightItsCube(KrObj* object) {
+    boundingCube& cube = object->boundingCube.edit();
     for (int axis = 0; axis < 3; ++axis) {
-        object->boundingCube.local_min[axis] = object->boundingCube.p_local_min[axis] = -0.5;
-        object->boundingCube.local_max[axis] = object->boundingCube.p_local_max[axis] = 0.5;
+        cube.local_min[axis] = cube.p_local_min[axis] = -0.5;
+        cube.local_max[axis] = cube.p_local_max[axis] = 0.5;
     }
     object->obj_flags |= KR_OBJ_LOCAL_CUBE_VALID | KR_OBJ_HAS_BOUNDING_CUBE;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/diagnostics.h"
 
@@ -156,6 +157,21 @@ TEST(OutputDefName, InvalidCharactersBecomeUnderscoresWithOneWarning) {
     krPF1to2dumpFileInit();
     writableDefName("my box");
     EXPECT_EQ(capture.text(), "Warning: DEF name 'my box' is written as 'my_box'.\n");
+}
+
+// A name written as it is and names made safe into it keep one written name
+// each, asked for in any order and again.
+TEST(OutputDefName, EveryInputNameKeepsOneWrittenNameOfItsOwn) {
+    krPF1to2dumpFileInit();
+    KrDiagnosticCapture capture;
+    const std::pair<const char*, const char*> asked[] = {
+        {"a_b", "a_b"},     {"a b", "a_b_1"},     {"a_b_1", "a_b_1_1"}, {"a b", "a_b_1"},
+        {"a_b", "a_b"},     {"a+b", "a+b"},       {"a_b_1", "a_b_1_1"}, {"a.b", "a_b_2"},
+        {"a_b_2", "a_b_2_1"}, {"a_b_1_1", "a_b_1_1_1"},
+    };
+    for (const auto& [name, written] : asked)
+        EXPECT_EQ(writableDefName(name), written) << name;
+    krPF1to2dumpFileInit();
 }
 
 } // namespace

@@ -33,8 +33,8 @@ class SoundWriterTest : public WriterOutputTest {
         if (defName != nullptr)
             object->head.comment[1] = krStrdup(defName);
         for (int axis = 0; axis < 3; ++axis) {
-            object->boundingCube.local_min[axis] = min[axis];
-            object->boundingCube.local_max[axis] = max[axis];
+            object->boundingCube.edit().local_min[axis] = min[axis];
+            object->boundingCube.edit().local_max[axis] = max[axis];
         }
         KrLeaf* leaf = krNewSoundLeaf();
         krAddLeaf(object, 0, leaf);

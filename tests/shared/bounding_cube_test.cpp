@@ -185,7 +185,7 @@ TEST_F(BoundingCubeTest, MovingAChildRecomputesOnlyWhatIsStale) {
     KrObj* group = make();
     KrObj* ball = sphereObject(1.0, group);
     ASSERT_NE(krGetBoundingCube(group), nullptr);
-    expectCube(group->boundingCube.local_min, group->boundingCube.local_max, {-1, -1, -1},
+    expectCube(group->boundingCube.get().local_min, group->boundingCube.get().local_max, {-1, -1, -1},
                {1, 1, 1});
 
     ball->localTransform.t = {10, 0, 0};

@@ -309,6 +309,30 @@ TEST_F(ObjectTest, AnObjectListStopsGrowingAtItsSixteenBitCount) {
     krFree(list.obj);
 }
 
+// The cube is made only where one is written: a copy takes the source's
+// cube or none, and an object cleared or never given one reads as zeros.
+TEST_F(ObjectTest, ACopyTakesTheSourcesBoundingCubeOrNone) {
+    KrObj* withCube = krGFnewKrObj(krGESeparator, nullptr);
+    KrObj* without = krGFnewKrObj(krGESeparator, nullptr);
+    ASSERT_TRUE(withCube != nullptr && without != nullptr);
+    withCube->boundingCube.edit().local_max[1] = 2.5;
+    EXPECT_EQ(without->boundingCube.get().local_max[1], 0.0);
+
+    KrObj* copy = krGFnewCopyKrObj(withCube);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->boundingCube.get().local_max[1], 2.5);
+    copy->boundingCube.edit().local_min[0] = -1.0;
+    EXPECT_EQ(withCube->boundingCube.get().local_min[0], 0.0) << "the copy has a cube of its own";
+    ASSERT_EQ(krGFcopyKrObj(copy, without), 0);
+    EXPECT_EQ(copy->boundingCube.get().local_max[1], 0.0);
+    EXPECT_EQ(copy->boundingCube.get().local_min[0], 0.0);
+
+    ASSERT_EQ(krGFclearKrObj(withCube), 0);
+    EXPECT_EQ(withCube->boundingCube.get().local_max[1], 0.0);
+    for (KrObj* obj : {copy, withCube, without})
+        EXPECT_EQ(krGFdeleteKrObj(obj), 0);
+}
+
 TEST_F(ObjectTest, ACopyKeepsTheAttributeFlagsButNotTheCachesOrTheId) {
     KrObj* source = makeTop(krGESeparator, "SOURCE");
     source->obj_flags = 0xffffffffu;
@@ -411,7 +435,7 @@ std::string pointerText(const void* pointer) {
 TEST_F(ObjectTest, ADumpOfABareObjectPrintsEveryHeading) {
     KrObj* root = makeTop();
     KrObj* obj = makeChild(root, 0, "NAME");
-    obj->boundingCube.local_max[1] = 2.5;
+    obj->boundingCube.edit().local_max[1] = 2.5;
     const std::string expected =
         "<pKrObj = " + pointerText(obj) + ">\n" + "id = -9999\n" + "world = " + pointerText(world) +
         "\n" + "parent = " + pointerText(root) + "\n" + "child = " + pointerText(nullptr) + "\n" +

@@ -231,8 +231,8 @@ class SoundObjectTest : public ::testing::Test {
         krAddLeaf(obj, 0, leaf);
         if (min != nullptr && max != nullptr) {
             for (int axis = 0; axis < 3; ++axis) {
-                obj->boundingCube.local_min[axis] = min[axis];
-                obj->boundingCube.local_max[axis] = max[axis];
+                obj->boundingCube.edit().local_min[axis] = min[axis];
+                obj->boundingCube.edit().local_max[axis] = max[axis];
             }
             obj->obj_flags |= KR_OBJ_HAS_BOUNDING_CUBE | KR_OBJ_LOCAL_CUBE_VALID;
             obj->obj_flags &= ~KR_OBJ_PARENT_CUBE_VALID;

@@ -154,9 +154,10 @@ int krPFtrvRestAmbientSound(VpNodeList* record) {
     object->obj_flags |= KR_OBJ_HAS_BOUNDING_CUBE | KR_OBJ_LOCAL_CUBE_VALID;
     const double centre[3] = {sound->bboxCenter.x, sound->bboxCenter.y, sound->bboxCenter.z};
     const double size[3] = {sound->bboxSize.x, sound->bboxSize.y, sound->bboxSize.z};
+    boundingCube& cube = object->boundingCube.edit();
     for (int axis = 0; axis < 3; ++axis) {
-        object->boundingCube.local_min[axis] = centre[axis] - size[axis] * 0.5;
-        object->boundingCube.local_max[axis] = centre[axis] + size[axis] * 0.5;
+        cube.local_min[axis] = centre[axis] - size[axis] * 0.5;
+        cube.local_max[axis] = centre[axis] + size[axis] * 0.5;
     }
     if (int result = krAddSoundObj(krPFgetKrWorld(), object); result != 0) {
         krPFwarning("krPFtrvRestAmbientSound", "krAddSoundObj( ) failed.");

@@ -58,31 +58,33 @@ struct KrCylinderSide {
     double height;
 };
 
+// A face set makes one of these per face: the words sit together, so that no
+// padding rounds the record up.
 struct KrFace {
     KrShape shape;
     int32_t materialBinding; // binding code 0 to 7 from the parser's face table
-    KrMFVec3f normal;
     int32_t normalBinding;
     int32_t faceNormalValid; // 1 once faceNormal holds the face's normal
+    int32_t convex;          // 1 for a convex face
+    int32_t colorPerVertex;
+    int32_t normalPerVertex;
+    int32_t spare;
+    KrMFVec3f normal;
     KrSFVec3f faceNormal;
-    int32_t convex; // 1 for a convex face
     KrMFInt32 texCoordIndex;
     KrMFInt32 colorIndex;
-    int32_t colorPerVertex;
     KrMFInt32 normalIndex;
-    int32_t normalPerVertex;
     KrMFInt32 indexedVertex;      // per vertex, an index into faceSet->vertices
     KrExtIndexedFaceSet* faceSet; // borrowed: the object's shared vertex list
-    int32_t spare;
 };
 
 struct KrLine {
     KrShape shape;
     int32_t materialBinding;
-    KrMFVec3f normal;
     int32_t normalBinding;
-    KrMFInt32 colorIndex;
     int32_t colorPerVertex;
+    KrMFVec3f normal;
+    KrMFInt32 colorIndex;
     KrMFInt32 indexedVertex;      // per vertex, an index into faceSet->vertices
     KrExtIndexedFaceSet* faceSet; // borrowed
 };

@@ -13,9 +13,11 @@ struct KrObj;
 
 // The material values of a shape leaf, one entry per material index; a list of
 // one entry applies to every index. The record owns the arrays of its lists
-// and the DEF-name copy.
+// and the DEF-name copy. The two words sit together, so that no padding
+// rounds up the record that every shape leaf carries.
 struct KrMaterial {
     int32_t entryCount; // the largest count among the seven lists, set by the parser
+    int32_t givenAs;    // 0, 1 or 2: how the parser found the Material node given
     KrMFColor ambientColor;
     KrMFColor diffuseColor;
     KrMFColor specularColor;
@@ -24,7 +26,6 @@ struct KrMaterial {
     KrMFFloat transparency;
     KrMFFloat specularPower;
     double ambientIntensity;
-    int32_t givenAs; // 0, 1 or 2: how the parser found the Material node given
     char* defName;   // DEF name of the Material node the values came from, or null
 };
 

@@ -67,7 +67,7 @@ int krSetAsciiTextBoundingCube(KrObj* obj) {
     // Only the lines are measured: the text has no width without its font.
     const double lines = text->string.count;
     const double y = -(lines - 1.0) * text->fontStyle.spacing * text->fontStyle.size;
-    setCube(obj->boundingCube, -0.0, y, 0.0, 0.0, y, 0.0);
+    setCube(obj->boundingCube.edit(), -0.0, y, 0.0, 0.0, y, 0.0);
     return 1;
 }
 
@@ -86,13 +86,13 @@ int krSetConeBoundingCube(KrObj* obj) {
     }
     if (side != nullptr) {
         const double r = side->bottomRadius, h = side->height / 2.0;
-        setCube(obj->boundingCube, -r, -h, -r, r, h, r);
+        setCube(obj->boundingCube.edit(), -r, -h, -r, r, h, r);
         return 1;
     }
     if (bottom == nullptr)
         return 0;
     const double r = bottom->radius, h = bottom->height / 2.0;
-    setCube(obj->boundingCube, -r, -h, -r, r, -h, r);
+    setCube(obj->boundingCube.edit(), -r, -h, -r, r, -h, r);
     return 1;
 }
 
@@ -130,7 +130,7 @@ int krSetCylinderBoundingCube(KrObj* obj) {
     } else {
         return 0;
     }
-    setCube(obj->boundingCube, -r, low, -r, r, high, r);
+    setCube(obj->boundingCube.edit(), -r, low, -r, r, high, r);
     return 1;
 }
 
@@ -179,7 +179,7 @@ int indexedChainBoundingCube(KrObj* obj, int leafType, const char* operation,
         krWarning("%s", emptyWarning);
         return 0;
     }
-    total.storeIn(obj->boundingCube);
+    total.storeIn(obj->boundingCube.edit());
     return 1;
 }
 
@@ -206,13 +206,13 @@ int krSetPointSetBoundingCube(KrObj* obj) {
     Extent extent;
     for (int32_t i = 0; i < set->points->count; ++i)
         extent.add(set->points->array[i]);
-    extent.storeIn(obj->boundingCube);
+    extent.storeIn(obj->boundingCube.edit());
     return 1;
 }
 
 int krSetSphereBoundingCube(KrObj* obj) {
     const double r = reinterpret_cast<const KrSphere*>(obj->firstLeaf)->radius;
-    setCube(obj->boundingCube, -r, -r, -r, r, r, r);
+    setCube(obj->boundingCube.edit(), -r, -r, -r, r, r, r);
     return 1;
 }
 
@@ -236,7 +236,7 @@ int krSetElevationGridBoundingCube(KrObj* obj) {
         lowest = std::min(lowest, h);
         highest = std::max(highest, h);
     }
-    setCube(obj->boundingCube, 0.0, lowest, 0.0, (grid->xDimension - 1) * grid->xSpacing, highest,
+    setCube(obj->boundingCube.edit(), 0.0, lowest, 0.0, (grid->xDimension - 1) * grid->xSpacing, highest,
             (grid->zDimension - 1) * grid->zSpacing);
     return 1;
 }
@@ -284,7 +284,7 @@ int setFirstLeafBoundingCube(KrObj* obj) {
     case krProximitySensorLeaf: {
         KrSFVec3f min{}, max{};
         krGetProximitySensorBox(reinterpret_cast<KrProximitySensor*>(obj->firstLeaf), &min, &max);
-        setCube(obj->boundingCube, min.x, min.y, min.z, max.x, max.y, max.z);
+        setCube(obj->boundingCube.edit(), min.x, min.y, min.z, max.x, max.y, max.z);
         return 1;
     }
     default:
@@ -302,13 +302,13 @@ void setChildrenBoundingCube(KrObj* obj) {
         const KrObj* child = cell->obj;
         if (child == nullptr || (child->obj_flags & kHasCube) == 0)
             continue;
-        const boundingCube& cube = child->boundingCube;
+        const boundingCube& cube = child->boundingCube.get();
         extent.add(KrSFVec3f{cube.p_local_min[0], cube.p_local_min[1], cube.p_local_min[2]});
         extent.add(KrSFVec3f{cube.p_local_max[0], cube.p_local_max[1], cube.p_local_max[2]});
     }
     if (extent.empty)
         return;
-    extent.storeIn(obj->boundingCube);
+    extent.storeIn(obj->boundingCube.edit());
     obj->obj_flags |= kHasCube;
 }
 
@@ -316,7 +316,7 @@ void setLocalBoundingCube(KrObj* obj) {
     if (obj->firstChild != nullptr) {
         setChildrenBoundingCube(obj);
     } else if (obj->firstLeaf == nullptr) {
-        setCube(obj->boundingCube, 0, 0, 0, 0, 0, 0);
+        setCube(obj->boundingCube.edit(), 0, 0, 0, 0, 0, 0);
         obj->obj_flags |= kHasCube;
     } else if (setFirstLeafBoundingCube(obj) != 0) {
         obj->obj_flags |= kHasCube;
@@ -330,7 +330,7 @@ void setLocalBoundingCube(KrObj* obj) {
 // transform: each edge of the box adds its transformed length to the low or
 // the high side of every parent axis.
 void setParentBoundingCube(KrObj* obj) {
-    boundingCube& cube = obj->boundingCube;
+    boundingCube& cube = obj->boundingCube.edit();
     const KrRotateTrans& rt = obj->localTransform;
     const double translation[3] = {rt.t.x, rt.t.y, rt.t.z};
     double extent[3];
@@ -386,7 +386,7 @@ boundingCube* krGetBoundingCube(KrObj* obj) {
     assert(obj != nullptr);
     if ((obj->obj_flags & kParentValid) == 0)
         refreshSubtree(obj);
-    return (obj->obj_flags & kHasCube) != 0 ? &obj->boundingCube : nullptr;
+    return (obj->obj_flags & kHasCube) != 0 ? &obj->boundingCube.edit() : nullptr;
 }
 
 boundingCube* krGetAllBoundingCube(KrObj* obj) {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -234,6 +235,7 @@ int clearContents(KrObj* obj) {
     // The PROTO instance the object stands for goes with it.
     krGFdeleteKrProtoInstance(obj->head.pProtoInstance);
     obj->head.pProtoInstance = nullptr;
+    obj->boundingCube.release();
     if (obj->extensions && krDeleteObjExtensionAndNode(obj) != 0) {
         return -1;
     }
@@ -305,6 +307,19 @@ int failRecursiveCopy(KrObj* partial) {
 } // namespace
 
 // --- Creation and lookup ---------------------------------------------------------------
+
+void* krNewLazyPart(std::size_t size) {
+    void* part = krMalloc(size);
+    if (part == nullptr) {
+        krError("krNewLazyPart: krMalloc failed");
+        std::abort(); // reached only when a test keeps the process alive
+    }
+    return part;
+}
+
+void krDeleteLazyPart(void* part) {
+    krFree(part);
+}
 
 int krNewKrObj(KrWorld* world, KrObj** out, int request) {
     assert(world && out);
@@ -571,7 +586,7 @@ int krGFclearKrObj(KrObj* obj) {
         factor = 1.0;
     }
     obj->firstLeaf = obj->lastLeaf = nullptr;
-    obj->boundingCube = ::boundingCube{};
+    obj->boundingCube.release();
     if (obj->extensions && krDeleteObjExtensionAndNode(obj) != 0) {
         result = -1;
     }
@@ -606,7 +621,7 @@ int krGFcopyKrObj(KrObj* dst, KrObj* src) {
     std::memcpy(dst->center, src->center, sizeof dst->center);
     dst->worldTransform = src->worldTransform;
     dst->localTransform = src->localTransform;
-    dst->boundingCube = src->boundingCube;
+    dst->boundingCube.assign(src->boundingCube);
     if (src->extensions) {
         krAllocAndCopyKrObjExtensions(dst, src);
     }

@@ -47,10 +47,10 @@ std::string krFormatKrObjDump(const KrObj* obj) {
             appendDumpFormat(text, "comment[%d] = null\n", i);
         }
     }
-    appendVector(text, "local_min", obj->boundingCube.local_min);
-    appendVector(text, "local_max", obj->boundingCube.local_max);
-    appendVector(text, "p_local_min", obj->boundingCube.p_local_min);
-    appendVector(text, "p_local_max", obj->boundingCube.p_local_max);
+    appendVector(text, "local_min", obj->boundingCube.get().local_min);
+    appendVector(text, "local_max", obj->boundingCube.get().local_max);
+    appendVector(text, "p_local_min", obj->boundingCube.get().p_local_min);
+    appendVector(text, "p_local_max", obj->boundingCube.get().p_local_max);
     text += "extensions:\n";
     appendExtensionDump(text, obj);
     appendDumpFormat(text, "obj_flags = %x\n", obj->obj_flags);
