@@ -8,8 +8,8 @@
 #include "base/matrix_reduce.h"
 #include "base/memory.h"
 #include "base/mf_values.h"
-#include "host/url_cache.h"
 #include "element_stack.h"
+#include "host/url_cache.h"
 #include "keywords.h"
 #include "lexer.h"
 #include "node_list.h"
@@ -17,6 +17,7 @@
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "proto_instances.h"
+#include "read_state.h"
 #include "readers/field_store.h"
 #include "readers/leaf_objects.h"
 #include "readers/reader_records.h"
@@ -28,10 +29,6 @@
 #include "writer_notices.h"
 
 namespace {
-
-// Raised by the BackgroundTextureType setting of an Info node, lowered for
-// each new file.
-int backgroundTextureType = 0;
 
 bool isTravelType(const char* text) {
     for (const char* known : {"WALK", "EXAMINE", "FLY"})
@@ -384,7 +381,7 @@ int krPFtrvBackground(VpNodeList* record) {
         return result;
     if (const int result = krGFinitKrBackground(&world->background); result != 0)
         return result;
-    if (backgroundTextureType == 1)
+    if (parserState().backgroundTextureType == 1)
         world->background.textureType = textureType;
     if (const int result = fillBackground(world, record, *values); result != 0)
         return result;
@@ -531,15 +528,15 @@ const VpFieldInfo* krPFgetFieldInfoFog() {
 // --- World defaults -----------------------------------------------------------------------
 
 void krPFsetBoolBackgroundTextureType(int flag) {
-    backgroundTextureType = flag;
+    parserState().backgroundTextureType = flag;
 }
 
 int krPFgetBoolBackgroundTextureType() {
-    return backgroundTextureType;
+    return parserState().backgroundTextureType;
 }
 
 int krPFsetDefaultBackground(KrWorld* world) {
-    backgroundTextureType = 0;
+    parserState().backgroundTextureType = 0;
     krPF1to2dumpClearBackgroundNotice();
     if (world == nullptr)
         return -1;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/field_types.h"
 #include "base/node_types.h"
@@ -127,7 +128,15 @@ constexpr std::array<const VpNodeReader*, krPEdispatchRows> makeBuiltInRows() {
 
 constexpr std::array<const VpNodeReader*, krPEdispatchRows> kBuiltInRows = makeBuiltInRows();
 
-std::array<const VpNodeReader*, krPEdispatchRows> rows = kBuiltInRows;
+// The rows in force: the built-in ones, where a host has replaced none.
+struct DispatchTable {
+    std::array<const VpNodeReader*, krPEdispatchRows> rows = kBuiltInRows;
+};
+
+DispatchTable& dispatchTable() {
+    static constinit DispatchTable table;
+    return table;
+}
 
 bool inTable(int type) {
     return type >= 0 && type < krPEdispatchRows;
@@ -155,15 +164,14 @@ const VpFieldInfo* findRow(const VpFieldInfo* table, std::string_view name) {
 } // namespace
 
 const VpNodeReader* krPFnodeReader(int type) {
-    return inTable(type) ? rows[type] : nullptr;
+    return inTable(type) ? dispatchTable().rows[type] : nullptr;
 }
 
 const VpNodeReader* krPFreplaceNodeReader(int type, const VpNodeReader* reader) {
     if (!inTable(type))
         return nullptr;
-    const VpNodeReader* previous = rows[type];
-    rows[type] = reader != nullptr ? reader : kBuiltInRows[type];
-    return previous;
+    const VpNodeReader*& row = dispatchTable().rows[type];
+    return std::exchange(row, reader != nullptr ? reader : kBuiltInRows[type]);
 }
 
 int krPFsearchFieldInfo(const VpFieldInfo* table, VpFieldList* field) {

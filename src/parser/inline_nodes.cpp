@@ -9,6 +9,7 @@
 #include "node_list.h"
 #include "parser_entry.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "readers/transform_readers.h"
@@ -18,10 +19,6 @@
 #include "traversal.h"
 
 namespace {
-
-int serialCounter = 1;
-VpNodeList* queueHead = nullptr;
-VpNodeList* queueTail = nullptr;
 
 constexpr VpFieldInfo kInlineFields[] = {
     {kExposedField, krGEmfString, krGEfieldUrl, "url"},
@@ -92,7 +89,7 @@ int pushIdCounter(int32_t serial) {
         krPFwarning("pushIdCounter", "krPushIdCounter( ) failed.");
         return result;
     }
-    serialCounter = -1;
+    parserState().inlines.serial = -1;
     return 0;
 }
 
@@ -104,11 +101,11 @@ void* krPFnewWWWInline() {
     auto* record = allocRecord<VpWWWInline>("krPFnewWWWInline", "VpWWWInline");
     if (record == nullptr)
         return nullptr;
-    *record = VpWWWInline{KrMFString{0, nullptr}, {0, 0, 0}, defaultBoxSize(), serialCounter,
-                          nullptr, {}};
+    int& serial = parserState().inlines.serial;
+    *record = VpWWWInline{KrMFString{0, nullptr}, {0, 0, 0}, defaultBoxSize(), serial, nullptr, {}};
     // The serial counter stays below 1 once an inline file was loaded.
-    if (serialCounter >= 1)
-        ++serialCounter;
+    if (serial >= 1)
+        ++serial;
     linkIsList(&record->isList);
     return record;
 }
@@ -184,8 +181,7 @@ const VpNodeReader krPFWWWInlineReader = {
 // --- Queue of inline files -----------------------------------------------------------
 
 void krPFclrWWWInline() {
-    serialCounter = 1;
-    queueHead = queueTail = nullptr;
+    parserState().inlines = InlineQueue{};
 }
 
 int krPFcreateVpNodeListWWWInline(VpNodeList* record) {
@@ -202,20 +198,22 @@ int krPFcreateVpNodeListWWWInline(VpNodeList* record) {
     queued->nodeData = record->nodeData;
     record->nodeData = nullptr;
     queued->next = queued->prev = nullptr;
-    krPFjointVpNodeList(&queueHead, &queueTail, queued);
+    InlineQueue& queue = parserState().inlines;
+    krPFjointVpNodeList(&queue.head, &queue.tail, queued);
     return 0;
 }
 
 VpNodeList* krPFgetHeadVpNodeListWWWInline() {
-    return queueHead;
+    return parserState().inlines.head;
 }
 
 VpNodeList* krPFgetTailVpNodeListWWWInline() {
-    return queueTail;
+    return parserState().inlines.tail;
 }
 
 void krPFclrVpNodeListWWWInline() {
-    queueHead = queueTail = nullptr;
+    InlineQueue& queue = parserState().inlines;
+    queue.head = queue.tail = nullptr;
 }
 
 void krPFdeleteVpNodeListWWWInline(VpNodeList* tail) {
@@ -225,10 +223,9 @@ void krPFdeleteVpNodeListWWWInline(VpNodeList* tail) {
 
 int krPFparserWWWInline(VpNodeList* record) {
     auto* fields = record != nullptr ? static_cast<VpWWWInline*>(record->nodeData) : nullptr;
-    const char* localFile =
-        fields != nullptr && fields->urlEntry != nullptr
-            ? krGetLocalFileWithoutLoading(fields->urlEntry)
-            : nullptr;
+    const char* localFile = fields != nullptr && fields->urlEntry != nullptr
+                                ? krGetLocalFileWithoutLoading(fields->urlEntry)
+                                : nullptr;
     if (localFile == nullptr || localFile[0] == '\0') {
         krPFwarning("krPFparserWWWInline", "no local_filename in UrlHash.");
         return 0;

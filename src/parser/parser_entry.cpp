@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -36,20 +37,6 @@ namespace {
 
 constexpr int kKinemationSwitch = -11;
 constexpr int kKinemationFileNamed = 2;
-
-struct UrlEntryStack {
-    std::vector<KrUrlHash*> entries;
-    bool frozen = false;
-};
-
-UrlEntryStack urlEntries;
-
-// The last list read, until a caller takes it.
-VpNodeList* savedHead = nullptr;
-VpNodeList* savedTail = nullptr;
-
-// The root of the figure built by the last Kinemation re-read.
-KrObj* kinemationObject = nullptr;
 
 // Every entry point releases the state of its own reading exactly once,
 // however the reading ended.
@@ -113,7 +100,7 @@ int trvKrObjVRML(VpNodeList* head, KrObj* parent) {
 
 int parseKinVRML(const char* fileName, KrWorld* world) {
     assert(fileName != nullptr && world != nullptr);
-    kinemationObject = nullptr;
+    parserState().kinemationObject = nullptr;
     const char* modelUrl = nullptr;
     if (krPFabs2UrlFileName(&modelUrl, fileName) != 0) {
         krWarning("%s:krPFabs2UrlFileName( ) failed.", "parseKinVRML");
@@ -133,7 +120,7 @@ int parseKinVRML(const char* fileName, KrWorld* world) {
         krWarning("%s:krKinNew( ) failed.", "parseKinVRML");
         return result;
     }
-    kinemationObject = root;
+    parserState().kinemationObject = root;
     return 0;
 }
 
@@ -371,8 +358,7 @@ void krPFfinishVRML(VpNodeList* tail) {
         krPFwarning("krPFfinishVRML", "krPFpopFileName( ) failed.");
     if (krPFpopKrUrlHash() != 0)
         krPFwarning("krPFfinishVRML", "krPFpopKrUrlHash( ) failed.");
-    savedHead = nullptr;
-    savedTail = nullptr;
+    parserState().savedHead = parserState().savedTail = nullptr;
     popReadState();
 }
 
@@ -388,13 +374,13 @@ int krPFparseVRML(const char* fileName, KrWorld* world) {
     krPFgrowWalkBudget(sizeUnknown ? 0 : inputBytes);
     int result = krPFreadNode(krPEreadFile);
     krPFyyFclose();
-    savedHead = krPFgetHeadVpNodeList();
-    savedTail = krPFgetTailVpNodeList();
+    parserState().savedHead = krPFgetHeadVpNodeList();
+    parserState().savedTail = krPFgetTailVpNodeList();
     krPFclrVpNodeList();
 
     if (result == kKinemationSwitch) {
         KrUrlHash* entry = readState().urlEntry;
-        krPFfinishVRML(savedTail);
+        krPFfinishVRML(parserState().savedTail);
         if (parseKinVRML(fileName, world) == 0) {
             result = kKinemationSwitch;
         } else {
@@ -410,7 +396,7 @@ int krPFparseVRML(const char* fileName, KrWorld* world) {
                 result = krPFparseVRML(fileName, world);
         }
     } else if (result != 0) {
-        krPFfinishVRML(savedTail);
+        krPFfinishVRML(parserState().savedTail);
     }
     krPFclrKinInfo();
     return result;
@@ -445,21 +431,16 @@ int krPFWWWInlineVRML(int* more) {
 }
 
 VpNodeList* krPFgetHeadVpNodeListVRML() {
-    VpNodeList* head = savedHead;
-    savedHead = nullptr;
-    return head;
+    return std::exchange(parserState().savedHead, nullptr);
 }
 
 VpNodeList* krPFgetTailVpNodeListVRML() {
-    VpNodeList* tail = savedTail;
-    savedTail = nullptr;
-    return tail;
+    return std::exchange(parserState().savedTail, nullptr);
 }
 
 int krPFmakeItTopObjForKinVRML(const char* fileName) {
-    assert(kinemationObject != nullptr && fileName != nullptr);
-    KrObj* object = kinemationObject;
-    kinemationObject = nullptr;
+    KrObj* object = std::exchange(parserState().kinemationObject, nullptr);
+    assert(object != nullptr && fileName != nullptr);
     int result = krMakeItTopObj(object, fileName);
     if (result != 0) {
         krPFwarning("krPFmakeItTopObjForKinVRML", "krMakeItTopObj( ) failed.");
@@ -469,9 +450,8 @@ int krPFmakeItTopObjForKinVRML(const char* fileName) {
 }
 
 int krPFaddChildForKinVRML(KrObj* parent) {
-    assert(kinemationObject != nullptr && parent != nullptr);
-    KrObj* object = kinemationObject;
-    kinemationObject = nullptr;
+    KrObj* object = std::exchange(parserState().kinemationObject, nullptr);
+    assert(object != nullptr && parent != nullptr);
     int result = krAddChild(parent, object);
     if (result != 0) {
         krPFwarning("krPFaddChildForKinVRML", "krAddChild( ) failed.");
@@ -488,6 +468,7 @@ int krPFaddChildForKinVRML(KrObj* parent) {
 // URL-cache entries of the files being read
 
 int krPFaddKrUrlHash(KrUrlHash* entry) {
+    UrlEntryStack& urlEntries = parserState().urlEntries;
     if (urlEntries.frozen)
         return 0;
     if (entry == nullptr)
@@ -502,6 +483,7 @@ int krPFaddKrUrlHash(KrUrlHash* entry) {
 }
 
 int krPFpopKrUrlHash() {
+    UrlEntryStack& urlEntries = parserState().urlEntries;
     if (urlEntries.frozen || urlEntries.entries.empty())
         return 0;
     urlEntries.entries.pop_back();
@@ -511,21 +493,23 @@ int krPFpopKrUrlHash() {
 }
 
 KrUrlHash* krPFgetKrUrlHash() {
-    return urlEntries.entries.empty() ? nullptr : urlEntries.entries.back();
+    const std::vector<KrUrlHash*>& entries = parserState().urlEntries.entries;
+    return entries.empty() ? nullptr : entries.back();
 }
 
 void krPFdelKrUrlHash() {
-    urlEntries.entries.clear();
-    urlEntries.entries.shrink_to_fit();
+    std::vector<KrUrlHash*>& entries = parserState().urlEntries.entries;
+    entries.clear();
+    entries.shrink_to_fit();
 }
 
 int krPFcontrolKrUrlHash(KrUrlHash* entry) {
     if (entry != nullptr) {
         int result = krPFaddKrUrlHash(entry);
-        urlEntries.frozen = true;
+        parserState().urlEntries.frozen = true;
         return result;
     }
-    urlEntries.frozen = false;
+    parserState().urlEntries.frozen = false;
     return krPFpopKrUrlHash();
 }
 

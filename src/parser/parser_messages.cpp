@@ -46,7 +46,10 @@ struct MessageState {
     std::unordered_map<std::string, AlikeReports> alike;
 };
 
-MessageState messages;
+MessageState& messageState() {
+    static MessageState state;
+    return state;
+}
 
 // Where a report ends: the separator and the current file name.
 enum class Trailer { VrmlFile, FileBox };
@@ -80,6 +83,7 @@ std::string withoutLineNumbers(std::string_view text) {
 // True when the report is to be printed; counts it otherwise. Errors end the
 // reading, so they are always shown.
 bool showReport(std::string_view report, bool isError) {
+    MessageState& messages = messageState();
     // Counted reports are summed up when their file is done; outside any
     // file nothing would sum them up.
     if (isError || messages.fileNames.empty())
@@ -107,6 +111,7 @@ bool showReport(std::string_view report, bool isError) {
 // One line for each kind of report that was cut short while `fileName` was
 // being read.
 void sumUpAlikeReports(const std::string* fileName) {
+    MessageState& messages = messageState();
     std::vector<AlikeReports> cut;
     for (auto it = messages.alike.begin(); it != messages.alike.end();) {
         if (fileName != nullptr && it->second.fileName != *fileName) {
@@ -121,9 +126,8 @@ void sumUpAlikeReports(const std::string* fileName) {
         return a.firstSeen < b.firstSeen;
     });
     for (const AlikeReports& alike : cut)
-        krEmitDiagnostic("KrWarning: " + std::to_string(alike.cut) +
-                         " more reports like \"" + alike.example +
-                         "\" were not shown.\nVRML file: " + alike.fileName + "\n");
+        krEmitDiagnostic("KrWarning: " + std::to_string(alike.cut) + " more reports like \"" +
+                         alike.example + "\" were not shown.\nVRML file: " + alike.fileName + "\n");
 }
 
 void appendPrefix(std::string& out, const char* functionName, bool always) {
@@ -145,7 +149,7 @@ void emit(const char* label, std::string text, Trailer trailer, bool failure = f
     const bool isError = failure || label == std::string_view("KrError: ") ||
                          label == std::string_view("KrMessage: ");
     if (isError)
-        ++messages.failures;
+        ++messageState().failures;
     text.insert(0, label);
     if (!showReport(text, isError))
         return;
@@ -204,7 +208,7 @@ int krPFaddFileName(const char* name) {
         return -5;
     }
     try {
-        messages.fileNames.push_back(std::move(copy));
+        messageState().fileNames.push_back(std::move(copy));
     } catch (const std::bad_alloc&) {
         krPFwarning("krPFaddFileName", "cannot allocate memory for filename buffer.");
         return -5;
@@ -213,7 +217,7 @@ int krPFaddFileName(const char* name) {
 }
 
 int krPFpopFileName() {
-    std::vector<std::string>& names = messages.fileNames;
+    std::vector<std::string>& names = messageState().fileNames;
     if (!names.empty()) {
         sumUpAlikeReports(&names.back());
         names.pop_back();
@@ -224,25 +228,28 @@ int krPFpopFileName() {
 }
 
 void krPFdelFileName() {
+    MessageState& messages = messageState();
     sumUpAlikeReports(nullptr);
     messages.fileNames.clear();
     messages.fileNames.shrink_to_fit();
 }
 
 const char* krPFgetFileName() {
+    MessageState& messages = messageState();
     return messages.fileNames.empty() ? "" : messages.fileNames.back().c_str();
 }
 
 const char* krPFgetMainFileName() {
+    MessageState& messages = messageState();
     return messages.fileNames.empty() ? "" : messages.fileNames.front().c_str();
 }
 
 unsigned long krPFfailureReports() {
-    return messages.failures;
+    return messageState().failures;
 }
 
 void krPFcountFailureReport() {
-    ++messages.failures;
+    ++messageState().failures;
 }
 
 // ---------------------------------------------------------------------------

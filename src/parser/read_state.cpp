@@ -1,9 +1,17 @@
 #include "read_state.h"
 
+#include "base/memory.h"
+
+void KinemationSwitch::FreeText::operator()(char* text) const {
+    krFree(text);
+}
+
 ParserState::ParserState() {
     readings.push_back(std::make_unique<ReadState>());
 }
 
+ParserState::ParserState(ParserState&&) noexcept = default;
+ParserState& ParserState::operator=(ParserState&&) noexcept = default;
 ParserState::~ParserState() = default;
 
 ParserState& parserState() {
@@ -32,8 +40,5 @@ int readStateDepth() {
 }
 
 void resetParserState() {
-    ParserState& state = parserState();
-    state.readings.clear();
-    state.readings.push_back(std::make_unique<ReadState>());
-    state.version = krGEversionUnknown;
+    parserState() = ParserState{};
 }

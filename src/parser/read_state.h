@@ -8,9 +8,11 @@
 // bottom, for callers that use the lexer or the node list without a reading
 // (tests, a host reading a string).
 //
-// ParserState holds what outlives a reading: the stack of readings itself and
+// ParserState holds what outlives a reading: the stack of readings itself,
 // the file version in force, which the default NavigationInfo of a world still
-// follows after its reading has ended.
+// follows after its reading has ended, the stack of file URLs, the list a
+// reading leaves for its caller, the inline files waiting to be read and the
+// switches the file's Info nodes set.
 #pragma once
 
 #include <memory>
@@ -22,6 +24,7 @@
 #include "lexer.h"
 #include "node_list.h"
 
+struct KrObj;
 struct KrProtoInstance;
 struct KrUrlHash;
 
@@ -56,14 +59,53 @@ struct ReadState {
     int protoInstanceDepth = 0;
 };
 
+// The URL-cache entries of the files being read, innermost last. A host may
+// freeze the stack on an entry of its own: pushes and pops then leave it.
+struct UrlEntryStack {
+    std::vector<KrUrlHash*> entries;
+    bool frozen = false;
+};
+
+// The WWWInline records the readings met, waiting for their files to be read
+// after the main one, and the serial number the next one takes.
+struct InlineQueue {
+    int serial = 1;
+    VpNodeList* head = nullptr;
+    VpNodeList* tail = nullptr;
+};
+
+struct KinemationSwitch {
+    struct FreeText {
+        void operator()(char* text) const;
+    };
+    // Whether an Info named the file a figure's model, or is being read.
+    int flag = 0;
+    // The motion file the Info named, until the figure takes it.
+    std::unique_ptr<char, FreeText> motionFile;
+};
+
 struct ParserState {
     // Bottom first; never empty.
     std::vector<std::unique_ptr<ReadState>> readings;
     int version = krGEversionUnknown;
+    // The file-URL stack of the readings.
+    UrlEntryStack urlEntries;
+    // The last list read, until a caller takes it.
+    VpNodeList* savedHead = nullptr;
+    VpNodeList* savedTail = nullptr;
+    // The root of the figure built by the last Kinemation re-read.
+    KrObj* kinemationObject = nullptr;
+    InlineQueue inlines;
+    KinemationSwitch kinemation;
+    // Raised by the BackgroundTextureType setting of an Info node, lowered
+    // for each new file.
+    int backgroundTextureType = 0;
+    // Whether a ROUTE looks its nodes up in the name table (host setting).
+    int routeLookupFlag = 0;
 
     ParserState();
-    ParserState(const ParserState&) = delete;
-    ParserState& operator=(const ParserState&) = delete;
+    ParserState(ParserState&&) noexcept;
+    ParserState& operator=(ParserState&&) noexcept;
     ~ParserState();
 };
 
@@ -78,5 +120,6 @@ void pushReadState();
 bool popReadState();
 // How many readings are pushed above the bottom one.
 int readStateDepth();
-// Drops every reading and the version, as at process start (tests).
+// Drops every reading and everything else the parser keeps between readings,
+// as at process start (tests).
 void resetParserState();

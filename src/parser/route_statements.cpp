@@ -23,8 +23,6 @@
 
 namespace {
 
-int routeLookupFlag = 0;
-
 // "node.event" as one word; a quoted node name is followed by ".event".
 int readEnd(std::string& node, std::string& event) {
     for (;;) {
@@ -170,7 +168,8 @@ int krPFreadRoute(unsigned long line) {
     }
     char* noName = nullptr;
     char* noProto = nullptr;
-    const int result = krPFnewVpNodeList(krGERouteStatement, krPEnodeROUTE, &noName, &noProto, line);
+    const int result =
+        krPFnewVpNodeList(krGERouteStatement, krPEnodeROUTE, &noName, &noProto, line);
     // A ROUTE has no body: the record being read goes back to what it was.
     if (result == 0)
         krPFdecIndent();
@@ -179,23 +178,22 @@ int krPFreadRoute(unsigned long line) {
 }
 
 void krPFsetRouteBool(int flag) {
-    routeLookupFlag = flag;
+    parserState().routeLookupFlag = flag;
 }
 
 int krPFgetRouteBool() {
-    return routeLookupFlag;
+    return parserState().routeLookupFlag;
 }
 
 int krPFsearchEventType(KrNode* node, const char* eventName, int* fieldKind, int* dataType) {
-    assert(node != nullptr && eventName != nullptr && fieldKind != nullptr &&
-           dataType != nullptr);
+    assert(node != nullptr && eventName != nullptr && fieldKind != nullptr && dataType != nullptr);
     *fieldKind = 0;
     *dataType = 0;
     if (node->vrmlType == krGEScript || node->vrmlType == krGEPROTO) {
         KrMwScriptField* entry = nullptr;
         if (node->vrmlType == krGEScript)
-            entry = krGFlookupScriptFieldOrEventInOut(reinterpret_cast<KrMwScript*>(node),
-                                                      eventName);
+            entry =
+                krGFlookupScriptFieldOrEventInOut(reinterpret_cast<KrMwScript*>(node), eventName);
         else if (KrProtoField* protoEntry = krGFlookupProtoInstanceFieldOrEventInOut(
                      reinterpret_cast<KrProtoInstance*>(node), eventName))
             entry = &protoEntry->field;
@@ -227,8 +225,8 @@ int krPFsearchEventType(KrNode* node, const char* eventName, int* fieldKind, int
 
 int krPFmatchEventDataType(KrNode* srcNode, const char* srcEvent, KrNode* dstNode,
                            const char* dstEvent, int* srcKind, int* dstKind) {
-    assert(srcNode != nullptr && srcEvent != nullptr && dstNode != nullptr &&
-           dstEvent != nullptr && srcKind != nullptr && dstKind != nullptr);
+    assert(srcNode != nullptr && srcEvent != nullptr && dstNode != nullptr && dstEvent != nullptr &&
+           srcKind != nullptr && dstKind != nullptr);
     int srcType = 0;
     int dstType = 0;
     if (krPFsearchEventType(srcNode, srcEvent, srcKind, &srcType) != 0 ||
@@ -237,6 +235,5 @@ int krPFmatchEventDataType(KrNode* srcNode, const char* srcEvent, KrNode* dstNod
     return srcType == dstType ? srcType : 0;
 }
 
-const VpNodeReader krPFROUTEReader = {krPFnewRoute, krPFdelRoute, nullptr, nullptr,
-                                      krPFtrvRoute, nullptr,      nullptr, nullptr,
-                                      nullptr};
+const VpNodeReader krPFROUTEReader = {krPFnewRoute, krPFdelRoute, nullptr, nullptr, krPFtrvRoute,
+                                      nullptr,      nullptr,      nullptr, nullptr};

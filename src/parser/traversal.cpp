@@ -41,34 +41,7 @@ namespace {
 
 constexpr int kAuthorFromArguments = 33;
 
-KrWorld* parserWorld = nullptr;
-KrWorld* mainWorld = nullptr;
-
-struct PendingScale {
-    bool recorded = false;
-    double factor[3] = {1, 1, 1};
-};
-PendingScale pendingScale;
-
-// The records whose traversal is under way, innermost last. A USE of one of
-// them would build its own subtree inside itself without end.
-std::vector<const VpNodeList*> traversing;
-
-bool isBeingTraversed(const VpNodeList* record) {
-    return std::find(traversing.begin(), traversing.end(), record) != traversing.end();
-}
-
-bool refersToRecordUnderWay(const VpNodeList* record) {
-    return record->kind == krPEnodeUSE && record->defRecord != nullptr &&
-           isBeingTraversed(record->defRecord);
-}
-
-// For each krPFtrvStacking10 under way, innermost last: whether a Separator
-// among the group's descendants had to keep its records, so the group's own
-// records must stay too. lastGroupKept is the value of the group that just
-// finished.
-std::vector<bool> keptBelow;
-bool lastGroupKept = false;
+// --- What the walk keeps ---------------------------------------------------------------
 
 // Node visits every world may make whatever its size, and those each input
 // byte adds. A record takes at least a few bytes ("Cube{}"), so an ordinary
@@ -84,7 +57,99 @@ struct WalkNeeds {
     bool boundingCubes = true;
     unsigned long long visitsForAnyWorld = kVisitsForAnyWorld;
 };
-WalkNeeds walkNeeds;
+
+struct PendingScale {
+    bool recorded = false;
+    double factor[3] = {1, 1, 1};
+};
+
+// The property slots whose records decide how a VRML 1.0 subtree is drawn:
+// everything in force but the transforms, which a USE's own place gives.
+constexpr int kDrawingStateSlots[] = {
+    krPEelementAttributes,         krPEelementCalendarTask,
+    krPEelementCoordinate3,        krPEelementEventHandler,
+    krPEelementFontStyle,          krPEelementMaterialBinding,
+    krPEelementMaterial,           krPEelementMovie2,
+    krPEelementNormalBinding,      krPEelementNormal,
+    krPEelementPeriodicTask,       krPEelementScript,
+    krPEelementShapeHints,         krPEelementSporadicTask,
+    krPEelementTexture2,           krPEelementTexture2Transform,
+    krPEelementTextureCoordinate2, krPEelementTransparentTexture2,
+};
+using DrawingState = std::array<const VpNodeList*, std::size(kDrawingStateSlots)>;
+
+// The state in force where each VRML 1.0 definition that a USE names was
+// first traversed, and how many USE traversals are under way: the records
+// of a definition traversed again for a USE are no first traversal.
+//
+// Also the definitions of the list being walked whose last USE is still to
+// come, by the order of their first traversal: a definition opened after
+// another may hold a USE of it and traverse it again while it is open. A
+// definition inside one that is used again is never entered: its records
+// stay as long as the enclosing ones.
+struct UseStates {
+    std::unordered_map<const VpNodeList*, DrawingState> atDefinition;
+    int borrowsUnderWay = 0;
+    OpenDefinitions open;
+};
+
+// Every object takes the local transform in force, and most of them (each
+// group at a level without a Transform of its own) take the identity. Its
+// decomposition into translation, rotation and scale depends only on the
+// object's center and scale orientation, so the last one is remembered for
+// the next object with the same two, bit for bit.
+struct IdentityDecomposition {
+    bool known = false;
+    double center[3];
+    double scaleOrientation[4];
+    double translation[3];
+    double rotation[4];
+    double scale[3];
+};
+
+struct WalkBudget {
+    unsigned long long allowed = kVisitsForAnyWorld;
+    unsigned long long planned = 0; // counted on the records before their walks
+    unsigned long long used = 0;    // visits made
+    bool reported = false;
+};
+
+// Everything the walk keeps between the records it visits, for as long as
+// the process runs: the worlds it builds in, what the program asked of it,
+// the records under way and the bookkeeping of the world being walked.
+struct Traversal {
+    KrWorld* parserWorld = nullptr;
+    KrWorld* mainWorld = nullptr;
+    WalkNeeds walkNeeds;
+    PendingScale pendingScale;
+    // The records whose traversal is under way, innermost last. A USE of one
+    // of them would build its own subtree inside itself without end.
+    std::vector<const VpNodeList*> traversing;
+    // For each krPFtrvStacking10 under way, innermost last: whether a
+    // Separator among the group's descendants had to keep its records, so
+    // the group's own records must stay too. lastGroupKept is the value of
+    // the group that just finished.
+    std::vector<bool> keptBelow;
+    bool lastGroupKept = false;
+    UseStates useStates;
+    IdentityDecomposition identityDecomposition;
+    WalkBudget walkBudget;
+};
+
+Traversal& traversal() {
+    static Traversal state;
+    return state;
+}
+
+bool isBeingTraversed(const VpNodeList* record) {
+    const std::vector<const VpNodeList*>& traversing = traversal().traversing;
+    return std::find(traversing.begin(), traversing.end(), record) != traversing.end();
+}
+
+bool refersToRecordUnderWay(const VpNodeList* record) {
+    return record->kind == krPEnodeUSE && record->defRecord != nullptr &&
+           isBeingTraversed(record->defRecord);
+}
 
 // VRML 1.0 nodes whose records nothing reads once the Separator holding them
 // is traversed: what they put in force ends with the Separator, the objects
@@ -120,6 +185,7 @@ bool isPlainVrml10Type(int type) {
 // A DEF with a USE after it is traversed again for every USE, with all that
 // is inside it.
 bool insideDefinitionUsedAgain() {
+    const std::vector<const VpNodeList*>& traversing = traversal().traversing;
     return std::any_of(traversing.begin(), traversing.end(), [](const VpNodeList* record) {
         return record->kind == krPEnodeDEF && record->lastUse != nullptr;
     });
@@ -153,8 +219,8 @@ bool definitionForgetsUse(const VpNodeList* use) {
 // tree beside its scene. A USE child's record is the whole of it; what it
 // traversed belongs to its definition. True when the records are gone.
 bool releaseTraversedSeparator(VpNodeList* child, VpNodeList* following, bool keptInside) {
-    if (!walkNeeds.releaseSeparators || following == nullptr || child->prev == nullptr ||
-        insideDefinitionUsedAgain())
+    if (!traversal().walkNeeds.releaseSeparators || following == nullptr ||
+        child->prev == nullptr || insideDefinitionUsedAgain())
         return false;
     const bool ownRecordsDone =
         child->kind == krPEnodeUSE ? definitionForgetsUse(child) : !keptInside;
@@ -211,14 +277,14 @@ int traverseWithSlot(VpNodeList* record) {
         record->nextAfterSubtree = record->next;
         return 0;
     }
-    traversing.push_back(record);
+    traversal().traversing.push_back(record);
     const unsigned long failuresBefore = krPFfailureReports();
     int result = row->traverse(record);
-    traversing.pop_back();
+    traversal().traversing.pop_back();
     // A node that fails without a word would end the conversion unexplained.
     if (result != 0 && krPFfailureReports() == failuresBefore)
-        krPFerror("krPFtrvNode", "line %lu: the '%s' node cannot be converted here.",
-                  record->line, nodeTypeName(record));
+        krPFerror("krPFtrvNode", "line %lu: the '%s' node cannot be converted here.", record->line,
+                  nodeTypeName(record));
     return result;
 }
 
@@ -229,18 +295,6 @@ void setNextAfterNodeFields(VpNodeList* record) {
 
 // --- The state a USE draws under -----------------------------------------------------
 
-// The property slots whose records decide how a VRML 1.0 subtree is drawn:
-// everything in force but the transforms, which a USE's own place gives.
-constexpr int kDrawingStateSlots[] = {
-    krPEelementAttributes,      krPEelementCalendarTask,      krPEelementCoordinate3,
-    krPEelementEventHandler,    krPEelementFontStyle,         krPEelementMaterialBinding,
-    krPEelementMaterial,        krPEelementMovie2,            krPEelementNormalBinding,
-    krPEelementNormal,          krPEelementPeriodicTask,      krPEelementScript,
-    krPEelementShapeHints,      krPEelementSporadicTask,      krPEelementTexture2,
-    krPEelementTexture2Transform, krPEelementTextureCoordinate2, krPEelementTransparentTexture2,
-};
-using DrawingState = std::array<const VpNodeList*, std::size(kDrawingStateSlots)>;
-
 DrawingState drawingStateInForce() {
     DrawingState state{};
     for (std::size_t i = 0; i < state.size(); ++i)
@@ -248,28 +302,13 @@ DrawingState drawingStateInForce() {
     return state;
 }
 
-// The state in force where each VRML 1.0 definition that a USE names was
-// first traversed, and how many USE traversals are under way: the records
-// of a definition traversed again for a USE are no first traversal.
-//
-// Also the definitions of the list being walked whose last USE is still to
-// come, by the order of their first traversal: a definition opened after
-// another may hold a USE of it and traverse it again while it is open. A
-// definition inside one that is used again is never entered: its records
-// stay as long as the enclosing ones.
-struct UseStates {
-    std::unordered_map<const VpNodeList*, DrawingState> atDefinition;
-    int borrowsUnderWay = 0;
-    OpenDefinitions open;
-};
-UseStates useStates;
-
 bool isVrml10DefinitionUsedAgain(const VpNodeList* record) {
     return record->kind == krPEnodeDEF && record->lastUse != nullptr &&
            record->version == krGEversionVRML10;
 }
 
 void rememberDefinitionState(const VpNodeList* record) {
+    UseStates& useStates = traversal().useStates;
     if (useStates.borrowsUnderWay != 0 || !isVrml10DefinitionUsedAgain(record))
         return;
     useStates.atDefinition.insert_or_assign(record, drawingStateInForce());
@@ -284,13 +323,13 @@ void rememberDefinitionState(const VpNodeList* record) {
 // Whether nothing can traverse the definition again once its last USE is
 // done: it was entered, and every definition entered after it is closed.
 bool lastTraversalOf(const VpNodeList* definition) {
-    const OpenDefinitions& open = useStates.open;
+    const OpenDefinitions& open = traversal().useStates.open;
     const auto entered = open.order.find(definition);
     return entered != open.order.end() && open.byOrder.rbegin()->first == entered->second;
 }
 
 void closeDefinition(const VpNodeList* definition) {
-    OpenDefinitions& open = useStates.open;
+    OpenDefinitions& open = traversal().useStates.open;
     const auto entered = open.order.find(definition);
     if (entered == open.order.end())
         return;
@@ -308,7 +347,7 @@ void releaseAfterLastUse(VpNodeList* use) {
         return;
     const bool last = lastTraversalOf(definition);
     closeDefinition(definition);
-    if (!last || !walkNeeds.releaseSeparators || definition->type != krGESeparator ||
+    if (!last || !traversal().walkNeeds.releaseSeparators || definition->type != krGESeparator ||
         definition->prev == nullptr || insideDefinitionUsedAgain())
         return;
     VpNodeList* following = definition->next;
@@ -316,7 +355,7 @@ void releaseAfterLastUse(VpNodeList* use) {
         following = following->next;
     if (following == nullptr || !holdsOnlyPlainRecords(definition, following, true))
         return;
-    useStates.atDefinition.erase(definition);
+    traversal().useStates.atDefinition.erase(definition);
     use->defRecord = nullptr;
     releaseRecords(definition, following);
 }
@@ -338,9 +377,9 @@ bool isShapeType(int type) {
 }
 
 std::size_t stateIndexOf(int slot) {
-    return static_cast<std::size_t>(std::find(std::begin(kDrawingStateSlots),
-                                              std::end(kDrawingStateSlots), slot) -
-                                    std::begin(kDrawingStateSlots));
+    return static_cast<std::size_t>(
+        std::find(std::begin(kDrawingStateSlots), std::end(kDrawingStateSlots), slot) -
+        std::begin(kDrawingStateSlots));
 }
 
 // A used shape shares only its geometry: the writer gives it the appearance
@@ -365,6 +404,7 @@ bool writtenWithTheUse(int slot, const DrawingState& here, const DrawingState& t
 // 1.0 draws the copy with those in force where the USE stands. The writer
 // hears of every USE whose state differs, or whose definition's is unknown.
 bool drawnUnderOtherState(const VpNodeList* use) {
+    const UseStates& useStates = traversal().useStates;
     const auto known = useStates.atDefinition.find(use->defRecord);
     if (known == useStates.atDefinition.end())
         return true;
@@ -372,7 +412,8 @@ bool drawnUnderOtherState(const VpNodeList* use) {
     const DrawingState& there = known->second;
     const bool shape = isShapeType(use->defRecord->type);
     for (std::size_t i = 0; i < here.size(); ++i)
-        if (here[i] != there[i] && !(shape && writtenWithTheUse(kDrawingStateSlots[i], here, there)))
+        if (here[i] != there[i] &&
+            !(shape && writtenWithTheUse(kDrawingStateSlots[i], here, there)))
             return true;
     return false;
 }
@@ -383,13 +424,13 @@ class BorrowedUse {
     explicit BorrowedUse(VpNodeList*& record) : record_(record) {
         if (krPFisUseVpNodeList(record) && record->defRecord != nullptr) {
             krPFsavingVpNodeListUSE(&saved_, &record_);
-            ++useStates.borrowsUnderWay;
+            ++traversal().useStates.borrowsUnderWay;
         }
     }
     ~BorrowedUse() {
         if (saved_ == nullptr)
             return;
-        --useStates.borrowsUnderWay;
+        --traversal().useStates.borrowsUnderWay;
         krPFrestoreVpNodeListUSE(&record_, saved_);
     }
     BorrowedUse(const BorrowedUse&) = delete;
@@ -455,6 +496,7 @@ void giveScale(KrObj* object, KrSFVec3f scale) {
 }
 
 void takePendingScale(KrObj* object) {
+    PendingScale& pendingScale = traversal().pendingScale;
     if (!pendingScale.recorded)
         return;
     giveScale(object,
@@ -482,21 +524,6 @@ void giveLightItsCube(KrObj* object) {
     object->obj_flags |= KR_OBJ_LOCAL_CUBE_VALID | KR_OBJ_HAS_BOUNDING_CUBE;
 }
 
-// Every object takes the local transform in force, and most of them (each
-// group at a level without a Transform of its own) take the identity. Its
-// decomposition into translation, rotation and scale depends only on the
-// object's center and scale orientation, so the last one is remembered for
-// the next object with the same two, bit for bit.
-struct IdentityDecomposition {
-    bool known = false;
-    double center[3];
-    double scaleOrientation[4];
-    double translation[3];
-    double rotation[4];
-    double scale[3];
-};
-IdentityDecomposition identityDecomposition;
-
 template <typename Array> bool sameBits(const Array& a, const Array& b) {
     return std::memcmp(a, b, sizeof(Array)) == 0;
 }
@@ -516,7 +543,7 @@ void setLocalTransform(KrObj* object, const KrRotateTrans& local) {
         krGFsetLocalRT(object, local);
         return;
     }
-    IdentityDecomposition& known = identityDecomposition;
+    IdentityDecomposition& known = traversal().identityDecomposition;
     if (known.known && sameBits(known.center, object->center) &&
         sameBits(known.scaleOrientation, object->scaleOrientation)) {
         copyArray(object->translation, known.translation);
@@ -582,15 +609,8 @@ constexpr KrTravInfoReaders kParserSettingReaders{readSettingDouble, readSetting
                                                   loadSettingUrl, keepBackgroundTextureType,
                                                   refuseSettingValue};
 
-struct WalkBudget {
-    unsigned long long allowed = kVisitsForAnyWorld;
-    unsigned long long planned = 0; // counted on the records before their walks
-    unsigned long long used = 0;    // visits made
-    bool reported = false;
-};
-WalkBudget walkBudget;
-
 void reportOverBudget(const VpNodeList* statement) {
+    WalkBudget& walkBudget = traversal().walkBudget;
     if (walkBudget.reported)
         return;
     walkBudget.reported = true;
@@ -603,11 +623,12 @@ void reportOverBudget(const VpNodeList* statement) {
 // The count made before the walk is the bound that matters; this one holds
 // the walk itself to the budget whatever road it takes.
 bool overWalkBudget(const VpNodeList* record) {
-    if (++walkBudget.used <= walkBudget.allowed)
+    Traversal& walk = traversal();
+    if (++walk.walkBudget.used <= walk.walkBudget.allowed)
         return false;
     // The statement of the file whose walk is under way, not a node deep
     // inside some USE of it.
-    reportOverBudget(traversing.empty() ? record : traversing.front());
+    reportOverBudget(walk.traversing.empty() ? record : walk.traversing.front());
     return true;
 }
 
@@ -621,36 +642,42 @@ void warnFailed(const char* caller, const char* function, int result) {
 // --- The walk -----------------------------------------------------------------------
 
 void setReleaseTraversedSeparators(bool on) {
-    walkNeeds.releaseSeparators = on;
+    traversal().walkNeeds.releaseSeparators = on;
 }
 
 void setComputeBoundingCubes(bool on) {
-    walkNeeds.boundingCubes = on;
+    traversal().walkNeeds.boundingCubes = on;
 }
 
 bool computesBoundingCubes() {
-    return walkNeeds.boundingCubes;
+    return traversal().walkNeeds.boundingCubes;
 }
 
 void setVisitsForAnyWorld(unsigned long long visits) {
-    walkNeeds.visitsForAnyWorld = visits;
+    traversal().walkNeeds.visitsForAnyWorld = visits;
 }
 
 ListWalkScope::ListWalkScope() {
-    std::swap(saved_, useStates.open);
+    std::swap(saved_, traversal().useStates.open);
 }
 
 ListWalkScope::~ListWalkScope() {
-    std::swap(saved_, useStates.open);
+    std::swap(saved_, traversal().useStates.open);
+}
+
+void resetTraversal() {
+    traversal() = Traversal{};
 }
 
 void krPFresetWalkBudget() {
-    walkBudget = WalkBudget{};
-    walkBudget.allowed = walkNeeds.visitsForAnyWorld;
-    useStates = UseStates{};
+    Traversal& walk = traversal();
+    walk.walkBudget = WalkBudget{};
+    walk.walkBudget.allowed = walk.walkNeeds.visitsForAnyWorld;
+    walk.useStates = UseStates{};
 }
 
 int planWalk(const VpNodeList* head) {
+    WalkBudget& walkBudget = traversal().walkBudget;
     const unsigned long long left =
         walkBudget.allowed - std::min(walkBudget.planned, walkBudget.allowed);
     const ExpandedSize size = expandedSize(head, left);
@@ -663,6 +690,7 @@ int planWalk(const VpNodeList* head) {
 }
 
 void krPFgrowWalkBudget(unsigned long long inputBytes) {
+    WalkBudget& walkBudget = traversal().walkBudget;
     const unsigned long long most = ~0ULL / 2;
     const unsigned long long grown = inputBytes > most / kVisitsPerInputByte
                                          ? most
@@ -689,8 +717,8 @@ int krPFtrvNode(VpNodeList* record) {
     if (record->kind != krPEnodeUSE)
         record->obj = nullptr;
     rememberDefinitionState(record);
-    const bool vrml10Use = record->version == krGEversionVRML10 &&
-                           krPFisUseVpNodeList(record) && record->defRecord != nullptr;
+    const bool vrml10Use = record->version == krGEversionVRML10 && krPFisUseVpNodeList(record) &&
+                           record->defRecord != nullptr;
     const bool otherState = vrml10Use && drawnUnderOtherState(record);
     int result = 0;
     {
@@ -762,10 +790,11 @@ int krPFtrvStacking10(VpNodeList* group) {
     if (int result = openGroupState(group); result != 0)
         return result;
     int result = 0;
-    keptBelow.push_back(false);
+    Traversal& walk = traversal();
+    walk.keptBelow.push_back(false);
     VpNodeList* child = group->next;
     while (child != nullptr && child->indent > group->indent) {
-        lastGroupKept = false;
+        walk.lastGroupKept = false;
         result = krPFtrvNode(child);
         if (result != 0)
             break;
@@ -779,12 +808,12 @@ int krPFtrvStacking10(VpNodeList* group) {
         }
         VpNodeList* following = child->nextAfterSubtree;
         if (child->type == krGESeparator && child->version == krGEversionVRML10 &&
-            !releaseTraversedSeparator(child, following, lastGroupKept))
-            keptBelow.back() = true;
+            !releaseTraversedSeparator(child, following, walk.lastGroupKept))
+            walk.keptBelow.back() = true;
         child = following;
     }
-    lastGroupKept = keptBelow.back();
-    keptBelow.pop_back();
+    walk.lastGroupKept = walk.keptBelow.back();
+    walk.keptBelow.pop_back();
     if (closeGroupState(group) != 0 && result == 0)
         result = -1;
     if (result == 0 && group->kind != krPEnodeUSE)
@@ -873,6 +902,7 @@ void krPFdelKrObjForVpNodeList(const char* functionName, VpNodeList* record) {
 void krPFsetScaleInTransform(const double scale[3]) {
     if (scale[0] == 1.0 && scale[1] == 1.0 && scale[2] == 1.0)
         return;
+    PendingScale& pendingScale = traversal().pendingScale;
     pendingScale.recorded = true;
     std::copy(scale, scale + 3, pendingScale.factor);
 }
@@ -898,20 +928,20 @@ void applyKavoAppearanceInForce(VpNodeList* record, const char* caller) {
 // --- Worlds and authoring information ---------------------------------------------------
 
 void krPFsetKrWorld(KrWorld* world) {
-    parserWorld = world;
+    traversal().parserWorld = world;
     krSetTravInfoReaders(world != nullptr ? &kParserSettingReaders : nullptr);
 }
 
 KrWorld* krPFgetKrWorld() {
-    return parserWorld;
+    return traversal().parserWorld;
 }
 
 void krPFsetMainKrWorld(KrWorld* world) {
-    mainWorld = world;
+    traversal().mainWorld = world;
 }
 
 KrWorld* krPFgetMainKrWorld() {
-    return mainWorld;
+    return traversal().mainWorld;
 }
 
 void krPFclrKrWorld() {

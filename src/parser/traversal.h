@@ -40,6 +40,10 @@ void krPFgrowWalkBudget(unsigned long long inputBytes);
 // reading.
 int planWalk(const VpNodeList* head);
 
+// Forgets everything the walk keeps, the worlds and the settings below too,
+// as at process start (tests).
+void resetTraversal();
+
 // The node visits every world may make whatever its size (about half a
 // million, some gigabyte of scene objects): a program that must stay smaller
 // (a fuzzer with a memory limit) lowers it. Takes effect at the next reset.

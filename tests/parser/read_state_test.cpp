@@ -5,9 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "bindable_readers.h"
 #include "element_stack.h"
 #include "lexer.h"
 #include "node_list.h"
+#include "parser_entry.h"
+#include "readers/info_readers.h"
+#include "route_statements.h"
 #include "temp_folder.h"
 
 namespace {
@@ -65,6 +69,23 @@ TEST_F(ReadStateTest, TheBottomReadingIsNeverPopped) {
     EXPECT_EQ(readStateDepth(), 2);
     resetParserState();
     EXPECT_EQ(readStateDepth(), 0);
+}
+
+// One reset leaves a test nothing of the one before: the file URLs, the
+// switches Info nodes set and the host's settings all start afresh.
+TEST_F(ReadStateTest, ResetForgetsEverythingKeptBetweenReadings) {
+    auto* entry = reinterpret_cast<KrUrlHash*>(&parserState());
+    ASSERT_EQ(krPFaddKrUrlHash(entry), 0);
+    krPFsetKinFlag(2);
+    ASSERT_EQ(krPFsetKinFile("walk.mot"), 0);
+    krPFsetBoolBackgroundTextureType(1);
+    krPFsetRouteBool(1);
+    resetParserState();
+    EXPECT_EQ(krPFgetKrUrlHash(), nullptr);
+    EXPECT_EQ(krPFgetKinFlag(), 0);
+    EXPECT_EQ(krPFgetKinFile(), nullptr);
+    EXPECT_EQ(krPFgetBoolBackgroundTextureType(), 0);
+    EXPECT_EQ(krPFgetRouteBool(), 0);
 }
 
 // What a failed reading leaves open goes with it, not onto the next reading.

@@ -1,6 +1,7 @@
 // Reads a VRML text and walks its top records as a file is walked, inside one
-// element level, in a world of the test's own; every top object made, also by
-// a record whose walk failed, is deleted at the end.
+// element level, in a world of the test's own and a walk started afresh;
+// every top object made, also by a record whose walk failed, is deleted at
+// the end.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ class TraversalFixture : public ReaderTest {
   protected:
     void SetUp() override {
         ReaderTest::SetUp();
+        resetTraversal();
         world = krNewWorld(nullptr);
         krPFsetKrWorld(world);
     }

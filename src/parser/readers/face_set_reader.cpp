@@ -110,7 +110,10 @@ struct TraversalState {
     IndexCursor texCoordCursor;
 };
 
-TraversalState state;
+TraversalState& traversalState() {
+    static TraversalState state;
+    return state;
+}
 
 VpIndexedFaceSet* dataOf(VpNodeList* record) {
     return krPFindexedFaceSetOf(record);
@@ -276,6 +279,7 @@ int takeSlice(const KrMFInt32& list, int32_t perVertex, IndexCursor& cursor, KrM
 }
 
 int takeSlices(const VpIndexedFaceSet& set, KrFace* face) {
+    TraversalState& state = traversalState();
     KrMFInt32* colors = face != nullptr ? &face->colorIndex : nullptr;
     KrMFInt32* normals = face != nullptr ? &face->normalIndex : nullptr;
     KrMFInt32* texCoords = face != nullptr ? &face->texCoordIndex : nullptr;
@@ -324,7 +328,7 @@ int setUV(const VpFaceTable& table, const VpFaceTable::Face& face, const VpIndex
 int completeFace(VpNodeList* record, const VpFaceTable& table, const VpFaceTable::Face& face,
                  KrFace* leaf) {
     const VpIndexedFaceSet& set = *dataOf(record);
-    const bool vrml2 = state.version == krGEversionMovingWorlds;
+    const bool vrml2 = traversalState().version == krGEversionMovingWorlds;
     if (int result = setSetLeafTexture(vrml2, &leaf->shape.texture); result != 0)
         return result;
     if (int result = setUV(table, face, set, leaf->shape.texture.texCoord); result != 0)
@@ -347,7 +351,7 @@ int completeFace(VpNodeList* record, const VpFaceTable& table, const VpFaceTable
 
 // The leaf of face f, or null for a face that makes none.
 KrLeaf* createKrFace(VpNodeList* record, const VpFaceTable& table, int f) {
-    const bool vrml2 = state.version == krGEversionMovingWorlds;
+    const bool vrml2 = traversalState().version == krGEversionMovingWorlds;
     const VpFaceTable::Face& face = table.faces[static_cast<std::size_t>(f)];
     // A face without vertices has nothing to draw.
     if (table.isValid(f) == 0 || face.numVertices < 1) {
@@ -370,7 +374,7 @@ KrExtIndexedFaceSet* makeExtension(VpNodeList* record, const VpFaceTable& table)
     double creaseAngle = 0.0;
     int32_t normalsGiven = 0;
     table.getValuesForShapeHints(&ccw, &solid, &convex, &creaseAngle, &normalsGiven);
-    const bool vrml2 = state.version == krGEversionMovingWorlds;
+    const bool vrml2 = traversalState().version == krGEversionMovingWorlds;
     KrExtIndexedFaceSet* extension =
         vrml2 ? krPFcreateSharedVertexInfoMW(coordinatePointsMW(dataOf(record)->coord))
               : krPFcreateSharedVertexInfo(table.coords);
@@ -394,7 +398,7 @@ int trvIndexedFaceSet10(VpNodeList* record) {
     const VpIndexedFaceSet* set = dataOf(record);
     return buildIndexedSetObject(record,
                                  {.caller = "trvIndexedFaceSet10",
-                                  .extension = state.extension,
+                                  .extension = traversalState().extension,
                                   .coordIndexEntries = set != nullptr ? set->coordIndex.count : 0});
 }
 
@@ -414,7 +418,7 @@ int trvIndexedFaceSetMW(VpNodeList* record) {
             return result;
     return buildIndexedSetObject(
         record, {.caller = "trvIndexedFaceSetMW",
-                 .extension = state.extension,
+                 .extension = traversalState().extension,
                  .dressMW = [&set](VpNodeList* object) {
                      applyKavoAppearanceInForce(object, "\"trvIndexedFaceSetMW\"");
                      krPFsetBackfaceInKrFace(krGEIndexedFaceSet, object->leaves, set.solid);
@@ -425,7 +429,7 @@ int trvIndexedFaceSetMW(VpNodeList* record) {
 
 int krPFtrvIndexedFaceSet(VpNodeList* record) {
     assert(record != nullptr);
-    state.version = record->version;
+    traversalState().version = record->version;
     return traverseIndexedSet(record, trvIndexedFaceSet10, trvIndexedFaceSetMW);
 }
 
@@ -448,6 +452,7 @@ int reallocFieldIndex(KrMFInt32* list, const char* name) {
 }
 
 int krPFnewLeafIndexedFaceSet(VpNodeList* record) {
+    TraversalState& state = traversalState();
     const char* name = "krPFnewLeafIndexedFaceSet";
     VpFaceTable table;
     const bool vrml2 = state.version == krGEversionMovingWorlds;

@@ -8,6 +8,7 @@
 #include "dispatch.h"
 #include "node_list.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "readers/reader_records.h"
 #include "readers/reader_rows.h"
 #include "scene/world_settings.h"
@@ -20,13 +21,6 @@ constexpr int kNoMemory = -5;
 constexpr int kKinemationNamed = 2;
 constexpr int kKinemationInfoBeingRead = 1;
 constexpr std::string_view kKinemationKey = "Kinemation";
-
-struct KinemationState {
-    int flag = 0;
-    char* motionFile = nullptr; // owned
-};
-
-KinemationState kinemation;
 
 // --- Records ------------------------------------------------------------------------
 
@@ -67,11 +61,15 @@ InfoEntry splitInfoEntry(const char* entry) {
     return {std::string(text.substr(0, end)), value};
 }
 
+KinemationSwitch& kinemationSwitch() {
+    return parserState().kinemation;
+}
+
 // Stores the name and ends the reading of the file when it could be kept.
 int throwKinemationSwitch(const char* motionFile) {
     if (int result = krPFsetKinFile(motionFile); result != 0)
         return result;
-    kinemation.flag = kKinemationNamed;
+    kinemationSwitch().flag = kKinemationNamed;
     return krPEkinemationSwitch;
 }
 
@@ -119,6 +117,7 @@ int applySetting(const VpNodeList* record, const char* key, const char* text, Kr
 // --- Info ------------------------------------------------------------------------------
 
 void* krPFnewInfo() {
+    KinemationSwitch& kinemation = kinemationSwitch();
     // A Kinemation Info that gave no string hands its flag to no other Info.
     if (kinemation.flag == kKinemationInfoBeingRead)
         kinemation.flag = 0;
@@ -147,6 +146,7 @@ int krPFsetInfo(VpNodeList* record, VpFieldList* field, void* value) {
     // The record keeps the string in either case: the value reader counts it
     // as taken on the switch too.
     replaceString(info->string, static_cast<char*>(value));
+    KinemationSwitch& kinemation = kinemationSwitch();
     if (kinemation.flag != kKinemationInfoBeingRead)
         return 0;
     int result = throwKinemationSwitch(info->string);
@@ -208,7 +208,7 @@ int krPFsetWorldInfo(VpNodeList* record, VpFieldList* field, void* value) {
         krGFclearMFString(&info->info);
         info->info = *list;
         *list = KrMFString{0, nullptr};
-        return kinemation.flag == 0 ? scanForKinemation(info->info) : 0;
+        return kinemationSwitch().flag == 0 ? scanForKinemation(info->info) : 0;
     }
     case krGEfieldTitle:
         replaceString(info->title, static_cast<char*>(value));
@@ -249,17 +249,15 @@ const VpFieldInfo* krPFgetFieldInfoWorldInfo() {
 // --- The Kinemation switch ---------------------------------------------------------
 
 void krPFclrKinInfo() {
-    kinemation.flag = 0;
-    krFree(kinemation.motionFile);
-    kinemation.motionFile = nullptr;
+    kinemationSwitch() = KinemationSwitch{};
 }
 
 void krPFsetKinFlag(int flag) {
-    kinemation.flag = flag;
+    kinemationSwitch().flag = flag;
 }
 
 int krPFgetKinFlag() {
-    return kinemation.flag;
+    return kinemationSwitch().flag;
 }
 
 int krPFsetKinFile(const char* name) {
@@ -268,19 +266,20 @@ int krPFsetKinFile(const char* name) {
         krPFwarning("krPFsetKinFile", "cannot allocate memory for kinemation filename.");
         return kNoMemory;
     }
-    replaceString(kinemation.motionFile, copy);
+    kinemationSwitch().motionFile.reset(copy);
     return 0;
 }
 
 char* krPFgetKinFile() {
+    KinemationSwitch& kinemation = kinemationSwitch();
     if (kinemation.motionFile == nullptr)
         return nullptr;
-    char* copy = krStrdup(kinemation.motionFile);
+    char* copy = krStrdup(kinemation.motionFile.get());
     if (copy == nullptr) {
         krPFwarning("krPFgetKinFile", "cannot allocate memory for kinemation filename.");
         return nullptr;
     }
-    replaceString(kinemation.motionFile, nullptr);
+    kinemation.motionFile.reset();
     return copy;
 }
 

@@ -85,7 +85,10 @@ struct TraversalState {
     bool colorIndexGiven = false;
 };
 
-TraversalState state;
+TraversalState& traversalState() {
+    static TraversalState state;
+    return state;
+}
 
 VpIndexedLineSet* dataOf(VpNodeList* record) {
     return krPFindexedLineSetOf(record);
@@ -141,6 +144,7 @@ namespace {
 // Without a colorIndex of its own a line set indexes its colours by vertex
 // (the coordIndex) or by line (0, -1, 1, -1, ...); the materials follow it.
 int setDefaultColorIndexForLines(VpNodeList* record, VpIndexedLineSet& set) {
+    TraversalState& state = traversalState();
     state.colorIndexGiven = set.colorIndex.count > 0;
     if (!state.colorIndexGiven) {
         if (set.colorPerVertex == 1) {
@@ -161,6 +165,7 @@ int setDefaultColorIndexForLines(VpNodeList* record, VpIndexedLineSet& set) {
 // This line's entries of colorIndex. Every line, valid or not, moves the
 // cursor on, so a dropped line never shifts the colours of those after it.
 int setColorIndexInKrLine(const VpIndexedLineSet& set, int line, KrLine* leaf) {
+    TraversalState& state = traversalState();
     const char* name = "setColorIndexInKrLine";
     if (leaf != nullptr)
         krGFclearMFInt32(&leaf->colorIndex);
@@ -226,7 +231,7 @@ int setKrTextureUVForKrLine(const VpLineTable& table, const VpLineTable::Line& l
 
 int completeLine(VpNodeList* record, const VpLineTable& table, int l, KrLine* leaf) {
     const VpLineTable::Line& line = table.lines[static_cast<std::size_t>(l)];
-    const bool vrml2 = state.version == krGEversionMovingWorlds;
+    const bool vrml2 = traversalState().version == krGEversionMovingWorlds;
     if (!vrml2) {
         setSetLeafTexture(false, &leaf->shape.texture);
         if (int result = setKrTextureUVForKrLine(table, line, leaf->shape.texture.texCoord))
@@ -248,7 +253,7 @@ int completeLine(VpNodeList* record, const VpLineTable& table, int l, KrLine* le
 
 // The leaf of line l, or null for a line that makes none.
 KrLeaf* createKrLine(VpNodeList* record, const VpLineTable& table, int l) {
-    const bool vrml2 = state.version == krGEversionMovingWorlds;
+    const bool vrml2 = traversalState().version == krGEversionMovingWorlds;
     if (table.isValid(l) == 0) {
         if (vrml2)
             setColorIndexInKrLine(*dataOf(record), l, nullptr);
@@ -266,7 +271,7 @@ int trvIndexedLineSet10(VpNodeList* record) {
     const VpIndexedLineSet* set = dataOf(record);
     return buildIndexedSetObject(record,
                                  {.caller = "trvIndexedLineSet10",
-                                  .extension = state.extension,
+                                  .extension = traversalState().extension,
                                   .coordIndexEntries = set != nullptr ? set->coordIndex.count : 0});
 }
 
@@ -286,7 +291,7 @@ int trvIndexedLineSetMW(VpNodeList* record) {
         if (int result = pushed.traverse(record, node, slot); result != 0)
             return result;
     return buildIndexedSetObject(record, {.caller = "trvIndexedLineSetMW",
-                                          .extension = state.extension,
+                                          .extension = traversalState().extension,
                                           .dressMW = [](VpNodeList* object) {
                                               applyKavoAppearanceInForce(object, "func");
                                           }});
@@ -295,7 +300,7 @@ int trvIndexedLineSetMW(VpNodeList* record) {
 // A line set's extension holds its points only: a line has no shape hints.
 KrExtIndexedFaceSet* makeExtension(VpNodeList* record, const VpLineTable& table) {
     KrExtIndexedFaceSet* extension =
-        state.version == krGEversionMovingWorlds
+        traversalState().version == krGEversionMovingWorlds
             ? krPFcreateSharedVertexInfoMW(coordinatePointsMW(dataOf(record)->coord))
             : krPFcreateSharedVertexInfo(table.coords);
     if (extension != nullptr)
@@ -307,13 +312,14 @@ KrExtIndexedFaceSet* makeExtension(VpNodeList* record, const VpLineTable& table)
 
 int krPFtrvIndexedLineSet(VpNodeList* record) {
     assert(record != nullptr);
-    state.version = record->version;
+    traversalState().version = record->version;
     return traverseIndexedSet(record, trvIndexedLineSet10, trvIndexedLineSetMW);
 }
 
 // A VRML 2.0 line set has no normals or texture coordinates: its table
 // stops after the materials.
 int krPFnewLeafIndexedLineSet(VpNodeList* record) {
+    TraversalState& state = traversalState();
     const char* name = "krPFnewLeafIndexedLineSet";
     VpLineTable table;
     int result = 0;
