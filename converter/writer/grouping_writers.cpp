@@ -209,22 +209,6 @@ void writeRange(const KrMFFloat& range) {
     closeBlock("]");
 }
 
-bool isShapeType(int vrmlType) {
-    switch (vrmlType) {
-    case krGEAsciiText:
-    case krGECube:
-    case krGECone:
-    case krGECylinder:
-    case krGEIndexedFaceSet:
-    case krGEIndexedLineSet:
-    case krGEPointSet:
-    case krGESphere:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // An Inline naming the file it stands in shares that file's cache entry,
 // whose URL is the absolute input name; seen from the file itself its URL is
 // its own name, which keeps the output free of the source's location.
@@ -402,7 +386,7 @@ int krPF1to2dumpUSE(KrObj* object) {
         const std::string writtenName = writableDefName(name);
         // A shape is shared through its geometry, which carries the DEF name;
         // a name that only an empty Group carries is used as it stands.
-        if (isShapeType(object->head.vrmlType) && krPF1to2dumpIsLeaf(object) &&
+        if (isVrml10ShapeType(object->head.vrmlType) && krPF1to2dumpIsLeaf(object) &&
             !placeholderNames().contains(name)) {
             openBlock("Shape {");
             int textured = 0;

@@ -360,22 +360,6 @@ void releaseAfterLastUse(VpNodeList* use) {
     releaseRecords(definition, following);
 }
 
-bool isShapeType(int type) {
-    switch (type) {
-    case krGEAsciiText:
-    case krGECube:
-    case krGECone:
-    case krGECylinder:
-    case krGEIndexedFaceSet:
-    case krGEIndexedLineSet:
-    case krGEPointSet:
-    case krGESphere:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::size_t stateIndexOf(int slot) {
     return static_cast<std::size_t>(
         std::find(std::begin(kDrawingStateSlots), std::end(kDrawingStateSlots), slot) -
@@ -410,7 +394,7 @@ bool drawnUnderOtherState(const VpNodeList* use) {
         return true;
     const DrawingState here = drawingStateInForce();
     const DrawingState& there = known->second;
-    const bool shape = isShapeType(use->defRecord->type);
+    const bool shape = isVrml10ShapeType(use->defRecord->type);
     for (std::size_t i = 0; i < here.size(); ++i)
         if (here[i] != there[i] &&
             !(shape && writtenWithTheUse(kDrawingStateSlots[i], here, there)))

@@ -137,6 +137,11 @@ constexpr KrVRMLType kGeometryTypes[] = {
     krGESphere,    krGEText,
 };
 
+constexpr KrVRMLType kVrml10ShapeTypes[] = {
+    krGEAsciiText,      krGECube,           krGECone,     krGECylinder,
+    krGEIndexedFaceSet, krGEIndexedLineSet, krGEPointSet, krGESphere,
+};
+
 const std::unordered_map<std::string_view, KrVRMLType>& nodeTypesByName() {
     static const auto byName = [] {
         std::unordered_map<std::string_view, KrVRMLType> map;
@@ -182,6 +187,11 @@ const char* krVRMLType2Str(int code) {
 int krGFisGeometory(int code) {
     const auto* end = std::end(kGeometryTypes);
     return std::find(std::begin(kGeometryTypes), end, code) != end ? 1 : 0;
+}
+
+bool isVrml10ShapeType(int code) {
+    return std::find(std::begin(kVrml10ShapeTypes), std::end(kVrml10ShapeTypes), code) !=
+           std::end(kVrml10ShapeTypes);
 }
 
 KrVRMLVersionType krGFstr2VRMLVersionType(const char* no, const char* str) {

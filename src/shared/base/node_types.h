@@ -123,6 +123,10 @@ KrVRMLType krStr2VRMLType(const char* name);
 const char* krVRMLType2Str(int code);
 // 1 for the VRML 2.0 geometry nodes, 0 otherwise (Cube and AsciiText included).
 int krGFisGeometory(int code);
+// The VRML 1.0 shapes (AsciiText, Cube, Cone, Cylinder, IndexedFaceSet,
+// IndexedLineSet, PointSet, Sphere): leaves drawn with the properties in
+// force where they stand, which a VRML 2.0 Shape gets from its appearance.
+bool isVrml10ShapeType(int code);
 
 // Version code of a file header's version and encoding words; neither may be null.
 KrVRMLVersionType krGFstr2VRMLVersionType(const char* no, const char* str);
