@@ -10,15 +10,15 @@
 #include "base/memory.h"
 #include "base/rotate_trans.h"
 #include "element_stack.h"
+#include "host/startup.h"
 #include "host/url_cache.h"
+#include "nodes/event_handler.h"
 #include "nodes/shape.h"
+#include "nodes/timeout.h"
 #include "parser_entry.h"
 #include "readers/appearance_readers.h"
 #include "readers/extension_readers.h"
 #include "readers/script_readers.h"
-#include "host/startup.h"
-#include "nodes/event_handler.h"
-#include "nodes/timeout.h"
 #include "scene/event_codes.h"
 #include "scene/extension.h"
 #include "scene/leaf.h"
@@ -120,68 +120,58 @@ int traverseMaterial(VpNodeList* record) {
     return krPFaddVpElement(krPEelementMaterial, record);
 }
 
-constexpr VpNodeReader kSeparatorReader = {createGroup,   destroyGroup,      setGroup,
-                                           searchNothing, traverseSeparator, nullptr,
-                                           nullptr,       nullptr,           nullptr};
-constexpr VpNodeReader kGroupReader = {createGroup, destroyGroup,  setGroup,
-                                       searchGroup, traverseGroup, nullptr,
-                                       nullptr,     nullptr,       nullptr};
-constexpr VpNodeReader kCubeReader = {createGroup,   destroyGroup, setGroup,
-                                      searchNothing, traverseCube, nullptr,
-                                      nullptr,       nullptr,      nullptr};
-constexpr VpNodeReader kMaterialReader = {createGroup,   destroyGroup,     setGroup,
-                                          searchNothing, traverseMaterial, nullptr,
-                                          nullptr,       nullptr,          nullptr};
+// Every stand-in keeps a GroupData record; they differ in what they search
+// and how they are traversed.
+constexpr VpNodeReader standIn(int (*search)(VpFieldList*), int (*traverse)(VpNodeList*)) {
+    return {createGroup, destroyGroup, setGroup, search, traverse,
+            nullptr,     nullptr,      nullptr,  nullptr};
+}
+
+constexpr VpNodeReader kSeparatorReader = standIn(searchNothing, traverseSeparator);
+constexpr VpNodeReader kGroupReader = standIn(searchGroup, traverseGroup);
+constexpr VpNodeReader kCubeReader = standIn(searchNothing, traverseCube);
+constexpr VpNodeReader kMaterialReader = standIn(searchNothing, traverseMaterial);
 
 // Stand-ins for property readers not built yet (the extension nodes are read
 // by their own readers): each fills a record of the
 // real layout from the fields a test needs and pushes itself onto its slot.
-struct Member {
-    int32_t fieldId; // 0 ends the list
-    int32_t type;
-    std::size_t offset;
-};
-
 struct PropertyKind {
     std::size_t size;
-    void (*init)(void* data);
-    const VpFieldInfo* fields;
-    const Member* members;
+    const VpFieldInfo* fields;  // a row of type 0 ends them
+    const std::size_t* offsets; // of each field's value in the record
     int slot;
 };
 
 template <const PropertyKind& Kind> void* createProperty() {
     void* data = krMalloc(Kind.size);
     std::memset(data, 0, Kind.size);
-    if (Kind.init != nullptr)
-        Kind.init(data);
     return data;
 }
 
-char*& textAt(void* data, const Member& member) {
-    return *reinterpret_cast<char**>(static_cast<char*>(data) + member.offset);
+template <const PropertyKind& Kind> char*& textAt(void* data, int field) {
+    return *reinterpret_cast<char**>(static_cast<char*>(data) + Kind.offsets[field]);
 }
 
 template <const PropertyKind& Kind> void destroyProperty(void* data) {
     if (data == nullptr)
         return;
-    for (const Member* member = Kind.members; member->fieldId != 0; ++member)
-        if (member->type == krGEsfString)
-            krFree(textAt(data, *member));
+    for (int i = 0; Kind.fields[i].type != 0; ++i)
+        if (Kind.fields[i].type == krGEsfString)
+            krFree(textAt<Kind>(data, i));
     krFree(data);
 }
 
 template <const PropertyKind& Kind>
 int setProperty(VpNodeList* record, VpFieldList* field, void* value) {
-    for (const Member* member = Kind.members; member->fieldId != 0; ++member) {
-        if (member->fieldId != field->fieldId)
+    for (int i = 0; Kind.fields[i].type != 0; ++i) {
+        if (Kind.fields[i].id != field->fieldId)
             continue;
-        char* at = static_cast<char*>(record->nodeData) + member->offset;
-        if (member->type == krGEsfString) {
-            krFree(textAt(record->nodeData, *member));
-            textAt(record->nodeData, *member) = static_cast<char*>(value);
+        if (Kind.fields[i].type == krGEsfString) {
+            krFree(textAt<Kind>(record->nodeData, i));
+            textAt<Kind>(record->nodeData, i) = static_cast<char*>(value);
         } else {
-            std::memcpy(at, value, member->type == krGEsfVec3f ? sizeof(KrSFVec3f) : 4);
+            char* at = static_cast<char*>(record->nodeData) + Kind.offsets[i];
+            std::memcpy(at, value, Kind.fields[i].type == krGEsfVec3f ? sizeof(KrSFVec3f) : 4);
         }
         return 0;
     }
@@ -208,24 +198,21 @@ constexpr VpNodeReader kPropertyReader = {createProperty<Kind>,
                                           nullptr,
                                           nullptr};
 
+// The stand-ins' fields, where each field's value lives in the record, and
+// the kinds they make.
 constexpr VpFieldInfo kScriptFields[] = {{0, krGEsfString, krGEfieldProcedure, "procedure"},
                                          {0, krGEsfString, krGEfieldScriptType, "scriptType"},
                                          {0, 0, 0, ""}};
-constexpr Member kScriptMembers[] = {
-    {krGEfieldProcedure, krGEsfString, offsetof(VpScript, procedure)},
-    {krGEfieldScriptType, krGEsfString, offsetof(VpScript, scriptType)},
-    {0, 0, 0}};
-constexpr PropertyKind kScript = {sizeof(VpScript), nullptr, kScriptFields, kScriptMembers,
-                                  krPEelementScript};
-
 constexpr VpFieldInfo kKavoFields[] = {{2, krGEsfBool, krGEfieldBackface, "backface"},
                                        {1, krGEsfString, krGEfieldDescription, "description"},
                                        {0, 0, 0, ""}};
-constexpr Member kKavoMembers[] = {
-    {krGEfieldBackface, krGEsfBool, offsetof(VpKavo_Appearance, backface)},
-    {krGEfieldDescription, krGEsfString, offsetof(VpKavo_Appearance, description)},
-    {0, 0, 0}};
-constexpr PropertyKind kKavo = {sizeof(VpKavo_Appearance), nullptr, kKavoFields, kKavoMembers,
+constexpr std::size_t kScriptOffsets[] = {offsetof(VpScript, procedure),
+                                          offsetof(VpScript, scriptType)};
+constexpr std::size_t kKavoOffsets[] = {offsetof(VpKavo_Appearance, backface),
+                                        offsetof(VpKavo_Appearance, description)};
+constexpr PropertyKind kScript = {sizeof(VpScript), kScriptFields, kScriptOffsets,
+                                  krPEelementScript};
+constexpr PropertyKind kKavo = {sizeof(VpKavo_Appearance), kKavoFields, kKavoOffsets,
                                 krPEelementKavoAppearance};
 
 struct PropertyRow {
@@ -260,6 +247,43 @@ class TraversalTest : public TraversalFixture {
 
     void releaseBeforeTheWorld() override {
         krPFdumpDeleteUseList(); // every USE read was noted for the writer
+    }
+
+    // The objects made from the text read and walked, in file order; none
+    // when the reading or the walk failed.
+    std::vector<KrObj*> objectsMadeFrom(const std::string& text) {
+        const int result = readAndTraverse(text);
+        EXPECT_EQ(result, 0) << reports;
+        return result == 0 ? objects() : std::vector<KrObj*>{};
+    }
+
+    // Reads and walks the text, which makes one top object, once with the
+    // release of finished Separators off and once on, each in a fixture of
+    // its own; check is given the switch and the top object.
+    template <typename Check> void walkWithReleaseOffAndOn(const std::string& text, Check check) {
+        for (bool release : {false, true}) {
+            SCOPED_TRACE(release);
+            struct SwitchBack {
+                ~SwitchBack() { setReleaseTraversedSeparators(false); }
+            } switchBack;
+            setReleaseTraversedSeparators(release);
+            const int result = readAndTraverse(text);
+            EXPECT_EQ(result, 0) << reports;
+            EXPECT_EQ(tops.size(), 1u);
+            if (result == 0 && tops.size() == 1)
+                check(release, tops[0]);
+            TearDown();
+            tops.clear();
+            SetUp();
+        }
+    }
+
+    // The types of the records the walk left, in list order.
+    std::vector<int> recordTypesLeft() const {
+        std::vector<int> left;
+        for (const VpNodeList* record : records())
+            left.push_back(record->type);
+        return left;
     }
 
     // The objects made, in file order.
@@ -327,31 +351,18 @@ TEST_F(TraversalTest, FinishedSeparatorsAreFreedOnlyWhenAskedAndNoLaterUseReache
                              "}\n";
     const std::vector<int> children = {krGESeparator, krGESeparator, krGESeparator, krGESeparator,
                                        krGECone};
-    for (bool release : {false, true}) {
-        SCOPED_TRACE(release);
-        struct SwitchBack {
-            ~SwitchBack() { setReleaseTraversedSeparators(false); }
-        } switchBack;
-        setReleaseTraversedSeparators(release);
-        ASSERT_EQ(readAndTraverse(text), 0) << reports;
-        ASSERT_EQ(tops.size(), 1u);
-        EXPECT_EQ(childTypes(tops[0]), children);
+    walkWithReleaseOffAndOn(text, [&](bool release, const KrObj* top) {
+        EXPECT_EQ(childTypes(top), children);
         // The second Separator goes with its Material and inner Separator, B
         // with all it holds after its USE, and that USE.
-        std::vector<int> left;
-        for (const VpNodeList* record : records())
-            left.push_back(record->type);
         const std::vector<int> all = {krGESeparator, krGESeparator, krGECube,      krGESeparator,
                                       krGEMaterial,  krGESeparator, krGESphere,    krGESeparator,
                                       krGESeparator, krGECylinder,  krGESeparator, krGESeparator,
                                       krGECone};
         const std::vector<int> kept =
             release ? std::vector<int>{krGESeparator, krGESeparator, krGECube, krGECone} : all;
-        EXPECT_EQ(left, kept);
-        TearDown();
-        tops.clear();
-        SetUp();
-    }
+        EXPECT_EQ(recordTypesLeft(), kept);
+    });
 }
 
 // The types of an object's subtree, depth first, with the nesting.
@@ -369,7 +380,7 @@ std::string subtreeTypes(const KrObj* object) {
 
 struct LastUseCase {
     const char* name;
-    const char* children; // of one top Separator
+    const char* children;  // of one top Separator
     std::vector<int> left; // record types left with the release on
 };
 
@@ -386,33 +397,20 @@ TEST_P(LastUse, FreesTheDefinitionOnlyWhenNothingCanTraverseItAgain) {
     const std::string text =
         std::string(kV1) + "Separator {\n" + GetParam().children + "\n  Cone { }\n}\n";
     std::string scene[2];
-    for (bool release : {false, true}) {
-        SCOPED_TRACE(release);
-        struct SwitchBack {
-            ~SwitchBack() { setReleaseTraversedSeparators(false); }
-        } switchBack;
-        setReleaseTraversedSeparators(release);
-        ASSERT_EQ(readAndTraverse(text), 0) << reports;
-        ASSERT_EQ(tops.size(), 1u);
-        scene[release] = subtreeTypes(tops[0]);
+    walkWithReleaseOffAndOn(text, [&](bool release, const KrObj* top) {
+        scene[release] = subtreeTypes(top);
         if (release) {
-            std::vector<int> left;
-            for (const VpNodeList* record : records())
-                left.push_back(record->type);
-            EXPECT_EQ(left, GetParam().left);
+            EXPECT_EQ(recordTypesLeft(), GetParam().left);
         }
-        TearDown();
-        tops.clear();
-        SetUp();
-    }
+    });
     EXPECT_EQ(scene[true], scene[false]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Definitions, LastUse,
     ::testing::Values(
-        LastUseCase{"UsedTwice", "DEF A Separator { Cube { } } USE A USE A",
-                    {krGESeparator, krGECone}},
+        LastUseCase{
+            "UsedTwice", "DEF A Separator { Cube { } } USE A USE A", {krGESeparator, krGECone}},
         LastUseCase{"UsedInsideAGroup",
                     "DEF A Separator { Cube { } } Separator { Sphere { } USE A }",
                     {krGESeparator, krGECone}},
@@ -467,8 +465,8 @@ TEST_P(SelfUse, ThroughAnotherUseIsSkippedWithWarning) {
     ASSERT_EQ(tops.size(), 2u);
     EXPECT_NE(tops[0], tops[1]);
     // The used copy of A holds a copy of B, which holds nothing: its A is skipped.
-    const std::vector<int> copyOfA = v1 ? std::vector<int>{krGESeparator, krGECube}
-                                        : std::vector<int>{krGEGroup};
+    const std::vector<int> copyOfA =
+        v1 ? std::vector<int>{krGESeparator, krGECube} : std::vector<int>{krGEGroup};
     EXPECT_EQ(childTypes(tops[1]), copyOfA);
     ASSERT_NE(tops[1]->firstChild, nullptr);
     EXPECT_NE(tops[1]->firstChild->obj, tops[1]);
@@ -546,12 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
 TEST_F(TraversalTest, ScaleJoinsTheTransformsInForce) {
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "Translation { translation 1 2 3 } Scale { scaleFactor 2 2 2 }\n"
-                              "Cube { }\n"),
-              0)
-        << reports;
-    std::vector<KrObj*> made = objects();
+    const std::vector<KrObj*> made = objectsMadeFrom(
+        std::string(kV1) + "Translation { translation 1 2 3 } Scale { scaleFactor 2 2 2 }\n"
+                           "Cube { }\n");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->scale[0], 2.0);
     for (const KrRotateTrans* rt : {&made[0]->localTransform, &made[0]->worldTransform}) {
@@ -562,12 +557,9 @@ TEST_F(TraversalTest, ScaleJoinsTheTransformsInForce) {
 }
 
 TEST_F(TraversalTest, AttributesGoToTheNextShapeOnly) {
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "Attributes { visible FALSE backface TRUE comment \"note\" }\n"
-                              "Cube { } Cube { }\n"),
-              0)
-        << reports;
-    std::vector<KrObj*> made = objects();
+    const std::vector<KrObj*> made = objectsMadeFrom(
+        std::string(kV1) + "Attributes { visible FALSE backface TRUE comment \"note\" }\n"
+                           "Cube { } Cube { }\n");
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0]->obj_flags & KR_OBJ_VISIBLE, 0u);
     EXPECT_NE(made[0]->obj_flags & KR_OBJ_GRASP, 0u);
@@ -581,11 +573,8 @@ TEST_F(TraversalTest, AttributesGoToTheNextShapeOnly) {
 TEST_F(TraversalTest, AttributesAskForTheIdOfTheObjectTheyApplyTo) {
     // A counter of a mode other than 0 gives ids only where they are asked for.
     ASSERT_EQ(krSetupIdCounter(-100, -1, 1), 0);
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "Cube { } Attributes { assignId TRUE } Cube { } Cube { }\n"),
-              0)
-        << reports;
-    std::vector<KrObj*> made = objects();
+    const std::vector<KrObj*> made = objectsMadeFrom(
+        std::string(kV1) + "Cube { } Attributes { assignId TRUE } Cube { } Cube { }\n");
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(made[0]->id, 0);
     EXPECT_EQ(made[1]->id, -100);
@@ -642,15 +631,12 @@ TEST_F(TraversalTest, CalendarTaskIsReportedOnceAndDropped) {
 }
 
 TEST_F(TraversalTest, EveryEventHandlerInForceGoesToTheNextObjectOnly) {
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "EventHandler { eventType RIGHT_BUTTON_DOWN userData \"a\" "
-                              "function \"f\" scriptType TCL }\n"
-                              "EventHandler { eventType (KEY_DOWN | FRAME) userData \"b\" "
-                              "function \"exit\" scriptType C actionObject \"door\" }\n"
-                              "Cube { } Cube { }\n"),
-              0)
-        << reports;
-    std::vector<KrObj*> made = objects();
+    const std::vector<KrObj*> made = objectsMadeFrom(
+        std::string(kV1) + "EventHandler { eventType RIGHT_BUTTON_DOWN userData \"a\" "
+                           "function \"f\" scriptType TCL }\n"
+                           "EventHandler { eventType (KEY_DOWN | FRAME) userData \"b\" "
+                           "function \"exit\" scriptType C actionObject \"door\" }\n"
+                           "Cube { } Cube { }\n");
     ASSERT_EQ(made.size(), 2u);
     // The last EventHandler read is in force first, so the first one read is
     // added last and heads the list.
@@ -673,14 +659,11 @@ TEST_F(TraversalTest, EveryEventHandlerInForceGoesToTheNextObjectOnly) {
 
 TEST_F(TraversalTest, TasksBecomeTimeOutsOfTheNextObject) {
     KrManualClock clock{{50, 0}};
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "PeriodicTask { function \"tick\" scriptType TCL }\n"
-                              "SporadicTask { millisecond 2500 function \"once\" "
-                              "scriptType PYTHON }\n"
-                              "Cube { } Cube { }\n"),
-              0)
-        << reports;
-    std::vector<KrObj*> made = objects();
+    const std::vector<KrObj*> made =
+        objectsMadeFrom(std::string(kV1) + "PeriodicTask { function \"tick\" scriptType TCL }\n"
+                                           "SporadicTask { millisecond 2500 function \"once\" "
+                                           "scriptType PYTHON }\n"
+                                           "Cube { } Cube { }\n");
     ASSERT_EQ(made.size(), 2u);
     const KrTimeOutHandlerList* first = world->timeOuts;
     ASSERT_NE(first, nullptr);
@@ -711,13 +694,10 @@ TEST_F(TraversalTest, APeriodicTaskWithoutIntervalIsRefusedAndQueuesNothing) {
 }
 
 TEST_F(TraversalTest, ARefusedTaskHoldsBackNoOtherAndIsNotTriedAgain) {
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "PeriodicTask { millisecond 300 function \"kept\" scriptType TCL }\n"
-                              "PeriodicTask { millisecond 0 function \"f\" scriptType TCL }\n"
-                              "Cube { } Cube { }\n"),
-              0)
-        << reports;
-    std::vector<KrObj*> made = objects();
+    const std::vector<KrObj*> made = objectsMadeFrom(
+        std::string(kV1) + "PeriodicTask { millisecond 300 function \"kept\" scriptType TCL }\n"
+                           "PeriodicTask { millisecond 0 function \"f\" scriptType TCL }\n"
+                           "Cube { } Cube { }\n");
     ASSERT_EQ(made.size(), 2u);
     ASSERT_NE(world->timeOuts, nullptr);
     EXPECT_EQ(world->timeOuts->next, nullptr);
@@ -732,9 +712,9 @@ TEST_F(TraversalTest, AttributesTellTheWriterOfDoubleSidesAndComments) {
     ASSERT_EQ(readAndTraverse(std::string(kV1) + "Attributes { comment \"\" } Cube { }\n"), 0)
         << reports;
     EXPECT_EQ(krPF1to2dumpGetCommentAttributes(), 0) << "an empty comment is no comment";
-    ASSERT_EQ(readAndTraverse(std::string(kV1) +
-                              "Attributes { dblside TRUE comment \"x\" } Cube { }\n"),
-              0)
+    ASSERT_EQ(
+        readAndTraverse(std::string(kV1) + "Attributes { dblside TRUE comment \"x\" } Cube { }\n"),
+        0)
         << reports;
     EXPECT_EQ(krPF1to2dumpGetDblsideAttributes(), 1);
     EXPECT_EQ(krPF1to2dumpGetCommentAttributes(), 1);
@@ -743,18 +723,14 @@ TEST_F(TraversalTest, AttributesTellTheWriterOfDoubleSidesAndComments) {
 }
 
 TEST_F(TraversalTest, AnUnknownScriptTypeFailsTheReading) {
-    EXPECT_NE(readAndTraverse(std::string(kV1) + "EventHandler { scriptType PERL } Cube { }\n"),
-              0);
+    EXPECT_NE(readAndTraverse(std::string(kV1) + "EventHandler { scriptType PERL } Cube { }\n"), 0);
     EXPECT_NE(reports.find("Unknown 'PERL' script type."), std::string::npos) << reports;
 }
 
 TEST_F(TraversalTest, KavoAppearanceGoesToTheNextVrml2ObjectOnly) {
-    ASSERT_EQ(readAndTraverse(std::string(kV2) +
-                              "Kavo_Appearance { backface TRUE description \"glass\" }\n"
-                              "Sphere { } Sphere { }\n"),
-              0)
-        << reports;
-    std::vector<KrObj*> made = objects();
+    const std::vector<KrObj*> made = objectsMadeFrom(
+        std::string(kV2) + "Kavo_Appearance { backface TRUE description \"glass\" }\n"
+                           "Sphere { } Sphere { }\n");
     ASSERT_EQ(made.size(), 2u);
     EXPECT_STREQ(made[0]->head.comment[3], "glass");
     EXPECT_EQ(shapeFlags(made[0]), KR_SHAPE_DBLSIDE);
