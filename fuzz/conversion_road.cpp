@@ -28,9 +28,7 @@ constexpr int kMostHeldReadings = 64;
 void startLikeNewProcess() {
     krResetFlags();
     krPFclearVRMLVersionType();
-    krPF1to2dumpInitLive3D();
-    krPF1to2dumpClearBackgroundNotice();
-    krPFdumpDeleteUseList();
+    resetWriterNotices();
 }
 
 // A fatal report unwinds out of the middle of a reading or a writing; their

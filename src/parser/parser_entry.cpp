@@ -530,3 +530,7 @@ void krPFsetBoundingCube(VpNodeList* record) {
     if (record != nullptr && record->obj != nullptr && computesBoundingCubes())
         krSetBoundingCube(record->obj);
 }
+
+int krPF1to2dumpSetMainDir() {
+    return noticeMainFile(krPFgetMainFileName());
+}

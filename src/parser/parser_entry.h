@@ -52,3 +52,9 @@ KrUrlHash* krPFwwwLoadFile(const char* url);
 // The url is the file name itself, not a copy.
 int krPFabs2UrlFileName(const char** url, const char* fileName);
 void krPFsetBoundingCube(VpNodeList* record);
+
+// --- What the writer is told -------------------------------------------------
+
+// Hands the writer's notices the name of the main file read (see
+// noticeMainFile). 0, or -5 when out of memory.
+int krPF1to2dumpSetMainDir();

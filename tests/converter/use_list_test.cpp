@@ -73,6 +73,33 @@ TEST(Live3D, BitsAreOredUntilCleared) {
     EXPECT_EQ(krPF1to2dumpGetLive3D(), 0);
 }
 
+// A run that converts one file after another in one process (the fuzzer,
+// the tests) starts each from notices as a new process finds them.
+TEST(WriterNoticesReset, ForgetsEverythingNoticed) {
+    KrObj object{};
+    krPFdumpAddUseList("Used", 17);
+    noticeDefName("Named");
+    noticeMainFile("/worlds/main.wrl");
+    krPF1to2dumpSetOnlyVrml10(true);
+    krPF1to2dumpSetLive3D(3);
+    krPF1to2dumpSetUseUnderOtherState(&object);
+    krPF1to2dumpSetBackgroundTurn({1, 0, 0, 1}, {2, 2, 2}, {0, 0, 1, 0});
+    krPF1to2dumpSetDblsideAttributes(1);
+    krPF1to2dumpSetCommentAttributes(1);
+
+    resetWriterNotices();
+
+    EXPECT_EQ(krPFdumpSearchUseList("Used"), nullptr);
+    EXPECT_FALSE(isDefNameOfFile("Named"));
+    EXPECT_EQ(writerMainFile(), "");
+    EXPECT_FALSE(krPF1to2dumpIsOnlyVrml10());
+    EXPECT_EQ(krPF1to2dumpGetLive3D(), 0);
+    EXPECT_FALSE(writerUseUnderOtherState(&object));
+    EXPECT_FALSE(writerBackgroundNotice().fromNode);
+    EXPECT_EQ(krPF1to2dumpGetDblsideAttributes(), 0);
+    EXPECT_EQ(krPF1to2dumpGetCommentAttributes(), 0);
+}
+
 TEST(WriterReports, ErrorAndWarningLines) {
     KrDiagnosticCapture capture;
     krPFdumpError("cannot open '%s' file.", "x");

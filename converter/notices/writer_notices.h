@@ -1,8 +1,8 @@
 // What the parser tells the VRML 1.0 to 2.0 writer while it reads: the DEF
 // names that USE statements name again, the main file's folder, the Live3D
-// flag and the headlight. A module of its own so that the parser never
-// depends on the writer; the writer's two report routes live here for the
-// same reason.
+// flag and the headlight. The writer's module, in a library of its own below
+// the parser and the writer, so that the parser never depends on the rest of
+// the writer; the writer's two report routes live here for the same reason.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,10 @@ struct UseListEntry {
     int32_t vrmlType;       // KrVRMLType of the first USE of the name
     int32_t written;        // 1 once the node or a USE of it was written
 };
+
+// Everything noticed goes, the use list's names with it: the notices are as
+// at the start of the program.
+void resetWriterNotices();
 
 // "Error: %s\n" and "Warning: %s\n" through the diagnostic sink.
 void krPFdumpError(const char* format, ...) KR_PRINTF_LIKE(1, 2);
@@ -45,9 +49,10 @@ int noticeDefName(const char* name);
 bool isDefNameOfFile(std::string_view name);
 
 // Keeps the name of the file the parser read as its main file, for the
-// conversion of the inline files after it. 0, or -5 when out of memory.
-int krPF1to2dumpSetMainDir();
-// The name kept by the last krPF1to2dumpSetMainDir; empty before it.
+// conversion of the inline files after it (the parser's
+// krPF1to2dumpSetMainDir hands it in). 0, or -5 when out of memory.
+int noticeMainFile(const char* name);
+// The name kept by the last noticeMainFile; empty before it.
 const std::string& writerMainFile();
 
 // The converter reads VRML 1.0 only: with this on, the reader refuses a file

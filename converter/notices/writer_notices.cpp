@@ -11,7 +11,6 @@
 
 #include "base/memory.h"
 #include "base/text_format.h"
-#include "parser_messages.h"
 #include "scene/object.h"
 
 namespace {
@@ -54,6 +53,11 @@ void emitReport(const char* prefix, const char* format, va_list arguments) {
 }
 
 } // namespace
+
+void resetWriterNotices() {
+    krPFdumpDeleteUseList();
+    notices() = WriterNotices{};
+}
 
 void krPFdumpError(const char* format, ...) {
     va_list arguments;
@@ -167,9 +171,9 @@ int krPFdumpIsDefNameKrObj(const KrObj* object) {
     return krPFdumpSearchUseList(name) != nullptr ? 1 : 2;
 }
 
-int krPF1to2dumpSetMainDir() {
+int noticeMainFile(const char* name) {
     try {
-        notices().mainFileName = krPFgetMainFileName();
+        notices().mainFileName = name != nullptr ? name : "";
     } catch (const std::bad_alloc&) {
         krPFdumpError("krPF1to2dumpSetMainDir: cannot allocate memory.");
         return -5;
