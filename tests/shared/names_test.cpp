@@ -10,6 +10,7 @@
 #include "base/memory.h"
 #include "nodes/node_head.h"
 #include "scene/object.h"
+#include "scene/scene_state.h"
 #include "scene/world.h"
 
 namespace {
@@ -26,14 +27,10 @@ class NameTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         krResetFlags();
-        while (krGFgetCurrentNodeNameTable()) {
-            krGFpopNodeNameTable();
-        }
+        resetSceneState();
     }
     void TearDown() override {
-        while (krGFgetCurrentNodeNameTable()) {
-            krGFpopNodeNameTable();
-        }
+        resetSceneState();
         for (KrNodeNameTable* table : made) {
             krGFdeleteNodeNameTable(table);
         }

@@ -24,12 +24,23 @@ constexpr std::array<KrFlag, 9> kInitialFlags{{
     {"", 0, 0}, // end row
 }};
 
-std::array<KrFlag, 9> flagTable = kInitialFlags;
+// Process-wide: every world, the parser and the writer report through the
+// one sink under the one flag table, and a failure ends the one process.
+struct Diagnostics {
+    std::array<KrFlag, 9> flagTable = kInitialFlags;
+    KrDiagnosticSink sink;
+    KrFatalHandler fatalHandler = nullptr;
+};
+
+Diagnostics& diagnostics() {
+    static Diagnostics state;
+    return state;
+}
 
 constexpr int kVerbosePreference = 7;
 
 KrFlag* findFlagById(int id) {
-    for (KrFlag* row = flagTable.data(); row->id != 0; ++row) {
+    for (KrFlag* row = diagnostics().flagTable.data(); row->id != 0; ++row) {
         if (row->id == id)
             return row;
     }
@@ -37,20 +48,13 @@ KrFlag* findFlagById(int id) {
 }
 
 KrFlag* findFlagByName(const char* name) {
-    KrFlag* row = flagTable.data();
+    KrFlag* row = diagnostics().flagTable.data();
     for (; row->id != 0; ++row) {
         if (krStrcmp(row->name, name) == 0)
             return row;
     }
     return row;
 }
-
-KrDiagnosticSink& currentSink() {
-    static KrDiagnosticSink sink;
-    return sink;
-}
-
-KrFatalHandler fatalHandler = nullptr;
 
 // One report text; a text longer than the report buffer is cut at its end.
 std::string formatText(const char* format, va_list arguments) {
@@ -104,7 +108,7 @@ std::string printableReport(std::string_view report) {
 } // namespace
 
 void krResetFlags() {
-    flagTable = kInitialFlags;
+    diagnostics().flagTable = kInitialFlags;
 }
 
 void krOnFlags(int id) {
@@ -169,12 +173,12 @@ KrFlag* krArgOffFlags(const char* name) {
 }
 
 KrDiagnosticSink krSetDiagnosticSink(KrDiagnosticSink sink) {
-    return std::exchange(currentSink(), std::move(sink));
+    return std::exchange(diagnostics().sink, std::move(sink));
 }
 
 void krEmitDiagnostic(std::string_view report) {
     const std::string shown = printableReport(report);
-    const KrDiagnosticSink& sink = currentSink();
+    const KrDiagnosticSink& sink = diagnostics().sink;
     if (sink) {
         sink(shown);
         return;
@@ -183,12 +187,12 @@ void krEmitDiagnostic(std::string_view report) {
 }
 
 KrFatalHandler krSetFatalHandler(KrFatalHandler handler) {
-    return std::exchange(fatalHandler, handler);
+    return std::exchange(diagnostics().fatalHandler, handler);
 }
 
 void krEndProcess(int status) {
-    if (fatalHandler) {
-        fatalHandler(status);
+    if (const KrFatalHandler handler = diagnostics().fatalHandler) {
+        handler(status);
         return;
     }
     std::exit(status);

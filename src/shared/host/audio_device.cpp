@@ -1,6 +1,8 @@
 #include "host/audio_device.h"
 
 namespace {
+// Process-wide, as the one audio device of the process would be: what every
+// "has this sound finished" question is answered.
 int finishedAnswer = 1;
 
 int needsChannel(int handle) {

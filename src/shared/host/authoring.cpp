@@ -11,18 +11,28 @@
 #include "scene/names.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
-// The trial in progress: whether setters record, and the nodes that hold
-// kept values, in the order of their first change.
-int recording = 0;
-tagSNode* backupNodes = nullptr;
+// Process-wide: the one authoring tool of the host edits whichever world is
+// open, and node records reach these lists from any world.
+struct Authoring {
+    // The trial in progress: whether setters record, and the nodes that hold
+    // kept values, in the order of their first change.
+    int recording = 0;
+    tagSNode* backupNodes = nullptr;
 
-// The nodes that carry ROUTEs, and the routes of the selected file's nodes.
-tagSNode* routeNodes = nullptr;
-tagSNode* routeInfos = nullptr;
-std::string routeText;
+    // The nodes that carry ROUTEs, and the routes of the selected file's nodes.
+    tagSNode* routeNodes = nullptr;
+    tagSNode* routeInfos = nullptr;
+    std::string routeText;
+};
+
+Authoring& authoring() {
+    static Authoring state;
+    return state;
+}
 
 void releaseBackup(void* data) {
     deleteBackUpForAuth(data);
@@ -79,14 +89,15 @@ void deleteBackUpForAuth(void* entry) {
 }
 
 void Auth_BackUpStart() {
-    recording = 1;
+    Authoring& state = authoring();
+    state.recording = 1;
     // Values kept by an earlier trial that never stopped stay with their
     // nodes; only the list of nodes to restore starts afresh.
-    slDeleteList(&backupNodes, nullptr);
+    slDeleteList(&state.backupNodes, nullptr);
 }
 
 int krAFbackupNodeField(KrNode* node, int fieldKind, int dataType, void* value) {
-    if (recording != 1 || node == nullptr)
+    if (authoring().recording != 1 || node == nullptr)
         return 0;
     if (holdsKind(node->backupList, fieldKind))
         return 0;
@@ -107,7 +118,7 @@ int krAFbackupNodeField(KrNode* node, int fieldKind, int dataType, void* value) 
         krWarning(": can not allocate memory.");
         return -1;
     }
-    if (firstOfNode && slAppend(&backupNodes, node) == 0) {
+    if (firstOfNode && slAppend(&authoring().backupNodes, node) == 0) {
         slDeleteList(&node->backupList, releaseBackup);
         krWarning(": can not allocate memory.");
         return -1;
@@ -117,9 +128,9 @@ int krAFbackupNodeField(KrNode* node, int fieldKind, int dataType, void* value) 
 
 void Auth_BackUpStop() {
     // Writes back below must not be recorded as a new trial's changes.
-    recording = 0;
-    tagSNode* nodes = backupNodes;
-    backupNodes = nullptr;
+    Authoring& state = authoring();
+    state.recording = 0;
+    tagSNode* nodes = std::exchange(state.backupNodes, nullptr);
     for (tagSNode* cell = nodes; cell != nullptr; cell = cell->next) {
         auto* node = static_cast<KrNode*>(cell->data);
         tagSNode* kept = node->backupList;
@@ -140,10 +151,14 @@ void krAFforgetNode(KrNode* node) {
     if (node == nullptr)
         return;
     slDeleteList(&node->backupList, releaseBackup);
-    removeCells(&backupNodes, [node](void* data) { return data == node; }, nullptr);
-    removeCells(&routeNodes, [node](void* data) { return data == node; }, nullptr);
+    Authoring& state = authoring();
     removeCells(
-        &routeInfos, [node](void* data) { return static_cast<KrRouteInfo*>(data)->node == node; },
+        &state.backupNodes, [node](void* data) { return data == node; }, nullptr);
+    removeCells(
+        &state.routeNodes, [node](void* data) { return data == node; }, nullptr);
+    removeCells(
+        &state.routeInfos,
+        [node](void* data) { return static_cast<KrRouteInfo*>(data)->node == node; },
         releaseRouteInfo);
 }
 
@@ -152,6 +167,7 @@ int krAFaddKrNodeToRouteList(KrNode* node) {
         krWarning("krAFaddKrNodeToRouteList: null args.");
         return -1;
     }
+    tagSNode*& routeNodes = authoring().routeNodes;
     for (tagSNode* cell = routeNodes; cell != nullptr; cell = cell->next)
         if (cell->data == node)
             return 0;
@@ -163,14 +179,16 @@ int krAFaddKrNodeToRouteList(KrNode* node) {
 }
 
 tagSNode** krAFinitRouteList() {
-    slDeleteList(&routeNodes, nullptr);
-    slDeleteList(&routeInfos, releaseRouteInfo);
-    return &routeInfos;
+    Authoring& state = authoring();
+    slDeleteList(&state.routeNodes, nullptr);
+    slDeleteList(&state.routeInfos, releaseRouteInfo);
+    return &state.routeInfos;
 }
 
 int krAFupdateRouteInfoList(KrUrlHash* fileEntry) {
-    slDeleteList(&routeInfos, releaseRouteInfo);
-    for (tagSNode* cell = routeNodes; cell != nullptr; cell = cell->next) {
+    Authoring& state = authoring();
+    slDeleteList(&state.routeInfos, releaseRouteInfo);
+    for (tagSNode* cell = state.routeNodes; cell != nullptr; cell = cell->next) {
         auto* node = static_cast<KrNode*>(cell->data);
         if (node->authUrlEntry != fileEntry)
             continue;
@@ -180,7 +198,7 @@ int krAFupdateRouteInfoList(KrUrlHash* fileEntry) {
             continue;
         for (int i = 0; i < node->routes.count; ++i) {
             auto* info = static_cast<KrRouteInfo*>(krMalloc(sizeof(KrRouteInfo)));
-            if (info == nullptr || slAppend(&routeInfos, info) == 0) {
+            if (info == nullptr || slAppend(&state.routeInfos, info) == 0) {
                 krFree(info);
                 krError(": can not allocate memory.");
                 return -1;
@@ -198,6 +216,7 @@ tagSNode* krAFslIterator(tagSNode** list, tagSNode* cell) {
 }
 
 const char* krAFgetRouteInfoStr(tagSNode* cell) {
+    std::string& routeText = authoring().routeText;
     routeText.clear();
     if (cell == nullptr || cell->data == nullptr)
         return routeText.c_str();
@@ -217,7 +236,7 @@ const char* krAFgetRouteInfoStr(tagSNode* cell) {
 }
 
 void krAFremoveRouteInfo(int index) {
-    tagSNode** link = &routeInfos;
+    tagSNode** link = &authoring().routeInfos;
     for (int i = 0; index >= 0 && i < index && *link != nullptr; ++i)
         link = &(*link)->next;
     if (index < 0 || *link == nullptr) {

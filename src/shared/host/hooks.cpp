@@ -10,13 +10,8 @@
 
 namespace {
 
-int hookDebugFlag = 0;
-
-void reportDummyCall(const char* name) {
-    if (hookDebugFlag == 0)
-        return;
-    krWarning("%s: %s", (std::string(name) + "()").c_str(), "The dummy function is called.");
-}
+// Warns of a call to a default, when the debug flag asks for it.
+void reportDummyCall(const char* name);
 
 // A hook's name as a template argument, so that each default knows whom to
 // name in its warning.
@@ -172,18 +167,34 @@ constexpr KrViewerHooks kDoNothingHooks = {
 #undef WARNS
 #undef SILENT
 
-KrViewerHooks& current() {
-    static KrViewerHooks hooks = kDoNothingHooks;
-    return hooks;
-}
-
 constexpr KrCursorEntry kCursors[] = {
     {0, "IDC_ARROW", 0}, {1, "URL", 0},  {2, "PICK", 0},
     {3, "GRAB", 0},      {4, "DRAG", 0}, {7, "IDC_ARROW", 0},
 };
 constexpr int kCursorEndId = 7;
 
-const KrCursorEntry* currentCursor = nullptr;
+// Process-wide: the hooks stand in for the one viewer of the process, and
+// its one debug flag and mouse cursor.
+struct HookState {
+    KrViewerHooks hooks = kDoNothingHooks;
+    int debugFlag = 0;
+    const KrCursorEntry* cursor = nullptr;
+};
+
+HookState& hookState() {
+    static HookState state;
+    return state;
+}
+
+KrViewerHooks& current() {
+    return hookState().hooks;
+}
+
+void reportDummyCall(const char* name) {
+    if (hookState().debugFlag == 0)
+        return;
+    krWarning("%s: %s", (std::string(name) + "()").c_str(), "The dummy function is called.");
+}
 
 } // namespace
 
@@ -192,13 +203,11 @@ KrViewerHooks& krViewerHooks() {
 }
 
 void krResetViewerHooks() {
-    current() = kDoNothingHooks;
-    hookDebugFlag = 0;
-    currentCursor = nullptr;
+    hookState() = HookState{};
 }
 
 void krDummySetDebugFlags(int flag) {
-    hookDebugFlag = flag;
+    hookState().debugFlag = flag;
 }
 
 void krSetCriticalSection() {}
@@ -529,17 +538,17 @@ void SetNaviMode(int intersect, int floorCheck) {
 
 void krMouseCursorChange(int id) {
     for (const KrCursorEntry& entry : kCursors) {
-        currentCursor = &entry;
+        hookState().cursor = &entry;
         if (entry.id == id || entry.id == kCursorEndId)
             return;
     }
 }
 
 void krMouseCursorSet() {
-    if (!currentCursor)
-        currentCursor = &kCursors[0];
+    if (const KrCursorEntry*& cursor = hookState().cursor; !cursor)
+        cursor = &kCursors[0];
 }
 
 const KrCursorEntry* krGetCurrentCursor() {
-    return currentCursor;
+    return hookState().cursor;
 }

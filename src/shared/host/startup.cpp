@@ -17,6 +17,8 @@ struct GlobalExitTable {
     int16_t count;
 };
 
+// Process-wide: these functions run when the library itself goes down, after
+// every world; each world keeps a table of its own.
 GlobalExitTable globalExitTable;
 
 // One slot-table shape serves the process table and every world's table.

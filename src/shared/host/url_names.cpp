@@ -231,6 +231,7 @@ std::string& installationTmpFolder() {
     return folder;
 }
 
+// Process-wide: the host's one starting place, which outlives every world.
 std::string gRootUrl;
 
 } // namespace

@@ -145,7 +145,8 @@ int setBoxSize(KrNode* node, void* value) {
 }
 
 // The box keeps no size of its own: the getter hands out twice corner 3,
-// valid until the next call.
+// valid until the next call whichever box it reads, so one answer serves the
+// process.
 KrSFVec3f boxSizeAnswer{};
 void* boxSize(KrNode* node) {
     const KrSFVec3f& half = boxCorners(node)->array[3];

@@ -37,7 +37,8 @@ constexpr int kMaxSegmentDepth = 256;
 
 // What is kept while one motion file is read: the tokenizer's word, the
 // channel targets found by the capture reader for the motion reader, and why
-// a reader failed.
+// a reader failed. It lives between calls, because the capture reader leaves
+// its targets to the motion reader; one motion file is read at a time.
 struct MotionReading {
     std::FILE* stream = nullptr; // the stream the last word came from
     std::string token;

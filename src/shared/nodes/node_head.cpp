@@ -12,14 +12,15 @@
 #include "nodes/geometry_fields.h"
 #include "nodes/geometry_props.h"
 #include "nodes/interpolator.h"
+#include "nodes/movie_texture.h"
 #include "nodes/object_fields.h"
 #include "nodes/proto.h"
 #include "nodes/script.h"
 #include "nodes/sound.h"
-#include "nodes/movie_texture.h"
 #include "nodes/texture.h"
 #include "nodes/time_sensor.h"
 #include "nodes/touch_sensor.h"
+#include "scene/scene_state.h"
 #include "scene/world.h"
 
 #include <array>
@@ -45,15 +46,9 @@ const char* fieldKindName(int kind) {
     return printable(krGFVRMLFieldKind2Str(kind));
 }
 
-// The one enumeration the library keeps between calls. It remembers the node
-// it gave last rather than a list cell, so removing or deleting records never
-// leaves it pointing at freed memory.
-struct NodeEnumeration {
-    KrWorld* world = nullptr;
-    int vrmlType = 0;
-    KrNode* last = nullptr;
-};
-NodeEnumeration enumeration;
+NodeEnumeration& enumeration() {
+    return sceneState().enumeration;
+}
 
 } // namespace
 
@@ -84,8 +79,8 @@ int krGFclearKrNode(KrNode* node) {
     // A node that goes away takes its kept values along and leaves the
     // authoring lists, so a later restore never writes into freed memory.
     krAFforgetNode(node);
-    if (enumeration.last == node)
-        enumeration = NodeEnumeration{};
+    if (enumeration().last == node)
+        enumeration() = NodeEnumeration{};
     *node = KrNode{};
     return 0;
 }
@@ -538,8 +533,8 @@ int krGFclearFieldSettingQueue(KrWorld* world) {
     REQUIRE(world != nullptr);
     slDeleteList(&world->fieldSettingQueue, releaseQueuedSetting);
     // A world's clear ends here: an enumeration of its lists must not outlive it.
-    if (enumeration.world == world)
-        enumeration = NodeEnumeration{};
+    if (enumeration().world == world)
+        enumeration() = NodeEnumeration{};
     return 0;
 }
 
@@ -556,6 +551,7 @@ struct RouteInCascade {
 
 // The cascade that is being delivered: every route it has used, and the routes
 // whose delivery is still under way (the path from the first sender down).
+// Events are delivered one cascade at a time, whichever world sends them.
 struct EventCascade {
     int depth = 0;
     std::vector<RouteInCascade> used;
@@ -708,13 +704,14 @@ KrNode* krGFenumerateNode(KrWorld* world, int vrmlType) {
     tagSNode** list = enumerableList(world, vrmlType);
     if (list == nullptr || *list == nullptr)
         return nullptr;
-    const bool continuing = enumeration.world == world && enumeration.vrmlType == vrmlType &&
-                            enumeration.last != nullptr;
-    tagSNode* cell = continuing ? cellAfter(*list, enumeration.last) : *list;
+    NodeEnumeration& walk = enumeration();
+    const bool continuing =
+        walk.world == world && walk.vrmlType == vrmlType && walk.last != nullptr;
+    tagSNode* cell = continuing ? cellAfter(*list, walk.last) : *list;
     if (cell == nullptr) {
-        enumeration = NodeEnumeration{};
+        walk = NodeEnumeration{};
         return nullptr;
     }
-    enumeration = NodeEnumeration{world, vrmlType, static_cast<KrNode*>(cell->data)};
-    return enumeration.last;
+    walk = NodeEnumeration{world, vrmlType, static_cast<KrNode*>(cell->data)};
+    return walk.last;
 }

@@ -23,7 +23,7 @@ constexpr int kMimeTypeVrml = 4;
 
 // Forwarding goes from an instance to the nodes of its body, which may be
 // instances themselves; the bound keeps a malformed mapping from recursing
-// without end.
+// without end. One forwarding runs at a time, so one depth serves them all.
 constexpr int kMaxForwardingDepth = 64;
 int forwardingDepth = 0;
 

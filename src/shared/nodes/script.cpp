@@ -12,6 +12,7 @@
 #include "host/url_cache.h"
 #include "host/url_names.h"
 #include "nodes/routes.h"
+#include "scene/scene_state.h"
 #include "scene/world.h"
 
 #include <cstring>
@@ -25,8 +26,6 @@ void require(bool holds, const char* condition, int line) {
 #define REQUIRE(condition) require((condition), #condition, __LINE__)
 
 constexpr int kNoMemory = -5;
-
-KrMwScript* lastScript = nullptr;
 
 KrMwScript* scriptOf(KrNode* node) {
     return reinterpret_cast<KrMwScript*>(node);
@@ -234,7 +233,7 @@ int krGFshallowCopyKrMwScriptField(KrMwScriptField* dst, const KrMwScriptField* 
 
 KrMwScript* krGFnewKrMwScript(const char* url, int scriptType, int mustEvaluate,
                               int directOutput) {
-    lastScript = nullptr;
+    sceneState().lastScript = nullptr;
     auto* script = static_cast<KrMwScript*>(krMalloc(sizeof(KrMwScript)));
     if (script == nullptr) {
         krWarning("krGFnewKrMwScript : cannot allocate memory.");
@@ -244,7 +243,7 @@ KrMwScript* krGFnewKrMwScript(const char* url, int scriptType, int mustEvaluate,
         krGFdeleteKrMwScript(script);
         return nullptr;
     }
-    lastScript = script;
+    sceneState().lastScript = script;
     return script;
 }
 
@@ -267,7 +266,7 @@ int krGFinitKrMwScript(KrMwScript* script, const char* url, int scriptType, int 
 
 int krGFclearKrMwScript(KrMwScript* script) {
     REQUIRE(NULL != script);
-    if (lastScript == script)
+    if (KrMwScript*& lastScript = sceneState().lastScript; lastScript == script)
         lastScript = nullptr;
     if (krGFclearKrNode(&script->head) != 0)
         return -1;
@@ -327,7 +326,7 @@ int krGFcopyKrMwScript(KrMwScript* dst, const KrMwScript* src) {
 }
 
 KrMwScript* krGFgetLastScript() {
-    return lastScript;
+    return sceneState().lastScript;
 }
 
 // --- Declarations -------------------------------------------------------------------------

@@ -20,26 +20,27 @@
 #include "scene/box_containment.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
+#include "scene/scene_state.h"
 #include "scene/transform.h"
 #include "scene/world.h"
 
 namespace {
 
-KrWorld* soundWorld = nullptr;
-// The sources of the sound world, each at most once.
-std::vector<Kr3dSoundSource*> soundList;
-Kr3dSoundSource* sortedHead = nullptr;
+SoundWorld& soundWorld() {
+    return sceneState().sound;
+}
 
 void putOnSoundList(Kr3dSoundSource* source) {
-    if (source != nullptr &&
-        std::find(soundList.begin(), soundList.end(), source) == soundList.end())
-        soundList.push_back(source);
+    std::vector<Kr3dSoundSource*>& sources = soundWorld().sources;
+    if (source != nullptr && std::find(sources.begin(), sources.end(), source) == sources.end())
+        sources.push_back(source);
 }
 
 void takeOffSoundList(const Kr3dSoundSource* source) {
-    std::erase(soundList, source);
+    SoundWorld& sound = soundWorld();
+    std::erase(sound.sources, source);
     // The sorted list of the last frame must not lead to a source that goes.
-    for (Kr3dSoundSource** link = &sortedHead; *link != nullptr; link = &(*link)->next)
+    for (Kr3dSoundSource** link = &sound.sortedHead; *link != nullptr; link = &(*link)->next)
         if (*link == source) {
             *link = source->next;
             break;
@@ -145,6 +146,7 @@ void computeVolumeAndPan(Kr3dSoundSource& source, const KrRotateTrans* ear) {
 // Highest key first; a source goes before the first one whose key is smaller,
 // so equal keys keep the order of the list.
 void sortSources(std::span<Kr3dSoundSource* const> sources) {
+    Kr3dSoundSource*& sortedHead = soundWorld().sortedHead;
     sortedHead = nullptr;
     for (Kr3dSoundSource* source : sources) {
         source->sortKey = source->priority * 10000.0 + source->volume;
@@ -180,7 +182,8 @@ void initFields(Kr3dSoundSource& source) {
 Kr3dSoundSource* krSFnewKr3dSoundSource() {
     Kr3dSoundSource* source =
         newRecord(__func__, kNodeNoMemory, krSFinitKr3dSoundSource, krSFclearKr3dSoundSource);
-    if (source != nullptr && soundWorld != nullptr && krGetCurrentWorld() == soundWorld)
+    if (KrWorld* world = soundWorld().world;
+        source != nullptr && world != nullptr && krGetCurrentWorld() == world)
         putOnSoundList(source);
     return source;
 }
@@ -239,13 +242,14 @@ int krSFshallowCopyKr3dSoundSource(Kr3dSoundSource* dst, const Kr3dSoundSource* 
 // --- Sound world and frame ---------------------------------------------------------------
 
 int krSFsetSoundWorld(KrWorld* world) {
-    if (world == soundWorld)
+    SoundWorld& sound = soundWorld();
+    if (world == sound.world)
         return 0;
-    soundWorld = world;
-    for (Kr3dSoundSource* source : soundList)
+    sound.world = world;
+    for (Kr3dSoundSource* source : sound.sources)
         krSF3dSoundSourceStopCB(source);
-    soundList.clear();
-    sortedHead = nullptr;
+    sound.sources.clear();
+    sound.sortedHead = nullptr;
     if (world == nullptr)
         return 0;
     for (tagSNode* cell = world->soundNodes; cell != nullptr; cell = cell->next) {
@@ -265,12 +269,12 @@ int krSFsetSoundWorld(KrWorld* world) {
 }
 
 KrWorld* krSFgetSoundWorld() {
-    return soundWorld;
+    return soundWorld().world;
 }
 
 int krSFupdateSound(KrWorld* world) {
     KR_RECORD_REQUIRE(world != nullptr);
-    for (Kr3dSoundSource* source : soundList)
+    for (Kr3dSoundSource* source : soundWorld().sources)
         if (source->started != 0 && krSF3dSoundSourceIsEnd(source) != 0)
             source->state = krSoundFinished;
     krSFupdateAudioClip(world->audioClipNodes);
@@ -283,7 +287,7 @@ int krSFupdateSound(KrWorld* world) {
         earPlace = &ear;
     }
     // The frame steps above may have made or dropped sources: walk a copy.
-    const std::vector<Kr3dSoundSource*> sources = soundList;
+    const std::vector<Kr3dSoundSource*> sources = soundWorld().sources;
     return krSF3dSoundSourceUpdate(sources, earPlace);
 }
 
@@ -296,15 +300,16 @@ int krSF3dSoundSourceUpdate(std::span<Kr3dSoundSource* const> sources, const KrR
 }
 
 Kr3dSoundSource* krSF3dSoundSourceSorted() {
-    return sortedHead;
+    return soundWorld().sortedHead;
 }
 
 int soundListSize() {
-    return static_cast<int>(soundList.size());
+    return static_cast<int>(soundWorld().sources.size());
 }
 
 bool soundListHolds(const Kr3dSoundSource* source) {
-    return std::find(soundList.begin(), soundList.end(), source) != soundList.end();
+    const std::vector<Kr3dSoundSource*>& sources = soundWorld().sources;
+    return std::find(sources.begin(), sources.end(), source) != sources.end();
 }
 
 // --- Source settings -----------------------------------------------------------------------

@@ -25,6 +25,8 @@ constexpr int kScriptInline = krScriptInline;
 constexpr int kTaskOneShot = 0;
 constexpr int kTaskPeriodic = 1;
 
+// Process-wide: the host's frame loop sets them once for whichever world it
+// wakes.
 uint32_t timerValues[3] = {0, 0, 0};
 
 struct DueTime {

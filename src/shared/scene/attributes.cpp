@@ -16,9 +16,15 @@
 
 namespace {
 
-int32_t objectFlagResult = 0;
-int32_t lightFlagResult = 0;
-double cameraVector[3] = {0.0, 0.0, 0.0};
+// Where the getters put a value that no record holds. Process-wide: a caller
+// keeps the pointer it was given until its next call, whichever world the
+// object belongs to.
+struct AttributeAnswers {
+    int32_t objectFlag = 0;
+    int32_t lightFlag = 0;
+    double cameraVector[3] = {0.0, 0.0, 0.0};
+};
+AttributeAnswers answers;
 
 constexpr unsigned kLastObjectAttribute = 16;
 
@@ -246,12 +252,12 @@ int krGetObjAttribute(KrObj* obj, unsigned id, void** out) {
     case 7:
         return 0;
     case 12:
-        objectFlagResult = krIsVisible(obj) != 0 ? 1 : 0;
-        *out = &objectFlagResult;
+        answers.objectFlag = krIsVisible(obj) != 0 ? 1 : 0;
+        *out = &answers.objectFlag;
         return 0;
     case 14:
-        objectFlagResult = krIsSolid(obj) != 0 ? 1 : 0;
-        *out = &objectFlagResult;
+        answers.objectFlag = krIsSolid(obj) != 0 ? 1 : 0;
+        *out = &answers.objectFlag;
         return 0;
     default:
         break;
@@ -259,8 +265,8 @@ int krGetObjAttribute(KrObj* obj, unsigned id, void** out) {
     const uint32_t flag = objectFlagOf(id);
     if (flag == 0)
         return -1;
-    objectFlagResult = (obj->obj_flags & flag) != 0 ? 1 : 0;
-    *out = &objectFlagResult;
+    answers.objectFlag = (obj->obj_flags & flag) != 0 ? 1 : 0;
+    *out = &answers.objectFlag;
     return 0;
 }
 
@@ -301,8 +307,8 @@ int krGetLightAttribute(KrObj* obj, int id, void** out) {
     if (field == nullptr)
         return -1;
     if (id == 0) {
-        lightFlagResult = *static_cast<int32_t*>(field) == 1 ? 1 : 0;
-        *out = &lightFlagResult;
+        answers.lightFlag = *static_cast<int32_t*>(field) == 1 ? 1 : 0;
+        *out = &answers.lightFlag;
         return 0;
     }
     *out = field;
@@ -339,18 +345,18 @@ int krGetCameraAttribute(KrObj* obj, unsigned id, void** out) {
         return -1;
     switch (id) {
     case 0:
-        if (krGetCameraPosition(obj, cameraVector) != 0) {
+        if (krGetCameraPosition(obj, answers.cameraVector) != 0) {
             krWarning("%s : cannot get camera position", operation);
             return -1;
         }
-        *out = cameraVector;
+        *out = answers.cameraVector;
         return 0;
     case 1:
-        if (krGetCameraLookAt(obj, cameraVector) != 0) {
+        if (krGetCameraLookAt(obj, answers.cameraVector) != 0) {
             krWarning("%s : cannot get camera look at", operation);
             return -1;
         }
-        *out = cameraVector;
+        *out = answers.cameraVector;
         return 0;
     case 5: {
         KrSFColor* color = backgroundColor(operation, obj);

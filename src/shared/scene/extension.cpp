@@ -167,6 +167,8 @@ char* copyText(const char* text) {
 
 // --- Object values --------------------------------------------------------------
 
+// Process-wide, as every caller expects: the text of the last value asked
+// for, whichever object holds it, kept until the next call.
 std::string valueText;
 
 bool matches(const KrObjValue* cell, int type, const char* name) {

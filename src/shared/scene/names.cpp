@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -13,6 +12,7 @@
 #include "base/memory.h"
 #include "nodes/node_head.h"
 #include "scene/object.h"
+#include "scene/scene_state.h"
 #include "scene/world.h"
 
 namespace {
@@ -22,24 +22,9 @@ void requireArgument(bool satisfied, const char* condition, int line) {
         krAssertionFailed(condition, "names", line);
 }
 
-KrNodeNameTable* currentTable = nullptr;
-
-// Where each record was entered, so that unregistering finds the right table
-// whichever one is current by then: a record deleted while an inner scope is
-// current must not leave its name behind in the scope that holds it.
-struct Registration {
-    KrNodeNameTable* table;
-    std::string name;
-};
-std::unordered_multimap<const KrNode*, Registration>& registrations() {
-    static std::unordered_multimap<const KrNode*, Registration> map;
-    return map;
+NameScopes& scopes() {
+    return sceneState().names;
 }
-
-// Snapshot for enumeration; a vector of strings rather than fixed slots, so
-// long names and large tables come out whole.
-std::vector<std::string> nameArray;
-std::size_t nameCursor = 0;
 
 const char* defName(const KrNode* node) {
     return node->comment[1];
@@ -99,7 +84,7 @@ KrObj* searchSubtree(KrObj* root, std::string_view name) {
 // --- Tables -------------------------------------------------------------------
 
 KrNodeNameTable* krGFgetCurrentNodeNameTable() {
-    return currentTable;
+    return scopes().current;
 }
 
 int krGFpushNodeNameTable() {
@@ -113,26 +98,29 @@ int krGFpushNodeNameTable() {
         krFree(table);
         return result;
     }
-    table->enclosing = currentTable;
-    currentTable = table;
+    NameScopes& names = scopes();
+    table->enclosing = names.current;
+    names.current = table;
     return 0;
 }
 
 void krGFpushNameTable(KrNodeNameTable* table) {
+    NameScopes& names = scopes();
     // Pushing the current table again would make it enclose itself.
-    if (!table || table == currentTable) {
+    if (!table || table == names.current) {
         return;
     }
-    table->enclosing = currentTable;
-    currentTable = table;
+    table->enclosing = names.current;
+    names.current = table;
 }
 
 int krGFpopNodeNameTable() {
-    if (!currentTable) {
+    NameScopes& names = scopes();
+    if (!names.current) {
         krWarning("krGFpopNodeNameTable: no local table");
         return -1;
     }
-    currentTable = currentTable->enclosing;
+    names.current = names.current->enclosing;
     return 0;
 }
 
@@ -140,16 +128,17 @@ void krGFdeleteNodeNameTable(KrNodeNameTable* table) {
     if (!table) {
         return;
     }
-    if (table == currentTable) {
-        currentTable = table->enclosing;
+    NameScopes& names = scopes();
+    if (table == names.current) {
+        names.current = table->enclosing;
     }
     // A scope pushed over this one pops back to what this one enclosed.
-    for (KrNodeNameTable* scope = currentTable; scope; scope = scope->enclosing) {
+    for (KrNodeNameTable* scope = names.current; scope; scope = scope->enclosing) {
         if (scope->enclosing == table) {
             scope->enclosing = table->enclosing;
         }
     }
-    std::erase_if(registrations(),
+    std::erase_if(names.registrations,
                   [table](const auto& entry) { return entry.second.table == table; });
     krDeleteHash(table->names);
     krFree(table);
@@ -162,35 +151,37 @@ int krGFregisterNodeName(KrNode* node) {
     if (!hasDefName(node)) {
         return 0;
     }
-    if (!currentTable) {
+    NameScopes& names = scopes();
+    if (!names.current) {
         if (const int result = krGFpushNodeNameTable(); result != 0) {
             return result;
         }
     }
     const std::string_view name = defName(node);
-    const int result = krNewHashEntryUnlessPresent(
-        currentTable->names, name.data(), static_cast<std::uint32_t>(name.size()), node);
+    const int result = krNewHashEntryUnlessPresent(names.current->names, name.data(),
+                                                   static_cast<std::uint32_t>(name.size()), node);
     if (result == 1) {
         return -1;
     }
     if (result == 0) {
-        registrations().emplace(node, Registration{currentTable, std::string(name)});
+        names.registrations.emplace(node, NameRegistration{names.current, std::string(name)});
     }
     return result;
 }
 
 int krGFunregisterNodeName(KrNode* node) {
     requireArgument(node != nullptr, "NULL != pNode", __LINE__);
-    auto [first, last] = registrations().equal_range(node);
+    NameScopes& names = scopes();
+    auto [first, last] = names.registrations.equal_range(node);
     const bool wasRegistered = first != last;
     for (auto it = first; it != last; ++it) {
-        const Registration& entry = it->second;
+        const NameRegistration& entry = it->second;
         // Another record may hold the name there now; its entry stays.
         krDeleteHashEntryHolding(entry.table->names, entry.name.data(),
                                  static_cast<std::uint32_t>(entry.name.size()), node);
     }
-    registrations().erase(first, last);
-    if (!wasRegistered && hasDefName(node) && !currentTable) {
+    names.registrations.erase(first, last);
+    if (!wasRegistered && hasDefName(node) && !names.current) {
         krWarning("%s : there is no name table to use.", "krGFunregisterNodeName");
         return -1;
     }
@@ -198,7 +189,8 @@ int krGFunregisterNodeName(KrNode* node) {
 }
 
 KrNode* krGFlookupNodeName(const char* name) {
-    if (!currentTable) {
+    KrNodeNameTable* current = scopes().current;
+    if (!current) {
         krWarning("%s : there is no name table to use.", "krGFlookupNodeName");
         return nullptr;
     }
@@ -206,31 +198,33 @@ KrNode* krGFlookupNodeName(const char* name) {
         krWarning("krGFlookupNodeName : null pointer given.");
         return nullptr;
     }
-    return findInTable(currentTable, name);
+    return findInTable(current, name);
 }
 
 int krGFconstructNodeNameArray() {
-    if (!currentTable) {
+    NameScopes& names = scopes();
+    if (!names.current) {
         krWarning("%s: no local table", "krGFenumerateNodeName");
         return -1;
     }
-    nameArray.clear();
-    nameCursor = 0;
-    const KrHash* names = currentTable->names;
-    for (std::uint32_t bucket = 0; bucket < names->bucketCount; ++bucket) {
-        for (const KrHashEntry* entry = names->buckets[bucket]; entry; entry = entry->next) {
-            nameArray.emplace_back(static_cast<const char*>(entry->key), entry->keyLength);
+    names.snapshot.clear();
+    names.cursor = 0;
+    const KrHash* table = names.current->names;
+    for (std::uint32_t bucket = 0; bucket < table->bucketCount; ++bucket) {
+        for (const KrHashEntry* entry = table->buckets[bucket]; entry; entry = entry->next) {
+            names.snapshot.emplace_back(static_cast<const char*>(entry->key), entry->keyLength);
         }
     }
     return 0;
 }
 
 const char* krGFenumerateNodeName() {
-    if (nameCursor >= nameArray.size()) {
-        nameCursor = 0;
+    NameScopes& names = scopes();
+    if (names.cursor >= names.snapshot.size()) {
+        names.cursor = 0;
         return nullptr;
     }
-    return nameArray[nameCursor++].c_str();
+    return names.snapshot[names.cursor++].c_str();
 }
 
 // --- Objects by name ------------------------------------------------------------

@@ -13,17 +13,18 @@
 #include "host/hooks.h"
 #include "nodes/appearance.h"
 #include "nodes/attr_node.h"
+#include "nodes/camera.h"
 #include "nodes/event_handler.h"
 #include "nodes/geometry_props.h"
-#include "nodes/shape.h"
 #include "nodes/movie_texture.h"
 #include "nodes/proto.h"
+#include "nodes/shape.h"
 #include "nodes/texture.h"
 #include "nodes/timeout.h"
 #include "scene/extension.h"
-#include "nodes/camera.h"
 #include "scene/leaf.h"
 #include "scene/names.h"
+#include "scene/scene_state.h"
 #include "scene/world.h"
 
 namespace {
@@ -36,8 +37,6 @@ constexpr int kLastShapeLeafType = 13;
 // Bits 0x40, 0x20 and 0x10 of both flag bytes never pass to a copy: the cache
 // marks of the first byte, the TouchSensor-child and sprite marks of the second.
 constexpr uint32_t kBitsDroppedByCopy = 0x70u | (0x70u << 8);
-
-KrObj* lastTouchSensor = nullptr;
 
 // --- Id index ----------------------------------------------------------------
 
@@ -138,7 +137,7 @@ void removeFromListQuietly(KrMFObj* list, KrObj* obj) {
 
 // Nothing that outlives the object may keep pointing at it.
 void forgetObject(KrObj* obj) {
-    if (lastTouchSensor == obj) {
+    if (KrObj*& lastTouchSensor = sceneState().lastTouchSensor; lastTouchSensor == obj) {
         lastTouchSensor = nullptr;
     }
     KrWorld* world = obj->head.world;
@@ -359,7 +358,7 @@ KrObj* krGetParent(KrObj* obj) {
 }
 
 KrObj* krGFgetLastTouchSensor() {
-    return lastTouchSensor;
+    return sceneState().lastTouchSensor;
 }
 
 int krIsObjMobile(KrObj* obj) {
@@ -422,7 +421,7 @@ int krAddChild(KrObj* parent, KrObj* child) {
         if (!parent->lastChild) {
             parent->lastChild = cell;
         }
-        lastTouchSensor = child;
+        sceneState().lastTouchSensor = child;
         parent->obj_flags |= KR_OBJ_HAS_TOUCH_SENSOR_CHILD;
     } else {
         cell->next = nullptr;

@@ -1,7 +1,6 @@
 #include "scene/object_ids.h"
 
-#include <algorithm>
-#include <iterator>
+#include "scene/scene_state.h"
 
 const KrId krInvalidId = 0;
 
@@ -10,8 +9,14 @@ namespace {
 using IdCounter = KrIdCounter;
 constexpr int kCounterCount = kKrIdCounterCount;
 
-IdCounter counters[kCounterCount];
-int currentCounter = 0;
+IdCounterStack& stack() {
+    return sceneState().ids;
+}
+
+IdCounter& currentCounter() {
+    IdCounterStack& ids = stack();
+    return ids.counters[ids.current];
+}
 
 // Ids step with the wrap-around of 32-bit arithmetic: a range ending at the
 // largest id runs into the smallest one, which lies outside it.
@@ -29,13 +34,10 @@ int setUpCounter(IdCounter& counter, KrId first, KrId last, int mode) {
 
 } // namespace
 
-KrIdCounterStackKeeper::KrIdCounterStackKeeper() : current_(currentCounter) {
-    std::copy(std::begin(counters), std::end(counters), std::begin(saved_));
-}
+KrIdCounterStackKeeper::KrIdCounterStackKeeper() : saved_(stack()) {}
 
 KrIdCounterStackKeeper::~KrIdCounterStackKeeper() {
-    std::copy(std::begin(saved_), std::end(saved_), std::begin(counters));
-    currentCounter = current_;
+    stack() = saved_;
 }
 
 KrId krGetInvalidId() {
@@ -51,37 +53,36 @@ int krIdisValid(KrId id) {
 }
 
 void krInitKrId() {
-    for (IdCounter& counter : counters) {
-        counter = IdCounter{};
-    }
-    currentCounter = 0;
+    stack() = IdCounterStack{};
 }
 
 int krSetupIdCounter(KrId first, KrId last, int mode) {
-    return setUpCounter(counters[currentCounter], first, last, mode);
+    return setUpCounter(currentCounter(), first, last, mode);
 }
 
 int krPushIdCounter(KrId first, KrId last, int mode) {
-    if (currentCounter + 1 >= kCounterCount) {
+    IdCounterStack& ids = stack();
+    if (ids.current + 1 >= kCounterCount) {
         return -1;
     }
-    if (setUpCounter(counters[currentCounter + 1], first, last, mode) != 0) {
+    if (setUpCounter(ids.counters[ids.current + 1], first, last, mode) != 0) {
         return -1;
     }
-    ++currentCounter;
+    ++ids.current;
     return 0;
 }
 
 int krPopIdCounter() {
-    if (currentCounter == 0) {
+    IdCounterStack& ids = stack();
+    if (ids.current == 0) {
         return -1;
     }
-    --currentCounter;
+    --ids.current;
     return 0;
 }
 
 int krNewId(KrId* out, int request) {
-    IdCounter& counter = counters[currentCounter];
+    IdCounter& counter = currentCounter();
     *out = krInvalidId;
     if (counter.sharedNodeNumbering) {
         return 0;
@@ -101,7 +102,7 @@ int krNewId(KrId* out, int request) {
 }
 
 int krNewKBSNId(KrId* out) {
-    IdCounter& counter = counters[currentCounter];
+    IdCounter& counter = currentCounter();
     if (!counter.sharedNodeNumbering) {
         counter.sharedNodeNumbering = 1;
         counter.next = counter.first;

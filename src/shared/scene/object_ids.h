@@ -1,4 +1,4 @@
-// Object ids and the process-wide stack of id counters.
+// Object ids and the stack of id counters.
 //
 // Every file read into a world takes its ids from a range of its own: the
 // host sets up the main file's range, and the parser pushes a counter for
@@ -30,6 +30,14 @@ struct KrIdCounter {
 };
 inline constexpr int kKrIdCounterCount = 5;
 
+// The counters objects take their ids from (SceneState::ids); only the
+// current one is used, the ones below it keep their state while it is in
+// force.
+struct IdCounterStack {
+    KrIdCounter counters[kKrIdCounterCount];
+    int current = 0;
+};
+
 // Keeps the whole counter stack while it lives and puts it back when it goes:
 // making a world resets the stack, and a world made in the middle of reading
 // another (a PROTO body's world) must not take the reader's ranges away.
@@ -41,8 +49,7 @@ class KrIdCounterStackKeeper {
     KrIdCounterStackKeeper& operator=(const KrIdCounterStackKeeper&) = delete;
 
   private:
-    KrIdCounter saved_[kKrIdCounterCount];
-    int current_;
+    IdCounterStack saved_;
 };
 
 // Sets up the current counter to hand out first..last. A mode of 0 gives an

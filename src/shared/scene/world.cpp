@@ -13,21 +13,19 @@
 #include "nodes/camera.h"
 #include "nodes/geometry_props.h"
 #include "nodes/interpolator.h"
+#include "nodes/movie_texture.h"
 #include "nodes/proto.h"
 #include "nodes/script.h"
 #include "nodes/shape.h"
-#include "nodes/movie_texture.h"
 #include "nodes/sound.h"
 #include "nodes/sound_leaf.h"
 #include "nodes/texture.h"
 #include "nodes/time_sensor.h"
 #include "nodes/timeout.h"
 #include "scene/object_ids.h"
+#include "scene/scene_state.h"
 
 namespace {
-
-KrWorld* currentWorld = nullptr;
-int useJava = 0;
 
 constexpr int kScriptEngineJava = 2;
 constexpr double kInitialViewDistance = 10.0;
@@ -205,7 +203,7 @@ int krInitWorld(KrWorld* world, std::uint32_t idIndexBuckets, const char* url) {
         world->idIndex = nullptr;
     }
     krSetCameraTableToWorld(world);
-    if (useJava) {
+    if (sceneState().useJava) {
         if (krScriptInit(world, kScriptEngineJava) != 0) {
             krWarning("krInitWorld: krScriptInit java failed");
         } else {
@@ -234,8 +232,8 @@ int krDeleteWorld(KrWorld* world) {
     // Once the world is freed nobody can run its exit functions any more, and
     // what they release (the URL cache above all) would be lost for good.
     krExecWorldExitFunctions(world);
-    if (currentWorld == world) {
-        currentWorld = nullptr;
+    if (KrWorld*& current = sceneState().currentWorld; current == world) {
+        current = nullptr;
     }
     krFree(world);
     return 0;
@@ -258,11 +256,11 @@ int krClearWorldContents(KrWorld* world) {
 }
 
 void krSetCurrentWorld(KrWorld* world) {
-    currentWorld = world;
+    sceneState().currentWorld = world;
 }
 
 KrWorld* krGetCurrentWorld() {
-    return currentWorld;
+    return sceneState().currentWorld;
 }
 
 int krMakeItTopObj(KrObj* obj, const char* fileName) {
@@ -366,7 +364,7 @@ void krClearKrNavigationInfo(KrWorld* world) {
 }
 
 void krGFuseJava(int flag) {
-    useJava = flag;
+    sceneState().useJava = flag;
 }
 
 KrNodeNameTable* krGFgetRootNodeNameTable(KrObj* obj) {

@@ -66,6 +66,7 @@ void refuseValue(const char* text) {
 
 constexpr KrTravInfoReaders kLibraryReaders{readDouble, readInt32, loadUrl, textureTypeSet,
                                             refuseValue};
+// Process-wide: the reader installs its own once for every world it fills.
 KrTravInfoReaders readers = kLibraryReaders;
 
 // --- Handlers -----------------------------------------------------------------------

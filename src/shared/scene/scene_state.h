@@ -1,0 +1,73 @@
+// The scene the library works on, in one record.
+//
+// SceneState holds what belongs to the worlds a host makes and fills rather
+// than to one module: the current world, the stack of id counters that numbers
+// its objects, the scopes of DEF names a reading enters, the world whose sounds
+// play, and the cursors and "last made" marks that point into the current
+// world. A module reaches it the way it reaches the current world; a test puts
+// the whole of it back to the start with resetSceneState().
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "scene/object_ids.h"
+
+struct Kr3dSoundSource;
+struct KrMwScript;
+struct KrNode;
+struct KrNodeNameTable;
+struct KrObj;
+struct KrWorld;
+
+// Where a record's DEF name was entered, so that unregistering finds the
+// right table whichever one is current by then.
+struct NameRegistration {
+    KrNodeNameTable* table;
+    std::string name;
+};
+
+// The DEF-name scopes: the innermost table, every registration, and the
+// snapshot of one table's names that enumeration walks.
+struct NameScopes {
+    KrNodeNameTable* current = nullptr;
+    std::unordered_multimap<const KrNode*, NameRegistration> registrations;
+    std::vector<std::string> snapshot;
+    std::size_t cursor = 0;
+};
+
+// The world whose sounds play: its sources, each at most once, and the ones
+// audible now, loudest first.
+struct SoundWorld {
+    KrWorld* world = nullptr;
+    std::vector<Kr3dSoundSource*> sources;
+    Kr3dSoundSource* sortedHead = nullptr;
+};
+
+// Where the one enumeration of node records kept between calls stands. It
+// remembers the node it gave last rather than a list cell, so removing or
+// deleting records never leaves it pointing at freed memory.
+struct NodeEnumeration {
+    KrWorld* world = nullptr;
+    int vrmlType = 0;
+    KrNode* last = nullptr;
+};
+
+struct SceneState {
+    KrWorld* currentWorld = nullptr;
+    // Whether worlds made from now on start the Java script engine.
+    int useJava = 0;
+    IdCounterStack ids;
+    NameScopes names;
+    SoundWorld sound;
+    NodeEnumeration enumeration;
+    KrObj* lastTouchSensor = nullptr; // the last TouchSensor object added as a child
+    KrMwScript* lastScript = nullptr; // the last Script record made
+};
+
+SceneState& sceneState();
+// Puts every part back as at process start (tests). Nothing is freed: the
+// worlds, tables and sources the record points to belong to their makers.
+void resetSceneState();
