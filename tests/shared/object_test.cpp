@@ -12,7 +12,9 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/node_types.h"
+#include "scene/names.h"
 #include "scene/object_dump.h"
+#include "scene/scene_state.h"
 #include "scene/world.h"
 
 namespace {
@@ -27,6 +29,9 @@ class ObjectTest : public ::testing::Test {
     }
     void TearDown() override {
         EXPECT_EQ(krDeleteWorld(world), 0);
+        // A DEF name entered with no scope open opens one; it goes with the test.
+        krGFdeleteNodeNameTable(krGFgetCurrentNodeNameTable());
+        resetSceneState();
         krResetFlags();
     }
 

@@ -7,6 +7,8 @@
 #include "base/hash_table.h"
 #include "base/memory.h"
 
+// Process-wide: every world's names and words are interned in it, and the
+// callers reach it by this name.
 KrDictionary* pGlobalWordDictionary = nullptr;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 
+// Process-wide: the host's one language set serves every world, and the
+// callers reach the tables by these names.
 KrMFString* pMsgTableEng = nullptr;
 KrMFString* pMsgTableJpn = nullptr;
 
