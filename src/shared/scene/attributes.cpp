@@ -24,7 +24,11 @@ struct AttributeAnswers {
     int32_t lightFlag = 0;
     double cameraVector[3] = {0.0, 0.0, 0.0};
 };
-AttributeAnswers answers;
+
+AttributeAnswers& attributeAnswers() {
+    static AttributeAnswers answers;
+    return answers;
+}
 
 constexpr unsigned kLastObjectAttribute = 16;
 
@@ -252,12 +256,12 @@ int krGetObjAttribute(KrObj* obj, unsigned id, void** out) {
     case 7:
         return 0;
     case 12:
-        answers.objectFlag = krIsVisible(obj) != 0 ? 1 : 0;
-        *out = &answers.objectFlag;
+        attributeAnswers().objectFlag = krIsVisible(obj) != 0 ? 1 : 0;
+        *out = &attributeAnswers().objectFlag;
         return 0;
     case 14:
-        answers.objectFlag = krIsSolid(obj) != 0 ? 1 : 0;
-        *out = &answers.objectFlag;
+        attributeAnswers().objectFlag = krIsSolid(obj) != 0 ? 1 : 0;
+        *out = &attributeAnswers().objectFlag;
         return 0;
     default:
         break;
@@ -265,8 +269,8 @@ int krGetObjAttribute(KrObj* obj, unsigned id, void** out) {
     const uint32_t flag = objectFlagOf(id);
     if (flag == 0)
         return -1;
-    answers.objectFlag = (obj->obj_flags & flag) != 0 ? 1 : 0;
-    *out = &answers.objectFlag;
+    attributeAnswers().objectFlag = (obj->obj_flags & flag) != 0 ? 1 : 0;
+    *out = &attributeAnswers().objectFlag;
     return 0;
 }
 
@@ -307,8 +311,8 @@ int krGetLightAttribute(KrObj* obj, int id, void** out) {
     if (field == nullptr)
         return -1;
     if (id == 0) {
-        answers.lightFlag = *static_cast<int32_t*>(field) == 1 ? 1 : 0;
-        *out = &answers.lightFlag;
+        attributeAnswers().lightFlag = *static_cast<int32_t*>(field) == 1 ? 1 : 0;
+        *out = &attributeAnswers().lightFlag;
         return 0;
     }
     *out = field;
@@ -345,18 +349,18 @@ int krGetCameraAttribute(KrObj* obj, unsigned id, void** out) {
         return -1;
     switch (id) {
     case 0:
-        if (krGetCameraPosition(obj, answers.cameraVector) != 0) {
+        if (krGetCameraPosition(obj, attributeAnswers().cameraVector) != 0) {
             krWarning("%s : cannot get camera position", operation);
             return -1;
         }
-        *out = answers.cameraVector;
+        *out = attributeAnswers().cameraVector;
         return 0;
     case 1:
-        if (krGetCameraLookAt(obj, answers.cameraVector) != 0) {
+        if (krGetCameraLookAt(obj, attributeAnswers().cameraVector) != 0) {
             krWarning("%s : cannot get camera look at", operation);
             return -1;
         }
-        *out = answers.cameraVector;
+        *out = attributeAnswers().cameraVector;
         return 0;
     case 5: {
         KrSFColor* color = backgroundColor(operation, obj);
