@@ -187,6 +187,42 @@ ElementStack::~ElementStack() {
     krFree(levels);
 }
 
+LevelChanges takeLevelChanges() {
+    LevelChanges changes{};
+    krRTIdentity(changes.local);
+    krRTIdentity(changes.world);
+    const ElementLevel* level = currentLevel();
+    if (level == nullptr)
+        return changes;
+    if (const VpElement* local = level->top[krPEelementLocalRT]; local != nullptr)
+        changes.local = *static_cast<const KrRotateTrans*>(local->data);
+    if (const VpElement* world = level->top[krPEelementWorldRT]; world != nullptr)
+        changes.world = *static_cast<const KrRotateTrans*>(world->data);
+    for (int slot = krPEelementAttributes; slot < krPEelementSlots; ++slot)
+        changes.tops[slot] = level->top[slot] != nullptr ? level->top[slot]->data : nullptr;
+    return changes;
+}
+
+int putLevelChangesInForce(const LevelChanges& changes) {
+    ElementLevel* level = currentLevel();
+    if (level == nullptr)
+        return 0;
+    if (VpElement* local = level->top[krPEelementLocalRT]; local != nullptr)
+        krRTMult2(changes.local, *static_cast<KrRotateTrans*>(local->data));
+    // The world transform as it was built inside, not composed again: the
+    // same bits as had the nodes been traversed at this level.
+    if (VpElement* world = level->top[krPEelementWorldRT]; world != nullptr)
+        *static_cast<KrRotateTrans*>(world->data) = changes.world;
+    for (int slot = krPEelementAttributes; slot < krPEelementSlots; ++slot) {
+        void* top = changes.tops[slot];
+        if (top == nullptr || (level->top[slot] != nullptr && level->top[slot]->data == top))
+            continue;
+        if (int result = pushElement(level, slot, top); result != 0)
+            return result;
+    }
+    return 0;
+}
+
 int krPFaddVpElement(int slot, void* data) {
     assert(data != nullptr && isSlot(slot));
     if (data == nullptr || !isSlot(slot))

@@ -2,6 +2,7 @@
 // and world transforms and the current property record of every slot.
 #pragma once
 
+#include "base/rotate_trans.h"
 #include "node_list.h"
 
 // Element slots; 0 and 1 hold owned transforms, the others the parser-node
@@ -99,6 +100,23 @@ class ScopedLevel {
   private:
     bool open_ = false;
 };
+
+// What the nodes traversed in a level of their own changed, to be put in
+// force on the enclosing level as if they had been traversed there: the
+// transforms they composed and the entry on top of each property slot.
+struct LevelChanges {
+    KrRotateTrans local;
+    KrRotateTrans world;
+    void* tops[krPEelementSlots];
+};
+// The current level's transforms and slot tops (the identity and nothing
+// without a level). Only a level pushed fresh, whose LocalRT started as the
+// identity, holds in its LocalRT just what was composed inside it.
+LevelChanges takeLevelChanges();
+// Composes the local transform into the current level's, takes the world
+// transform over and pushes each top the current level does not hold on its
+// slot already; 0 or -5.
+int putLevelChangesInForce(const LevelChanges& changes);
 
 // Pushes data onto a slot of the current level; 0, -1 without a level, or -5.
 int krPFaddVpElement(int slot, void* data);

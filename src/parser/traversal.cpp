@@ -750,6 +750,54 @@ bool picksChildByPlace(const VpNodeList* group) {
            (group->type == krGESwitch || group->type == krGELOD);
 }
 
+constexpr int32_t kEveryChildShown = -3;
+
+// A VRML 1.0 Switch or LOD shows one of its children (a Switch with
+// whichChild -3 all of them in turn, like a Group), yet every child is
+// written so that a browser may switch. Each child is converted from the
+// state in force before the group, in a level of its own, and only what the
+// child shown changes stays in force after the group, as where the file is
+// read as it stands. Which level an LOD shows depends on where the viewer
+// stands, so, as after a Separator, nothing of an LOD stays in force.
+struct ShownChoice {
+    bool levelPerChild = false;
+    bool everyChild = false;
+    int place = -1; // the child shown, counted among all the children
+    bool taken = false;
+    LevelChanges changes{};
+};
+
+ShownChoice shownChoice(const VpNodeList* group) {
+    ShownChoice shown;
+    if (!picksChildByPlace(group))
+        return shown;
+    if (group->type == krGESwitch) {
+        const auto* fields = static_cast<const VpSwitch*>(group->nodeData);
+        const int32_t which = fields != nullptr ? fields->whichChoice : -1;
+        if (which == kEveryChildShown) {
+            shown.everyChild = true;
+            return shown;
+        }
+        shown.place = which;
+    }
+    shown.levelPerChild = true;
+    return shown;
+}
+
+int traverseChoice(VpNodeList* child, int place, ShownChoice& shown) {
+    if (!shown.levelPerChild)
+        return krPFtrvNode(child);
+    ScopedLevel level;
+    if (int result = level.open(); result != 0)
+        return result;
+    const int result = krPFtrvNode(child);
+    if (result == 0 && place == shown.place) {
+        shown.changes = takeLevelChanges();
+        shown.taken = true;
+    }
+    return result;
+}
+
 int addPlaceKeeper(KrObj* parent) {
     KrObj* keeper = nullptr;
     if (int result = krNewKrObj(krPFgetKrWorld(), &keeper, 0); result != 0) {
@@ -771,15 +819,16 @@ int addPlaceKeeper(KrObj* parent) {
 int krPFtrvStacking10(VpNodeList* group) {
     assert(group != nullptr);
     BorrowedUse borrowed(group);
-    if (int result = openGroupState(group); result != 0)
+    ShownChoice shown = shownChoice(group);
+    if (int result = shown.levelPerChild ? 0 : openGroupState(group); result != 0)
         return result;
     int result = 0;
     Traversal& walk = traversal();
     walk.keptBelow.push_back(false);
     VpNodeList* child = group->next;
-    while (child != nullptr && child->indent > group->indent) {
+    for (int place = 0; child != nullptr && child->indent > group->indent; ++place) {
         walk.lastGroupKept = false;
-        result = krPFtrvNode(child);
+        result = traverseChoice(child, place, shown);
         if (result != 0)
             break;
         if (group->obj != nullptr && objectToAttach(child) != nullptr) {
@@ -798,8 +847,14 @@ int krPFtrvStacking10(VpNodeList* group) {
     }
     walk.lastGroupKept = walk.keptBelow.back();
     walk.keptBelow.pop_back();
-    if (closeGroupState(group) != 0 && result == 0)
+    if (shown.everyChild && result == 0) {
+        shown.changes = takeLevelChanges();
+        shown.taken = true;
+    }
+    if (!shown.levelPerChild && closeGroupState(group) != 0 && result == 0)
         result = -1;
+    if (result == 0 && shown.taken)
+        result = putLevelChangesInForce(shown.changes);
     if (result == 0 && group->kind != krPEnodeUSE)
         group->nextAfterSubtree = child;
     return result;

@@ -73,6 +73,9 @@ const Conversion kConversions[] = {
     // names and the LOD's levels stay in step with its ranges.
     {"switch_empty_choices", {}, false, "'Fog' is unsupported yet."},
     {"lod_empty_levels", {}, true, "PointSet is not supported."},
+    // Every choice of a Switch starts from what was in force before it, and
+    // only the choices shown leave their changes in force after it.
+    {"switch_choice_state"},
     // A line set keeps its lines and their colours when one line is dropped
     // that has no colour of its own.
     {"line_set_dropped_lines", {}, false, "1 found a line with less than two vertices."},

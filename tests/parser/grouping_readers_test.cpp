@@ -123,11 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
                           "Group { Transform { translation 1 0 0 } } Cube { }",
                           {{1, 0, 0}},
                           {{1, 0, 0}}},
-        CubePlacementCase{"SwitchKeepsItsTransformsInside",
+        CubePlacementCase{"OnlyTheSwitchChoiceShownCarriesOn",
                           "Switch { whichChild 0 Translation { translation 1 0 0 } Cube { } }\n"
                           "Cube { }",
-                          {{1, 0, 0}, {0, 0, 0}},
-                          {{1, 0, 0}, {0, 0, 0}}}),
+                          {{0, 0, 0}, {1, 0, 0}},
+                          {{0, 0, 0}, {1, 0, 0}}},
+        CubePlacementCase{"SwitchChoiceShownComposesOnceAfterIt",
+                          "Translation { translation 0 0 5 }\n"
+                          "Switch { whichChild 0\n"
+                          "  Group { Translation { translation 1 0 0 } Cube { } } }\n"
+                          "Cube { }",
+                          {{1, 0, 0}, {1, 0, 5}},
+                          {{1, 0, 5}, {1, 0, 5}}},
+        CubePlacementCase{"LodLevelsStartAlikeAndKeepTheirTransformsInside",
+                          "LOD { Translation { translation 1 0 0 } Cube { } } Cube { }",
+                          {{0, 0, 0}, {0, 0, 0}},
+                          {{0, 0, 0}, {0, 0, 0}}}),
     [](const ::testing::TestParamInfo<CubePlacementCase>& info) { return info.param.name; });
 
 TEST_F(GroupingTest, GroupObjectHoldsTheLevelsTransformAndItsChildrenInOrder) {
