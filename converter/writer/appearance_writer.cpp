@@ -47,9 +47,9 @@ int krPF1to2dumpIsAppearance(const KrLeaf* leaf) {
     const KrShape* shape = shapeOf(leaf);
     if (shape == nullptr)
         return 1;
-    return krPF1to2dumpIsMaterial(&shape->material) && krPF1to2dumpIsMovie2(&shape->texture) &&
-                   krPF1to2dumpIsTexture2(&shape->texture) &&
-                   krPF1to2dumpIsTexture2Transform(&shape->texture)
+    const KrTexture& texture = shape->texture.get();
+    return krPF1to2dumpIsMaterial(&shape->material) && krPF1to2dumpIsMovie2(&texture) &&
+                   krPF1to2dumpIsTexture2(&texture) && krPF1to2dumpIsTexture2Transform(&texture)
                ? 1
                : 0;
 }
@@ -67,10 +67,11 @@ int krPF1to2dumpAppearance(KrObj* object, int* textureFlag) {
     krPF1to2dump("appearance %s {", "Appearance");
     krPF1to2dumpIncIndent();
     writeMaterial(shape->material, object->head.vrmlType);
-    krPF1to2dumpMovie2(&shape->texture, &texture, "texture");
+    // A leaf without a texture of its own has neither a movie nor an image.
+    krPF1to2dumpMovie2(shape->texture.made(), &texture, "texture");
     if (texture == 0)
-        krPF1to2dumpTexture2(&shape->texture, &texture);
-    krPF1to2dumpTexture2Transform(&shape->texture);
+        krPF1to2dumpTexture2(shape->texture.made(), &texture);
+    krPF1to2dumpTexture2Transform(&shape->texture.get());
     for (auto* block : {krPF1to2dumpAttributes, krPF1to2dumpEventHandler, krPF1to2dumpPeriodicTask,
                         krPF1to2dumpSporadicTask, krPF1to2dumpScript})
         if (const int result = block(object, kInsideAppearance); result != 0)

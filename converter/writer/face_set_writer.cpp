@@ -108,7 +108,7 @@ int normalCount(const KrFace& face) {
     return face.normal.count;
 }
 int uvCount(const KrFace& face) {
-    return face.shape.texture.texCoord.count;
+    return face.shape.texture.get().texCoord.count;
 }
 
 // "color Color { ... }" with the diffuse colours of every face, in order.

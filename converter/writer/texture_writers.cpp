@@ -256,7 +256,7 @@ int krPF1to2dumpTexture2Transform(const KrTexture* texture) {
 int krPF1to2dumpIsTextureCoordinate2IndexedFaceSet(const KrLeaf* firstFace) {
     for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next)
         if (const KrShape* shape = faceShape(leaf); shape != nullptr)
-            if (!isSingleOrigin(shape->texture.texCoord))
+            if (!isSingleOrigin(shape->texture.get().texCoord))
                 return 1;
     return 0;
 }
@@ -267,8 +267,8 @@ int krPF1to2dumpTextureCoordinate2IndexedFaceSet(const KrLeaf* firstFace) {
     int64_t total = 0;
     for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next)
         if (const KrShape* shape = faceShape(leaf);
-            shape != nullptr && shape->texture.texCoord.array)
-            total += shape->texture.texCoord.count;
+            shape != nullptr && shape->texture.get().texCoord.array)
+            total += shape->texture.get().texCoord.count;
     if (total > INT32_MAX)
         return -5;
     KrMFVec2f joined{};
@@ -277,10 +277,10 @@ int krPF1to2dumpTextureCoordinate2IndexedFaceSet(const KrLeaf* firstFace) {
     int32_t next = 0;
     for (const KrLeaf* leaf = firstFace; leaf != nullptr; leaf = leaf->next) {
         const KrShape* shape = faceShape(leaf);
-        if (shape == nullptr || shape->texture.texCoord.array == nullptr)
+        if (shape == nullptr || shape->texture.get().texCoord.array == nullptr)
             continue;
-        for (int32_t i = 0; i < shape->texture.texCoord.count; ++i)
-            joined.array[next++] = shape->texture.texCoord.array[i];
+        for (int32_t i = 0; i < shape->texture.get().texCoord.count; ++i)
+            joined.array[next++] = shape->texture.get().texCoord.array[i];
     }
     krPF1to2dump("texCoord TextureCoordinate {");
     krPF1to2dumpIncIndent();

@@ -146,7 +146,7 @@ TEST_F(TextureWritersTest, TransformKeepsWhereTheTextureLands) {
 }
 
 void setCoordinates(KrLeaf* leaf, std::initializer_list<KrSFVec2f> points) {
-    KrMFVec2f& list = reinterpret_cast<KrShape*>(leaf)->texture.texCoord;
+    KrMFVec2f& list = reinterpret_cast<KrShape*>(leaf)->texture.edit().texCoord;
     krGFclearMFVec2f(&list);
     krGFinitMFVec2f(&list, static_cast<int>(points.size()));
     int i = 0;

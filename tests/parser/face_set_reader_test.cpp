@@ -420,7 +420,7 @@ namespace {
 
 std::vector<double> uvText(const KrFace* face) {
     std::vector<double> list;
-    const KrMFVec2f& uv = face->shape.texture.texCoord;
+    const KrMFVec2f& uv = face->shape.texture.get().texCoord;
     for (int i = 0; i < uv.count; ++i) {
         list.push_back(uv.array[i].x);
         list.push_back(uv.array[i].y);
@@ -449,6 +449,34 @@ TEST_F(FaceSetWorld, WithoutTextureCoordinatesAFaceKeepsTheOneDefaultPoint) {
     KrObj* object = onlyTop();
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(uvText(faces(object)[0]), (std::vector<double>{0, 0}));
+}
+
+// Faces under no texture node read the shared default texture and keep none
+// of their own; a texture node in force gives each face its own.
+TEST_F(FaceSetWorld, OnlyFacesUnderATextureNodeKeepATextureOfTheirOwn) {
+    const std::string faceSet = "IndexedFaceSet { coordIndex [ 3, 1, 2, -1, 0, 1, 2, -1 ] }\n";
+    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints + faceSet +
+                   "Texture2Transform { rotation 0.5 }\n" + faceSet +
+                   "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n" + faceSet),
+              0)
+        << capture.text();
+    const struct {
+        bool own;
+        double rotation;
+        std::vector<double> uv;
+    } expected[] = {{false, 0.0, {0, 0}}, {true, 0.5, {0, 0}}, {true, 0.5, {0, 1, 1, 0, 1, 1}}};
+    std::vector<KrObj*> objects = tops();
+    ASSERT_EQ(objects.size(), std::size(expected));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<const KrFace*> leaves = faces(objects[i]);
+        ASSERT_EQ(leaves.size(), 2u);
+        for (const KrFace* face : leaves) {
+            EXPECT_EQ(face->shape.texture.isMade(), expected[i].own);
+            EXPECT_EQ(face->shape.texture.get().rotation, expected[i].rotation);
+        }
+        EXPECT_EQ(uvText(leaves[0]), expected[i].uv);
+    }
 }
 
 } // namespace

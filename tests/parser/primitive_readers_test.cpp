@@ -322,3 +322,33 @@ TEST(PrimitiveFields, UnknownIdsAndLinksOnACubeAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A primitive under no texture node keeps no texture of its own: it reads the
+// shared default points, four for each face of a Cube.
+TEST_F(PrimitiveWorldTest, OnlyPrimitivesUnderATextureNodeKeepATextureOfTheirOwn) {
+    ASSERT_EQ(read(std::string(kVrml1) + "Cube { }\nSphere { }\n" +
+                   "Texture2Transform { translation 0.5 0 }\nCube { }\n"),
+              0)
+        << capture.text();
+    const struct {
+        bool own;
+        int points;
+        double translation;
+    } expected[] = {{false, 4, 0.0}, {false, 1, 0.0}, {true, 4, 0.5}};
+    std::vector<KrObj*> objects = tops();
+    ASSERT_EQ(objects.size(), std::size(expected));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(objects[i]->firstLeaf, nullptr);
+        for (KrLeaf* leaf = objects[i]->firstLeaf; leaf != nullptr; leaf = leaf->next) {
+            const KrLazyPart<KrTexture>& texture = reinterpret_cast<KrShape*>(leaf)->texture;
+            EXPECT_EQ(texture.isMade(), expected[i].own);
+            EXPECT_EQ(texture.get().texCoord.count, expected[i].points);
+            EXPECT_EQ(texture.get().translation.x, expected[i].translation);
+        }
+    }
+}
+
+} // namespace

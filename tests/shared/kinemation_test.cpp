@@ -172,7 +172,7 @@ TEST_F(KinemationFigureTest, SegmentsBecomeObjectsAlongTheJointsEachWithItsBone)
         EXPECT_NE(krGetObjExtension(bone.segment, krKinemationSegment), nullptr);
     }
     const auto* face = reinterpret_cast<KrFace*>(child(root, "hips.bone")->firstLeaf);
-    EXPECT_EQ(face->shape.texture.texCoord.count, 3);
+    EXPECT_EQ(face->shape.texture.get().texCoord.count, 3);
     ASSERT_NE(face->faceSet, nullptr);
     EXPECT_EQ(face->faceSet->vertices.count, 1);
 

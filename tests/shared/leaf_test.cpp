@@ -74,7 +74,7 @@ TEST_F(LeafTest, BuildersSetTheirDefaults) {
     auto* sphere = reinterpret_cast<KrSphere*>(krNewSphereLeaf());
     EXPECT_EQ(sphere->shape.head.leafType, krSphereLeaf);
     EXPECT_EQ(sphere->radius, 1.0);
-    EXPECT_EQ(sphere->shape.texture.scaleFactor.x, 1.0);
+    EXPECT_EQ(sphere->shape.texture.get().scaleFactor.x, 1.0);
     krDeleteLeaf(&sphere->shape.head);
 
     auto* face = reinterpret_cast<KrFace*>(krNewFaceLeaf());

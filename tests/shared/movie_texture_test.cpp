@@ -32,7 +32,7 @@ class MovieTest : public ::testing::Test {
         ASSERT_EQ(krNewKrObj(world, &obj, 1), 0);
         ASSERT_EQ(krMakeItTopObj(obj, "scene.wrl"), 0);
         krAddLeaf(obj, 0, krNewFaceLeaf());
-        texture = &reinterpret_cast<KrShape*>(obj->firstLeaf)->texture;
+        texture = &reinterpret_cast<KrShape*>(obj->firstLeaf)->texture.edit();
         texture->image = krWwwLoadFile("file:///clips/film.avi", krUrlParentAbsolute());
         ASSERT_NE(texture->image, nullptr);
         movie = krNewMovie();

@@ -55,7 +55,7 @@ class ShapeLeafScene : public ::testing::Test {
         leaf->owner = obj;
         if (shape) {
             krInitMaterial(&asShape(leaf)->material);
-            krGFinitKrTexture(&asShape(leaf)->texture);
+            initLeafTexture(asShape(leaf)->texture);
         }
         if (obj->lastLeaf != nullptr)
             obj->lastLeaf->next = leaf;
@@ -93,7 +93,8 @@ class ShapeLeafScene : public ::testing::Test {
             KrLeaf* next = leaf->next;
             if (leaf->leafType >= 1 && leaf->leafType <= 13) {
                 krDeleteMaterial(&asShape(leaf)->material);
-                krGFclearKrTexture(&asShape(leaf)->texture);
+                clearLeafTexture(asShape(leaf)->texture);
+                asShape(leaf)->texture.release();
             }
             krFree(leaf);
             leaf = next;

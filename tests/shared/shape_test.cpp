@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,8 +56,8 @@ void fillShapePart(KrShape& shape) {
     ASSERT_EQ(krGFinitMFColor(&shape.material.diffuseColor, 2), 0);
     shape.material.diffuseColor.array[1] = {0.25, 0.5, 1.0};
     shape.material.defName = krStrdup("Red");
-    ASSERT_EQ(krGFinitMFVec2f(&shape.texture.texCoord, 3), 0);
-    shape.texture.texCoord.array[2] = {0.5, 0.75};
+    ASSERT_EQ(krGFinitMFVec2f(&shape.texture.edit().texCoord, 3), 0);
+    shape.texture.edit().texCoord.array[2] = {0.5, 0.75};
 }
 
 template <typename List> std::vector<typename List::Element> items(const List& list) {
@@ -299,8 +300,8 @@ TEST_F(ShapeTest, EveryKindCopiesAndDeletesClean) {
         EXPECT_EQ(shape.flags, KR_SHAPE_BACKFACE | KR_SHAPE_DBLSIDE);
         EXPECT_EQ(items(shape.material.diffuseColor),
                   items(reinterpret_cast<KrShape*>(original)->material.diffuseColor));
-        EXPECT_EQ(items(shape.texture.texCoord),
-                  items(reinterpret_cast<KrShape*>(original)->texture.texCoord));
+        EXPECT_EQ(items(shape.texture.get().texCoord),
+                  items(reinterpret_cast<KrShape*>(original)->texture.get().texCoord));
         c.sameKindPart(original, copy);
 
         // A copy of the copy, deleted through the dispatcher; the copy itself
@@ -471,6 +472,148 @@ TEST_F(ShapeTest, ShapeNodeJoinsAndLeavesItsWorldAndOwners) {
     EXPECT_EQ(obj->pShape, nullptr);
     EXPECT_EQ(shape->head.owners, nullptr);
     EXPECT_EQ(krGFdeleteKrMwShape(shape), 0);
+}
+
+} // namespace
+
+namespace {
+
+void expectTexture(const KrTexture& actual, const KrTexture& expected) {
+    EXPECT_EQ(actual.image, expected.image);
+    EXPECT_EQ(actual.mask, expected.mask);
+    EXPECT_EQ(std::memcmp(&actual.matrix, &expected.matrix, sizeof actual.matrix), 0);
+    EXPECT_EQ(actual.texCoord.count, expected.texCoord.count);
+    EXPECT_EQ(actual.texCoord.array, expected.texCoord.array);
+    EXPECT_EQ(actual.repeatS, expected.repeatS);
+    EXPECT_EQ(actual.repeatT, expected.repeatT);
+    EXPECT_EQ(actual.movie, expected.movie);
+    EXPECT_EQ(actual.imageWidth, expected.imageWidth);
+    EXPECT_EQ(actual.imageHeight, expected.imageHeight);
+    EXPECT_EQ(actual.imageComponents, expected.imageComponents);
+    EXPECT_EQ(actual.pixels, expected.pixels);
+    EXPECT_EQ(actual.translation, expected.translation);
+    EXPECT_EQ(actual.rotation, expected.rotation);
+    EXPECT_EQ(actual.scaleFactor, expected.scaleFactor);
+    EXPECT_EQ(actual.center, expected.center);
+}
+
+// A zero-filled texture as the set-up function leaves it.
+KrTexture textureSetUpBy(void (*setUp)(KrTexture*)) {
+    KrTexture texture;
+    std::memset(static_cast<void*>(&texture), 0, sizeof texture);
+    setUp(&texture);
+    return texture;
+}
+
+// A leaf that never had a texture written reads exactly what its set-up
+// gives, and keeps no texture of its own.
+TEST_F(ShapeTest, ANewLeafReadsItsSetUpTextureWithoutKeepingOne) {
+    const KrTexture fresh = textureSetUpBy(krInitTexture);
+    const KrTexture zeroFilled =
+        textureSetUpBy([](KrTexture* texture) { krGFinitKrTexture(texture); });
+    EXPECT_EQ(fresh.scaleFactor, (KrSFVec2f{1, 1}));
+    EXPECT_EQ(zeroFilled.scaleFactor, (KrSFVec2f{0, 0}));
+    const struct {
+        const char* name;
+        KrLeaf* (*make)();
+        const KrTexture& expected;
+    } cases[] = {
+        {"krNewFaceLeaf", krNewFaceLeaf, fresh},
+        {"krNewSphereLeaf", krNewSphereLeaf, fresh},
+        {"krNewCubeLeaf", krNewCubeLeaf, fresh},
+        {"krGFnewKrFace", [] { return &krGFnewKrFace()->shape.head; }, zeroFilled},
+        {"krGFnewKrMwExtrusion", [] { return &krGFnewKrMwExtrusion()->shape.head; }, zeroFilled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KrLeaf* first = c.make();
+        for (KrLeaf* leaf = first; leaf != nullptr; leaf = leaf->next) {
+            const KrLazyPart<KrTexture>& texture = reinterpret_cast<KrShape*>(leaf)->texture;
+            expectTexture(texture.get(), c.expected);
+            EXPECT_FALSE(texture.isMade());
+        }
+        krDeleteAllLeaf(first);
+    }
+}
+
+// Copies own the texture they take, shallow copies share its lists as they
+// share every list, and clearing leaves the matrix and the repeat flags.
+TEST_F(ShapeTest, LeavesCopyClearAndDeleteTheirTextureWithOrWithoutOne) {
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured ? "textured" : "without texture");
+        KrFace* face = krGFnewKrFace();
+        const KrTexture* original = &face->shape.texture.get();
+        if (textured) {
+            KrTexture& texture = face->shape.texture.edit();
+            ASSERT_EQ(krGFinitMFVec2f(&texture.texCoord, 2), 0);
+            texture.texCoord.array[1] = {0.5, 0.25};
+            texture.matrix.t = {3, 4};
+            texture.repeatS = 1;
+            original = &texture;
+        }
+
+        KrFace* copy = krGFnewCopyKrFace(face);
+        ASSERT_NE(copy, nullptr);
+        const KrTexture& copied = copy->shape.texture.get();
+        EXPECT_EQ(copy->shape.texture.isMade(), textured);
+        EXPECT_EQ(items(copied.texCoord), items(original->texCoord));
+        EXPECT_EQ(copied.matrix.t, original->matrix.t);
+        EXPECT_EQ(copied.repeatS, original->repeatS);
+        if (textured) {
+            EXPECT_NE(&copied, original);
+            EXPECT_NE(copied.texCoord.array, original->texCoord.array);
+        }
+
+        KrFace* shallow = krGFnewKrFace();
+        ASSERT_EQ(krGFshallowCopyKrFace(shallow, face), 0);
+        EXPECT_EQ(shallow->shape.texture.isMade(), textured);
+        EXPECT_EQ(shallow->shape.texture.get().texCoord.array, original->texCoord.array);
+        EXPECT_EQ(shallow->shape.texture.get().matrix.t, original->matrix.t);
+        if (textured) {
+            EXPECT_NE(&shallow->shape.texture.get(), original);
+            shallow->shape.texture.edit().texCoord = {}; // the original's list
+        }
+
+        ASSERT_EQ(krGFclearKrFace(copy), 0);
+        EXPECT_EQ(copy->shape.texture.get().texCoord.count, 0);
+        EXPECT_EQ(copy->shape.texture.get().matrix.t, original->matrix.t);
+        EXPECT_EQ(copy->shape.texture.get().repeatS, original->repeatS);
+
+        EXPECT_EQ(krGFdeleteKrFace(shallow), 0);
+        EXPECT_EQ(krGFdeleteKrFace(copy), 0);
+        EXPECT_EQ(krDeleteLeaf(&face->shape.head), nullptr);
+    }
+}
+
+// The parser gives every leaf the shared default points; a leaf whose texture
+// comes back to such a shared one gives its own part back.
+TEST_F(ShapeTest, ALeafWithOnlyTheDefaultPointsKeepsNoTextureOfItsOwn) {
+    KrLeaf* leaf = krNewFaceLeaf();
+    KrLazyPart<KrTexture>& texture = reinterpret_cast<KrShape*>(leaf)->texture;
+    changeLeafTexture(texture, [](KrTexture& own) {
+        krGFshareDefaultMFVec2f(&own.texCoord, 4);
+        return 0;
+    });
+    EXPECT_FALSE(texture.isMade());
+    ASSERT_EQ(texture.get().texCoord.count, 4);
+    EXPECT_EQ(texture.get().texCoord.array[2], (KrSFVec2f{1, 1}));
+
+    changeLeafTexture(texture, [](KrTexture& own) {
+        own.rotation = 0.5;
+        return 0;
+    });
+    EXPECT_TRUE(texture.isMade());
+    EXPECT_EQ(texture.get().texCoord.count, 4);
+    changeLeafTexture(texture, [](KrTexture& own) {
+        own.rotation = 0.0;
+        return 0;
+    });
+    EXPECT_FALSE(texture.isMade());
+
+    ASSERT_EQ(clearLeafTexture(texture), 0);
+    EXPECT_FALSE(texture.isMade());
+    EXPECT_EQ(texture.get().texCoord.count, 0);
+    krDeleteLeaf(leaf);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(TextureTransformTest, EveryFaceGetsTheMatrixOfTheFields) {
         ASSERT_EQ(setField(transform, krGEfieldTranslation, krGEsfVec2f, &translation), 0);
 
         for (KrLeaf* face : faces) {
-            KrSFVec2f out = mapped(asShape(face)->texture, c.point);
+            KrSFVec2f out = mapped(asShape(face)->texture.get(), c.point);
             EXPECT_NEAR(out.x, c.expected.x, 1e-12);
             EXPECT_NEAR(out.y, c.expected.y, 1e-12);
         }
@@ -108,7 +108,7 @@ TEST_F(TextureTransformTest, EveryFaceGetsTheMatrixOfTheFields) {
 
 TEST_F(TextureTransformTest, UnknownKindsAreRefusedWithoutRebuilding) {
     KrMwImageTexture* image = krGFnewKrMwImageTexture();
-    asShape(faces[0])->texture.matrix.t = {9, 9};
+    asShape(faces[0])->texture.edit().matrix.t = {9, 9};
     KrSFVec2f value{2, 2};
     struct {
         KrNode* node;
@@ -135,7 +135,7 @@ TEST_F(TextureTransformTest, UnknownKindsAreRefusedWithoutRebuilding) {
         EXPECT_EQ(out, nullptr);
         EXPECT_EQ(capture.take(), c.warnings);
     }
-    EXPECT_EQ(asShape(faces[0])->texture.matrix.t.x, 9);
+    EXPECT_EQ(asShape(faces[0])->texture.get().matrix.t.x, 9);
     EXPECT_EQ(krGFdeleteKrMwImageTexture(image), 0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ImageTextureUrlTest, KnownUrlsAreReusedAndNewOnesLoadedOnce) {
     EXPECT_EQ(nodeUrls(), (std::vector<std::string>{"wood.png", "stone.png"}));
     EXPECT_STREQ(krGetAbsUrl(image->url.entries[0]), "file:///scenes/wood.png");
     KrUrlHash* wood = image->url.entries[0];
-    EXPECT_EQ(asShape(leaf)->texture.image, wood);
+    EXPECT_EQ(asShape(leaf)->texture.get().image, wood);
 
     ASSERT_EQ(setUrls({"wood.png", "stone.png"}), 0);
     EXPECT_EQ(cacheSize(world), before + 2);
@@ -224,7 +224,7 @@ TEST_F(ImageTextureUrlTest, EmptyListEmptiesTheNodeAndLeavesTheLeaves) {
     EXPECT_EQ(setUrls({}), 0);
 
     EXPECT_EQ(image->url.count, 0);
-    EXPECT_EQ(asShape(leaf)->texture.image, wood);
+    EXPECT_EQ(asShape(leaf)->texture.get().image, wood);
 }
 
 TEST_F(ImageTextureUrlTest, UnloadableUrlKeepsTheOldListAndTheLeaves) {
@@ -238,7 +238,7 @@ TEST_F(ImageTextureUrlTest, UnloadableUrlKeepsTheOldListAndTheLeaves) {
     EXPECT_EQ(capture.take(), "KrWarning: krWwwLoadFile: krGetCurrentWorld returns is null.\n"
                               "KrWarning: krGFsetImageTextureUrl: krWwwLoadFile( ) failed.\n");
     EXPECT_EQ(nodeUrls(), std::vector<std::string>{"wood.png"});
-    EXPECT_EQ(asShape(leaf)->texture.image, wood);
+    EXPECT_EQ(asShape(leaf)->texture.get().image, wood);
 }
 
 TEST_F(ImageTextureUrlTest, CopyListsTheSameEntriesWithItsOwnArrays) {

@@ -329,9 +329,13 @@ int completeFace(VpNodeList* record, const VpFaceTable& table, const VpFaceTable
                  KrFace* leaf) {
     const VpIndexedFaceSet& set = *dataOf(record);
     const bool vrml2 = traversalState().version == krGEversionMovingWorlds;
-    if (int result = setSetLeafTexture(vrml2, &leaf->shape.texture); result != 0)
-        return result;
-    if (int result = setUV(table, face, set, leaf->shape.texture.texCoord); result != 0)
+    if (int result = changeLeafTexture(leaf->shape.texture,
+                                       [&](KrTexture& texture) {
+                                           if (int result = setSetLeafTexture(vrml2, &texture))
+                                               return result;
+                                           return setUV(table, face, set, texture.texCoord);
+                                       });
+        result != 0)
         return result;
     if (int result = fillLeafMaterial(table, face, leaf->shape.material, "_setKrMaterialForKrFace"))
         return result;

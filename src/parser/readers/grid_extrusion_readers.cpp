@@ -122,6 +122,11 @@ int fillTexture(int version, KrTexture* texture) {
     return -1;
 }
 
+int fillLeafTexture(int version, KrLazyPart<KrTexture>& texture) {
+    return changeLeafTexture(texture,
+                             [version](KrTexture& own) { return fillTexture(version, &own); });
+}
+
 // The leaf's node head: the record's DEF name and the parser's world.
 int nameLeafNode(KrNode& head, const VpNodeList* record) {
     head.world = krPFgetKrWorld();
@@ -156,7 +161,7 @@ bool hasHeightsForDimensions(const VpElevationGrid& grid) {
 int fillGridLeaf(KrMwElevationGrid& leaf, const VpNodeList* record, const VpElevationGrid& grid) {
     if (int result = nameLeafNode(leaf.node.head, record); result != 0)
         return result;
-    if (int result = fillTexture(record->version, &leaf.shape.texture); result != 0)
+    if (int result = fillLeafTexture(record->version, leaf.shape.texture); result != 0)
         return result;
     if (int result = krPFsetKrMaterial(&leaf.shape.material); result != 0)
         return result;
@@ -186,7 +191,7 @@ int fillGridLeaf(KrMwElevationGrid& leaf, const VpNodeList* record, const VpElev
 int fillExtrusionLeaf(KrMwExtrusion& leaf, const VpNodeList* record, const VpExtrusion& shape) {
     if (int result = nameLeafNode(leaf.node.head, record); result != 0)
         return result;
-    if (int result = fillTexture(record->version, &leaf.shape.texture); result != 0)
+    if (int result = fillLeafTexture(record->version, leaf.shape.texture); result != 0)
         return result;
     if (int result = krPFsetKrMaterial(&leaf.shape.material); result != 0)
         return result;

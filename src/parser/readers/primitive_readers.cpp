@@ -160,11 +160,16 @@ int fillTexture(int version, KrTexture* texture) {
 
 int completeLeaf(int version, KrLeaf* leaf, Completion completion) {
     KrShape* shape = asLeaf<KrShape>(leaf);
-    if (int result = fillTexture(version, &shape->texture); result != 0)
+    if (int result = changeLeafTexture(shape->texture,
+                                       [&](KrTexture& texture) {
+                                           if (int result = fillTexture(version, &texture))
+                                               return result;
+                                           if (!completion.cornerTexture)
+                                               return 0;
+                                           return krPFset4PointUVInKrTexture(&texture);
+                                       });
+        result != 0)
         return result;
-    if (completion.cornerTexture)
-        if (int result = krPFset4PointUVInKrTexture(&shape->texture); result != 0)
-            return result;
     if (int result = krPFsetKrMaterial(&shape->material); result != 0)
         return result;
     if (completion.materialBinding && leaf->leafType == krFaceLeaf)

@@ -216,7 +216,7 @@ int makeFaceBone(KrObj* bone, int corners, KrLeaf** out) {
         return -5;
     }
     face->faceSet = vertices;
-    KrMFVec2f& texturePoints = face->shape.texture.texCoord;
+    KrMFVec2f& texturePoints = face->shape.texture.edit().texCoord;
     krGFclearMFVec2f(&texturePoints);
     if (krGFinitMFVec2f(&texturePoints, corners) != 0) {
         krDeleteLeaf(leaf);

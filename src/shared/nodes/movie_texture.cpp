@@ -35,10 +35,12 @@ KrObj* objectOf(KrNode* node) {
     return reinterpret_cast<KrObj*>(node);
 }
 
+// Null also for a leaf without a texture of its own: such a texture has
+// neither an image nor a movie.
 KrTexture* firstTextureOf(KrObj* obj) {
     if (obj == nullptr || !krIsShapeLeaf(obj->firstLeaf))
         return nullptr;
-    return &reinterpret_cast<KrShape*>(obj->firstLeaf)->texture;
+    return reinterpret_cast<KrShape*>(obj->firstLeaf)->texture.made();
 }
 
 // --- Frame steps ---------------------------------------------------------------------------
@@ -148,8 +150,7 @@ bool sameUrls(const KrMwMovieTexture& node, const KrMFString& urls) {
 }
 
 int updateLeaf(KrMwMovieTexture* node, int fieldKind, KrShape* shape) {
-    KrTexture& texture = shape->texture;
-    KrTextureMovie* movie = texture.movie;
+    KrTextureMovie* movie = shape->texture.get().movie;
     switch (fieldKind) {
     case krGEfieldLoop:
         if (movie != nullptr && movie->node != nullptr)
@@ -183,7 +184,7 @@ int updateLeaf(KrMwMovieTexture* node, int fieldKind, KrShape* shape) {
     case krGEfieldUrl:
         if (node->url.count < 1)
             return 0;
-        texture.image = node->url.entries[0];
+        shape->texture.edit().image = node->url.entries[0];
         if (movie != nullptr && movie->node != nullptr && movie->node != node) {
             krGFclearMFUrlHash(&movie->node->url);
             return krGFcopyMFUrlHash(&movie->node->url, &node->url);

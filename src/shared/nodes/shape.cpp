@@ -53,6 +53,9 @@ template <typename Record> int deleteLeaf(const LeafKind<Record>& kind, Record* 
     if (leaf == nullptr)
         return 0;
     const int result = clearLeaf(kind, leaf);
+    // Clearing leaves the texture's matrix and repeat flags; the part that
+    // holds them goes with the leaf.
+    leaf->shape.texture.release();
     krFree(leaf);
     return result;
 }
@@ -451,7 +454,8 @@ int krGFinitKrShape(KrShape* shape, int leafType) {
     if (krGFinitKrLeaf(&shape->head, leafType) != 0)
         return -1;
     shape->flags = 0;
-    if (krGFinitKrTexture(&shape->texture) != 0 || krGFinitKrMaterial(&shape->material) != 0)
+    initLeafTexture(shape->texture);
+    if (krGFinitKrMaterial(&shape->material) != 0)
         return -1;
     return 0;
 }
@@ -463,7 +467,7 @@ int krGFclearKrShape(KrShape* shape) {
     if (krGFclearKrLeaf(&shape->head) != 0)
         return -1;
     shape->flags = 0;
-    if (krGFclearKrTexture(&shape->texture) != 0)
+    if (clearLeafTexture(shape->texture) != 0)
         return -1;
     krDeleteMaterial(&shape->material);
     return krGFclearKrMaterial(&shape->material) != 0 ? -1 : 0;
@@ -474,7 +478,9 @@ int krGFcopyKrShape(KrShape* dst, const KrShape* src) {
     if (krGFcopyKrLeaf(&dst->head, &src->head) != 0)
         return -1;
     dst->flags = src->flags;
-    if (krGFcopyKrTexture(&dst->texture, &src->texture) != 0 ||
+    const KrTexture& texture = src->texture.get();
+    if (changeLeafTexture(dst->texture,
+                          [&](KrTexture& own) { return krGFcopyKrTexture(&own, &texture); }) != 0 ||
         krGFcopyKrMaterial(&dst->material, &src->material) != 0)
         return -1;
     return 0;
@@ -485,7 +491,10 @@ int krGFshallowCopyKrShape(KrShape* dst, const KrShape* src) {
     if (krGFshallowCopyKrLeaf(&dst->head, &src->head) != 0)
         return -1;
     dst->flags = src->flags;
-    if (krGFshallowCopyKrTexture(&dst->texture, &src->texture) != 0 ||
+    const KrTexture& texture = src->texture.get();
+    if (changeLeafTexture(dst->texture,
+                          [&](KrTexture& own) { return krGFshallowCopyKrTexture(&own, &texture); }) !=
+            0 ||
         krGFshallowCopyKrMaterial(&dst->material, &src->material) != 0)
         return -1;
     return 0;

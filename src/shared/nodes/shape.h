@@ -33,7 +33,9 @@ enum KrShapeFlag : uint8_t {
 struct KrShape {
     KrLeaf head;
     uint8_t flags;
-    KrTexture texture;
+    // Made only for a leaf with a texture of its own; every other leaf reads
+    // one shared texture (texture.h).
+    KrLazyPart<KrTexture> texture;
     KrMaterial material;
 };
 

@@ -14,12 +14,13 @@
 #include "scene/world.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
 // The texture of a leaf that carries one: only shape leaves begin with the
 // shape part, and writing a texture into any other leaf would overwrite it.
-KrTexture* leafTexture(KrLeaf* leaf) {
+KrLazyPart<KrTexture>* leafTexture(KrLeaf* leaf) {
     if (krIsShapeLeaf(leaf) == 0)
         return nullptr;
     return &reinterpret_cast<KrShape*>(leaf)->texture;
@@ -29,8 +30,11 @@ KrTexture* leafTexture(KrLeaf* leaf) {
 template <typename Apply> int forEachOwnerTexture(const KrMwAttrNode& node, Apply apply) {
     forEachOwner(node, [&](KrObj* obj) {
         for (KrLeaf* leaf = obj->firstLeaf; leaf != nullptr; leaf = leaf->next)
-            if (KrTexture* texture = leafTexture(leaf))
-                apply(*texture);
+            if (KrLazyPart<KrTexture>* texture = leafTexture(leaf))
+                changeLeafTexture(*texture, [&](KrTexture& own) {
+                    apply(own);
+                    return 0;
+                });
         return 0;
     });
     return 0;
@@ -280,6 +284,93 @@ int krGFshallowCopyKrTexture(KrTexture* dst, const KrTexture* src) {
     dst->repeatT = src->repeatT;
     dst->movie = nullptr;
     return 0;
+}
+
+// --- The texture part of shape leaves ------------------------------------------------------
+
+namespace {
+
+// Values compared bit for bit: a texture that reads -0.0 or a NaN is not
+// the shared one.
+template <typename Value> bool sameBits(const Value& a, const Value& b) {
+    return std::memcmp(&a, &b, sizeof(Value)) == 0;
+}
+static_assert(sizeof(KrRotateTrans2D) == 6 * sizeof(double));
+static_assert(sizeof(KrSFVec2f) == 2 * sizeof(double));
+
+bool sameTexture(const KrTexture& a, const KrTexture& b) {
+    return a.image == b.image && a.mask == b.mask && sameBits(a.matrix, b.matrix) &&
+           a.texCoord.count == b.texCoord.count && a.texCoord.array == b.texCoord.array &&
+           a.repeatS == b.repeatS && a.repeatT == b.repeatT && a.movie == b.movie &&
+           a.imageWidth == b.imageWidth && a.imageHeight == b.imageHeight &&
+           a.imageComponents == b.imageComponents && a.pixels == b.pixels &&
+           sameBits(a.translation, b.translation) && sameBits(a.rotation, b.rotation) &&
+           sameBits(a.scaleFactor, b.scaleFactor) && sameBits(a.center, b.center);
+}
+
+// The shared textures: a new leaf's (krInitTexture) and a zero-filled one
+// set up by krGFinitKrTexture, each with no, one or four default points.
+struct CommonTextures {
+    static constexpr int kPointCounts[] = {0, 1, 4};
+    KrTexture textures[2][3];
+
+    CommonTextures() {
+        for (KrTexture(&family)[3] : textures)
+            for (int i = 0; i < 3; ++i)
+                if (kPointCounts[i] > 0)
+                    krGFshareDefaultMFVec2f(&family[i].texCoord, kPointCounts[i]);
+        for (KrTexture& zeroFilled : textures[1]) {
+            zeroFilled.scaleFactor = {0.0, 0.0};
+        }
+    }
+
+    // The shared texture the texture would be, when it is one of them.
+    const KrTexture* find(const KrTexture& texture) const {
+        const int family = texture.scaleFactor.x == 0.0 ? 1 : 0;
+        for (int i = 0; i < 3; ++i)
+            if (texture.texCoord.count == kPointCounts[i])
+                return sameTexture(texture, textures[family][i]) ? &textures[family][i] : nullptr;
+        return nullptr;
+    }
+};
+
+const CommonTextures& commonTextures() {
+    static const CommonTextures textures;
+    return textures;
+}
+
+} // namespace
+
+void initLeafTexture(KrLazyPart<KrTexture>& texture) {
+    texture.init();
+    texture.share(commonTextures().textures[1][0]);
+}
+
+void shareCommonTexture(KrLazyPart<KrTexture>& texture) {
+    const KrTexture* own = texture.made();
+    if (own == nullptr)
+        return;
+    // Only the default points are shared, and a shared texture holds no
+    // other reference: the part owns nothing that sharing would lose.
+    if (const KrTexture* common = commonTextures().find(*own))
+        texture.share(*common);
+}
+
+int clearLeafTexture(KrLazyPart<KrTexture>& texture) {
+    if (texture.isMade()) {
+        const int result = krGFclearKrTexture(texture.made());
+        shareCommonTexture(texture);
+        return result;
+    }
+    // A texture without a part of its own owns nothing, so clearing a copy
+    // of it frees nothing either.
+    KrTexture cleared = texture.get();
+    const int result = krGFclearKrTexture(&cleared);
+    if (const KrTexture* common = commonTextures().find(cleared))
+        texture.share(*common);
+    else
+        texture.edit() = cleared;
+    return result;
 }
 
 // --- ImageTexture ------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "base/sf_values.h"
 #include "host/url_cache.h"
 #include "nodes/attr_node.h"
+#include "scene/lazy_part.h"
 
 struct KrObj;
 struct KrWorld;
@@ -18,27 +19,28 @@ struct KrTextureMovie;
 struct KrMwMovieTexture;
 
 // The texture of a shape leaf. The image and mask entries belong to the URL
-// cache; the texture owns its coordinates and its movie.
+// cache; the texture owns its coordinates and its movie. `KrTexture{}` is
+// the texture of a new shape leaf, as krInitTexture sets it up.
 struct KrTexture {
-    KrUrlHash* image; // the image (or movie) file, or null
-    KrUrlHash* mask;  // a TransparentTexture2's mask file, or null
-    KrRotateTrans2D matrix;
-    KrMFVec2f texCoord;
-    int32_t repeatS;
-    int32_t repeatT;
-    KrTextureMovie* movie;
+    KrUrlHash* image = nullptr; // the image (or movie) file, or null
+    KrUrlHash* mask = nullptr;  // a TransparentTexture2's mask file, or null
+    KrRotateTrans2D matrix = {{{1.0, 0.0}, {0.0, 1.0}}, {0.0, 0.0}};
+    KrMFVec2f texCoord{};
+    int32_t repeatS = 0;
+    int32_t repeatT = 0;
+    KrTextureMovie* movie = nullptr;
     // An image given inline (SFImage) and the values of a VRML 1.0
     // Texture2Transform: the parser sets them and the writer reads them. The
     // copies leave them alone; clearing or deleting the texture frees the
     // pixels.
-    int32_t imageWidth;
-    int32_t imageHeight;
-    int32_t imageComponents;
-    uint32_t* pixels; // imageWidth x imageHeight words, or null
-    KrSFVec2f translation;
-    double rotation;
-    KrSFVec2f scaleFactor;
-    KrSFVec2f center;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    int32_t imageComponents = 0;
+    uint32_t* pixels = nullptr; // imageWidth x imageHeight words, or null
+    KrSFVec2f translation{0.0, 0.0};
+    double rotation = 0.0;
+    KrSFVec2f scaleFactor{1.0, 1.0};
+    KrSFVec2f center{0.0, 0.0};
 };
 
 struct KrMwImageTexture {
@@ -69,6 +71,32 @@ int krGFdeleteKrTexture(KrTexture* texture);
 int krGFcopyKrTexture(KrTexture* dst, const KrTexture* src);
 KrTexture* krGFnewCopyKrTexture(const KrTexture* src);
 int krGFshallowCopyKrTexture(KrTexture* dst, const KrTexture* src);
+
+// --- The texture part of shape leaves ----------------------------------------------
+// Almost every shape leaf has no texture of its own: its texture reads as a
+// new leaf's, or as krGFinitKrTexture sets up a zero-filled one, with no
+// texture points or with the one or four shared default points. A leaf does
+// not keep such a texture in a part of its own; it shares one read-only copy.
+
+// The texture of a leaf set up by krGFinitKrShape: as krGFinitKrTexture
+// leaves a zero-filled texture.
+void initLeafTexture(KrLazyPart<KrTexture>& texture);
+// Gives the part back when the leaf's own texture reads as one of the shared
+// textures.
+void shareCommonTexture(KrLazyPart<KrTexture>& texture);
+// krGFclearKrTexture on the texture as it reads, without making a part for a
+// texture that has none.
+int clearLeafTexture(KrLazyPart<KrTexture>& texture);
+
+// Runs change(KrTexture&) on the leaf's own texture, made from what it read
+// until then, and gives the part back when the result is a shared texture.
+// The change may keep the texture's address (a movie does), so it always
+// runs on the part itself.
+template <typename Change> int changeLeafTexture(KrLazyPart<KrTexture>& texture, Change change) {
+    const int result = change(texture.edit());
+    shareCommonTexture(texture);
+    return result;
+}
 
 // --- ImageTexture ---------------------------------------------------------------
 KrMwImageTexture* krGFnewKrMwImageTexture();

@@ -111,7 +111,9 @@ void releaseShapePart(KrLeaf* leaf) {
         krPauseTextureMovie(leaf->owner);
         leaf->owner = nullptr;
     }
-    krDeleteTexture(&shape->texture);
+    if (KrTexture* texture = shape->texture.made())
+        krDeleteTexture(texture);
+    shape->texture.release();
 }
 
 void deleteAsciiText(KrLeaf* leaf) {
@@ -208,7 +210,9 @@ KrLeaf* krNewShape(int type) {
     }
     shape->head.leafType = type;
     shape->head.next = nullptr;
-    krInitTexture(&shape->texture);
+    // The record is zero-filled, and a texture never written reads as
+    // krInitTexture sets one up.
+    shape->texture.init();
     krInitMaterial(&shape->material);
     shape->flags = 0;
     return &shape->head;

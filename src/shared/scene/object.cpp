@@ -307,19 +307,6 @@ int failRecursiveCopy(KrObj* partial) {
 
 // --- Creation and lookup ---------------------------------------------------------------
 
-void* krNewLazyPart(std::size_t size) {
-    void* part = krMalloc(size);
-    if (part == nullptr) {
-        krError("krNewLazyPart: krMalloc failed");
-        std::abort(); // reached only when a test keeps the process alive
-    }
-    return part;
-}
-
-void krDeleteLazyPart(void* part) {
-    krFree(part);
-}
-
 int krNewKrObj(KrWorld* world, KrObj** out, int request) {
     assert(world && out);
     *out = nullptr;

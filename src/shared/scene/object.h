@@ -2,13 +2,12 @@
 // ordered children, chain of leaves, extensions and attached VRML 2.0 nodes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "base/rotate_trans.h"
 #include "nodes/node_head.h"
 #include "scene/bounding_cube.h"
+#include "scene/lazy_part.h"
 #include "scene/object_ids.h"
 
 struct KrWorld;
@@ -60,39 +59,6 @@ enum KrObjFlag : uint32_t {
 
 inline constexpr uint32_t kKrObjInitialFlags =
     KR_OBJ_VISIBLE | KR_OBJ_GRASP | KR_OBJ_SOLID | KR_OBJ_COLLISION | KR_OBJ_UNIFORM_SCALE;
-
-// A zero-filled block for a lazily made part; ends the process, like every
-// record allocation, when none can be had.
-void* krNewLazyPart(std::size_t size);
-void krDeleteLazyPart(void* part);
-
-// A part of a record that few records fill: made at its first write and read
-// as all zeros until then, so that the many records that never fill it do
-// not carry its bytes. Zero-filled memory is a part not yet made. The
-// record's clear, copy and delete operations look after it.
-template <typename Part> class KrLazyPart {
-  public:
-    const Part& get() const { return part_ != nullptr ? *part_ : kZero; }
-    Part& edit() {
-        if (part_ == nullptr)
-            part_ = new (krNewLazyPart(sizeof(Part))) Part{};
-        return *part_;
-    }
-    void assign(const KrLazyPart& source) {
-        if (source.part_ == nullptr)
-            release();
-        else
-            edit() = *source.part_;
-    }
-    void release() {
-        krDeleteLazyPart(part_);
-        part_ = nullptr;
-    }
-
-  private:
-    static constexpr Part kZero{};
-    Part* part_;
-};
 
 // The words sit two by two, so that no padding rounds the record up.
 struct KrObj {
