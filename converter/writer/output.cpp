@@ -67,8 +67,7 @@ constexpr std::string_view kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
 constexpr std::size_t kPendingBytes = std::size_t{1} << 18;
 
-template <typename Text> void appendIndentation(Text& line) {
-    Output& out = output();
+template <typename Text> void appendIndentation(Output& out, Text& line) {
     if (!out.indentRunValid) {
         const char* unit = out.indentUnit != nullptr ? out.indentUnit : "\t";
         out.unitLength = std::strlen(unit);
@@ -84,8 +83,7 @@ template <typename Text> void appendIndentation(Text& line) {
 // Lines of any length are written whole: a long URL or string value is as
 // much a part of the file as a short one. Without an output, or after a
 // failed write, the text is dropped.
-void flushPending() {
-    Output& out = output();
+void flushPending(Output& out) {
     if (out.pending.empty())
         return;
     errno = 0;
@@ -96,10 +94,9 @@ void flushPending() {
     out.pending.clear();
 }
 
-void linesAppended() {
-    Output& out = output();
+void linesAppended(Output& out) {
     if (out.stream == stdout || out.pending.size() >= kPendingBytes || out.stream == nullptr)
-        flushPending();
+        flushPending(out);
 }
 
 // What printf makes of the format, in place of what was appended from start on.
@@ -165,7 +162,7 @@ void closeOutput() {
         return;
     }
     errno = 0;
-    flushPending();
+    flushPending(out);
     if (std::fflush(out.stream) != 0 && out.error == 0)
         out.error = errno != 0 ? errno : EIO;
     if (std::ferror(out.stream) && out.error == 0)
@@ -334,33 +331,33 @@ void krPF1to2dumpDecIndent() {
 
 OutputText& beginOutputLine() {
     Output& out = output();
-    appendIndentation(out.pending);
+    appendIndentation(out, out.pending);
     return out.pending;
 }
 
 void endOutputLine() {
     Output& out = output();
     out.pending += kLineEnd;
-    linesAppended();
+    linesAppended(out);
 }
 
 void writeOutputLine(std::string_view text) {
     Output& out = output();
-    appendIndentation(out.pending);
+    appendIndentation(out, out.pending);
     out.pending += text;
     out.pending += kLineEnd;
-    linesAppended();
+    linesAppended(out);
 }
 
 void krPF1to2dump(const char* format, ...) {
     Output& out = output();
     va_list arguments;
     va_start(arguments, format);
-    appendIndentation(out.pending);
+    appendIndentation(out, out.pending);
     appendFormat(out.pending, format, arguments);
     out.pending += kLineEnd;
     va_end(arguments);
-    linesAppended();
+    linesAppended(out);
 }
 
 void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) {
@@ -368,12 +365,12 @@ void krPF1to2dump2(int indent, int lineEnd, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     if (indent == 1)
-        appendIndentation(out.pending);
+        appendIndentation(out, out.pending);
     appendFormat(out.pending, format, arguments);
     if (lineEnd == 1)
         out.pending += kLineEnd;
     va_end(arguments);
-    linesAppended();
+    linesAppended(out);
 }
 
 // A line break inside the text (a comment or user data read from a file)
@@ -387,7 +384,7 @@ void krPF1to2dump3(const char* format, ...) {
     appendFormat(text, format, arguments);
     va_end(arguments);
     std::string prefix;
-    appendIndentation(prefix);
+    appendIndentation(out, prefix);
     prefix += "# ";
     prefix += out.indentUnit != nullptr ? out.indentUnit : "\t";
     std::size_t start = 0;
@@ -401,7 +398,7 @@ void krPF1to2dump3(const char* format, ...) {
             break;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    linesAppended();
+    linesAppended(out);
 }
 
 void krPFdumpFileFormat(FILE* stream, int version, int draft) {
@@ -421,7 +418,7 @@ void krPFdumpFileFormat(FILE* stream, int version, int draft) {
     }
     out.pending += header;
     out.pending += kLineEnd;
-    linesAppended();
+    linesAppended(out);
 }
 
 void krPF1to2dumpFileFormat() {

@@ -237,17 +237,9 @@ int runTableSteps(std::initializer_list<std::function<int()>> steps, const char*
     return 0;
 }
 
-int giveLeaves(VpNodeList* record, int count, const std::function<KrLeaf*(int)>& makeLeaf,
-               const std::function<KrExtIndexedFaceSet*()>& makeExtension,
-               KrExtIndexedFaceSet*& current, const char* caller, const char* part) {
-    KrLeaf* first = nullptr;
-    KrLeaf** end = &first;
-    for (int i = 0; i < count; ++i) {
-        if (KrLeaf* leaf = makeLeaf(i)) {
-            *end = leaf;
-            end = &leaf->next;
-        }
-    }
+int handOverLeaves(VpNodeList* record, KrLeaf* first,
+                   const std::function<KrExtIndexedFaceSet*()>& makeExtension,
+                   KrExtIndexedFaceSet*& current, const char* caller, const char* part) {
     record->leaves = nullptr;
     if (first == nullptr) {
         krPFwarning(caller, "no %s generated.", part);
@@ -266,19 +258,6 @@ int giveLeaves(VpNodeList* record, int count, const std::function<KrLeaf*(int)>&
         pointLeafAt(leaf, extension);
     record->leaves = first;
     return 0;
-}
-
-KrLeaf* completedLeaf(KrLeaf* leaf, const char* caller, const char* leafName,
-                      const std::function<int(KrLeaf*)>& complete) {
-    if (leaf == nullptr) {
-        krPFwarning(caller, "cannot allocate memory for %s.", leafName);
-        return nullptr;
-    }
-    if (complete(leaf) != 0) {
-        krDeleteLeaf(leaf);
-        return nullptr;
-    }
-    return leaf;
 }
 
 int attachSetNodes(VpNodeList* record, const char* caller,

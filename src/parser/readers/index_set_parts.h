@@ -15,8 +15,10 @@
 #include "base/mf_values.h"
 #include "base/node_types.h"
 #include "node_list.h"
+#include "parser_messages.h"
 #include "readers/indexed_set_table.h"
 #include "readers/reader_records.h"
+#include "scene/leaf.h"
 
 struct KrExtIndexedFaceSet;
 struct KrLeaf;
@@ -108,18 +110,45 @@ int buildIndexedSetObject(VpNodeList* record, const IndexedSetObject& build);
 // invalid."); the first step that fails is warned about and ends the run.
 int runTableSteps(std::initializer_list<std::function<int()>> steps, const char* caller,
                   const char* part);
+// The second half of giveLeaves: the chain made, first to last.
+int handOverLeaves(VpNodeList* record, KrLeaf* first,
+                   const std::function<KrExtIndexedFaceSet*()>& makeExtension,
+                   KrExtIndexedFaceSet*& current, const char* caller, const char* part);
+
 // The leaves makeLeaf(i) gives for parts 0 to count - 1 (null: none)
 // become the record's, in order, pointing at the extension they share,
 // which becomes the current one; no leaf is warned about. Without an
-// extension the leaves go and the result is -1.
-int giveLeaves(VpNodeList* record, int count, const std::function<KrLeaf*(int)>& makeLeaf,
+// extension the leaves go and the result is -1. makeLeaf runs once per
+// face of a large set: it is called directly, not through a std::function.
+template <typename MakeLeaf>
+int giveLeaves(VpNodeList* record, int count, MakeLeaf&& makeLeaf,
                const std::function<KrExtIndexedFaceSet*()>& makeExtension,
-               KrExtIndexedFaceSet*& current, const char* caller, const char* part);
+               KrExtIndexedFaceSet*& current, const char* caller, const char* part) {
+    KrLeaf* first = nullptr;
+    KrLeaf** end = &first;
+    for (int i = 0; i < count; ++i) {
+        if (KrLeaf* leaf = makeLeaf(i)) {
+            *end = leaf;
+            end = &leaf->next;
+        }
+    }
+    return handOverLeaves(record, first, makeExtension, current, caller, part);
+}
 
 // The leaf once complete fills it (0); null, with the leaf gone, when it
 // fails or with a warning when there is no leaf to fill.
-KrLeaf* completedLeaf(KrLeaf* leaf, const char* caller, const char* leafName,
-                      const std::function<int(KrLeaf*)>& complete);
+template <typename Complete>
+KrLeaf* completedLeaf(KrLeaf* leaf, const char* caller, const char* leafName, Complete&& complete) {
+    if (leaf == nullptr) {
+        krPFwarning(caller, "cannot allocate memory for %s.", leafName);
+        return nullptr;
+    }
+    if (complete(leaf) != 0) {
+        krDeleteLeaf(leaf);
+        return nullptr;
+    }
+    return leaf;
+}
 
 // One step of the trvRest slot: attaching a node of the record to its object.
 struct SetNodeAttachment {

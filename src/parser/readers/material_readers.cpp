@@ -79,6 +79,28 @@ const MaterialDefaults* defaultsOf(int version) {
     }
 }
 
+// A one-entry list over a value of the defaults table, for reading only.
+KrMFFloat entryView(const double& value) {
+    return {1, const_cast<double*>(&value)};
+}
+KrMFColor entryView(const KrSFColor& value) {
+    return {1, const_cast<KrSFColor*>(&value)};
+}
+
+// The defaults as a record whose lists point into the table.
+VpMaterial viewOf(const MaterialDefaults& defaults) {
+    VpMaterial view{};
+    view.ambientIntensity = entryView(defaults.ambientIntensity);
+    view.diffuseColor = entryView(defaults.diffuseColor);
+    view.emissiveColor = entryView(defaults.emissiveColor);
+    view.shininess = entryView(defaults.shininess);
+    view.specularColor = entryView(defaults.specularColor);
+    view.transparency = entryView(defaults.transparency);
+    view.ambientColor = entryView(defaults.ambientColor);
+    view.specularpower = entryView(defaults.specularpower);
+    return view;
+}
+
 int setOneValue(KrMFFloat& list, double value) {
     if (krGFinitMFFloat(&list, 1) != 0)
         return kNoMemory;
@@ -463,18 +485,20 @@ int krPFsetKrMaterial(KrMaterial* material) {
     const auto* entry = static_cast<const VpNodeList*>(krPFgetDataInVpElement(krPEelementMaterial));
     const VpNodeList* used = definitionOf(entry);
     const auto* source = used != nullptr ? static_cast<const VpMaterial*>(used->nodeData) : nullptr;
-    VpMaterial* temporary = nullptr;
+    // Without a Material every leaf takes the defaults: read in place, they
+    // cost no record per leaf (a world of Cubes has six leaves per Cube).
+    VpMaterial defaults{};
     if (source == nullptr) {
-        temporary = newMaterialRecord(krPFgetVersionInVpNodeList(nullptr));
-        if (temporary == nullptr)
+        const MaterialDefaults* values = defaultsOf(krPFgetVersionInVpNodeList(nullptr));
+        if (values == nullptr)
             return kNoMemory;
-        source = temporary;
+        defaults = viewOf(*values);
+        source = &defaults;
     }
     krDeleteMaterial(material);
     krInitMaterial(material);
     material->givenAs = 0;
     int result = fillShapeMaterial(*material, *source, used, givenAs(entry));
-    releaseMaterial(temporary);
     if (result != 0) {
         krDeleteMaterial(material);
         krInitMaterial(material);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 // The 2D and 3D families are the same algorithms at two sizes: each is
 // written once over the dimension N, and the named functions wrap it.
@@ -47,28 +48,36 @@ template <std::size_t N> Square<N> identity() {
     return out;
 }
 
-// first*second: for row vectors, first is applied first.
-template <std::size_t N> Square<N> product(const Square<N>& first, const Square<N>& second) {
-    Square<N> out{};
-    for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t j = 0; j < N; ++j) {
-            double sum = 0.0;
-            for (std::size_t k = 0; k < N; ++k)
-                sum += first[i][k] * second[k][j];
-            out[i][j] = sum;
-        }
-    return out;
+// Row i of `rows` times column j of `columns`. The terms are added in the
+// order of k from a sum of +0, so every product gives the same bits however
+// it is written; the sums are spelt out term by term because these products
+// run several times for each object of a world, and a loop per entry cost
+// more than the arithmetic.
+template <std::size_t N, std::size_t... K>
+double entryOf(const Row<N>& row, const Square<N>& columns, std::size_t j,
+               std::index_sequence<K...>) {
+    double sum = 0.0;
+    ((sum += row[K] * columns[K][j]), ...);
+    return sum;
+}
+
+template <std::size_t N, std::size_t... J>
+Row<N> rowTimes(const Row<N>& v, const Square<N>& m, std::index_sequence<J...>) {
+    return {entryOf(v, m, J, std::make_index_sequence<N>{})...};
 }
 
 template <std::size_t N> Row<N> rowTimes(const Row<N>& v, const Square<N>& m) {
-    Row<N> out{};
-    for (std::size_t j = 0; j < N; ++j) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < N; ++i)
-            sum += v[i] * m[i][j];
-        out[j] = sum;
-    }
-    return out;
+    return rowTimes(v, m, std::make_index_sequence<N>{});
+}
+
+// first*second: for row vectors, first is applied first.
+template <std::size_t N, std::size_t... I>
+Square<N> product(const Square<N>& first, const Square<N>& second, std::index_sequence<I...>) {
+    return {rowTimes(first[I], second)...};
+}
+
+template <std::size_t N> Square<N> product(const Square<N>& first, const Square<N>& second) {
+    return product(first, second, std::make_index_sequence<N>{});
 }
 
 template <std::size_t N> Row<N> plus(const Row<N>& a, const Row<N>& b) {
@@ -162,9 +171,17 @@ template <class Transform> void invertTransform(const Transform& src, Transform&
     storeAffine(inverse(loadAffine(src)), out);
 }
 
+// Every new object and every transform built from its parts starts here:
+// one copy of a ready value.
+template <class Transform> constexpr Transform kIdentity = [] {
+    Transform rt{};
+    for (std::size_t i = 0; i < DimensionOf<Transform>::value; ++i)
+        rt.m[i][i] = 1.0;
+    return rt;
+}();
+
 template <class Transform> void setIdentity(Transform& rt) {
-    constexpr std::size_t n = DimensionOf<Transform>::value;
-    storeAffine(Affine<n>{identity<n>(), Row<n>{}}, rt);
+    rt = kIdentity<Transform>;
 }
 
 template <class Transform, class Vec> void mapPoint(const Transform& rt, const Vec& v, Vec& out) {

@@ -303,6 +303,18 @@ int failRecursiveCopy(KrObj* partial) {
     return -1;
 }
 
+// What a new object holds besides zeros.
+void setNonZeroDefaults(KrObj* obj) {
+    obj->rotation[2] = 1.0;
+    obj->scaleOrientation[2] = 1.0;
+    for (double& factor : obj->scale) {
+        factor = 1.0;
+    }
+    krRTIdentity(obj->worldTransform);
+    krRTIdentity(obj->localTransform);
+    obj->obj_flags = kKrObjInitialFlags;
+}
+
 } // namespace
 
 // --- Creation and lookup ---------------------------------------------------------------
@@ -331,7 +343,9 @@ int krNewKrObj(KrWorld* world, KrObj** out, int request) {
     }
     obj->head.world = world;
     ++world->objectCount;
-    krGFinitKrObjCommonData(obj);
+    // The block came zero-filled: clearing it again would cost a second
+    // pass over every new object of a world.
+    setNonZeroDefaults(obj);
     *out = obj;
     return 0;
 }
@@ -380,14 +394,7 @@ int krGFinitKrObjCommonData(KrObj* obj) {
     *obj = KrObj{};
     obj->head = head;
     obj->id = id;
-    obj->rotation[2] = 1.0;
-    obj->scaleOrientation[2] = 1.0;
-    for (double& factor : obj->scale) {
-        factor = 1.0;
-    }
-    krRTIdentity(obj->worldTransform);
-    krRTIdentity(obj->localTransform);
-    obj->obj_flags = kKrObjInitialFlags;
+    setNonZeroDefaults(obj);
     return 0;
 }
 
