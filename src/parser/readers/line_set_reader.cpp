@@ -233,12 +233,10 @@ int completeLine(VpNodeList* record, const VpLineTable& table, int l, KrLine* le
     const VpLineTable::Line& line = table.lines[static_cast<std::size_t>(l)];
     const bool vrml2 = traversalState().version == krGEversionMovingWorlds;
     if (!vrml2) {
-        if (int result = changeLeafTexture(leaf->shape.texture,
-                                           [&](KrTexture& texture) {
-                                               setSetLeafTexture(false, &texture);
-                                               return setKrTextureUVForKrLine(table, line,
-                                                                              texture.texCoord);
-                                           }))
+        if (int result = changeLeafTexture(leaf->shape.texture, [&](KrTexture& texture) {
+                setSetLeafTexture(false, &texture);
+                return setKrTextureUVForKrLine(table, line, texture.texCoord);
+            }))
             return result;
     }
     if (int result = fillLeafMaterial(table, line, leaf->shape.material, "setKrMaterialForKrLine"))

@@ -492,9 +492,9 @@ int krGFshallowCopyKrShape(KrShape* dst, const KrShape* src) {
         return -1;
     dst->flags = src->flags;
     const KrTexture& texture = src->texture.get();
-    if (changeLeafTexture(dst->texture,
-                          [&](KrTexture& own) { return krGFshallowCopyKrTexture(&own, &texture); }) !=
-            0 ||
+    if (changeLeafTexture(
+            dst->texture,
+            [&](KrTexture& own) { return krGFshallowCopyKrTexture(&own, &texture); }) != 0 ||
         krGFshallowCopyKrMaterial(&dst->material, &src->material) != 0)
         return -1;
     return 0;
