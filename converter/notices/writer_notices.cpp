@@ -11,6 +11,7 @@
 
 #include "base/memory.h"
 #include "base/text_format.h"
+#include "base/text_keys.h"
 #include "scene/object.h"
 
 namespace {
@@ -28,12 +29,21 @@ struct UseList {
     std::unordered_map<std::string_view, UseListEntry*> byName;
 };
 
+// The DEF names the file gives, so that a name the writer makes never takes
+// one of them. Only a file whose writing makes up names asks, and then
+// rarely, while every DEF statement is noticed: a name is only appended
+// here, each one ending in a zero byte, and the names noticed since the
+// last question are indexed when the next question comes.
+struct FileDefNames {
+    std::string texts;
+    std::size_t indexedLength = 0;
+    TextSet indexed;
+};
+
 // Everything the parser has told the writer, for one run.
 struct WriterNotices {
     UseList useList;
-    // The DEF names the file gives, so that a name the writer makes never
-    // takes one of them.
-    std::unordered_set<std::string> defNamesOfFile;
+    FileDefNames defNamesOfFile;
     int live3DFlag = 0;
     BackgroundNotice backgroundNotice;
     std::unordered_set<const KrObj*> usesUnderOtherState;
@@ -90,26 +100,22 @@ int krPFdumpAddUseList(const char* defName, int type) {
     WriterNotices& state = notices();
     if (krPFdumpSearchUseList(defName) != nullptr)
         return 0;
-    auto* entry = new (std::nothrow) UseListEntry{};
-    if (entry == nullptr) {
+    const std::string_view name = defName != nullptr ? defName : "";
+    // The entry and its copy of the name share one block.
+    void* block = std::malloc(sizeof(UseListEntry) + name.size() + 1);
+    if (block == nullptr) {
         krPFdumpError("dumpNewUseList: cannot allocate memory.");
         return -5;
     }
-    const char* name = defName != nullptr ? defName : "";
-    std::size_t size = std::strlen(name) + 1;
-    entry->defName = static_cast<char*>(std::malloc(size));
-    if (entry->defName == nullptr) {
-        krPFdumpError("dumpSetUseList: cannot allocate memory.");
-        delete entry;
-        return -5;
-    }
-    std::memcpy(entry->defName, name, size);
+    auto* entry = new (block) UseListEntry{};
+    entry->defName = reinterpret_cast<char*>(entry + 1);
+    std::memcpy(entry->defName, name.data(), name.size());
+    entry->defName[name.size()] = '\0';
     try {
-        state.useList.byName.insert_or_assign(std::string_view(entry->defName, size - 1), entry);
+        state.useList.byName.insert_or_assign(std::string_view(entry->defName, name.size()), entry);
     } catch (const std::bad_alloc&) {
         krPFdumpError("dumpSetUseList: cannot allocate memory.");
-        std::free(entry->defName);
-        delete entry;
+        std::free(block);
         return -5;
     }
     entry->vrmlType = type;
@@ -137,20 +143,20 @@ void krPFdumpDeleteUseList() {
     std::unordered_map<std::string_view, UseListEntry*>().swap(state.useList.byName);
     for (UseListEntry* entry = state.useList.tail; entry != nullptr;) {
         UseListEntry* previous = entry->previous;
-        std::free(entry->defName);
-        delete entry;
+        std::free(entry);
         entry = previous;
     }
     state.useList.head = nullptr;
     state.useList.tail = nullptr;
-    std::unordered_set<std::string>().swap(state.defNamesOfFile);
+    state.defNamesOfFile = FileDefNames{};
 }
 
 int noticeDefName(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return 0;
     try {
-        notices().defNamesOfFile.emplace(name);
+        // The zero byte goes in with the name.
+        notices().defNamesOfFile.texts.append(name, std::strlen(name) + 1);
     } catch (const std::bad_alloc&) {
         krPFdumpError("noticeDefName: cannot allocate memory.");
         return -5;
@@ -159,7 +165,14 @@ int noticeDefName(const char* name) {
 }
 
 bool isDefNameOfFile(std::string_view name) {
-    return notices().defNamesOfFile.contains(std::string(name));
+    FileDefNames& names = notices().defNamesOfFile;
+    const std::string_view texts = names.texts;
+    while (names.indexedLength < texts.size()) {
+        const std::size_t end = texts.find('\0', names.indexedLength);
+        names.indexed.emplace(texts.substr(names.indexedLength, end - names.indexedLength));
+        names.indexedLength = end + 1;
+    }
+    return names.indexed.contains(name);
 }
 
 int krPFdumpIsDefNameKrObj(const KrObj* object) {

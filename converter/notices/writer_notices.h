@@ -18,7 +18,7 @@ struct KrObj;
 struct UseListEntry {
     UseListEntry* previous; // added before this one, toward the head
     UseListEntry* next;     // added after this one, toward the tail
-    char* defName;          // owned
+    char* defName;          // the entry's own copy, in the entry's block
     int32_t vrmlType;       // KrVRMLType of the first USE of the name
     int32_t written;        // 1 once the node or a USE of it was written
 };

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "base/text_format.h"
+#include "base/text_keys.h"
 #include "number_text.h"
 #include "output_file.h"
 
@@ -27,11 +27,11 @@ namespace {
 // written name marked as its own input name, and only the others have an
 // entry from input to written name.
 struct DefNames {
-    std::unordered_map<std::string, std::string> renamed; // input name -> other written name
-    std::unordered_map<std::string, bool> taken;          // written name -> written as itself
+    TextMap<std::string> renamed; // input name -> other written name
+    TextMap<bool> taken;          // written name -> written as itself
     // The next suffix to try per made-safe name, so that many input names
     // made safe alike cost one probe each rather than a walk past them all.
-    std::unordered_map<std::string, unsigned long> nextSuffix;
+    TextMap<unsigned long> nextSuffix;
 };
 
 // The output of one conversion.
@@ -186,6 +186,13 @@ bool isNameCharacter(unsigned char c, bool first) {
         return false;
     if (first && (c == '+' || c == '-' || (c >= '0' && c <= '9')))
         return false;
+    return true;
+}
+
+bool isWritableAsItStands(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (!isNameCharacter(static_cast<unsigned char>(name[i]), i == 0))
+            return false;
     return true;
 }
 
@@ -439,32 +446,35 @@ const char* krPF1to2GetVersionNo() {
 }
 
 const std::string& writableDefName(const char* name) {
-    Output& out = output();
+    DefNames& defNames = output().defNames;
     static const std::string kNone;
     if (name == nullptr || name[0] == '\0')
         return kNone;
-    const std::string input = name;
-    if (const auto found = out.defNames.taken.find(input);
-        found != out.defNames.taken.end() && found->second)
-        return found->first;
-    if (const auto found = out.defNames.renamed.find(input); found != out.defNames.renamed.end())
+    const std::string_view input = name;
+    const auto taken = defNames.taken.find(input);
+    if (taken != defNames.taken.end() && taken->second)
+        return taken->first;
+    if (const auto found = defNames.renamed.find(input); found != defNames.renamed.end())
         return found->second;
-    std::string safe = input;
+    // Nearly every name is new here and written as it stands: one probe.
+    if (taken == defNames.taken.end() && isWritableAsItStands(input))
+        return defNames.taken.emplace(std::string(input), true).first->first;
+    std::string safe(input);
     for (std::size_t i = 0; i < safe.size(); ++i)
         if (!isNameCharacter(static_cast<unsigned char>(safe[i]), i == 0))
             safe[i] = '_';
     std::string written = safe;
-    if (out.defNames.taken.contains(written)) {
-        unsigned long& suffix = out.defNames.nextSuffix[safe];
+    if (defNames.taken.contains(written)) {
+        unsigned long& suffix = defNames.nextSuffix[safe];
         do
             written = safe + "_" + std::to_string(++suffix);
-        while (out.defNames.taken.contains(written));
+        while (defNames.taken.contains(written));
     }
     if (written == input)
-        return out.defNames.taken.emplace(std::move(written), true).first->first;
-    out.defNames.taken.emplace(written, false);
+        return defNames.taken.emplace(std::move(written), true).first->first;
+    defNames.taken.emplace(written, false);
     krPFdumpWarning("DEF name '%s' is written as '%s'.", name, written.c_str());
-    return out.defNames.renamed.emplace(input, std::move(written)).first->second;
+    return defNames.renamed.emplace(std::string(input), std::move(written)).first->second;
 }
 
 const std::string& generatedDefName(const std::string& wanted) {

@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "base/memory.h"
 #include "base/node_types.h"
@@ -37,7 +36,7 @@ VpNodeList* findBackwards(VpNodeList* from, int kind, char* VpNodeList::*nameFie
 void NameIndex::drop() {
     if (!valid_)
         return;
-    std::unordered_map<std::string, VpNodeList*>().swap(latest_);
+    TextMap<VpNodeList*>().swap(latest_);
     valid_ = false;
 }
 

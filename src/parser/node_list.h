@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
+
+#include "base/text_keys.h"
 
 struct KrLeaf;
 struct KrNode;
@@ -77,7 +77,7 @@ class NameIndex {
 
     int kind_;
     char* VpNodeList::*nameField_;
-    std::unordered_map<std::string, VpNodeList*> latest_;
+    TextMap<VpNodeList*> latest_;
     bool valid_ = false;
 };
 

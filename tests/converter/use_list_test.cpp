@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "base/diagnostics.h"
 #include "scene/object.h"
 #include "writer_notices.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 class UseListTest : public ::testing::Test {
   protected:
@@ -71,6 +75,23 @@ TEST(Live3D, BitsAreOredUntilCleared) {
     EXPECT_EQ(krPF1to2dumpGetLive3D(), 3);
     krPF1to2dumpInitLive3D();
     EXPECT_EQ(krPF1to2dumpGetLive3D(), 0);
+}
+
+// Names noticed after a question are found by the next one, and a name is
+// found only whole.
+TEST(FileDefNames, EveryNameNoticedSoFarIsFound) {
+    resetWriterNotices();
+    noticeDefName("First");
+    noticeDefName("");
+    EXPECT_TRUE(isDefNameOfFile("First"));
+    EXPECT_FALSE(isDefNameOfFile("Second"));
+    noticeDefName("Second");
+    noticeDefName("First");
+    for (const char* name : {"First", "Second"})
+        EXPECT_TRUE(isDefNameOfFile(name)) << name;
+    for (std::string_view name : {""sv, "Firs"sv, "FirstSecond"sv, "First\0Second"sv})
+        EXPECT_FALSE(isDefNameOfFile(name)) << name;
+    resetWriterNotices();
 }
 
 // A run that converts one file after another in one process (the fuzzer,
