@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,6 +132,46 @@ TEST_F(NameTableTest, UnregisteringRemovesOnlyTheRecordsOwnEntry) {
     // The name is free again for a new record.
     EXPECT_EQ(krGFregisterNodeName(&moved.head), 0);
     EXPECT_EQ(krGFlookupNodeName("floor"), &moved.head);
+}
+
+// Enough records that the registrations grow several times over and share
+// their neighbourhoods; records named in two scopes, renamed after entering,
+// and scopes deleted in between all leave exactly their own entries.
+TEST_F(NameTableTest, ManyRecordsComeAndGoInAnyOrder) {
+    constexpr int kCount = 3000;
+    std::vector<std::unique_ptr<NamedRecord>> records;
+    for (int i = 0; i < kCount; ++i)
+        records.push_back(std::make_unique<NamedRecord>(("r" + std::to_string(i)).c_str()));
+    auto name = [](int i) { return "r" + std::to_string(i); };
+    KrNodeNameTable* outer = push();
+    for (auto& record : records)
+        ASSERT_EQ(krGFregisterNodeName(&record->head), 0);
+    KrNodeNameTable* inner = push();
+    for (int i = 0; i < kCount; i += 3)
+        ASSERT_EQ(krGFregisterNodeName(&records[i]->head), 0);
+    for (int i = 0; i < kCount; i += 5) {
+        krFree(records[i]->head.comment[1]);
+        records[i]->head.comment[1] = krStrdup("renamed");
+    }
+
+    for (int i = 0; i < kCount; i += 2)
+        EXPECT_EQ(krGFunregisterNodeName(&records[i]->head), 0);
+    for (int i = 0; i < kCount; ++i) {
+        KrNode* left = i % 2 == 1 ? &records[i]->head : nullptr;
+        EXPECT_EQ(krGFlookupNodeName(name(i).c_str()), i % 3 == 0 ? left : nullptr) << i;
+        krGFpopNodeNameTable();
+        EXPECT_EQ(krGFlookupNodeName(name(i).c_str()), left) << i;
+        krGFpushNameTable(inner);
+    }
+
+    krGFdeleteNodeNameTable(inner);
+    std::erase(made, inner);
+    ASSERT_EQ(krGFgetCurrentNodeNameTable(), outer);
+    for (int i = 1; i < kCount; i += 2)
+        EXPECT_EQ(krGFunregisterNodeName(&records[i]->head), 0);
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(krGFlookupNodeName(name(i).c_str()), nullptr) << i;
+    EXPECT_EQ(krGFlookupNodeName("renamed"), nullptr);
 }
 
 TEST_F(NameTableTest, UnregisteringWithoutAnyTableWarns) {

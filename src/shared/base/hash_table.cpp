@@ -119,14 +119,18 @@ void grow(KrHash* table) {
     table->hashesKeyBytes = true;
 }
 
-// Links a new entry at the end of the chain whose null link is given.
+// Links a new entry at the end of the chain whose null link is given; the
+// entry goes to *made when asked for. Growing relinks the entries but keeps
+// every block where it is.
 int appendEntry(KrHash* table, KrHashEntry** end, const void* key, std::uint32_t keyLength,
-                void* value) {
+                void* value, const KrHashEntry** made = nullptr) {
     KrHashEntry* entry = newEntry(key, keyLength, value);
     if (!entry) {
         krError("krNewHashEntry: Memory Allocation Failed.");
         return -5;
     }
+    if (made)
+        *made = entry;
     *end = entry;
     ++table->entryCount;
     if (table->entryCount > kGrowthStart && table->entryCount / kMaxChain > table->bucketCount)
@@ -196,7 +200,7 @@ int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void
 }
 
 int krNewHashEntryUnlessPresent(KrHash* table, const void* key, std::uint32_t keyLength,
-                                void* value) {
+                                void* value, const KrHashEntry** added) {
     if (!usable(table, key, keyLength)) {
         krWarning("krNewHashEntry: Invalid argument.");
         return -1;
@@ -206,7 +210,7 @@ int krNewHashEntryUnlessPresent(KrHash* table, const void* key, std::uint32_t ke
         if (keyMatches(*link, key, keyLength))
             return 1;
     }
-    return appendEntry(table, link, key, keyLength, value);
+    return appendEntry(table, link, key, keyLength, value, added);
 }
 
 int krLookupHashEntry(const KrHash* table, const void* key, std::uint32_t keyLength, void** value) {

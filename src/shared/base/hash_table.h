@@ -36,9 +36,10 @@ int krLookupHashEntry(const KrHash* table, const void* key, std::uint32_t keyLen
 void krDeleteHashEntry(KrHash* table, const void* key, std::uint32_t keyLength);
 // The two steps of a name table in one walk along the chain. Adds the entry
 // unless an entry with that key is there already (then 1, nothing added);
-// otherwise as krNewHashEntry.
+// otherwise as krNewHashEntry, and the entry added goes to *added when asked
+// for: it stays where it is until it is deleted.
 int krNewHashEntryUnlessPresent(KrHash* table, const void* key, std::uint32_t keyLength,
-                                void* value);
+                                void* value, const KrHashEntry** added = nullptr);
 // Deletes the first entry with the key only when it holds the value;
 // whether it did.
 bool krDeleteHashEntryHolding(KrHash* table, const void* key, std::uint32_t keyLength,

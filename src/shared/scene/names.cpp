@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,8 +139,7 @@ void krGFdeleteNodeNameTable(KrNodeNameTable* table) {
             scope->enclosing = table->enclosing;
         }
     }
-    std::erase_if(names.registrations,
-                  [table](const auto& entry) { return entry.second.table == table; });
+    names.registrations.forgetTable(table);
     krDeleteHash(table->names);
     krFree(table);
 }
@@ -158,13 +158,15 @@ int krGFregisterNodeName(KrNode* node) {
         }
     }
     const std::string_view name = defName(node);
-    const int result = krNewHashEntryUnlessPresent(names.current->names, name.data(),
-                                                   static_cast<std::uint32_t>(name.size()), node);
+    const KrHashEntry* entry = nullptr;
+    const int result =
+        krNewHashEntryUnlessPresent(names.current->names, name.data(),
+                                    static_cast<std::uint32_t>(name.size()), node, &entry);
     if (result == 1) {
         return -1;
     }
     if (result == 0) {
-        names.registrations.emplace(node, NameRegistration{names.current, std::string(name)});
+        names.registrations.add(node, NameRegistration{names.current, entry});
     }
     return result;
 }
@@ -172,15 +174,12 @@ int krGFregisterNodeName(KrNode* node) {
 int krGFunregisterNodeName(KrNode* node) {
     requireArgument(node != nullptr, "NULL != pNode", __LINE__);
     NameScopes& names = scopes();
-    auto [first, last] = names.registrations.equal_range(node);
-    const bool wasRegistered = first != last;
-    for (auto it = first; it != last; ++it) {
-        const NameRegistration& entry = it->second;
-        // Another record may hold the name there now; its entry stays.
-        krDeleteHashEntryHolding(entry.table->names, entry.name.data(),
-                                 static_cast<std::uint32_t>(entry.name.size()), node);
+    bool wasRegistered = false;
+    while (const std::optional<NameRegistration> registration = names.registrations.take(node)) {
+        wasRegistered = true;
+        const KrHashEntry* entry = registration->entry;
+        krDeleteHashEntryHolding(registration->table->names, entry->key, entry->keyLength, node);
     }
-    names.registrations.erase(first, last);
     if (!wasRegistered && hasDefName(node) && !names.current) {
         krWarning("%s : there is no name table to use.", "krGFunregisterNodeName");
         return -1;

@@ -10,9 +10,9 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "scene/name_registrations.h"
 #include "scene/object_ids.h"
 
 struct Kr3dSoundSource;
@@ -22,18 +22,11 @@ struct KrNodeNameTable;
 struct KrObj;
 struct KrWorld;
 
-// Where a record's DEF name was entered, so that unregistering finds the
-// right table whichever one is current by then.
-struct NameRegistration {
-    KrNodeNameTable* table;
-    std::string name;
-};
-
 // The DEF-name scopes: the innermost table, every registration, and the
 // snapshot of one table's names that enumeration walks.
 struct NameScopes {
     KrNodeNameTable* current = nullptr;
-    std::unordered_multimap<const KrNode*, NameRegistration> registrations;
+    NameRegistrations registrations;
     std::vector<std::string> snapshot;
     std::size_t cursor = 0;
 };
