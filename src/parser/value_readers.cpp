@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,40 +174,73 @@ template <typename Record, int Count> int readTuple(VpNodeList* record, VpFieldL
 
 // --- Lists ---------------------------------------------------------------------
 
-// Moves the collected elements into a heap array of the list's own type.
-template <typename List>
-int buildList(List& list, const std::vector<typename List::Element>& elements,
-              const char* warningName, const char* warningText) {
-    list = List{0, nullptr};
-    if (elements.empty())
-        return 0;
-    auto* array =
-        static_cast<typename List::Element*>(krMalloc(elements.size() * sizeof(elements[0])));
-    if (array == nullptr) {
-        krPFwarning(warningName, "%s", warningText);
-        return kNoMemory;
+// The elements of the list being read, collected in fixed chunks and copied
+// once into an array of their exact size at the end. Growing one array
+// instead copies a mesh's points again at every doubling and touches twice
+// the fresh memory. The first chunk is kept from list to list, so that the
+// many short lists allocate nothing but their array; the chunks of a long
+// list are small enough for the heap to take back and hand out again.
+// Nothing reads a list while reading another, so one first chunk per element
+// type serves.
+template <typename Element> class ListElements {
+  public:
+    ListElements() : next_(firstChunk()), chunkEnd_(next_ + kChunkElements) {}
+    ListElements(const ListElements&) = delete;
+    ListElements& operator=(const ListElements&) = delete;
+
+    void push_back(const Element& element) {
+        if (next_ == chunkEnd_) [[unlikely]]
+            addChunk();
+        *next_++ = element;
     }
-    std::memcpy(array, elements.data(), elements.size() * sizeof(elements[0]));
-    list = List{static_cast<int32_t>(elements.size()), array};
-    return 0;
-}
 
-// The elements of the list being read collect in a vector kept from list to
-// list: a world of many short lists then grows none from nothing. Nothing
-// reads a list while reading another, so one vector per element type serves.
-template <typename Element> std::vector<Element>& scratchElements() {
-    static std::vector<Element> elements;
-    elements.clear();
-    return elements;
-}
+    // Hands the elements over as a heap array of the list's own type.
+    template <typename List>
+    int build(List& list, const char* warningName, const char* warningText) {
+        list = List{0, nullptr};
+        const std::size_t inLast = kChunkElements - static_cast<std::size_t>(chunkEnd_ - next_);
+        const std::size_t count = more_.size() * kChunkElements + inLast;
+        if (count == 0)
+            return 0;
+        auto* array = count <= kMostElements
+                          ? static_cast<Element*>(krMalloc(count * sizeof(Element)))
+                          : nullptr;
+        if (array == nullptr) {
+            krPFwarning(warningName, "%s", warningText);
+            return kNoMemory;
+        }
+        Element* to = array;
+        const Element* chunk = firstChunk();
+        for (const std::unique_ptr<Element[]>& full : more_) {
+            to = std::copy_n(chunk, kChunkElements, to);
+            chunk = full.get();
+        }
+        std::copy_n(chunk, inLast, to);
+        list = List{static_cast<int32_t>(count), array};
+        return 0;
+    }
 
-// A very long list gives its memory back, so that the scratch does not hold
-// a mesh's worth of bytes for the rest of the conversion.
-template <typename Element> void trimScratch(std::vector<Element>& elements) {
-    constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
-    if (elements.capacity() * sizeof(Element) > kKeptBytes)
-        std::vector<Element>().swap(elements);
-}
+  private:
+    static constexpr std::size_t kChunkElements = (std::size_t{32} << 10) / sizeof(Element);
+    // A list's count is an int32_t.
+    static constexpr std::size_t kMostElements = std::numeric_limits<int32_t>::max();
+
+    static Element* firstChunk() {
+        static const std::unique_ptr<Element[]> chunk =
+            std::make_unique_for_overwrite<Element[]>(kChunkElements);
+        return chunk.get();
+    }
+
+    [[gnu::noinline]] void addChunk() {
+        more_.push_back(std::make_unique_for_overwrite<Element[]>(kChunkElements));
+        next_ = more_.back().get();
+        chunkEnd_ = next_ + kChunkElements;
+    }
+
+    Element* next_;
+    Element* chunkEnd_;
+    std::vector<std::unique_ptr<Element[]>> more_; // the chunks after the first, in order
+};
 
 // Where a list reader stands after one token.
 enum class ListStep { Continue, Complete, Failed };
@@ -244,7 +278,7 @@ int readListTokens(Element element, CommaUse commas) {
 template <typename List, typename Convert>
 int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool (*accepts)(int),
                    const char* warningName, const char* warningText) {
-    std::vector<typename List::Element>& elements = scratchElements<typename List::Element>();
+    ListElements<typename List::Element> elements;
     int result = readListTokens(
         [&](const Token& token) {
             if (token.code == krPElexCB2)
@@ -261,9 +295,7 @@ int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool
     if (result != 0)
         return result;
     List list;
-    int built = buildList(list, elements, warningName, warningText);
-    trimScratch(elements);
-    if (built != 0)
+    if (int built = elements.build(list, warningName, warningText); built != 0)
         return built;
     return handOverOwned(record, field, &list, [&] { krFree(list.array); });
 }
@@ -287,7 +319,7 @@ template <typename List, int Count>
 int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningName,
                   const char* warningText) {
     static_assert(sizeof(typename List::Element) == Count * sizeof(double));
-    std::vector<typename List::Element>& elements = scratchElements<typename List::Element>();
+    ListElements<typename List::Element> elements;
     double tuple[Count] = {};
     int filled = 0;
     auto append = [&] {
@@ -315,9 +347,7 @@ int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningNam
     if (result != 0)
         return result;
     List list;
-    int built = buildList(list, elements, warningName, warningText);
-    trimScratch(elements);
-    if (built != 0)
+    if (int built = elements.build(list, warningName, warningText); built != 0)
         return built;
     return handOverOwned(record, field, &list, [&] { krFree(list.array); });
 }

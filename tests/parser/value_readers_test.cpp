@@ -117,6 +117,33 @@ std::string manyIntegersExpected(int count) {
     return text;
 }
 
+// Points far more than a mesh's list reader collects in one piece: every
+// part, the last one partly filled, must come out in order.
+std::string manyPoints(const char* field, int count, bool closed = true) {
+    std::string text = std::string(field) + " [";
+    for (int i = 0; i < count; ++i)
+        text.append(" ")
+            .append(std::to_string(i))
+            .append(" ")
+            .append(std::to_string(i % 13))
+            .append(" -")
+            .append(std::to_string(i % 5))
+            .append(",");
+    return closed ? text + " ]" : text;
+}
+
+std::string manyPointsExpected(int count) {
+    std::string text = "point=";
+    for (int i = 0; i < count; ++i)
+        text.append(i > 0 ? " " : "")
+            .append(std::to_string(i))
+            .append(" ")
+            .append(std::to_string(i % 13))
+            .append(" ")
+            .append(i % 5 == 0 ? "-0" : "-" + std::to_string(i % 5));
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadsValue,
     ::testing::Values(
@@ -126,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "size 2.5 heights [ 1 2.5 -3e2 ] heights 7",
                   {"size=2.5", "heights=1 2.5 -300", "heights=7"}},
         ValueCase{"ManyIntegersAreOneList", manyIntegers(1700), {manyIntegersExpected(1700)}},
+        ValueCase{"VeryManyIntegersAreOneList",
+                  manyIntegers(30000),
+                  {manyIntegersExpected(30000)}},
+        ValueCase{"VeryManyPointsAreOneList", manyPoints("point", 9000), {manyPointsExpected(9000)}},
+        ValueCase{"LongListsInTurnKeepTheirOwnPoints",
+                  manyPoints("point", 3000) + " point [ 7 8 9 ] " + manyPoints("point", 1500),
+                  {manyPointsExpected(3000), "point=7 8 9", manyPointsExpected(1500)}},
         ValueCase{"EmptyBracketsGiveEmptyList", "coordIndex [ ]", {"coordIndex="}},
         ValueCase{"Rotations",
                   "rotation 0 1 0 1.5 rotations [ 1 0 0 3, 0 0 1 0 ]",
@@ -204,6 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"ImageBytesOverflow64Bits", "image 2147483647 2147483647 2147483647 1", -5,
                                   "cannot allocate memory for pixels of SFImage."},
                       FailureCase{"RefusedList", "badpoint [ 1 2 3 ]", -1, ""},
+                      FailureCase{"RefusedLongList", manyPoints("badpoint", 5000), -1, ""},
+                      FailureCase{"CutInsideLongList", manyPoints("point", 5000, false), -1, ""},
+                      FailureCase{"WordAfterManyPoints",
+                                  manyPoints("point", 5000, false) + " x ]", -1,
+                                  "line 2:Invalid value 'point'"},
                       FailureCase{"RefusedStrings", "badstrings [ \"a\" b ]", -1, ""},
                       FailureCase{"RefusedString", "badstring \"a\"", -1, ""},
                       FailureCase{"RefusedImage", "badimage 1 1 1 7", -1, ""},
