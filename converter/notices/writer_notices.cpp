@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/memory.h"
@@ -22,11 +21,15 @@ namespace {
 // number of distinct names. Names are unique in the list (an added name
 // already there changes nothing), except that a missing name is listed as ""
 // each time; the index holds the latest entry of a name, the one a walk from
-// the tail found. Its keys view the entries' own copies of the names.
+// the tail found. Its keys are the entries' own copies of the names.
+struct EntryName {
+    std::string_view operator()(const UseListEntry& entry) const { return entry.defName; }
+};
+
 struct UseList {
     UseListEntry* head = nullptr;
     UseListEntry* tail = nullptr;
-    std::unordered_map<std::string_view, UseListEntry*> byName;
+    TextIndex<UseListEntry, EntryName> byName;
 };
 
 // The DEF names the file gives, so that a name the writer makes never takes
@@ -112,7 +115,7 @@ int krPFdumpAddUseList(const char* defName, int type) {
     std::memcpy(entry->defName, name.data(), name.size());
     entry->defName[name.size()] = '\0';
     try {
-        state.useList.byName.insert_or_assign(std::string_view(entry->defName, name.size()), entry);
+        state.useList.byName.assign(entry);
     } catch (const std::bad_alloc&) {
         krPFdumpError("dumpSetUseList: cannot allocate memory.");
         std::free(block);
@@ -132,15 +135,12 @@ UseListEntry* krPFdumpSearchUseList(const char* name) {
     WriterNotices& state = notices();
     if (name == nullptr)
         return nullptr;
-    auto found = state.useList.byName.find(name);
-    return found != state.useList.byName.end() ? found->second : nullptr;
+    return state.useList.byName.find(name);
 }
 
 void krPFdumpDeleteUseList() {
     WriterNotices& state = notices();
-    // Swapped with an empty map so that the buckets of a large world's names
-    // are given back, not only emptied.
-    std::unordered_map<std::string_view, UseListEntry*>().swap(state.useList.byName);
+    state.useList.byName.clear();
     for (UseListEntry* entry = state.useList.tail; entry != nullptr;) {
         UseListEntry* previous = entry->previous;
         std::free(entry);

@@ -4,11 +4,14 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/text_format.h"
@@ -23,15 +26,47 @@ namespace {
 // already has, or will have: every input name keeps the one written name it
 // was first given, and each written name stands for one input name only.
 //
-// Nearly every name is written as it is: such a name is kept once, as a
-// written name marked as its own input name, and only the others have an
-// entry from input to written name.
+// Every text met as an input name, a written name or the stem of suffixed
+// names has one record, found with one probe whichever of these it is asked
+// about. Nearly every name is written as it is: its record says so and is
+// all there is of it.
+struct DefName {
+    enum class Written : std::uint8_t {
+        no,
+        asItself,   // the input name spelt so is written as it stands
+        forAnother, // the written form of another input name
+    };
+
+    std::string text;
+    Written written = Written::no;
+    // The written name of an input name that is written otherwise.
+    const DefName* writtenAs = nullptr;
+    // The next suffix to try behind a made-safe name, so that many input
+    // names made safe alike cost one probe each rather than a walk past them
+    // all.
+    unsigned long nextSuffix = 0;
+};
+
+struct DefNameText {
+    std::string_view operator()(const DefName& name) const { return name.text; }
+};
+
 struct DefNames {
-    TextMap<std::string> renamed; // input name -> other written name
-    TextMap<bool> taken;          // written name -> written as itself
-    // The next suffix to try per made-safe name, so that many input names
-    // made safe alike cost one probe each rather than a walk past them all.
-    TextMap<unsigned long> nextSuffix;
+    std::deque<DefName> records; // stay where they are while more are added
+    TextIndex<DefName, DefNameText> byText;
+
+    // The text's record, made when the text is new: a new record says what
+    // no record would say.
+    DefName& recordOf(std::string_view text, std::size_t hash) {
+        return *byText.findOrAdd(text, hash,
+                                 [&] { return &records.emplace_back(std::string(text)); });
+    }
+    DefName& recordOf(std::string_view text) { return recordOf(text, byText.hashOf(text)); }
+
+    bool isWritten(std::string_view text) const {
+        const DefName* found = byText.find(text);
+        return found != nullptr && found->written != DefName::Written::no;
+    }
 };
 
 // The output of one conversion.
@@ -451,40 +486,51 @@ const std::string& writableDefName(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return kNone;
     const std::string_view input = name;
-    const auto taken = defNames.taken.find(input);
-    if (taken != defNames.taken.end() && taken->second)
-        return taken->first;
-    if (const auto found = defNames.renamed.find(input); found != defNames.renamed.end())
-        return found->second;
-    // Nearly every name is new here and written as it stands: one probe.
-    if (taken == defNames.taken.end() && isWritableAsItStands(input))
-        return defNames.taken.emplace(std::string(input), true).first->first;
+    DefName& known = defNames.recordOf(input);
+    if (known.written == DefName::Written::asItself)
+        return known.text;
+    if (known.writtenAs != nullptr)
+        return known.writtenAs->text;
+    if (known.written == DefName::Written::no && isWritableAsItStands(input)) {
+        known.written = DefName::Written::asItself;
+        return known.text;
+    }
     std::string safe(input);
     for (std::size_t i = 0; i < safe.size(); ++i)
         if (!isNameCharacter(static_cast<unsigned char>(safe[i]), i == 0))
             safe[i] = '_';
     std::string written = safe;
-    if (defNames.taken.contains(written)) {
-        unsigned long& suffix = defNames.nextSuffix[safe];
+    if (defNames.isWritten(written)) {
+        unsigned long& suffix = defNames.recordOf(safe).nextSuffix;
         do
             written = safe + "_" + std::to_string(++suffix);
-        while (defNames.taken.contains(written));
+        while (defNames.isWritten(written));
     }
-    if (written == input)
-        return defNames.taken.emplace(std::move(written), true).first->first;
-    defNames.taken.emplace(written, false);
+    DefName& writtenName = defNames.recordOf(written);
+    if (written == input) {
+        writtenName.written = DefName::Written::asItself;
+        return writtenName.text;
+    }
+    writtenName.written = DefName::Written::forAnother;
     krPFdumpWarning("DEF name '%s' is written as '%s'.", name, written.c_str());
-    return defNames.renamed.emplace(std::string(input), std::move(written)).first->second;
+    known.writtenAs = &writtenName;
+    return writtenName.text;
 }
 
 const std::string& generatedDefName(const std::string& wanted) {
     DefNames& defNames = output().defNames;
     std::string written = wanted;
-    unsigned long& suffix = defNames.nextSuffix[wanted];
-    while (defNames.taken.contains(written) || defNames.renamed.contains(written) ||
-           isDefNameOfFile(written))
+    unsigned long& suffix = defNames.recordOf(wanted).nextSuffix;
+    auto given = [&defNames](std::string_view text) {
+        const DefName* found = defNames.byText.find(text);
+        return found != nullptr &&
+               (found->written != DefName::Written::no || found->writtenAs != nullptr);
+    };
+    while (given(written) || isDefNameOfFile(written))
         written = wanted + "_" + std::to_string(++suffix);
     // No input name is spelt so: wherever the node is named, the name is
     // written as it stands.
-    return defNames.taken.emplace(std::move(written), true).first->first;
+    DefName& made = defNames.recordOf(written);
+    made.written = DefName::Written::asItself;
+    return made.text;
 }

@@ -36,13 +36,13 @@ VpNodeList* findBackwards(VpNodeList* from, int kind, char* VpNodeList::*nameFie
 void NameIndex::drop() {
     if (!valid_)
         return;
-    TextMap<VpNodeList*>().swap(latest_);
+    latest_.clear();
     valid_ = false;
 }
 
 void NameIndex::joined(VpNodeList* record) {
     if (valid_ && record->kind == kind_ && record->*nameField_ != nullptr)
-        latest_.insert_or_assign(record->*nameField_, record);
+        latest_.assign(record);
 }
 
 VpNodeList* NameIndex::find(const NodeListState& list, const char* name) {
@@ -52,11 +52,10 @@ VpNodeList* NameIndex::find(const NodeListState& list, const char* name) {
         rebuild(list);
     // A record renamed or rewritten behind the index's back is searched for
     // the old way; a name that is not found usually ends the reading.
-    auto found = latest_.find(name);
-    if (found == latest_.end() || found->second->kind != kind_ ||
-        !sameName(found->second->*nameField_, name))
+    VpNodeList* found = latest_.find(name);
+    if (found == nullptr || found->kind != kind_)
         return findBackwards(list.tail, kind_, nameField_, name);
-    return found->second;
+    return found;
 }
 
 void NameIndex::rebuild(const NodeListState& list) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/text_keys.h"
 
@@ -63,7 +64,8 @@ struct NodeListState;
 // is rebuilt from the list at the next search.
 class NameIndex {
   public:
-    NameIndex(int kind, char* VpNodeList::*nameField) : kind_(kind), nameField_(nameField) {}
+    NameIndex(int kind, char* VpNodeList::*nameField)
+        : kind_(kind), nameField_(nameField), latest_(RecordName{nameField}) {}
 
     // Cheap when already dropped: the traversal drops the index each time it
     // frees a finished subtree, and clearing a large map's buckets again and
@@ -73,11 +75,18 @@ class NameIndex {
     VpNodeList* find(const NodeListState& list, const char* name);
 
   private:
+    // The name a record is indexed under: the records' own copies serve as
+    // the keys, so a DEF statement enters its name without copying it.
+    struct RecordName {
+        char* VpNodeList::*field;
+        std::string_view operator()(const VpNodeList& record) const { return record.*field; }
+    };
+
     void rebuild(const NodeListState& list);
 
     int kind_;
     char* VpNodeList::*nameField_;
-    TextMap<VpNodeList*> latest_;
+    TextIndex<VpNodeList, RecordName> latest_;
     bool valid_ = false;
 };
 
