@@ -238,23 +238,23 @@ inline int hexadecimalSign(std::string_view str) {
 // for. Anything else (blanks, hexadecimal, long numbers) takes the general way.
 inline bool parseShortDecimal(std::string_view str, std::int64_t* value) {
     constexpr std::size_t kMostDigits = 9;
+    PlainDecimal number;
     std::size_t i = 0;
-    bool negative = false;
     if (!str.empty() && (str[0] == '-' || str[0] == '+')) {
-        negative = str[0] == '-';
+        number.negative = str[0] == '-';
         i = 1;
     }
-    if (i == str.size() || str.size() - i > kMostDigits)
+    // Longer texts are not read at all: their digits could wrap the sum.
+    if (str.size() - i > kMostDigits)
         return false;
-    std::int64_t magnitude = 0;
     for (; i < str.size(); ++i) {
         const unsigned digit = static_cast<unsigned char>(str[i]) - unsigned{'0'};
         if (digit > 9)
             return false;
-        magnitude = magnitude * 10 + digit;
+        number.mantissa = number.mantissa * 10 + digit;
+        ++number.digits;
     }
-    *value = negative ? -magnitude : magnitude;
-    return true;
+    return plainDecimalToInteger(number, value);
 }
 
 bool parseInteger(std::string_view str, std::int64_t lowest, std::int64_t highest,
@@ -289,49 +289,36 @@ bool parseInteger(std::string_view str, std::int64_t lowest, std::int64_t highes
     return true;
 }
 
-// Every power of ten a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // Plain decimals such as "-12.375" make up most of a large world and strtod
-// spends most of the reading time on them. With a mantissa below 2^53 and at
-// most 22 decimals, one division of two exact doubles is rounded once, so the
-// result is exactly strtod's. Any other text (exponent, hexadecimal, inf, too
-// many digits, leading blanks) is left to strtod.
+// spends most of the reading time on them; plainDecimalToFloat gives those
+// it can give exactly. Any other text (exponent, hexadecimal, inf, too many
+// digits, leading blanks) is left to strtod.
 bool parsePlainDecimal(std::string_view str, double* value) {
-    constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
-    constexpr std::size_t kMostDigits = 19; // a uint64 cannot overflow
     const char* p = str.data();
     const char* const end = p + str.size();
-    const bool negative = p < end && *p == '-';
+    PlainDecimal number;
+    number.negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+'))
         ++p;
     // Digits beyond the most are still read (the sum wraps harmlessly), then refused.
-    std::uint64_t mantissa = 0;
     const char* const integerStart = p;
     for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
-        mantissa = mantissa * 10 + digit;
-    std::size_t digits = static_cast<std::size_t>(p - integerStart);
-    std::size_t decimals = 0;
+        number.mantissa = number.mantissa * 10 + digit;
+    number.digits = static_cast<std::size_t>(p - integerStart);
     if (p < end && *p == '.') {
+        number.point = true;
         const char* const fractionStart = ++p;
         for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9;
              ++p)
-            mantissa = mantissa * 10 + digit;
-        decimals = static_cast<std::size_t>(p - fractionStart);
-        digits += decimals;
+            number.mantissa = number.mantissa * 10 + digit;
+        number.decimals = static_cast<std::size_t>(p - fractionStart);
+        number.digits += number.decimals;
     }
-    if (digits == 0 || digits > kMostDigits || mantissa > kExactMantissaLimit ||
-        decimals >= std::size(kExactPowersOfTen))
-        return false;
     // What follows the digits must not continue the number (an exponent,
     // another point): the text ends here, or strtod decides.
     if (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.'))
         return false;
-    double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
-    *value = negative ? -magnitude : magnitude;
-    return true;
+    return plainDecimalToFloat(number, value);
 }
 
 bool parseOtherDouble(std::string_view str, double* value);

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "lexer.h"
 
 // --- Enumeration keywords ----------------------------------------------------
 // text -> code: 0 and the code, or -1 with a warning for an unknown word.
@@ -83,6 +86,39 @@ int krPFatoiTime(const char* str, double* value);
 int textToInt32(std::string_view text, std::int32_t* value);
 int textToULong(std::string_view text, std::uint32_t* value);
 int textToFloat(std::string_view text, double* value);
+
+// Every power of ten a double holds exactly.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of a plain decimal from its digits alone, where that is exactly
+// what strtod makes of its text. With a mantissa of at most 2^53 and at most
+// 22 decimals both operands of one division are exact doubles, and the
+// division is rounded once, correctly. False for anything else: without
+// digits, more than 19 (the mantissa may have wrapped), or past those bounds.
+inline bool plainDecimalToFloat(const PlainDecimal& number, double* value) {
+    constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
+    constexpr std::size_t kMostDigits = 19;
+    if (number.digits == 0 || number.digits > kMostDigits ||
+        number.mantissa > kExactMantissaLimit || number.decimals >= std::size(kExactPowersOfTen))
+        return false;
+    const double magnitude =
+        static_cast<double>(number.mantissa) / kExactPowersOfTen[number.decimals];
+    *value = number.negative ? -magnitude : magnitude;
+    return true;
+}
+
+// The value of a plain decimal of at most nine digits and no point, which
+// fits every integer type a reader asks for; false for any other.
+inline bool plainDecimalToInteger(const PlainDecimal& number, std::int64_t* value) {
+    constexpr std::size_t kMostDigits = 9;
+    if (number.point || number.digits == 0 || number.digits > kMostDigits)
+        return false;
+    const auto magnitude = static_cast<std::int64_t>(number.mantissa);
+    *value = number.negative ? -magnitude : magnitude;
+    return true;
+}
 
 struct VpNodeList;
 

@@ -462,6 +462,50 @@ int scanWord(LexerState& lex) {
     return classifyWord(tokenText(lex));
 }
 
+// The digits at p, added to `mantissa`; returns the first non-digit. The
+// input is a std::string, so the zero after its last byte ends every run.
+const char* gatherDigits(const char* p, std::uint64_t& mantissa) {
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        mantissa = mantissa * 10 + digit;
+    return p;
+}
+
+// A plain decimal lying wholly in the buffer, [+-]digits[.digits] up to a
+// character that ends every word, read with its digits in one pass: the
+// numbers of a large world's lists are nearly all of this form. Returns its
+// token code, or -1 with the input untouched for anything else (any other
+// word, a number with an exponent or running to the buffer's end), which the
+// general rules then scan. The codes are those the word rules give the same
+// text: digits alone are a decimal, a point makes a float even without
+// digits, and a sign alone is an identifier.
+int scanPlainDecimal(LexerState& lex, PlainDecimal& number) {
+    const std::string& data = lex.input.data;
+    const char* const start = data.data() + lex.input.pos;
+    const char* const end = data.data() + data.size();
+    const char* p = start;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    std::uint64_t mantissa = 0;
+    const char* const integerStart = p;
+    p = gatherDigits(p, mantissa);
+    std::size_t digits = static_cast<std::size_t>(p - integerStart);
+    std::size_t decimals = 0;
+    const bool point = *p == '.';
+    if (point) {
+        const char* const fractionStart = ++p;
+        p = gatherDigits(p, mantissa);
+        decimals = static_cast<std::size_t>(p - fractionStart);
+        digits += decimals;
+    }
+    if (p == end || kNumberKinds[static_cast<unsigned char>(*p)] != kWordEnd ||
+        (!point && digits == 0))
+        return -1;
+    number = PlainDecimal{mantissa, digits, decimals, negative, point, true};
+    takeToken(lex, static_cast<std::size_t>(p - start));
+    return point ? krPElexFLT : krPElexDEC;
+}
+
 // ---------------------------------------------------------------------------
 // Header lines
 
@@ -719,9 +763,10 @@ namespace {
 // Scans the next token, or hands out again the one pushed straight back. Its
 // text is then at lex.last.start..end in the input when lex.last.taken, and
 // empty otherwise, except after a refused gzip file (`compressed`), where the
-// token text stays what it was.
+// token text stays what it was. With `number`, a plain decimal is read with
+// its digits there.
 [[gnu::always_inline]] inline int readNextToken(LexerState& lex, bool commasIgnored,
-                                                bool& compressed) {
+                                                bool& compressed, PlainDecimal* number) {
     compressed = false;
     if (lex.last.pushedBack && lex.input.pos == lex.last.start) {
         lex.input.pos = lex.last.end;
@@ -734,7 +779,13 @@ namespace {
         return krPElexNULL;
     }
     lex.commasIgnored = commasIgnored;
-    const int token = scanToken(lex);
+    int token = -1;
+    if (number != nullptr) {
+        skipSpaces(lex);
+        token = scanPlainDecimal(lex, *number);
+    }
+    if (token < 0)
+        token = scanToken(lex);
     lex.commasIgnored = false;
     if (lex.last.taken) {
         lex.last.replayable = true;
@@ -744,30 +795,44 @@ namespace {
     return token;
 }
 
+// Where the text of the token readNextToken gave lies.
+std::string_view readTokenText(const LexerState& lex, bool compressed) {
+    if (compressed)
+        return lex.token.view();
+    if (lex.last.taken)
+        return std::string_view(lex.input.data.data() + lex.last.start,
+                                lex.last.end - lex.last.start);
+    return std::string_view();
+}
+
 } // namespace
 
 int krPFyyReadToken(std::string_view* text, unsigned long* line, bool commasIgnored) {
     LexerState& lex = readState().lexer;
     bool compressed = false;
-    const int token = readNextToken(lex, commasIgnored, compressed);
-    if (text != nullptr) {
-        if (compressed)
-            *text = lex.token.view();
-        else if (lex.last.taken)
-            *text = std::string_view(lex.input.data.data() + lex.last.start,
-                                     lex.last.end - lex.last.start);
-        else
-            *text = std::string_view();
-    }
+    const int token = readNextToken(lex, commasIgnored, compressed, nullptr);
+    if (text != nullptr)
+        *text = readTokenText(lex, compressed);
     if (line != nullptr)
         *line = lex.line;
+    return token;
+}
+
+int krPFyyReadNumber(std::string_view* text, unsigned long* line, bool commasIgnored,
+                     PlainDecimal* number) {
+    LexerState& lex = readState().lexer;
+    number->known = false;
+    bool compressed = false;
+    const int token = readNextToken(lex, commasIgnored, compressed, number);
+    *text = readTokenText(lex, compressed);
+    *line = lex.line;
     return token;
 }
 
 int krPFyyFread(const char** text, unsigned int* length, unsigned long* line) {
     LexerState& lex = readState().lexer;
     bool compressed = false;
-    const int token = readNextToken(lex, false, compressed);
+    const int token = readNextToken(lex, false, compressed, nullptr);
     if (!compressed) {
         if (lex.last.taken)
             copyTokenText(lex);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -179,6 +180,24 @@ int krPFyyFread(const char** text, unsigned int* length, unsigned long* line);
 // next call into the lexer. With `commasIgnored` commas before the token are
 // passed over like blanks, for readers to which a comma token means nothing.
 int krPFyyReadToken(std::string_view* text, unsigned long* line, bool commasIgnored);
+
+// The digits of a number token read as a plain decimal, [+-]digits[.digits]
+// without an exponent, gathered while the token was scanned, so that the
+// readers of numbers need not go over its text again.
+struct PlainDecimal {
+    std::uint64_t mantissa = 0; // the digits as one integer; wraps beyond 19 digits
+    std::size_t digits = 0;     // before and after the point
+    std::size_t decimals = 0;   // after the point
+    bool negative = false;
+    bool point = false;
+    bool known = false; // the token was read as a plain decimal; the rest is set only then
+};
+
+// krPFyyReadToken for the readers of numbers: a decimal or float token that
+// is a plain decimal also comes with its digits in `number`; any other token
+// comes as krPFyyReadToken gives it, with number->known false.
+int krPFyyReadNumber(std::string_view* text, unsigned long* line, bool commasIgnored,
+                     PlainDecimal* number);
 
 int krPFyyInput();
 void krPFyyUnput(const char* text, unsigned int length);

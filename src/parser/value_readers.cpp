@@ -30,11 +30,12 @@ constexpr int kKinemationSwitch = -11;
 
 // A token as it lies in the lexer's input: not terminated, and valid only
 // until the next call into the lexer. Values are converted from it at once,
-// so nothing is copied per token.
+// so nothing is copied per token; most numbers come with their digits read.
 struct Token {
     int code = 0;
     std::string_view text;
     unsigned long line = 0;
+    PlainDecimal number;
 };
 
 // Where the reader ignores comma tokens, the lexer passes over commas as
@@ -47,7 +48,7 @@ Token nextToken(Commas commas) {
     // A comma the statement reader looked at and put back comes again as a
     // token whatever the lexer is asked.
     do
-        token.code = krPFyyReadToken(&token.text, &token.line, ignored);
+        token.code = krPFyyReadNumber(&token.text, &token.line, ignored, &token.number);
     while (ignored && token.code == krPElexCMA);
     return token;
 }
@@ -148,12 +149,38 @@ template <typename Read> int readSingleValue(Read read) {
     return closeSingleValue(bracketed);
 }
 
+// The conversions of a token into a value: the same values, refusals and
+// messages as converting its text, which is left for what the lexer could
+// not read as a plain decimal.
+int convertFloat(const Token& token, double* value) {
+    if (token.number.known && plainDecimalToFloat(token.number, value))
+        return 0;
+    return textToFloat(token.text, value);
+}
+
+int convertInt32(const Token& token, std::int32_t* value) {
+    std::int64_t integer = 0;
+    if (token.number.known && plainDecimalToInteger(token.number, &integer)) {
+        *value = static_cast<std::int32_t>(integer);
+        return 0;
+    }
+    return textToInt32(token.text, value);
+}
+
+int convertBool(const Token& token, KrSFBool* value) {
+    int converted = 0;
+    if (krPFstr2SFBool(std::string(token.text).c_str(), &converted) != 0)
+        return -1;
+    *value = converted;
+    return 0;
+}
+
 int readDoubles(double* values, int count) {
     for (int i = 0; i < count; ++i) {
         Token token;
         if (int result = expectToken(token, isNumber); result != 0)
             return result;
-        if (textToFloat(token.text, &values[i]) != 0)
+        if (convertFloat(token, &values[i]) != 0)
             return -1;
     }
     return 0;
@@ -266,7 +293,7 @@ int readListTokens(Element element, CommaUse commas) {
             continue;
         }
         if (token.code == krPElexCB2 && bracketed)
-            return element(Token{krPElexCB2, {}, token.line}) < 0 ? -1 : 0;
+            return element(Token{krPElexCB2, {}, token.line, {}}) < 0 ? -1 : 0;
         int completed = element(token);
         if (completed < 0)
             return completed;
@@ -286,7 +313,7 @@ int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool
             if (!accepts(token.code))
                 return -1;
             typename List::Element value{};
-            if (convert(token.text, &value) != 0)
+            if (convert(token, &value) != 0)
                 return -1;
             elements.push_back(value);
             return 1;
@@ -302,14 +329,6 @@ int readScalarList(VpNodeList* record, VpFieldList* field, Convert convert, bool
 
 bool isBoolWord(int code) {
     return code == krPElexDEC || code == krPElexCHR;
-}
-
-int convertBool(std::string_view text, KrSFBool* value) {
-    int converted = 0;
-    if (krPFstr2SFBool(std::string(text).c_str(), &converted) != 0)
-        return -1;
-    *value = converted;
-    return 0;
 }
 
 // Tuples fill from numbers. A tuple cut short, by a comma or by the "]",
@@ -335,7 +354,7 @@ int readTupleList(VpNodeList* record, VpFieldList* field, const char* warningNam
                 return filled == 0 ? 0 : -1;
             if (!isNumber(token.code))
                 return -1;
-            if (textToFloat(token.text, &tuple[filled]) != 0)
+            if (convertFloat(token, &tuple[filled]) != 0)
                 return -1;
             if (++filled < Count)
                 return 0;
@@ -609,13 +628,13 @@ namespace {
 // to the record.
 template <typename Value, typename Accepts>
 int readSingle(VpNodeList* record, VpFieldList* field, Accepts accepts,
-               int (*convert)(std::string_view, Value*)) {
+               int (*convert)(const Token&, Value*)) {
     Value value = 0;
     const int result = readSingleValue([&] {
         Token token;
         if (int expected = expectToken(token, accepts); expected != 0)
             return expected;
-        return convert(token.text, &value) != 0 ? -1 : 0;
+        return convert(token, &value) != 0 ? -1 : 0;
     });
     if (result != 0)
         return result;
@@ -629,15 +648,15 @@ int krPFreadSFBool(VpNodeList* record, VpFieldList* field) {
 }
 
 int krPFreadSFInt32(VpNodeList* record, VpFieldList* field) {
-    return readSingle<KrSFInt32>(record, field, isInteger, textToInt32);
+    return readSingle<KrSFInt32>(record, field, isInteger, convertInt32);
 }
 
 int krPFreadSFFloat(VpNodeList* record, VpFieldList* field) {
-    return readSingle<KrSFFloat>(record, field, isNumber, textToFloat);
+    return readSingle<KrSFFloat>(record, field, isNumber, convertFloat);
 }
 
 int krPFreadSFTime(VpNodeList* record, VpFieldList* field) {
-    return readSingle<KrSFTime>(record, field, isNumber, textToFloat);
+    return readSingle<KrSFTime>(record, field, isNumber, convertFloat);
 }
 
 int krPFreadSFColor(VpNodeList* record, VpFieldList* field) {
@@ -881,17 +900,17 @@ int krPFreadMFBool(VpNodeList* record, VpFieldList* field) {
 }
 
 int krPFreadMFInt32(VpNodeList* record, VpFieldList* field) {
-    return readScalarList<KrMFInt32>(record, field, textToInt32, isInteger, "allocMFInt32",
+    return readScalarList<KrMFInt32>(record, field, convertInt32, isInteger, "allocMFInt32",
                                      "cannot allocate memory for KrMFInt32.");
 }
 
 int krPFreadMFFloat(VpNodeList* record, VpFieldList* field) {
-    return readScalarList<KrMFFloat>(record, field, textToFloat, isNumber, "allocMFFloat",
+    return readScalarList<KrMFFloat>(record, field, convertFloat, isNumber, "allocMFFloat",
                                      "cannot allocate memory for KrMFFloat.");
 }
 
 int krPFreadMFTime(VpNodeList* record, VpFieldList* field) {
-    return readScalarList<KrMFTime>(record, field, textToFloat, isNumber, "allocMFTime",
+    return readScalarList<KrMFTime>(record, field, convertFloat, isNumber, "allocMFTime",
                                     "cannot allocate memory for times of KrMFTime.");
 }
 

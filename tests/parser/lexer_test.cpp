@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "base/diagnostics.h"
 #include "host/messages.h"
+#include "keywords.h"
 #include "parser_messages.h"
 
 namespace {
@@ -69,6 +74,46 @@ class LexerTest : public ::testing::Test {
         return tokens;
     }
 
+    // The same through the readers' number call; each number it hands out
+    // with its digits must also have the value its text has.
+    std::vector<Token> scanAllAsNumbers(const std::string& content) {
+        open(content);
+        std::vector<Token> tokens;
+        for (int guard = 0; guard < 100000; ++guard) {
+            std::string_view text;
+            unsigned long line = 0;
+            PlainDecimal number;
+            const int code = krPFyyReadNumber(&text, &line, false, &number);
+            tokens.push_back({code, std::string(text)});
+            if (number.known)
+                expectDigitsGiveTheTextsValue(number, tokens.back());
+            if (code == krPElexEOF || code == krPElexNULL)
+                break;
+        }
+        return tokens;
+    }
+
+    // The digits may give no value (then the readers convert the text), but
+    // any value they give is bit for bit the one of the text: strtod's for a
+    // float, from_chars' for an integer.
+    static void expectDigitsGiveTheTextsValue(const PlainDecimal& number, const Token& token) {
+        SCOPED_TRACE(token.text);
+        ASSERT_TRUE(token.code == krPElexDEC || token.code == krPElexFLT);
+        EXPECT_EQ(number.point, token.code == krPElexFLT);
+        if (double value = 0; plainDecimalToFloat(number, &value)) {
+            const double expected = std::strtod(token.text.c_str(), nullptr);
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
+        }
+        if (std::int64_t value = 0; plainDecimalToInteger(number, &value)) {
+            const char* first = token.text.data() + (token.text.starts_with('+') ? 1 : 0);
+            std::int64_t expected = 0;
+            const auto [end, error] =
+                std::from_chars(first, token.text.data() + token.text.size(), expected);
+            EXPECT_TRUE(error == std::errc() && end == token.text.data() + token.text.size());
+            EXPECT_EQ(value, expected);
+        }
+    }
+
     std::filesystem::path path;
     std::string reports;
     KrDiagnosticSink previousSink;
@@ -91,6 +136,55 @@ TEST_P(LexerTokenTest, ScansLongestMatch) {
     EXPECT_EQ(scanAll(GetParam().input), expected);
     EXPECT_EQ(reports, "");
 }
+
+// The number readers' call scans plain decimals in a pass of their own; it
+// must cut and classify every input exactly as the general rules do, with
+// the last word ending the input or followed by a line feed.
+TEST_P(LexerTokenTest, NumberReadersSeeTheSameTokens) {
+    std::vector<Token> expected = GetParam().expected;
+    expected.push_back({krPElexEOF, ""});
+    EXPECT_EQ(scanAllAsNumbers(GetParam().input), expected);
+    krPFyyFclose();
+    EXPECT_EQ(scanAllAsNumbers(GetParam().input + "\n"), expected);
+    EXPECT_EQ(reports, "");
+}
+
+// Number texts at the edges of what the digits alone can give exactly.
+class LexerNumberTest : public LexerTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LexerNumberTest, DigitsGiveTheValueOfTheText) {
+    const std::string& text = GetParam();
+    const std::vector<Token> general = scanAll(text + " ");
+    krPFyyFclose();
+    EXPECT_EQ(scanAllAsNumbers(text + " "), general);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, LexerNumberTest,
+    ::testing::Values(
+        // Signs, points, leading and trailing points.
+        "0", "-0", "+0", "-0.0", "+7", "-5", "007", ".5", "-.5", "+.5", "5.", "-5.", ".", "-.",
+        "+.", "-", "+", "0.1", "0.3", "2.675", "-12.375", "1.000",
+        // Exponents and hexadecimal-looking words go the general way.
+        "1e5", "1E-5", "-2.5e+3", ".5e-3", "0e5", "1e", "0x1F", "-0x1F", "0X1F", "0x", "1.5x",
+        "1..2", "1.2.3", "--1", "+-1", "1-", "1+1",
+        // Integers around nine digits and 32 bits.
+        "999999999", "-999999999", "1000000000", "2147483647", "-2147483648", "4294967296",
+        // Mantissas around 2^53 and 19 digits, decimals around 22.
+        "9007199254740991", "9007199254740992", "9007199254740993", "-9007199254740993",
+        "900719925474099.3", "9999999999999999999", "99999999999999999999", "18446744073709551615",
+        "18446744073709551617", "0.0000000000000000000001", "0.00000000000000000000001",
+        "1.0000000000000000000001", "0.1000000000000000055511151231257827", "123456789012345678.5",
+        "00000000000000000000000000017",
+        // Huge and tiny.
+        "179769313486231570000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000000000000000000000000",
+        "0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000049406564584124654"));
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, LexerTokenTest,
@@ -427,21 +521,22 @@ TEST_F(LexerTest, TokensLongerThanOneReadStayWhole) {
 // number form must come whole and with its own code wherever a read (8192
 // bytes) cuts it, also when the cut falls right before or after it.
 TEST_F(LexerTest, NumbersCutByTheReadBufferComeWhole) {
-    const std::vector<Token> forms = {
-        {krPElexFLT, "-12.375e-2"}, {krPElexDEC, "+2147483647"}, {krPElexHEX, "0x1Fab"},
-        {krPElexFLT, ".5"},         {krPElexCHR, "1.5e"},        {krPElexFLT, "1e5"}};
+    const std::vector<Token> forms = {{krPElexFLT, "-12.375e-2"}, {krPElexDEC, "+2147483647"},
+                                      {krPElexHEX, "0x1Fab"},     {krPElexFLT, ".5"},
+                                      {krPElexCHR, "1.5e"},       {krPElexFLT, "1e5"},
+                                      {krPElexFLT, "-12.375"},    {krPElexDEC, "-17"}};
     constexpr std::size_t kRead = 8192;
     for (const Token& form : forms) {
         for (std::size_t before = 0; before <= form.text.size() + 1; ++before) {
             SCOPED_TRACE(form.text + " cut after " + std::to_string(before));
             const std::string padding(kRead - before - 1, ' ');
-            EXPECT_EQ(scanAll(padding + "[" + form.text + "," + form.text + "]"),
-                      (std::vector<Token>{{krPElexOB2, "["},
-                                          form,
-                                          {krPElexCMA, ","},
-                                          form,
-                                          {krPElexCB2, "]"},
-                                          {krPElexEOF, ""}}));
+            const std::string input = padding + "[" + form.text + "," + form.text + "]";
+            const std::vector<Token> expected = {{krPElexOB2, "["}, form,
+                                                 {krPElexCMA, ","}, form,
+                                                 {krPElexCB2, "]"}, {krPElexEOF, ""}};
+            EXPECT_EQ(scanAll(input), expected);
+            krPFyyFclose();
+            EXPECT_EQ(scanAllAsNumbers(input), expected);
             krPFyyFclose();
         }
     }
