@@ -162,4 +162,42 @@ TEST_F(SharedMaterialLists, ClearingAndSharingAgainKeepTheCountsRight) {
     EXPECT_EQ(krCountSharedMaterialLists(), baseline + 2);
 }
 
+// More different values than the store's table has places: values push each
+// other out of it, and arrays pushed out are still found while they are the
+// newest of their value, never after their last release (the sanitizer
+// preset reports a look at a released array), and each goes back once.
+TEST(SharedMaterialStore, ManyDifferentValuesComeAndGo) {
+    const std::size_t baseline = krCountSharedMaterialLists();
+    constexpr int kValues = 5000;
+    auto colorOf = [](int i) { return KrSFColor{i * 0.25, 1.0 / (i + 1), -i * 0.5}; };
+    std::vector<KrMaterial> first(kValues);
+    std::vector<KrMaterial> second(kValues);
+    for (int i = 0; i < kValues; ++i) {
+        krInitMaterial(&first[i]);
+        krInitMaterial(&second[i]);
+        const KrSFColor color = colorOf(i);
+        ASSERT_EQ(krShareMaterialColors(&first[i].diffuseColor, &color, 1), 0);
+        ASSERT_EQ(krShareMaterialColors(&second[i].diffuseColor, &color, 1), 0);
+        EXPECT_EQ(second[i].diffuseColor.array, first[i].diffuseColor.array) << i;
+    }
+    EXPECT_EQ(krCountSharedMaterialLists(), baseline + kValues);
+    for (int i = 0; i < kValues; i += 2)
+        krDeleteMaterial(&first[i]);
+    for (int i = 0; i < kValues; i += 2)
+        krDeleteMaterial(&second[i]);
+    EXPECT_EQ(krCountSharedMaterialLists(), baseline + kValues / 2);
+    for (int i = 0; i < kValues; ++i) {
+        const KrSFColor color = colorOf(i);
+        ASSERT_EQ(krShareMaterialColors(&second[i].diffuseColor, &color, 1), 0);
+        ASSERT_EQ(second[i].diffuseColor.count, 1);
+        EXPECT_EQ(second[i].diffuseColor.array[0].r, color.r) << i;
+        EXPECT_EQ(second[i].diffuseColor.array[0].b, color.b) << i;
+    }
+    for (int i = 0; i < kValues; ++i) {
+        krDeleteMaterial(&first[i]);
+        krDeleteMaterial(&second[i]);
+    }
+    EXPECT_EQ(krCountSharedMaterialLists(), baseline);
+}
+
 } // namespace

@@ -76,19 +76,24 @@ class SharedArrays {
   public:
     // The array, with one reference taken, holding a copy of the bytes.
     void* share(const void* values, std::size_t bytes) {
-        const std::size_t slot = slotOf(values, bytes);
-        if (void* found = memo_[slot];
-            found != nullptr && headOf(found)->bytes == bytes && sameBytes(found, values, bytes)) {
-            ++headOf(found)->references;
-            return found;
+        const std::uint64_t hash = hashOf(values, bytes);
+        const std::size_t slot = static_cast<std::size_t>(hash >> 40) % kMemoSlots;
+        // A world of many different materials mostly misses: the slot's own
+        // copy of the hash and size tells so without a look at the array,
+        // which has long left the caches by then.
+        if (const Memo& memo = memo_[slot]; memo.array != nullptr && memo.hash == hash &&
+                                            memo.bytes == bytes &&
+                                            sameBytes(memo.array, values, bytes)) {
+            ++headOf(memo.array)->references;
+            return memo.array;
         }
         void* array = allocate(bytes);
         if (array == nullptr)
             return nullptr;
         std::memcpy(array, values, bytes);
-        if (void* previous = memo_[slot])
-            headOf(previous)->memoSlot = kNoSlot;
-        memo_[slot] = array;
+        // The array the slot held before keeps its slot number: release
+        // sees that the slot holds another array now.
+        memo_[slot] = Memo{array, bytes, hash};
         headOf(array)->memoSlot = static_cast<int32_t>(slot);
         return array;
     }
@@ -112,8 +117,11 @@ class SharedArrays {
         ArrayHead* head = headOf(array);
         if (--head->references > 0)
             return;
-        if (head->memoSlot != kNoSlot)
-            memo_[static_cast<std::size_t>(head->memoSlot)] = nullptr;
+        if (head->memoSlot != kNoSlot) {
+            Memo& memo = memo_[static_cast<std::size_t>(head->memoSlot)];
+            if (memo.array == array)
+                memo = Memo{};
+        }
         --live_;
         Chunk* chunk = head->chunk;
         if (--chunk->arrays > 0)
@@ -134,7 +142,13 @@ class SharedArrays {
     const std::byte* low_ = nullptr;
     const std::byte* high_ = nullptr;
     Chunk* current_ = nullptr;
-    std::array<void*, kMemoSlots> memo_{};
+    // An array with equal values, as far as the table knows, per hash slot.
+    struct Memo {
+        void* array = nullptr;
+        std::size_t bytes = 0;
+        std::uint64_t hash = 0;
+    };
+    std::array<Memo, kMemoSlots> memo_{};
     std::size_t live_ = 0;
 
     // Most lists hold one colour or one number: compared word by word
@@ -155,7 +169,7 @@ class SharedArrays {
         return true;
     }
 
-    static std::size_t slotOf(const void* values, std::size_t bytes) {
+    static std::uint64_t hashOf(const void* values, std::size_t bytes) {
         uint64_t hash = 0x9E3779B97F4A7C15ULL ^ bytes;
         const auto* at = static_cast<const std::byte*>(values);
         for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
@@ -166,7 +180,7 @@ class SharedArrays {
         }
         for (std::size_t i = bytes / 8 * 8; i < bytes; ++i)
             hash = (hash ^ static_cast<uint64_t>(at[i])) * 0x100000001B3ULL;
-        return static_cast<std::size_t>(hash >> 40) % kMemoSlots;
+        return hash;
     }
 
     void* allocate(std::size_t bytes) {
