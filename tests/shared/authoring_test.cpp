@@ -118,6 +118,54 @@ TEST_F(AuthoringTest, AClearedNodeLeavesTheRouteLists) {
     EXPECT_EQ(firstCell(), nullptr);
 }
 
+// Nodes are listed in the order of their first ROUTE, once each; a node that
+// goes away leaves its place, and one listed again goes to the end.
+TEST_F(AuthoringTest, RouteNodesKeepTheOrderOfTheirFirstRoute) {
+    KrNode c{};
+    named(c, "C");
+    c.authUrlEntry = file;
+    route(c, krGEfieldScale, nullptr, a, krGEfieldScale, nullptr);
+    route(b, krGEfieldCenter, nullptr, a, krGEfieldCenter, nullptr);
+    auto listed = [&] {
+        krAFupdateRouteInfoList(file);
+        std::string text;
+        for (tagSNode* cell = firstCell(); cell != nullptr; cell = krAFslIterator(handle, cell))
+            text += std::string(krAFgetRouteInfoStr(cell)) + "; ";
+        return text;
+    };
+    for (KrNode* node : {&c, &a, &c, &b, &a, &b})
+        ASSERT_EQ(krAFaddKrNodeToRouteList(node), 0);
+    EXPECT_EQ(listed(), "C.scale TO A.scale; A.translation TO B.set_translation; "
+                        "A.rotation TO B.rotation; B.center TO A.center; ");
+
+    struct Step {
+        KrNode* forget; // taken off the list, or null
+        KrNode* add;    // listed again afterwards, or null
+        const char* expected;
+    };
+    const Step steps[] = {
+        {&a, nullptr, "C.scale TO A.scale; B.center TO A.center; "},
+        {nullptr, &a,
+         "C.scale TO A.scale; B.center TO A.center; A.translation TO B.set_translation; "
+         "A.rotation TO B.rotation; "},
+        {&a, nullptr, "C.scale TO A.scale; B.center TO A.center; "},
+        {&c, nullptr, "B.center TO A.center; "},
+        {&b, nullptr, ""},
+        {&a, &c, "C.scale TO A.scale; "},
+        {nullptr, &b, "C.scale TO A.scale; B.center TO A.center; "},
+    };
+    for (const Step& step : steps) {
+        if (step.forget != nullptr)
+            krAFforgetNode(step.forget);
+        if (step.add != nullptr) {
+            ASSERT_EQ(krAFaddKrNodeToRouteList(step.add), 0);
+        }
+        EXPECT_EQ(listed(), step.expected);
+    }
+    krGFclearKrNode(&c);
+    EXPECT_EQ(listed(), "B.center TO A.center; ");
+}
+
 TEST(AuthoringBackup, ValuesThatCannotBeCopiedAreSkippedOnRestore) {
     KrNode node{};
     ASSERT_EQ(krGFinitKrNode(&node, krGEViewpoint, nullptr), 0);

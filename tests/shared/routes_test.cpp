@@ -57,6 +57,62 @@ TEST_F(RoutesTest, RoutesKeepTheOrderAddedAndCloseUpOnRemoval) {
     EXPECT_EQ(capture.text(), "");
 }
 
+// Lists reach their length by every path a list is made or shortened by, and
+// are then grown one route at a time: the sanitizer build sees any route
+// written past the room the list has.
+TEST_F(RoutesTest, ListsGrownOneAtATimeKeepEveryRouteInOrder) {
+    struct Case {
+        const char* start; // "added", "made" (krGFinitKrMFRoute), "copied" or "shortened"
+        int startCount;
+    };
+    const Case cases[] = {{"added", 0},  {"added", 1},  {"added", 5},     {"made", 3},
+                          {"made", 4},   {"copied", 3}, {"copied", 8},    {"shortened", 9},
+                          {"shortened", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + std::to_string(c.startCount));
+        krGFclearKrMFRoute(&list);
+        std::string expected;
+        if (std::string(c.start) == "made") {
+            ASSERT_EQ(krGFinitKrMFRoute(&list, c.startCount), 0);
+            for (int i = 0; i < c.startCount; ++i) {
+                list.route[i].dstFieldKind = 100 + i;
+                expected += std::to_string(100 + i) + " ";
+            }
+        } else {
+            // "shortened" adds one more and takes the first away again.
+            const int made = c.startCount + (std::string(c.start) == "shortened" ? 1 : 0);
+            for (int i = 0; i < made; ++i)
+                add(100 + i);
+            if (std::string(c.start) == "shortened") {
+                ASSERT_EQ(krGFremoveAtKrRoute(&list, 0), 0);
+            }
+            for (int i = made - c.startCount; i < made; ++i)
+                expected += std::to_string(100 + i) + " ";
+        }
+        if (std::string(c.start) == "copied") {
+            KrMFRoute copy{};
+            ASSERT_EQ(krGFcopyKrMFRoute(&copy, &list), 0);
+            krGFclearKrMFRoute(&list);
+            list = copy;
+        }
+        for (int i = 0; i < 40; ++i) {
+            add(i);
+            expected += std::to_string(i) + " ";
+        }
+        EXPECT_EQ(destinationKinds(), expected);
+    }
+    EXPECT_EQ(capture.text(), "");
+}
+
+// The same route added twice is two routes, as a file that repeats a ROUTE
+// statement gives.
+TEST_F(RoutesTest, RepeatedRoutesAreAllKept) {
+    for (int i = 0; i < 3; ++i)
+        add(10, "value_changed");
+    EXPECT_EQ(destinationKinds(), "10 10 10 ");
+    EXPECT_EQ(list.route[2].srcEventName, krGFregisterGlobalWord("value_changed"));
+}
+
 TEST_F(RoutesTest, RemovingOutsideTheListIsRefused) {
     add(10);
     add(20);

@@ -1,4 +1,5 @@
 #include "base/slist.h"
+#include "base/slist_index.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,77 @@ TEST_F(ListTest, TraverseStopsAfterTheFirstZero) {
     });
     EXPECT_EQ(visited.size(), 4u);
     slTraverse(head, nullptr);
+}
+
+TEST_F(ListTest, AppendAfterALastCellKnownOrNot) {
+    tagSNode* last = nullptr;
+    EXPECT_EQ(slAppendAfterLast(&head, &last, &values[0]), 1);
+    EXPECT_EQ(last, head);
+    EXPECT_EQ(slAppendAfterLast(&head, &last, &values[1]), 1);
+    EXPECT_EQ(last, cellAt(1));
+
+    // A list that was changed behind the kept cell: null sends the append
+    // to the end the walk finds.
+    slAppend(&head, &values[2]);
+    last = nullptr;
+    EXPECT_EQ(slAppendAfterLast(&head, &last, &values[3]), 1);
+    EXPECT_EQ(last, cellAt(3));
+    EXPECT_EQ(contents(), (std::vector<void*>{&values[0], &values[1], &values[2], &values[3]}));
+
+    EXPECT_EQ(slAppendAfterLast(&head, &last, nullptr), 0);
+    EXPECT_EQ(slAppendAfterLast(nullptr, &last, &values[0]), 0);
+    EXPECT_EQ(slAppendAfterLast(&head, nullptr, &values[0]), 0);
+    EXPECT_EQ(last, cellAt(3));
+    EXPECT_EQ(contents().size(), 4u);
+}
+
+// Each row is one change made through the index, then the list and the cells
+// the index finds are checked against the list walked by hand.
+TEST_F(ListTest, IndexFollowsAppendsInsertsAndRemovals) {
+    struct Step {
+        char operation; // 'a' append, 'i' insert first, 'r' remove
+        int value;      // index into values
+        int result;
+        std::vector<int> after;
+    };
+    const Step steps[] = {
+        {'r', 0, 0, {}},        {'a', 0, 1, {0}},          {'r', 0, 1, {}},
+        {'a', 1, 1, {1}},       {'i', 0, 1, {0, 1}},       {'a', 2, 1, {0, 1, 2}},
+        {'r', 1, 1, {0, 2}},    {'a', 1, 1, {0, 2, 1}},    {'r', 1, 1, {0, 2}},
+        {'r', 0, 1, {2}},       {'i', 3, 1, {3, 2}},       {'a', 0, 1, {3, 2, 0}},
+        {'r', 2, 1, {3, 0}},    {'r', 0, 1, {3}},          {'a', 1, 1, {3, 1}},
+        {'r', 3, 1, {1}},       {'r', 1, 1, {}},           {'i', 2, 1, {2}},
+        {'a', 3, 1, {2, 3}},    {'r', 1, 0, {2, 3}},
+    };
+    SListIndex index;
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        SCOPED_TRACE(n);
+        void* data = &values[step.value];
+        int result = step.operation == 'a'   ? index.append(&head, data)
+                     : step.operation == 'i' ? index.insertFirst(&head, data)
+                                             : int(index.remove(&head, data));
+        EXPECT_EQ(result, step.result);
+        std::vector<void*> expected;
+        for (int i : step.after)
+            expected.push_back(&values[i]);
+        EXPECT_EQ(contents(), expected);
+        for (int i = 0; i < 4; ++i) {
+            tagSNode* walked = nullptr;
+            slFindNode(head, &values[i], nullptr, &walked);
+            EXPECT_EQ(index.find(&values[i]), walked) << i;
+        }
+    }
+    EXPECT_EQ(index.append(&head, nullptr), 0);
+    EXPECT_EQ(index.insertFirst(nullptr, &values[0]), 0);
+
+    // Emptied by other means and cleared, the index starts over.
+    slDeleteList(&head, nullptr);
+    index.clear();
+    EXPECT_EQ(index.find(&values[2]), nullptr);
+    EXPECT_EQ(index.append(&head, &values[1]), 1);
+    EXPECT_EQ(index.append(&head, &values[0]), 1);
+    EXPECT_EQ(contents(), (std::vector<void*>{&values[1], &values[0]}));
 }
 
 } // namespace

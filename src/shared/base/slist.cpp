@@ -67,6 +67,23 @@ int slAppend(tagSNode** head, void* data) {
     return 1;
 }
 
+int slAppendAfterLast(tagSNode** head, tagSNode** last, void* data) {
+    if (!head || !last || !data)
+        return 0;
+    tagSNode* cell = newCell(data);
+    if (!cell)
+        return 0;
+    tagSNode* end = *last;
+    if (!end && *head) {
+        end = *head;
+        while (end->next)
+            end = end->next;
+    }
+    (end ? end->next : *head) = cell;
+    *last = cell;
+    return 1;
+}
+
 int slFindNode(tagSNode* head, const void* key, SListCompare compare, tagSNode** found) {
     if (!head || !key || !found)
         return 0;

@@ -23,3 +23,11 @@ int slFindNode(tagSNode* head, const void* key, SListCompare compare, tagSNode**
 int slDeleteNode(tagSNode** head, tagSNode** cell);
 void slDeleteList(tagSNode** head, SListRelease release);
 void slTraverse(tagSNode* head, SListVisit visit);
+
+// Appends after *last when it is known, else after a walk to the end; either
+// way *last is then the new last cell. A record that keeps *last beside a
+// list it fills one item at a time appends in one step however long the list
+// grows; whatever removes cells from that list or empties it sets *last back
+// to null, so that the next append finds the end afresh.
+int slAppendAfterLast(tagSNode** head, tagSNode** last, void* data);
+

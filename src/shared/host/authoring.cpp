@@ -5,6 +5,7 @@
 #include "base/field_types.h"
 #include "base/memory.h"
 #include "base/mf_values.h"
+#include "base/slist_index.h"
 #include "nodes/node_head.h"
 #include "nodes/script.h"
 #include "scene/world.h"
@@ -24,7 +25,11 @@ struct Authoring {
     tagSNode* backupNodes = nullptr;
 
     // The nodes that carry ROUTEs, and the routes of the selected file's nodes.
+    // A file of many ROUTEs asks for each whether its source node is listed,
+    // and every node that goes away is taken off: the index answers both
+    // without a walk.
     tagSNode* routeNodes = nullptr;
+    SListIndex routeNodeIndex;
     tagSNode* routeInfos = nullptr;
     std::string routeText;
 };
@@ -154,8 +159,7 @@ void krAFforgetNode(KrNode* node) {
     Authoring& state = authoring();
     removeCells(
         &state.backupNodes, [node](void* data) { return data == node; }, nullptr);
-    removeCells(
-        &state.routeNodes, [node](void* data) { return data == node; }, nullptr);
+    state.routeNodeIndex.remove(&state.routeNodes, node);
     removeCells(
         &state.routeInfos,
         [node](void* data) { return static_cast<KrRouteInfo*>(data)->node == node; },
@@ -167,11 +171,10 @@ int krAFaddKrNodeToRouteList(KrNode* node) {
         krWarning("krAFaddKrNodeToRouteList: null args.");
         return -1;
     }
-    tagSNode*& routeNodes = authoring().routeNodes;
-    for (tagSNode* cell = routeNodes; cell != nullptr; cell = cell->next)
-        if (cell->data == node)
-            return 0;
-    if (slAppend(&routeNodes, node) == 0) {
+    Authoring& state = authoring();
+    if (state.routeNodeIndex.find(node) != nullptr)
+        return 0;
+    if (state.routeNodeIndex.append(&state.routeNodes, node) == 0) {
         krWarning("krAFaddKrNodeToRouteList: can not allocate memory.");
         return -1;
     }
@@ -181,6 +184,7 @@ int krAFaddKrNodeToRouteList(KrNode* node) {
 tagSNode** krAFinitRouteList() {
     Authoring& state = authoring();
     slDeleteList(&state.routeNodes, nullptr);
+    state.routeNodeIndex.clear();
     slDeleteList(&state.routeInfos, releaseRouteInfo);
     return &state.routeInfos;
 }

@@ -6,6 +6,8 @@
 #include "base/memory.h"
 #include "base/mf_values.h"
 
+#include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
@@ -57,8 +59,16 @@ void* eventSlot(KrMwEvent* event, int dataType) {
     return reinterpret_cast<char*>(event) + kEventSlot[dataType];
 }
 
+// A route array holds room for the next power of two of its count, so that a
+// node given its routes one at a time copies them a logarithmic number of
+// times; every array is made that way, so adding knows the room from the
+// count alone.
+std::size_t roomFor(int count) {
+    return std::bit_ceil(static_cast<std::size_t>(count));
+}
+
 KrRoute* allocateRoutes(int count) {
-    return static_cast<KrRoute*>(krMalloc(sizeof(KrRoute) * static_cast<std::size_t>(count)));
+    return static_cast<KrRoute*>(krMalloc(sizeof(KrRoute) * roomFor(count)));
 }
 
 } // namespace
@@ -328,16 +338,19 @@ KrMFRoute* krGFnewCopyKrMFRoute(const KrMFRoute* src) {
 
 int krGFcopyAndAddRoute(KrMFRoute* list, const KrRoute* route) {
     REQUIRE(list != nullptr && route != nullptr);
-    KrRoute* grown = allocateRoutes(list->count + 1);
-    if (grown == nullptr) {
-        krWarning("krGFcopyAndAddRoute : fail to allocate memory.");
-        return -1;
+    const bool full = list->route == nullptr || roomFor(list->count) == std::size_t(list->count);
+    if (full) {
+        KrRoute* grown = list->count < INT_MAX / 2 ? allocateRoutes(list->count + 1) : nullptr;
+        if (grown == nullptr) {
+            krWarning("krGFcopyAndAddRoute : fail to allocate memory.");
+            return -1;
+        }
+        for (int i = 0; i < list->count; ++i)
+            grown[i] = list->route[i];
+        krFree(list->route);
+        list->route = grown;
     }
-    for (int i = 0; i < list->count; ++i)
-        grown[i] = list->route[i];
-    krGFcopyKrRoute(&grown[list->count], route);
-    krFree(list->route);
-    list->route = grown;
+    krGFcopyKrRoute(&list->route[list->count], route);
     list->count += 1;
     return 0;
 }
