@@ -2,11 +2,9 @@
 
 #include <cstdlib>
 
-namespace {
-
 // Cells come from the C allocator, not krMalloc: a full memory is the
 // caller's failure result here, not a fatal report.
-tagSNode* newCell(void* data) {
+tagSNode* slNewCell(void* data) {
     auto* cell = static_cast<tagSNode*>(std::malloc(sizeof(tagSNode)));
     if (!cell)
         return nullptr;
@@ -14,6 +12,8 @@ tagSNode* newCell(void* data) {
     cell->next = nullptr;
     return cell;
 }
+
+namespace {
 
 tagSNode* reversed(tagSNode* head) {
     tagSNode* previous = nullptr;
@@ -46,7 +46,7 @@ tagSNode* slIterator(tagSNode* head, tagSNode* cell) {
 int slInsert(tagSNode** head, void* data) {
     if (!head || !data)
         return 0;
-    tagSNode* cell = newCell(data);
+    tagSNode* cell = slNewCell(data);
     if (!cell)
         return 0;
     cell->next = *head;
@@ -57,7 +57,7 @@ int slInsert(tagSNode** head, void* data) {
 int slAppend(tagSNode** head, void* data) {
     if (!head || !data)
         return 0;
-    tagSNode* cell = newCell(data);
+    tagSNode* cell = slNewCell(data);
     if (!cell)
         return 0;
     tagSNode** link = head;
@@ -70,7 +70,7 @@ int slAppend(tagSNode** head, void* data) {
 int slAppendAfterLast(tagSNode** head, tagSNode** last, void* data) {
     if (!head || !last || !data)
         return 0;
-    tagSNode* cell = newCell(data);
+    tagSNode* cell = slNewCell(data);
     if (!cell)
         return 0;
     tagSNode* end = *last;

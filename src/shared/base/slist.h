@@ -14,6 +14,10 @@ using SListCompare = int (*)(const void* key, const void* data);
 using SListRelease = void (*)(void* data);
 using SListVisit = SListStatus (*)(void* data);
 
+// A cell of data linked to nothing, or null without memory; slDeleteList
+// and slDeleteNode free it.
+tagSNode* slNewCell(void* data);
+
 int slInitialize(tagSNode** head);
 int slIsEmpty(const tagSNode* head);
 tagSNode* slIterator(tagSNode* head, tagSNode* cell);

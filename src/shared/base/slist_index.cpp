@@ -2,21 +2,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-// Cells come from the C allocator, as slist's own do, so that slDeleteList
-// frees them alike.
-tagSNode* newCell(void* data) {
-    auto* cell = static_cast<tagSNode*>(std::malloc(sizeof(tagSNode)));
-    if (!cell)
-        return nullptr;
-    cell->data = data;
-    cell->next = nullptr;
-    return cell;
-}
-
-} // namespace
-
 tagSNode* SListIndex::find(const void* data) const {
     const auto found = links_.find(data);
     return found == links_.end() ? nullptr : *found->second;
@@ -25,11 +10,15 @@ tagSNode* SListIndex::find(const void* data) const {
 int SListIndex::append(tagSNode** head, void* data) {
     if (!head || !data)
         return 0;
-    tagSNode* cell = newCell(data);
-    if (!cell)
-        return 0;
+    // The index grows before the list does: a map that cannot grow then
+    // leaves list and index as they were, with no cell made.
     tagSNode** end = end_ ? end_ : head;
-    links_[data] = end;
+    const auto entry = links_.insert_or_assign(data, end).first;
+    tagSNode* cell = slNewCell(data);
+    if (!cell) {
+        links_.erase(entry);
+        return 0;
+    }
     *end = cell;
     end_ = &cell->next;
     return 1;
@@ -38,15 +27,18 @@ int SListIndex::append(tagSNode** head, void* data) {
 int SListIndex::insertFirst(tagSNode** head, void* data) {
     if (!head || !data)
         return 0;
-    tagSNode* cell = newCell(data);
-    if (!cell)
+    // As in append; the entry of the datum after it is already there.
+    const auto entry = links_.insert_or_assign(data, head).first;
+    tagSNode* cell = slNewCell(data);
+    if (!cell) {
+        links_.erase(entry);
         return 0;
+    }
     cell->next = *head;
     if (cell->next)
         links_[cell->next->data] = &cell->next;
     else
         end_ = &cell->next;
-    links_[data] = head;
     *head = cell;
     return 1;
 }
