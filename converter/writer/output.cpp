@@ -58,8 +58,8 @@ struct DefNames {
     // The text's record, made when the text is new: a new record says what
     // no record would say.
     DefName& recordOf(std::string_view text, std::size_t hash) {
-        return *byText.findOrAdd(text, hash,
-                                 [&] { return &records.emplace_back(std::string(text)); });
+        return *byText.findOrAdd(
+            text, hash, [&] { return &records.emplace_back(DefName{.text = std::string(text)}); });
     }
     DefName& recordOf(std::string_view text) { return recordOf(text, byText.hashOf(text)); }
 
