@@ -269,9 +269,6 @@ template <typename Element> class ListElements {
     std::vector<std::unique_ptr<Element[]>> more_; // the chunks after the first, in order
 };
 
-// Where a list reader stands after one token.
-enum class ListStep { Continue, Complete, Failed };
-
 // The list rule shared by every MF reader: "[" opens, "]" closes, and without
 // a bracket the first complete element is the whole value. `element` is
 // given each other token and returns how many elements it completed (0 or
