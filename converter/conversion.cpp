@@ -220,7 +220,9 @@ int runConverter(int argc, char** argv, WorldAtExit atExit) {
         return failedRun(1);
     } catch (const KrFatalExit&) {
         // Reported already; whatever the report's own status, the file could
-        // not be converted.
+        // not be converted. The report may be of memory running out, which
+        // leaves the clearing up as short of room as a bad_alloc does.
+        reserve.reset();
         return failedRun(1);
     }
 }

@@ -343,7 +343,9 @@ TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile)
 }
 
 // Memory running out is one report and exit status 1, with nothing left:
-// no output, no folder made for it.
+// no output, no folder made for it. Where it runs out moves with the limit:
+// in the scene library's own allocations, whose report ends the conversion,
+// or in a standard container's; the clearing up after either must find room.
 TEST_F(HostileInputTest, RunningOutOfMemoryFailsCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
@@ -355,7 +357,7 @@ TEST_F(HostileInputTest, RunningOutOfMemoryFailsCleanly) {
             input << "Cube {}\n";
         input << "}\n";
     }
-    for (const long long megabytes : {60, 100, 200}) {
+    for (long long megabytes = 40; megabytes <= 200; megabytes += 20) {
         SCOPED_TRACE(megabytes);
         RunSetting setting;
         setting.addressSpaceLimit = megabytes << 20;
