@@ -9,7 +9,10 @@ using namespace win;
 bool Worker::handle(const MSG& message) {
     if (message.message == messages_.socketEvent) {
         std::lock_guard lock(lock_);
-        routeSocketEvent(SOCKET(message.wParam), message.lParam);
+        // Its socket was closed while the event was on its way here: the
+        // number may name a newer connection already.
+        if (!MessagePurged(message))
+            routeSocketEvent(SOCKET(message.wParam), message.lParam);
         return true;
     }
     if (message.message == messages_.redispatch) {

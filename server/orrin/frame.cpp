@@ -343,10 +343,21 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (event != unsigned(FD_READ) && event != unsigned(FD_WRITE) &&
             event != unsigned(FD_CLOSE))
             return 0;
-        if (const DWORD worker = workerThread();
-            worker != 0 && PostThreadMessageA(worker, message, wParam, lParam))
-            return 0;
-        socketWorker.handle(MSG{window, message, wParam, lParam});
+        const MSG taken{window, message, wParam, lParam};
+        {
+            // A socket is closed under this lock, which purges its events,
+            // also the one this thread may hold: the number may be a newer
+            // connection's once this thread has accepted. Passed on under the
+            // lock, the event is purged from the worker's queue, or known as
+            // purged once the worker has taken it.
+            std::lock_guard lock(tablesMutex());
+            if (MessagePurged(taken))
+                return 0;
+            if (const DWORD worker = server().workerThreadId;
+                worker != 0 && PostThreadMessageA(worker, message, wParam, lParam))
+                return 0;
+        }
+        socketWorker.handle(taken);
         return 0;
     }
     case WM_REDISPATCH:

@@ -30,6 +30,11 @@ struct Queue {
     std::condition_variable ready;
     std::deque<MSG> messages;
     std::atomic<bool> polled{false}; // its thread waits in the poller, not on `ready`
+    // The message its thread took last. A purge that would have removed it,
+    // had it still been queued, marks it: the thread may hold it yet, and
+    // must not act on it once the purge is known.
+    MSG taken;
+    bool takenPurged = false;
 };
 
 struct Registry {
@@ -87,6 +92,8 @@ bool popFront(Queue& queue, MSG* message) {
         return false;
     *message = queue.messages.front();
     queue.messages.pop_front();
+    queue.taken = *message;
+    queue.takenPurged = false;
     return true;
 }
 
@@ -245,9 +252,22 @@ void purgePostedMessages(UINT message, WPARAM wParam) {
     }
     for (auto& queue : queues) {
         std::lock_guard lock(queue->mutex);
-        std::erase_if(queue->messages,
-                      [&](const MSG& m) { return m.message == message && m.wParam == wParam; });
+        const auto named = [&](const MSG& m) {
+            return m.message == message && m.wParam == wParam;
+        };
+        std::erase_if(queue->messages, named);
+        if (named(queue->taken))
+            queue->takenPurged = true;
     }
+}
+
+bool MessagePurged(const MSG& message) {
+    GetCurrentThreadId();
+    Queue& queue = *currentQueue;
+    std::lock_guard lock(queue.mutex);
+    const MSG& taken = queue.taken;
+    return queue.takenPurged && taken.hwnd == message.hwnd && taken.message == message.message &&
+           taken.wParam == message.wParam && taken.lParam == message.lParam;
 }
 
 } // namespace win

@@ -93,5 +93,10 @@ bool postOnHangUpSignal(HWND window, UINT message);
 
 // Removes queued messages `message` whose wParam is `wParam` from every queue.
 void purgePostedMessages(UINT message, WPARAM wParam);
+// True when `message` is the one the calling thread took last and a purge has
+// named it since: a thread that took it just before the purge holds it still,
+// and what it names may have gone (a closed socket's number may belong to
+// another socket by now). Ask under the lock that the purging side holds.
+bool MessagePurged(const MSG& message);
 
 } // namespace win

@@ -311,4 +311,32 @@ TEST_F(SocketEvents, ClosingASocketDropsItsQueuedEvents) {
     EXPECT_TRUE(quiet());
 }
 
+// An event a thread has taken is beyond the purge; it learns instead that
+// the socket closed meanwhile (on another thread, as a worker's sockets do).
+TEST_F(SocketEvents, AnEventHeldWhileItsSocketClosesIsKnownAsPurged) {
+    const int client = connectClient();
+    const SOCKET s = acceptOne();
+    connectClient();
+    const SOCKET other = acceptOne();
+    ASSERT_EQ(WSAAsyncSelect(s, window_, WM_TEST_SOCKET, FD_READ), 0);
+    ASSERT_EQ(WSAAsyncSelect(other, window_, WM_TEST_SOCKET, FD_READ), 0);
+    ASSERT_EQ(::write(client, "x", 1), 1);
+    const MSG held = next();
+    ASSERT_EQ(held.wParam, WPARAM(s));
+    EXPECT_FALSE(MessagePurged(held));
+    std::thread([&] { closesocket(other); }).join();
+    EXPECT_FALSE(MessagePurged(held)) << "another socket closed";
+    std::thread([&] { closesocket(s); }).join();
+    accepted_.clear();
+    EXPECT_TRUE(MessagePurged(held));
+    // The next socket may get the old number; its own events are its own.
+    const int newcomer = connectClient();
+    const SOCKET again = acceptOne();
+    ASSERT_EQ(WSAAsyncSelect(again, window_, WM_TEST_SOCKET, FD_READ), 0);
+    ASSERT_EQ(::write(newcomer, "y", 1), 1);
+    const MSG fresh = next();
+    ASSERT_EQ(fresh.wParam, WPARAM(again));
+    EXPECT_FALSE(MessagePurged(fresh));
+}
+
 } // namespace

@@ -131,6 +131,27 @@ TEST_F(WorkerRouting, NothingIsRoutedWhileTheServerIsStoppedOrToUnknownSockets) 
     EXPECT_TRUE(connections_.calls.empty());
 }
 
+// A thread that takes an event just before the socket is closed elsewhere
+// still holds it when the number may belong to a newer connection.
+TEST_F(WorkerRouting, AnEventWhoseSocketClosedWhileItWasHeldIsDropped) {
+    for (const bool closedMeanwhile : {false, true}) {
+        SCOPED_TRACE(closedMeanwhile ? "closed meanwhile" : "still open");
+        connections_.calls.clear();
+        connections_.sockets[0] = First;
+        PostThreadMessageA(GetCurrentThreadId(), SocketEvent, First,
+                           WSAMAKESELECTREPLY(unsigned(FD_CLOSE), 0));
+        MSG held;
+        ASSERT_TRUE(PeekMessageA(&held, nullptr, 0, 0, PM_REMOVE));
+        if (closedMeanwhile)
+            purgePostedMessages(SocketEvent, First);
+        EXPECT_TRUE(worker_.handle(held));
+        const std::vector<std::string> expected =
+            closedMeanwhile ? std::vector<std::string>{}
+                            : std::vector<std::string>{"close 0", "after"};
+        EXPECT_EQ(connections_.calls, expected);
+    }
+}
+
 TEST_F(WorkerRouting, AcceptsGoToTheBuildWithTheirSocket) {
     std::lock_guard lock(mutex_);
     worker_.routeSocketEvent(Listener, WSAMAKESELECTREPLY(unsigned(FD_ACCEPT), 0));
