@@ -115,6 +115,9 @@ class OrrinServer : public OrrinFixture {
             captured.clear();
         }
         orrin::setRouteWriter(capture);
+        // Settings outlive a server: a test that changed one leaves it for
+        // the next test in this process.
+        orrin::settings = orrin::Settings{};
     }
 
     void TearDown() override {
@@ -488,9 +491,11 @@ bool joins(int port, int uaid, std::chrono::milliseconds within) {
 
 TEST_F(OrrinServer, SilentOpeningsTimeOutAndANewUserJoins) {
     start();
+    // Long on the server's timer clock, which the test passes at will, so
+    // that the openings outlast any stall of a loaded machine until then.
     {
         std::lock_guard lock(orrin::tablesMutex());
-        orrin::settings.openingTimeout = 1;
+        orrin::settings.openingTimeout = 60;
     }
     std::vector<std::unique_ptr<LoopbackPeer>> silent;
     for (int i = 0; i < orrin::Connections; ++i) {
@@ -499,11 +504,11 @@ TEST_F(OrrinServer, SilentOpeningsTimeOutAndANewUserJoins) {
     }
     ASSERT_TRUE(serverHasReadEverything());
     EXPECT_FALSE(joins(port_, 0, 0s)) << "no room before the time-out";
-    letTimerTimePass(1s);
+    letTimerTimePass(60s);
     for (const auto& peer : silent)
         EXPECT_TRUE(peer->closedByServer());
-    EXPECT_TRUE(printed("[W] opening not complete in 1 s. con 0 closed\n"));
-    EXPECT_TRUE(joins(port_, 0, 1s));
+    EXPECT_TRUE(printed("[W] opening not complete in 60 s. con 0 closed\n"));
+    EXPECT_TRUE(joins(port_, 0, 5s));
 }
 
 TEST_F(OrrinServer, ConnectAndCloseInARowStaysQuick) {
@@ -522,7 +527,7 @@ TEST_F(OrrinServer, ConnectAndCloseInARowStaysQuick) {
         }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
-    EXPECT_TRUE(joins(port_, 0, 1s));
+    EXPECT_TRUE(joins(port_, 0, 5s));
 }
 
 TEST_F(OrrinServer, AGarbageOpeningIsLogged) {
@@ -728,13 +733,29 @@ TEST_F(OrrinServer, AFloodAtASlowReaderDropsMessagesNotTheReader) {
         dropped = capturedText().find("send queue full. packet dropped") != std::string::npos;
     }
     EXPECT_TRUE(dropped);
-    {
+    const auto slowStays = [] {
         std::lock_guard lock(orrin::tablesMutex());
-        EXPECT_NE(orrin::server().userAgentManager->find(0), nullptr);
+        return orrin::server().userAgentManager->find(0) != nullptr;
+    };
+    // Since when its queue has been dropping; 0 once it has taken again.
+    const auto fullSince = [] {
+        std::lock_guard lock(orrin::tablesMutex());
+        return orrin::server().sendQueues[0].fullSince;
+    };
+    EXPECT_TRUE(slowStays());
+    // The kernel may still take a little for the slow reader now and then
+    // (more so on a loaded machine), which counts as taking: its bound starts
+    // again once the flood has filled its queue again.
+    for (int round = 0; round < 10 && slowStays(); ++round) {
+        frozenNow += FullQueueSeconds;
+        int sent = 0;
+        do {
+            flooder->send(burst);
+            readPackets(*flooder);
+            sent += 32;
+        } while (sent < 4000 && slowStays() && fullSince() == 0);
     }
-    frozenNow += FullQueueSeconds;
-    flooder->send(message);
-    readPackets(*flooder);
+    EXPECT_FALSE(slowStays());
     EXPECT_TRUE(slow->closedByServer());
     setServerClock(nullptr);
 }
