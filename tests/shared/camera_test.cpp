@@ -162,6 +162,53 @@ TEST_F(CameraTest, DeletedCameraLeavesTheTable) {
     EXPECT_EQ(krGFgetBoundCamera(world), world->krCamera->pDefaultCamera);
 }
 
+// The table and its viewpoints keep registration order through deletions at
+// the head, in the middle and at the end, through bindings that move an entry
+// to either end, and for cameras registered after all of that.
+TEST_F(CameraTest, ManyCamerasKeepTheirOrderThroughDeletionsAndBindings) {
+    KrObj* defaultCamera = world->krCamera->pDefaultCamera;
+    std::vector<KrObj*> cams;
+    auto described = [&] {
+        KrObj* viewpoint = object(krGEViewpoint, krNewPerspectiveCameraLeaf());
+        leafOf(viewpoint)->description = krStrdup("View");
+        EXPECT_EQ(krRegisterCamera(viewpoint, krUnboundCamera), 0);
+        cams.push_back(viewpoint);
+    };
+    for (int i = 0; i < 5; ++i)
+        described();
+    auto viewpoints = [&] {
+        std::vector<KrObj*> out;
+        for (tagSNode* cell = world->krCamera->viewpoints; cell != nullptr; cell = cell->next)
+            out.push_back(static_cast<KrObj*>(cell->data));
+        return out;
+    };
+    using Entries = std::vector<std::pair<int, KrObj*>>;
+
+    ASSERT_EQ(krDeleteKrObj(cams[2]), 0);
+    ASSERT_EQ(krDeleteKrObj(cams[4]), 0);
+    ASSERT_EQ(krDeleteKrObj(cams[0]), 0);
+    described();
+    EXPECT_EQ(entries(), (Entries{{1, defaultCamera}, {5, cams[1]}, {5, cams[3]}, {5, cams[5]}}));
+    EXPECT_EQ(viewpoints(), (std::vector<KrObj*>{cams[1], cams[3], cams[5]}));
+
+    ASSERT_EQ(krGFbindCamera(cams[3]), 0);
+    ASSERT_EQ(krGFbindCamera(cams[5]), 0);
+    ASSERT_EQ(krGFunbindCamera(cams[3]), 0);
+    described();
+    EXPECT_EQ(entries(), (Entries{{3, cams[5]},
+                                  {1, defaultCamera},
+                                  {5, cams[1]},
+                                  {5, cams[3]},
+                                  {5, cams[6]}}));
+    ASSERT_EQ(krDeleteKrObj(cams[6]), 0);
+    ASSERT_EQ(krDeleteKrObj(cams[5]), 0);
+    described();
+    EXPECT_EQ(entries(), (Entries{{1, defaultCamera}, {5, cams[1]}, {5, cams[3]}, {5, cams[7]}}));
+    EXPECT_EQ(viewpoints(), (std::vector<KrObj*>{cams[1], cams[3], cams[7]}));
+    EXPECT_EQ(krRegisterCamera(cams[3], krUnboundCamera), -1);
+    EXPECT_EQ(krGFgetBoundCamera(world), defaultCamera);
+}
+
 TEST_F(CameraTest, BoundSwitchGivesItsChosenChild) {
     KrObj* switchObj = object(krGESwitch, nullptr);
     std::vector<KrObj*> children;

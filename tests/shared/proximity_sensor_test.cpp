@@ -153,4 +153,27 @@ TEST_F(ProximitySensorTest, ADeletedSensorObjectLeavesTheWorldsList) {
     EXPECT_EQ(world->proximitySensors, nullptr);
 }
 
+// Deleting sensor objects at the head, in the middle and at the end leaves
+// the others in the order they were added, and a sensor added afterwards goes
+// last; adding a listed sensor again keeps its one place.
+TEST_F(ProximitySensorTest, TheListKeepsItsOrderThroughDeletions) {
+    std::vector<KrObj*> sensors;
+    for (double x : {0.0, 5.0, 10.0, 15.0})
+        sensors.push_back(sensorAt({x, 0, 0}, false));
+    auto listedSensors = [&] {
+        std::vector<KrObj*> out;
+        for (tagSNode* cell = world->proximitySensors; cell != nullptr; cell = cell->next)
+            out.push_back(static_cast<KrObj*>(cell->data));
+        return out;
+    };
+    EXPECT_EQ(krDeleteKrObj(sensors[1]), 0);
+    EXPECT_EQ(krDeleteKrObj(sensors[3]), 0);
+    sensors.push_back(sensorAt({20, 0, 0}, false));
+    EXPECT_EQ(krGFaddProximitySensor(world, sensors[2]), 0);
+    EXPECT_EQ(listedSensors(), (std::vector<KrObj*>{sensors[0], sensors[2], sensors[4]}));
+    EXPECT_EQ(krDeleteKrObj(sensors[0]), 0);
+    sensors.push_back(sensorAt({25, 0, 0}, false));
+    EXPECT_EQ(listedSensors(), (std::vector<KrObj*>{sensors[2], sensors[4], sensors[5]}));
+}
+
 } // namespace

@@ -173,6 +173,51 @@ TEST_F(ListTest, AppendAfterALastCellKnownOrNot) {
     EXPECT_EQ(contents().size(), 4u);
 }
 
+// A list kept with its last cell: each row appends or removes one value, and
+// the kept cell must then be the list's true last cell, so that the next
+// append lands at the end without a walk.
+TEST_F(ListTest, DeletingDataKeepsTheLastCell) {
+    struct Step {
+        char operation; // 'a' append after the kept last cell, 'd' delete
+        int value;      // index into values
+        int result;
+        std::vector<int> after;
+    };
+    const Step steps[] = {
+        {'d', 0, 0, {}},           {'a', 0, 1, {0}},          {'d', 0, 1, {}},
+        {'a', 1, 1, {1}},          {'a', 2, 1, {1, 2}},       {'a', 3, 1, {1, 2, 3}},
+        {'d', 2, 1, {1, 3}},       {'a', 0, 1, {1, 3, 0}},    {'d', 0, 1, {1, 3}},
+        {'a', 2, 1, {1, 3, 2}},    {'d', 1, 1, {3, 2}},       {'d', 0, 0, {3, 2}},
+        {'a', 3, 1, {3, 2, 3}},    {'d', 3, 1, {2, 3}},       {'d', 3, 1, {2}},
+        {'a', 1, 1, {2, 1}},       {'d', 2, 1, {1}},          {'d', 1, 1, {}},
+        {'a', 0, 1, {0}},
+    };
+    tagSNode* last = nullptr;
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        SCOPED_TRACE(n);
+        void* data = &values[step.value];
+        const int result = step.operation == 'a' ? slAppendAfterLast(&head, &last, data)
+                                                 : slDeleteDataKeepingLast(&head, &last, data);
+        EXPECT_EQ(result, step.result);
+        std::vector<void*> expected;
+        for (int i : step.after)
+            expected.push_back(&values[i]);
+        EXPECT_EQ(contents(), expected);
+        EXPECT_EQ(last, expected.empty() ? nullptr : cellAt(int(expected.size()) - 1));
+    }
+    EXPECT_EQ(slDeleteDataKeepingLast(nullptr, &last, &values[0]), 0);
+    EXPECT_EQ(slDeleteDataKeepingLast(&head, nullptr, &values[0]), 0);
+
+    // A list emptied by other means leaves its kept cell behind: the next
+    // append must not follow it.
+    slDeleteList(&head, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(slAppendAfterLast(&head, &last, &values[2]), 1);
+    EXPECT_EQ(contents(), (std::vector<void*>{&values[2]}));
+    EXPECT_EQ(last, head);
+}
+
 // Each row is one change made through the index, then the list and the cells
 // the index finds are checked against the list walked by hand.
 TEST_F(ListTest, IndexFollowsAppendsInsertsAndRemovals) {
@@ -220,6 +265,53 @@ TEST_F(ListTest, IndexFollowsAppendsInsertsAndRemovals) {
     EXPECT_EQ(index.append(&head, &values[1]), 1);
     EXPECT_EQ(index.append(&head, &values[0]), 1);
     EXPECT_EQ(contents(), (std::vector<void*>{&values[1], &values[0]}));
+}
+
+// An index that knows each record by a key read from it, as the camera table
+// knows its entries by their camera. Moving a cell to either end keeps every
+// other cell findable and the end right for the next append.
+TEST_F(ListTest, KeyedIndexMovesCellsToEitherEnd) {
+    struct Record {
+        int* key;
+    };
+    Record records[4] = {{&values[0]}, {&values[1]}, {&values[2]}, {&values[3]}};
+    SListIndex index(
+        [](const void* data) -> const void* { return static_cast<const Record*>(data)->key; });
+    struct Step {
+        char operation; // 'a' append, 'f' move first, 'l' move last, 'r' remove
+        int record;
+        int result;
+        std::vector<int> after;
+    };
+    const Step steps[] = {
+        {'f', 0, 0, {}},           {'a', 0, 1, {0}},          {'f', 0, 1, {0}},
+        {'l', 0, 1, {0}},          {'a', 1, 1, {0, 1}},       {'a', 2, 1, {0, 1, 2}},
+        {'f', 2, 1, {2, 0, 1}},    {'l', 2, 1, {0, 1, 2}},    {'l', 1, 1, {0, 2, 1}},
+        {'f', 2, 1, {2, 0, 1}},    {'a', 3, 1, {2, 0, 1, 3}}, {'f', 3, 1, {3, 2, 0, 1}},
+        {'l', 3, 1, {2, 0, 1, 3}}, {'r', 3, 1, {2, 0, 1}},    {'l', 2, 1, {0, 1, 2}},
+        {'r', 2, 1, {0, 1}},       {'a', 3, 1, {0, 1, 3}},    {'f', 1, 1, {1, 0, 3}},
+        {'r', 0, 1, {1, 3}},       {'l', 1, 1, {3, 1}},       {'a', 0, 1, {3, 1, 0}},
+    };
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        SCOPED_TRACE(n);
+        Record* record = &records[step.record];
+        const int result = step.operation == 'a'   ? index.append(&head, record)
+                           : step.operation == 'f' ? int(index.moveFirst(&head, record->key))
+                           : step.operation == 'l' ? int(index.moveLast(&head, record->key))
+                                                   : int(index.remove(&head, record->key));
+        EXPECT_EQ(result, step.result);
+        std::vector<void*> expected;
+        for (int i : step.after)
+            expected.push_back(&records[i]);
+        EXPECT_EQ(contents(), expected);
+        for (int i = 0; i < 4; ++i) {
+            tagSNode* walked = nullptr;
+            slFindNode(head, &records[i], nullptr, &walked);
+            EXPECT_EQ(index.find(&values[i]), walked) << i;
+            EXPECT_EQ(index.find(&records[i]), nullptr) << "found by the record, not its key";
+        }
+    }
 }
 
 } // namespace

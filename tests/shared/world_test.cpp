@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "base/node_types.h"
 #include "nodes/camera.h"
+#include "nodes/sound.h"
 
 namespace {
 
@@ -208,6 +209,81 @@ TEST_F(WorldTest, ClearingLeavesAnEmptyUsableWorld) {
     EXPECT_EQ(krGetObj(world, 1), again);
     ASSERT_EQ(krMakeItTopObj(again, "a.wrl"), 0);
     EXPECT_EQ(krClearWorldContents(nullptr), 0);
+    EXPECT_EQ(krDeleteWorld(world), 0);
+}
+
+template <typename Data> std::vector<Data*> listed(tagSNode* head) {
+    std::vector<Data*> data;
+    for (tagSNode* cell = head; cell != nullptr; cell = cell->next)
+        data.push_back(static_cast<Data*>(cell->data));
+    return data;
+}
+
+// Every per-kind list keeps the order records were added in through removals
+// at the head, in the middle and at the end, and adding after a removal at
+// the end goes after the new last record. The writer's order rests on it.
+TEST_F(WorldTest, NodeListsKeepTheirOrderThroughRemovals) {
+    KrWorld* world = krNewWorld("file:///a.wrl");
+    const std::pair<const char*, tagSNode* KrWorld::*> lists[] = {
+        {"scriptNodes", &KrWorld::scriptNodes},
+        {"timeSensorNodes", &KrWorld::timeSensorNodes},
+        {"interpolatorNodes", &KrWorld::interpolatorNodes},
+        {"soundNodes", &KrWorld::soundNodes},
+        {"appearanceNodes", &KrWorld::appearanceNodes},
+        {"audioClipNodes", &KrWorld::audioClipNodes},
+        {"colorNodes", &KrWorld::colorNodes},
+        {"coordinateNodes", &KrWorld::coordinateNodes},
+        {"imageTextureNodes", &KrWorld::imageTextureNodes},
+        {"materialNodes", &KrWorld::materialNodes},
+        {"movieTextureNodes", &KrWorld::movieTextureNodes},
+        {"normalNodes", &KrWorld::normalNodes},
+        {"shapeNodes", &KrWorld::shapeNodes},
+        {"textureCoordinateNodes", &KrWorld::textureCoordinateNodes},
+        {"textureTransformNodes", &KrWorld::textureTransformNodes},
+        {"backgroundNodes", &KrWorld::backgroundNodes},
+        {"navigationInfoNodes", &KrWorld::navigationInfoNodes},
+    };
+    int r[7] = {};
+    for (const auto& [name, list] : lists) {
+        SCOPED_TRACE(name);
+        for (int* record : {&r[0], &r[1], &r[2], &r[3]})
+            EXPECT_EQ(krAppendToWorldList(world, list, record), 1);
+        EXPECT_EQ(krRemoveFromWorldList(world, list, &r[1]), 1);
+        EXPECT_EQ(krRemoveFromWorldList(world, list, &r[3]), 1);
+        EXPECT_EQ(krRemoveFromWorldList(world, list, &r[3]), 0);
+        EXPECT_EQ(krAppendToWorldList(world, list, &r[4]), 1);
+        EXPECT_EQ(krRemoveFromWorldList(world, list, &r[0]), 1);
+        EXPECT_EQ(krAppendToWorldList(world, list, &r[5]), 1);
+        EXPECT_EQ(listed<int>(world->*list), (std::vector<int*>{&r[2], &r[4], &r[5]}));
+        // Emptied the way the world empties it, the list starts afresh.
+        slDeleteList(&(world->*list), nullptr);
+        EXPECT_EQ(krAppendToWorldList(world, list, &r[6]), 1);
+        EXPECT_EQ(listed<int>(world->*list), std::vector<int*>{&r[6]});
+        slDeleteList(&(world->*list), nullptr);
+    }
+    EXPECT_EQ(krDeleteWorld(world), 0);
+}
+
+// The same through a kind's own add and remove, with the records the world
+// deletes.
+TEST_F(WorldTest, SoundsKeepTheirOrderThroughRemovals) {
+    KrWorld* world = krNewWorld("file:///a.wrl");
+    KrMwSound* sounds[5] = {};
+    for (KrMwSound*& sound : sounds) {
+        sound = krGFnewKrMwSound();
+        ASSERT_NE(sound, nullptr);
+    }
+    for (int i : {0, 1, 2, 3})
+        ASSERT_EQ(krGFaddKrMwSound(world, sounds[i]), 0);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(krGFremoveKrMwSound(sounds[i]), 0);
+        EXPECT_EQ(sounds[i]->world, nullptr);
+    }
+    ASSERT_EQ(krGFaddKrMwSound(world, sounds[4]), 0);
+    ASSERT_EQ(krGFaddKrMwSound(world, sounds[2]), 0);
+    EXPECT_EQ(listed<KrMwSound>(world->soundNodes),
+              (std::vector<KrMwSound*>{sounds[0], sounds[1], sounds[4], sounds[2]}));
+    EXPECT_EQ(krGFdeleteKrMwSound(sounds[3]), 0);
     EXPECT_EQ(krDeleteWorld(world), 0);
 }
 

@@ -73,7 +73,7 @@ int slAppendAfterLast(tagSNode** head, tagSNode** last, void* data) {
     tagSNode* cell = slNewCell(data);
     if (!cell)
         return 0;
-    tagSNode* end = *last;
+    tagSNode* end = *head ? *last : nullptr;
     if (!end && *head) {
         end = *head;
         while (end->next)
@@ -82,6 +82,23 @@ int slAppendAfterLast(tagSNode** head, tagSNode** last, void* data) {
     (end ? end->next : *head) = cell;
     *last = cell;
     return 1;
+}
+
+int slDeleteDataKeepingLast(tagSNode** head, tagSNode** last, const void* data) {
+    if (!head || !last)
+        return 0;
+    tagSNode* previous = nullptr;
+    for (tagSNode** link = head; *link; previous = *link, link = &(*link)->next) {
+        tagSNode* cell = *link;
+        if (cell->data != data)
+            continue;
+        *link = cell->next;
+        if (*last == cell || !*head)
+            *last = *head ? previous : nullptr;
+        std::free(cell);
+        return 1;
+    }
+    return 0;
 }
 
 int slFindNode(tagSNode* head, const void* key, SListCompare compare, tagSNode** found) {

@@ -31,7 +31,14 @@ void slTraverse(tagSNode* head, SListVisit visit);
 // Appends after *last when it is known, else after a walk to the end; either
 // way *last is then the new last cell. A record that keeps *last beside a
 // list it fills one item at a time appends in one step however long the list
-// grows; whatever removes cells from that list or empties it sets *last back
-// to null, so that the next append finds the end afresh.
+// grows. An empty list ignores *last, so emptying the list (slDeleteList)
+// needs no care; whatever else removes cells either goes through
+// slDeleteDataKeepingLast or sets *last back to null, so that the next append
+// finds the end afresh.
 int slAppendAfterLast(tagSNode** head, tagSNode** last, void* data);
+
+// As slFindNode by pointer and slDeleteNode in one walk, for a list kept with
+// slAppendAfterLast: removes the first cell holding data and keeps *last the
+// last cell. 1 when a cell was removed, else 0.
+int slDeleteDataKeepingLast(tagSNode** head, tagSNode** last, const void* data);
 

@@ -1,22 +1,28 @@
 #include "base/slist_index.h"
 
 #include <cstdlib>
+#include <new>
 
-tagSNode* SListIndex::find(const void* data) const {
-    const auto found = links_.find(data);
+tagSNode* SListIndex::find(const void* key) const noexcept {
+    const auto found = links_.find(key);
     return found == links_.end() ? nullptr : *found->second;
 }
 
-int SListIndex::append(tagSNode** head, void* data) {
+int SListIndex::append(tagSNode** head, void* data) noexcept {
     if (!head || !data)
         return 0;
     // The index grows before the list does: a map that cannot grow then
     // leaves list and index as they were, with no cell made.
     tagSNode** end = end_ ? end_ : head;
-    const auto entry = links_.insert_or_assign(data, end).first;
+    const void* key = keyOf(data);
+    try {
+        links_.insert_or_assign(key, end);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     tagSNode* cell = slNewCell(data);
     if (!cell) {
-        links_.erase(entry);
+        links_.erase(key);
         return 0;
     }
     *end = cell;
@@ -24,42 +30,92 @@ int SListIndex::append(tagSNode** head, void* data) {
     return 1;
 }
 
-int SListIndex::insertFirst(tagSNode** head, void* data) {
+int SListIndex::insertFirst(tagSNode** head, void* data) noexcept {
     if (!head || !data)
         return 0;
     // As in append; the entry of the datum after it is already there.
-    const auto entry = links_.insert_or_assign(data, head).first;
+    const void* key = keyOf(data);
+    try {
+        links_.insert_or_assign(key, head);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     tagSNode* cell = slNewCell(data);
     if (!cell) {
-        links_.erase(entry);
+        links_.erase(key);
         return 0;
     }
     cell->next = *head;
-    if (cell->next)
-        links_[cell->next->data] = &cell->next;
-    else
-        end_ = &cell->next;
     *head = cell;
+    relinkNext(&cell->next);
     return 1;
 }
 
-bool SListIndex::remove(tagSNode** head, const void* data) {
-    const auto found = links_.find(data);
+void SListIndex::relinkNext(tagSNode** link) noexcept {
+    if (*link == nullptr) {
+        end_ = link;
+        return;
+    }
+    // The key is there already: assigning to it takes no memory.
+    if (const auto next = links_.find(keyOf((*link)->data)); next != links_.end())
+        next->second = link;
+}
+
+tagSNode* SListIndex::unlink(tagSNode** head, const void* key) noexcept {
+    const auto found = links_.find(key);
     if (!head || found == links_.end())
-        return false;
+        return nullptr;
     tagSNode** link = found->second;
     tagSNode* cell = *link;
     links_.erase(found);
     *link = cell->next;
-    if (cell->next)
-        links_[cell->next->data] = link;
-    else
-        end_ = link;
+    relinkNext(link);
+    cell->next = nullptr;
+    return cell;
+}
+
+bool SListIndex::remove(tagSNode** head, const void* key) noexcept {
+    tagSNode* cell = unlink(head, key);
     std::free(cell);
+    return cell != nullptr;
+}
+
+// Moving keeps the cell and the key's map entry, so it takes no memory.
+bool SListIndex::moveFirst(tagSNode** head, const void* key) noexcept {
+    const auto found = links_.find(key);
+    if (!head || found == links_.end())
+        return false;
+    tagSNode** link = found->second;
+    if (link == head)
+        return true;
+    tagSNode* cell = *link;
+    *link = cell->next;
+    relinkNext(link);
+    found->second = head;
+    cell->next = *head;
+    *head = cell;
+    relinkNext(&cell->next);
     return true;
 }
 
-void SListIndex::clear() {
+bool SListIndex::moveLast(tagSNode** head, const void* key) noexcept {
+    const auto found = links_.find(key);
+    if (!head || found == links_.end())
+        return false;
+    tagSNode** link = found->second;
+    tagSNode* cell = *link;
+    if (cell->next == nullptr)
+        return true;
+    *link = cell->next;
+    relinkNext(link);
+    found->second = end_;
+    *end_ = cell;
+    cell->next = nullptr;
+    end_ = &cell->next;
+    return true;
+}
+
+void SListIndex::clear() noexcept {
     links_.clear();
     end_ = nullptr;
 }

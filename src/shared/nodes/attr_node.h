@@ -34,6 +34,11 @@
 struct KrObj;
 struct KrWorld;
 
+// The world's own list operations (scene/world.h, which includes this header
+// through the bindables): a kind's list keeps its end there.
+int krAppendToWorldList(KrWorld* world, tagSNode* KrWorld::*list, void* record);
+int krRemoveFromWorldList(KrWorld* world, tagSNode* KrWorld::*list, const void* record);
+
 struct KrMwAttrNode {
     KrNode head;
     tagSNode* owners; // the objects the node is attached to, in attachment order; cells owned
@@ -216,14 +221,10 @@ int addNodeToWorld(const AttrNodeKind<Record>& kind, const char* operation, KrWo
                    Record* node) {
     KR_RECORD_REQUIRE(world != nullptr && node != nullptr);
     node->head.head.world = world;
-    tagSNode*& list = world->*kind.worldList;
-    if (slAppend(&list, node) != 0)
+    if (krAppendToWorldList(world, kind.worldList, node) != 0)
         return 0;
     krWarning(kind.worldTexts.addFailure, operation);
     node->head.head.world = nullptr;
-    tagSNode* cell = nullptr;
-    if (slFindNode(list, node, nullptr, &cell) != 0)
-        slDeleteNode(&list, &cell);
     return -1;
 }
 
@@ -235,9 +236,7 @@ int removeNodeFromWorld(const AttrNodeKind<Record>& kind, const char* operation,
         krWarning(kind.worldTexts.removeFromNoWorld, operation);
         return -1;
     }
-    tagSNode*& list = world->*kind.worldList;
-    tagSNode* cell = nullptr;
-    if (slFindNode(list, node, nullptr, &cell) == 0 || slDeleteNode(&list, &cell) == 0)
+    if (krRemoveFromWorldList(world, kind.worldList, node) == 0)
         return -1;
     node->head.head.world = nullptr;
     return 0;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -45,18 +46,8 @@ KrCameraTable* tableOf(const KrObj* obj) {
     return obj->head.world->krCamera;
 }
 
-int compareEntryCamera(const void* key, const void* data) {
-    const auto* entry = static_cast<const KrCameraEntry*>(data);
-    if (entry == nullptr)
-        return 1;
-    return entry->camera == key ? 0 : -1;
-}
-
 tagSNode* findEntryCell(KrCameraTable* table, const KrObj* camera) {
-    tagSNode* cell = nullptr;
-    if (table == nullptr || slFindNode(table->list, camera, compareEntryCamera, &cell) == 0)
-        return nullptr;
-    return cell;
+    return table != nullptr ? table->entryOfCamera.find(camera) : nullptr;
 }
 
 KrCameraEntry* entryOf(tagSNode* cell) {
@@ -97,14 +88,12 @@ KrObj* makeDefaultCamera(KrWorld* world) {
     return camera;
 }
 
-// Moves the entry's cell to the head or the end of the list.
-void moveEntry(KrCameraTable* table, tagSNode* cell, bool toHead) {
-    void* entry = cell->data;
-    slDeleteNode(&table->list, &cell);
+// Moves the camera's cell to the head or the end of the list.
+void moveEntry(KrCameraTable* table, const KrObj* camera, bool toHead) {
     if (toHead)
-        slInsert(&table->list, entry);
+        table->entryOfCamera.moveFirst(&table->list, camera);
     else
-        slAppend(&table->list, entry);
+        table->entryOfCamera.moveLast(&table->list, camera);
 }
 
 // Binding state lives in the perspective leaf only; an orthographic leaf has
@@ -132,7 +121,7 @@ int changeBinding(const char* operation, KrObj* camera, bool bind) {
         krWarning("%s : ID is invalid for making the camera active.", operation);
         return -1;
     }
-    moveEntry(table, cell, bind);
+    moveEntry(table, camera, bind);
     entry->id = bind ? krWorldCamera : krUnboundCamera;
     markBinding(camera, bind ? 1 : 0);
     return 0;
@@ -309,15 +298,16 @@ int krSetCameraTableToWorld(KrWorld* world) {
         krGFdeleteKrCameraTable(world->krCamera);
         world->krCamera = nullptr;
     }
-    auto* table = static_cast<KrCameraTable*>(krMalloc(sizeof(KrCameraTable)));
-    if (table == nullptr) {
+    void* memory = krMalloc(sizeof(KrCameraTable));
+    if (memory == nullptr) {
         krWarning("%s : %s", operation, "cannot allocate memory");
         return -5;
     }
-    *table = KrCameraTable{};
+    auto* table = new (memory) KrCameraTable;
     world->krCamera = table;
     table->pDefaultCamera = makeDefaultCamera(world);
     if (table->pDefaultCamera == nullptr) {
+        table->~KrCameraTable();
         krFree(table);
         world->krCamera = nullptr;
         return -1;
@@ -330,6 +320,8 @@ int krGFdeleteKrCameraTable(KrCameraTable* table) {
         return 0;
     slDeleteList(&table->list, releaseEntry);
     slDeleteList(&table->viewpoints, nullptr);
+    table->entryOfCamera.clear();
+    table->viewpointCells.clear();
     KrObj* camera = table->pDefaultCamera;
     table->pDefaultCamera = nullptr;
     // The world lets go of the table first, so that deleting the camera does
@@ -339,6 +331,7 @@ int krGFdeleteKrCameraTable(KrCameraTable* table) {
             camera->head.world->krCamera = nullptr;
         krDeleteKrObj(camera);
     }
+    table->~KrCameraTable();
     krFree(table);
     return 0;
 }
@@ -360,11 +353,11 @@ int krRegisterCamera(KrObj* camera, int id) {
     KrCameraEntry* entry = krGFnewKrCameraEntry(id, camera);
     if (entry == nullptr)
         return -5;
-    if (slAppend(&table->list, entry) == 0) {
+    if (table->entryOfCamera.append(&table->list, entry) == 0) {
         krGFdeleteKrCameraEntry(entry);
         return -5;
     }
-    if (hasDescription(camera) && slAppend(&table->viewpoints, camera) == 0)
+    if (hasDescription(camera) && table->viewpointCells.append(&table->viewpoints, camera) == 0)
         return -5;
     return 0;
 }
@@ -374,12 +367,11 @@ void krUnregisterCamera(KrObj* obj) {
     if (table == nullptr)
         return;
     if (tagSNode* cell = findEntryCell(table, obj)) {
-        krGFdeleteKrCameraEntry(entryOf(cell));
-        slDeleteNode(&table->list, &cell);
+        KrCameraEntry* entry = entryOf(cell);
+        table->entryOfCamera.remove(&table->list, obj);
+        krGFdeleteKrCameraEntry(entry);
     }
-    tagSNode* cell = nullptr;
-    if (slFindNode(table->viewpoints, obj, nullptr, &cell) != 0)
-        slDeleteNode(&table->viewpoints, &cell);
+    table->viewpointCells.remove(&table->viewpoints, obj);
 }
 
 int krGFbindCamera(KrObj* camera) {

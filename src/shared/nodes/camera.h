@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/sf_values.h"
+#include "base/slist_index.h"
 #include "scene/leaf.h"
 
 struct KrObj;
@@ -92,10 +93,20 @@ struct KrCameraEntry {
     KrObj* camera; // not owned
 };
 
+// Made by krSetCameraTableToWorld and freed by krGFdeleteKrCameraTable only:
+// the indexes beside the lists make it more than plain memory.
 struct KrCameraTable {
-    KrObj* pDefaultCamera; // owned
-    tagSNode* list;        // KrCameraEntry cells in binding order: the bound camera first
-    tagSNode* viewpoints;  // objects of described viewpoints; only the cells are owned
+    KrObj* pDefaultCamera = nullptr; // owned
+    tagSNode* list = nullptr;        // KrCameraEntry cells in binding order: the bound camera first
+    tagSNode* viewpoints = nullptr;  // objects of described viewpoints; only the cells are owned
+
+    // Every camera of a file is looked for as it is registered, and every
+    // object that goes away as it is freed: the cells of both lists are found
+    // through these, the entries by their camera, instead of by a walk.
+    SListIndex entryOfCamera{[](const void* entry) -> const void* {
+        return static_cast<const KrCameraEntry*>(entry)->camera;
+    }};
+    SListIndex viewpointCells;
 };
 
 // Byte size of a light (16 to 18) or camera (22, 23) leaf record; 0 otherwise.

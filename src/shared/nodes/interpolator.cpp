@@ -431,7 +431,7 @@ int krGFgetInterpolatorField(KrNode* node, int fieldKind, int* pDataType, void**
 int krGFaddInterpolator(KrWorld* world, KrMwInterpolator* interpolator) {
     REQUIRE(NULL != world && NULL != interpolator);
     interpolator->head.world = world;
-    slAppend(&world->interpolatorNodes, interpolator);
+    krAppendToWorldList(world, &KrWorld::interpolatorNodes, interpolator);
     const int registered = krGFregisterNodeName(&interpolator->head);
     return registered == 0 || registered == -1 ? 0 : -1;
 }
@@ -439,10 +439,7 @@ int krGFaddInterpolator(KrWorld* world, KrMwInterpolator* interpolator) {
 int krGFremoveInterpolator(KrMwInterpolator* interpolator) {
     REQUIRE(NULL != interpolator && NULL != interpolator->head.world);
     KrWorld* world = interpolator->head.world;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->interpolatorNodes, interpolator, nullptr, &cell) == 0 || cell == nullptr)
-        return -1;
-    if (slDeleteNode(&world->interpolatorNodes, &cell) == 0)
+    if (krRemoveFromWorldList(world, &KrWorld::interpolatorNodes, interpolator) == 0)
         return -1;
     interpolator->head.world = nullptr;
     return 0;

@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "base/rotate_trans.h"
 #include "base/slist.h"
+#include "base/slist_index.h"
 #include "host/startup.h"
 #include "nodes/camera.h"
 #include "nodes/node_head.h"
@@ -15,6 +16,7 @@
 #include "scene/transform.h"
 #include "scene/world.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -130,6 +132,17 @@ void computeBox(KrProximitySensor* sensor) {
     sensor->boxMax = {c.x + 0.5 * s.x, c.y + 0.5 * s.y, c.z + 0.5 * s.z};
 }
 
+// Each sensor object is listed once: adding it again keeps its first place.
+bool listSensor(KrWorld* world, KrObj* sensorObject) {
+    SListIndex*& index = world->proximitySensorIndex;
+    if (index == nullptr)
+        index = new (std::nothrow) SListIndex;
+    if (index == nullptr)
+        return false;
+    return index->find(sensorObject) != nullptr ||
+           index->append(&world->proximitySensors, sensorObject) != 0;
+}
+
 } // namespace
 
 KrProximitySensor* krGFnewKrProximitySensor() {
@@ -205,7 +218,7 @@ int krGFaddProximitySensor(KrWorld* world, KrObj* sensorObject) {
     REQUIRE(NULL != sensorObject);
     REQUIRE(NULL != sensorObject->firstLeaf);
     REQUIRE(krProximitySensorLeaf == sensorObject->firstLeaf->leafType);
-    if (world == nullptr || slAppend(&world->proximitySensors, sensorObject) == 0) {
+    if (world == nullptr || !listSensor(world, sensorObject)) {
         krWarning("%s: can not add ProximitySensor to slist", "krGFaddProximitySensor");
         return -1;
     }
@@ -214,15 +227,18 @@ int krGFaddProximitySensor(KrWorld* world, KrObj* sensorObject) {
 
 int krGFremoveProximitySensor(KrObj* sensorObject) {
     KrWorld* world = sensorObject != nullptr ? sensorObject->head.world : nullptr;
-    tagSNode* cell = nullptr;
-    if (world == nullptr ||
-        slFindNode(world->proximitySensors, sensorObject, nullptr, &cell) == 0 ||
-        slDeleteNode(&world->proximitySensors, &cell) == 0) {
+    if (world == nullptr || world->proximitySensorIndex == nullptr ||
+        !world->proximitySensorIndex->remove(&world->proximitySensors, sensorObject)) {
         krWarning("%s: inconsistent slist", "krGFremoveProximitySensor");
         return -1;
     }
     krDeleteKrObj(sensorObject);
     return 0;
+}
+
+void krGFforgetProximitySensor(KrWorld* world, const KrObj* obj) {
+    if (world != nullptr && world->proximitySensorIndex != nullptr)
+        world->proximitySensorIndex->remove(&world->proximitySensors, obj);
 }
 
 int krGFinvokeProximitySensor(KrWorld* world) {

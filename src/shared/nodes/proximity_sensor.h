@@ -35,6 +35,9 @@ KrProximitySensor* krGFnewCopyKrProximitySensor(const KrProximitySensor* src);
 int krGFaddProximitySensor(KrWorld* world, KrObj* sensorObject);
 // Takes the object out of its world's list and deletes it; -1 when not listed.
 int krGFremoveProximitySensor(KrObj* sensorObject);
+// Takes the object out of the world's list, if it is there; for an object
+// that goes away, in one step whatever the list holds.
+void krGFforgetProximitySensor(KrWorld* world, const KrObj* obj);
 // The per-frame step of every sensor of the world; 0, or the failing routing result.
 int krGFinvokeProximitySensor(KrWorld* world);
 // Every active sensor sends its exit; 0, or the failing routing result.

@@ -553,23 +553,17 @@ int krGFmfType2sfType(int dataType) {
 int krGFaddScript(KrWorld* world, KrMwScript* script) {
     REQUIRE(NULL != world && NULL != script);
     script->head.world = world;
-    if (slAppend(&world->scriptNodes, script) != 0)
+    if (krAppendToWorldList(world, &KrWorld::scriptNodes, script) != 0)
         return 0;
     krWarning("%s : fail to add a MwScript.", "krGFaddScript");
     script->head.world = nullptr;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->scriptNodes, script, nullptr, &cell) != 0 && cell != nullptr)
-        slDeleteNode(&world->scriptNodes, &cell);
     return -1;
 }
 
 int krGFremoveScript(KrMwScript* script) {
     REQUIRE(NULL != script && NULL != script->head.world);
     KrWorld* world = script->head.world;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->scriptNodes, script, nullptr, &cell) == 0 || cell == nullptr)
-        return -1;
-    if (slDeleteNode(&world->scriptNodes, &cell) == 0)
+    if (krRemoveFromWorldList(world, &KrWorld::scriptNodes, script) == 0)
         return -1;
     script->head.world = nullptr;
     return 0;

@@ -403,22 +403,17 @@ int krGFshallowCopyKrMwAudioClip(KrMwAudioClip* dst, const KrMwAudioClip* src) {
 int krGFaddKrMwAudioClip(KrWorld* world, KrMwAudioClip* clip) {
     KR_RECORD_REQUIRE(world != nullptr && clip != nullptr);
     clip->head.head.world = world;
-    if (slAppend(&world->audioClipNodes, clip) != 0)
+    if (krAppendToWorldList(world, &KrWorld::audioClipNodes, clip) != 0)
         return 0;
     krWarning("%s : fail to add a AudioClip.", "krGFaddAudioClip");
     clip->head.head.world = nullptr;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->audioClipNodes, clip, nullptr, &cell) != 0)
-        slDeleteNode(&world->audioClipNodes, &cell);
     return -1;
 }
 
 int krGFremoveKrMwAudioClip(KrMwAudioClip* clip) {
     KR_RECORD_REQUIRE(NULL != clip && NULL != clip->head.head.world);
     KrWorld* world = clip->head.head.world;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->audioClipNodes, clip, nullptr, &cell) == 0 ||
-        slDeleteNode(&world->audioClipNodes, &cell) == 0)
+    if (krRemoveFromWorldList(world, &KrWorld::audioClipNodes, clip) == 0)
         return -1;
     clip->head.head.world = nullptr;
     return 0;
@@ -580,22 +575,17 @@ int krGFshallowCopyKrMwSound(KrMwSound* dst, const KrMwSound* src) {
 int krGFaddKrMwSound(KrWorld* world, KrMwSound* sound) {
     KR_RECORD_REQUIRE(world != nullptr && sound != nullptr);
     sound->world = world;
-    if (slAppend(&world->soundNodes, sound) != 0)
+    if (krAppendToWorldList(world, &KrWorld::soundNodes, sound) != 0)
         return 0;
     krWarning("%s : fail to add a MwSound.", "krGFaddMwSound");
     sound->world = nullptr;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->soundNodes, sound, nullptr, &cell) != 0)
-        slDeleteNode(&world->soundNodes, &cell);
     return -1;
 }
 
 int krGFremoveKrMwSound(KrMwSound* sound) {
     KR_RECORD_REQUIRE(NULL != sound && NULL != sound->world);
     KrWorld* world = sound->world;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->soundNodes, sound, nullptr, &cell) == 0 ||
-        slDeleteNode(&world->soundNodes, &cell) == 0)
+    if (krRemoveFromWorldList(world, &KrWorld::soundNodes, sound) == 0)
         return -1;
     sound->world = nullptr;
     return 0;

@@ -480,7 +480,7 @@ KrTimeSensor* krGFnewCopyKrTimeSensor(const KrTimeSensor* src) {
 int krGFaddTimeSensor(KrWorld* world, KrTimeSensor* sensor) {
     REQUIRE(NULL != world && NULL != sensor);
     sensor->head.world = world;
-    bool listed = slAppend(&world->timeSensorNodes, sensor) != 0;
+    bool listed = krAppendToWorldList(world, &KrWorld::timeSensorNodes, sensor) != 0;
     bool ok = listed && krGFregisterNodeName(&sensor->head) != -5;
     if (ok) {
         updateCurrentTimeAndFraction(sensor, FractionMode::Zero);
@@ -495,9 +495,8 @@ int krGFaddTimeSensor(KrWorld* world, KrTimeSensor* sensor) {
     }
     krWarning("%s : fail to add a TimeSensor.", "krGFaddTimeSensor");
     sensor->head.world = nullptr;
-    tagSNode* cell = nullptr;
-    if (listed && slFindNode(world->timeSensorNodes, sensor, nullptr, &cell) != 0)
-        slDeleteNode(&world->timeSensorNodes, &cell);
+    if (listed)
+        krRemoveFromWorldList(world, &KrWorld::timeSensorNodes, sensor);
     return -1;
 }
 
@@ -505,10 +504,7 @@ int krGFremoveTimeSensor(KrTimeSensor* sensor) {
     REQUIRE(NULL != sensor && NULL != sensor->head.world);
     removeQueuedHandler(sensor);
     KrWorld* world = sensor->head.world;
-    tagSNode* cell = nullptr;
-    if (slFindNode(world->timeSensorNodes, sensor, nullptr, &cell) == 0 || cell == nullptr)
-        return -1;
-    if (slDeleteNode(&world->timeSensorNodes, &cell) == 0)
+    if (krRemoveFromWorldList(world, &KrWorld::timeSensorNodes, sensor) == 0)
         return -1;
     sensor->head.world = nullptr;
     return 0;

@@ -18,6 +18,7 @@
 #include "nodes/geometry_props.h"
 #include "nodes/movie_texture.h"
 #include "nodes/proto.h"
+#include "nodes/proximity_sensor.h"
 #include "nodes/shape.h"
 #include "nodes/texture.h"
 #include "nodes/timeout.h"
@@ -160,10 +161,7 @@ void forgetObject(KrObj* obj) {
     // The LOD list holds LOD objects only, and each leaves it as it is
     // cleared (leaveLodList): looking through it for every object freed
     // made freeing a world of many LODs quadratic.
-    tagSNode* cell = nullptr;
-    while (slFindNode(world->proximitySensors, obj, nullptr, &cell) == 1) {
-        slDeleteNode(&world->proximitySensors, &cell);
-    }
+    krGFforgetProximitySensor(world, obj);
 }
 
 void leaveLodList(KrObj* obj) {

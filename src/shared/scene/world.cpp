@@ -6,6 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
+#include "base/slist_index.h"
 #include "host/hooks.h"
 #include "host/startup.h"
 #include "host/url_cache.h"
@@ -15,6 +16,7 @@
 #include "nodes/interpolator.h"
 #include "nodes/movie_texture.h"
 #include "nodes/proto.h"
+#include "nodes/proximity_sensor.h"
 #include "nodes/script.h"
 #include "nodes/shape.h"
 #include "nodes/sound.h"
@@ -150,8 +152,44 @@ int clearWorld(KrWorld* world) {
     deleteNodeRecords(world);
     // The objects these cells named are gone with the top objects.
     slDeleteList(&world->proximitySensors, nullptr);
+    delete world->proximitySensorIndex;
+    world->proximitySensorIndex = nullptr;
     krGFclearFieldSettingQueue(world);
     return 0;
+}
+
+struct KeptList {
+    tagSNode* KrWorld::*list;
+    tagSNode* KrWorldListEnds::*last;
+};
+
+constexpr KeptList kKeptLists[] = {
+    {&KrWorld::scriptNodes, &KrWorldListEnds::scriptNodes},
+    {&KrWorld::timeSensorNodes, &KrWorldListEnds::timeSensorNodes},
+    {&KrWorld::interpolatorNodes, &KrWorldListEnds::interpolatorNodes},
+    {&KrWorld::soundNodes, &KrWorldListEnds::soundNodes},
+    {&KrWorld::appearanceNodes, &KrWorldListEnds::appearanceNodes},
+    {&KrWorld::audioClipNodes, &KrWorldListEnds::audioClipNodes},
+    {&KrWorld::colorNodes, &KrWorldListEnds::colorNodes},
+    {&KrWorld::coordinateNodes, &KrWorldListEnds::coordinateNodes},
+    {&KrWorld::imageTextureNodes, &KrWorldListEnds::imageTextureNodes},
+    {&KrWorld::materialNodes, &KrWorldListEnds::materialNodes},
+    {&KrWorld::movieTextureNodes, &KrWorldListEnds::movieTextureNodes},
+    {&KrWorld::normalNodes, &KrWorldListEnds::normalNodes},
+    {&KrWorld::shapeNodes, &KrWorldListEnds::shapeNodes},
+    {&KrWorld::textureCoordinateNodes, &KrWorldListEnds::textureCoordinateNodes},
+    {&KrWorld::textureTransformNodes, &KrWorldListEnds::textureTransformNodes},
+    {&KrWorld::backgroundNodes, &KrWorldListEnds::backgroundNodes},
+    {&KrWorld::navigationInfoNodes, &KrWorldListEnds::navigationInfoNodes},
+};
+
+// Where the world keeps the last cell of the list; null for a list whose end
+// is not kept.
+tagSNode** lastCellOf(KrWorld* world, tagSNode* KrWorld::*list) {
+    for (const KeptList& kept : kKeptLists)
+        if (kept.list == list)
+            return &(world->listEnds.*kept.last);
+    return nullptr;
 }
 
 void uniteCube(double min[3], double max[3], const boundingCube& cube) {
@@ -294,13 +332,25 @@ KrObj* krTraverseTopObj(krTopObjList** cursor) {
     return obj;
 }
 
+int krAppendToWorldList(KrWorld* world, tagSNode* KrWorld::*list, void* record) {
+    assert(world);
+    tagSNode** last = lastCellOf(world, list);
+    return last ? slAppendAfterLast(&(world->*list), last, record)
+                : slAppend(&(world->*list), record);
+}
+
+int krRemoveFromWorldList(KrWorld* world, tagSNode* KrWorld::*list, const void* record) {
+    assert(world);
+    tagSNode* unkept = nullptr;
+    tagSNode** last = lastCellOf(world, list);
+    return slDeleteDataKeepingLast(&(world->*list), last ? last : &unkept, record);
+}
+
 void krForgetObjectInWorld(KrObj* obj) {
     KrWorld* world = obj != nullptr ? obj->head.world : nullptr;
     if (world == nullptr)
         return;
-    tagSNode* cell = nullptr;
-    while (slFindNode(world->proximitySensors, obj, nullptr, &cell) != 0 && cell != nullptr)
-        slDeleteNode(&world->proximitySensors, &cell);
+    krGFforgetProximitySensor(world, obj);
     KrTouchSensorInfo& pointer = world->touchSensorInfo;
     for (KrObj** held : {&pointer.sensor, &pointer.nodeUnderCursor, &pointer.pRefHitNode})
         if (*held == obj)

@@ -15,6 +15,7 @@
 #include "nodes/touch_sensor.h"
 #include "scene/object.h"
 
+class SListIndex;
 struct KrCameraTable;
 struct KrTimeOutHandlerList;
 struct KrUrlHash;
@@ -45,6 +46,29 @@ enum KrCachedEventType : int {
     KR_CACHE_IDLE_WARNING,
     KR_CACHE_DISCONNECT,
     KR_CACHED_EVENT_TYPES
+};
+
+// The last cell of each per-kind list of VRML 2.0 node records, so that a
+// file of many records adds each in one step (slAppendAfterLast); an empty
+// list ignores what is kept here.
+struct KrWorldListEnds {
+    tagSNode* scriptNodes;
+    tagSNode* timeSensorNodes;
+    tagSNode* interpolatorNodes;
+    tagSNode* soundNodes;
+    tagSNode* appearanceNodes;
+    tagSNode* audioClipNodes;
+    tagSNode* colorNodes;
+    tagSNode* coordinateNodes;
+    tagSNode* imageTextureNodes;
+    tagSNode* materialNodes;
+    tagSNode* movieTextureNodes;
+    tagSNode* normalNodes;
+    tagSNode* shapeNodes;
+    tagSNode* textureCoordinateNodes;
+    tagSNode* textureTransformNodes;
+    tagSNode* backgroundNodes;
+    tagSNode* navigationInfoNodes;
 };
 
 struct KrWorld {
@@ -82,6 +106,9 @@ struct KrWorld {
     KrProto* m_pProto;          // the declaration, for a PROTO body world
     tagSNode* protoWorlds;      // newest first
     tagSNode* proximitySensors; // objects whose first leaf is a ProximitySensor
+    // Where each listed sensor object hangs: every object that goes away is
+    // looked for in the list. Owned; made by the first sensor added.
+    SListIndex* proximitySensorIndex;
 
     // VRML 2.0 node records, one list per kind; the world owns them.
     tagSNode* scriptNodes;
@@ -105,6 +132,7 @@ struct KrWorld {
     KrNodeNameTable* rootNameTable;
     int32_t avatarRoom;
     tagSNode* fieldSettingQueue;
+    KrWorldListEnds listEnds;
 };
 
 KrWorld* krNewWorld(const char* url);
@@ -117,6 +145,13 @@ KrWorld* krGetCurrentWorld();
 
 int krMakeItTopObj(KrObj* obj, const char* fileName);
 KrObj* krTraverseTopObj(krTopObjList** cursor);
+
+// Adds a record to, or takes it from, one of the world's per-kind node lists
+// (list names the member, as &KrWorld::soundNodes). Adding takes one step; 1
+// when done, 0 for a null record or no memory, as slAppend.
+int krAppendToWorldList(KrWorld* world, tagSNode* KrWorld::*list, void* record);
+// The first cell holding the record is removed: 1, or 0 when none holds it.
+int krRemoveFromWorldList(KrWorld* world, tagSNode* KrWorld::*list, const void* record);
 
 // Drops every reference the world keeps to an object that is going away: its
 // ProximitySensor list, pointer state, event-handler caches and person.
