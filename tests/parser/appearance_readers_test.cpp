@@ -48,11 +48,11 @@ TEST_F(AppearanceWorldTest, ShapeWithoutAppearanceStillGetsADefaultMaterial) {
     std::vector<KrObj*> objects = readTops("Shape { geometry Sphere {} }\n");
     ASSERT_EQ(objects.size(), 1u) << capture.text();
     const KrObj* sphere = objects[0];
-    ASSERT_NE(sphere->pAppearance, nullptr);
-    ASSERT_NE(sphere->pMaterial, nullptr);
-    EXPECT_EQ(sphere->pAppearance->material, sphere->pMaterial);
-    EXPECT_EQ(sphere->pMaterial->diffuseColor.r, 0.8);
-    EXPECT_EQ(sphere->pMaterial->ambientIntensity, 0.2);
+    ASSERT_NE(sphere->slots.get().pAppearance, nullptr);
+    ASSERT_NE(sphere->slots.get().pMaterial, nullptr);
+    EXPECT_EQ(sphere->slots.get().pAppearance->material, sphere->slots.get().pMaterial);
+    EXPECT_EQ(sphere->slots.get().pMaterial->diffuseColor.r, 0.8);
+    EXPECT_EQ(sphere->slots.get().pMaterial->ambientIntensity, 0.2);
 }
 
 TEST_F(AppearanceWorldTest, AppearanceAttachesItsMaterialTextureAndTransform) {
@@ -67,18 +67,18 @@ TEST_F(AppearanceWorldTest, AppearanceAttachesItsMaterialTextureAndTransform) {
                  "}\n");
     ASSERT_EQ(objects.size(), 1u) << capture.text();
     const KrObj* box = objects[0];
-    const KrMwAppearance* appearance = box->pAppearance;
+    const KrMwAppearance* appearance = box->slots.get().pAppearance;
     ASSERT_NE(appearance, nullptr);
-    ASSERT_NE(box->pMaterial, nullptr);
-    EXPECT_EQ(box->pMaterial->diffuseColor.r, 1.0);
-    EXPECT_EQ(box->pMaterial->diffuseColor.g, 0.0);
-    ASSERT_NE(box->pImageTexture, nullptr);
-    EXPECT_EQ(box->pImageTexture->repeatS, 0);
-    ASSERT_NE(box->pTextureTransform, nullptr);
-    EXPECT_EQ(box->pTextureTransform->rotation, 0.5);
-    EXPECT_EQ(appearance->material, box->pMaterial);
-    EXPECT_EQ(appearance->imageTexture, box->pImageTexture);
-    EXPECT_EQ(appearance->textureTransform, box->pTextureTransform);
+    ASSERT_NE(box->slots.get().pMaterial, nullptr);
+    EXPECT_EQ(box->slots.get().pMaterial->diffuseColor.r, 1.0);
+    EXPECT_EQ(box->slots.get().pMaterial->diffuseColor.g, 0.0);
+    ASSERT_NE(box->slots.get().pImageTexture, nullptr);
+    EXPECT_EQ(box->slots.get().pImageTexture->repeatS, 0);
+    ASSERT_NE(box->slots.get().pTextureTransform, nullptr);
+    EXPECT_EQ(box->slots.get().pTextureTransform->rotation, 0.5);
+    EXPECT_EQ(appearance->material, box->slots.get().pMaterial);
+    EXPECT_EQ(appearance->imageTexture, box->slots.get().pImageTexture);
+    EXPECT_EQ(appearance->textureTransform, box->slots.get().pTextureTransform);
 }
 
 TEST_F(AppearanceWorldTest, MovieTextureOfAnAppearanceReachesTheShape) {
@@ -86,10 +86,11 @@ TEST_F(AppearanceWorldTest, MovieTextureOfAnAppearanceReachesTheShape) {
         readTops("Shape { appearance Appearance { texture MovieTexture { url \"clip.mpg\" } }\n"
                  "        geometry Box {} }\n");
     ASSERT_EQ(objects.size(), 1u) << capture.text();
-    ASSERT_NE(objects[0]->pAppearance, nullptr);
-    EXPECT_NE(objects[0]->pMovieTexture, nullptr);
-    EXPECT_EQ(objects[0]->pAppearance->movieTexture, objects[0]->pMovieTexture);
-    EXPECT_EQ(objects[0]->pImageTexture, nullptr);
+    ASSERT_NE(objects[0]->slots.get().pAppearance, nullptr);
+    EXPECT_NE(objects[0]->slots.get().pMovieTexture, nullptr);
+    EXPECT_EQ(objects[0]->slots.get().pAppearance->movieTexture,
+              objects[0]->slots.get().pMovieTexture);
+    EXPECT_EQ(objects[0]->slots.get().pImageTexture, nullptr);
 }
 
 TEST_F(AppearanceWorldTest, EveryUseOfAnAppearanceGetsANodeOfItsOwn) {
@@ -100,14 +101,14 @@ TEST_F(AppearanceWorldTest, EveryUseOfAnAppearanceGetsANodeOfItsOwn) {
         "Shape { appearance USE Red geometry Cone {} }\n");
     ASSERT_EQ(objects.size(), 3u) << capture.text();
     for (const KrObj* object : objects) {
-        ASSERT_NE(object->pAppearance, nullptr);
-        ASSERT_NE(object->pMaterial, nullptr);
-        EXPECT_EQ(object->pMaterial->diffuseColor.r, 1.0);
-        EXPECT_EQ(object->pMaterial->diffuseColor.g, 0.0);
+        ASSERT_NE(object->slots.get().pAppearance, nullptr);
+        ASSERT_NE(object->slots.get().pMaterial, nullptr);
+        EXPECT_EQ(object->slots.get().pMaterial->diffuseColor.r, 1.0);
+        EXPECT_EQ(object->slots.get().pMaterial->diffuseColor.g, 0.0);
     }
-    EXPECT_NE(objects[0]->pAppearance, objects[1]->pAppearance);
-    EXPECT_NE(objects[1]->pAppearance, objects[2]->pAppearance);
-    EXPECT_NE(objects[0]->pAppearance, objects[2]->pAppearance);
+    EXPECT_NE(objects[0]->slots.get().pAppearance, objects[1]->slots.get().pAppearance);
+    EXPECT_NE(objects[1]->slots.get().pAppearance, objects[2]->slots.get().pAppearance);
+    EXPECT_NE(objects[0]->slots.get().pAppearance, objects[2]->slots.get().pAppearance);
 }
 
 TEST_F(AppearanceWorldTest, AppearanceOutsideAShapeIsSkippedWithItsMessage) {
@@ -118,7 +119,7 @@ TEST_F(AppearanceWorldTest, AppearanceOutsideAShapeIsSkippedWithItsMessage) {
               std::string::npos)
         << capture.text();
     ASSERT_FALSE(objects.empty());
-    EXPECT_NE(objects.back()->pMaterial, nullptr);
+    EXPECT_NE(objects.back()->slots.get().pMaterial, nullptr);
 }
 
 TEST_F(AppearanceWorldTest, KavoAppearanceReachesTheNextObjectOnly) {

@@ -200,13 +200,13 @@ TEST_F(AttributeBridgeTest, DeletedNodeLeavesNoObjectListOrNamePointingAtIt) {
     KrObj* second = newObject();
     ASSERT_EQ(krPFattachKrMwNodeToShape(first, node, all[0]), 0);
     ASSERT_EQ(krPFattachKrMwNodeToShape(second, node, all[0]), 0);
-    ASSERT_EQ(second->pMaterial, materialOf(all[0]));
+    ASSERT_EQ(second->slots.get().pMaterial, materialOf(all[0]));
 
     EXPECT_EQ(krPFdeleteKrMwNode(&node, all[0]), 0);
     EXPECT_EQ(node, nullptr);
     EXPECT_EQ(all[0]->mwNode, nullptr);
-    EXPECT_EQ(first->pMaterial, nullptr);
-    EXPECT_EQ(second->pMaterial, nullptr);
+    EXPECT_EQ(first->slots.get().pMaterial, nullptr);
+    EXPECT_EQ(second->slots.get().pMaterial, nullptr);
     EXPECT_TRUE(worldMaterials().empty());
     EXPECT_EQ(krGFlookupNodeName("Paint"), nullptr);
     KrNode* none = nullptr;
@@ -426,10 +426,10 @@ TEST_F(AttributeBridgeTest, MovieTextureGoesIntoTheWorldWithItsFileAsBase) {
     EXPECT_STREQ(krGetUrl(movie->url.entries[0]), "file:///films/a.avi");
     KrObj* shape = newObject();
     ASSERT_EQ(krPFattachKrMwNodeToShape(shape, &movie->head.head, all[0]), 0);
-    EXPECT_EQ(shape->pMovieTexture, movie);
+    EXPECT_EQ(shape->slots.get().pMovieTexture, movie);
     KrNode* node = all[0]->mwNode;
     EXPECT_EQ(krPFdeleteKrMwNode(&node, all[0]), 0);
-    EXPECT_EQ(shape->pMovieTexture, nullptr);
+    EXPECT_EQ(shape->slots.get().pMovieTexture, nullptr);
 }
 
 } // namespace

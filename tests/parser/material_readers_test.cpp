@@ -423,7 +423,7 @@ TEST_F(MaterialReaderTest, Vrml2MaterialBecomesANodeAttachedToTheShape) {
 
     std::vector<KrObj*> found = shapes();
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]->pMaterial, nodes[0]);
+    EXPECT_EQ(found[0]->slots.get().pMaterial, nodes[0]);
     ASSERT_NE(node.head.owners, nullptr);
     EXPECT_EQ(node.head.owners->data, found[0]);
     // In VRML 2.0 the ambient colour follows ambientIntensity.
@@ -445,7 +445,7 @@ TEST_F(MaterialReaderTest, Vrml2UseGetsANodeOfItsOwnWithTheDefinitionsValues) {
     ASSERT_EQ(found.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(found[i]->pMaterial, nodes[i]);
+        EXPECT_EQ(found[i]->slots.get().pMaterial, nodes[i]);
         EXPECT_EQ(reader_test::formatTuple(nodes[i]->diffuseColor), "0 0 1");
         EXPECT_STREQ(nodes[i]->head.head.comment[1], "M");
     }
@@ -465,7 +465,7 @@ TEST_F(MaterialReaderTest, Vrml2MaterialOutsideAnAppearanceIsSkipped) {
     EXPECT_TRUE(worldMaterials().empty());
     std::vector<KrObj*> found = shapes();
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]->pMaterial, nullptr);
+    EXPECT_EQ(found[0]->slots.get().pMaterial, nullptr);
     EXPECT_EQ(colors(materialOf(found[0]).diffuseColor), "0.8 0.8 0.8");
 }
 

@@ -7,12 +7,12 @@
 #include "base/slist.h"
 #include "element_stack.h"
 #include "nodes/shape.h"
-#include "traversal_fixture.h"
 #include "scene/extension.h"
 #include "scene/names.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "traversal.h"
+#include "traversal_fixture.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST_F(ShapeReaderTest, TopLevelShapeHandsItsGeometryObjectToTheTopWithAShapeNod
 
     ASSERT_EQ(worldShapes().size(), 1u);
     KrMwShape* node = worldShapes()[0];
-    EXPECT_EQ(box->pShape, node);
+    EXPECT_EQ(box->slots.get().pShape, node);
     EXPECT_EQ(shape->mwNode, &node->head.head);
     EXPECT_EQ(owners(node), std::vector<const void*>{box});
     EXPECT_STREQ(node->head.head.comment[1], "S");
@@ -188,7 +188,7 @@ TEST_F(ShapeReaderTest, ShapeInsideTransformPutsItsGeometryUnderTheTransform) {
     std::vector<int> childTypes;
     for (KrChildList* cell = transform->firstChild; cell != nullptr; cell = cell->next) {
         childTypes.push_back(cell->obj->head.vrmlType);
-        EXPECT_NE(cell->obj->pShape, nullptr);
+        EXPECT_NE(cell->obj->slots.get().pShape, nullptr);
     }
     EXPECT_EQ(childTypes, (std::vector<int>{krGESphere, krGEBox}));
     for (VpNodeList* record : records()) {
@@ -213,7 +213,7 @@ TEST_F(ShapeReaderTest, ProxyShapeOfACollisionBecomesItsProxyObject) {
     ASSERT_NE(extension->proxy, nullptr);
     EXPECT_EQ(extension->proxy->head.vrmlType, krGEBox);
     ASSERT_EQ(worldShapes().size(), 1u);
-    EXPECT_EQ(extension->proxy->pShape, worldShapes()[0]);
+    EXPECT_EQ(extension->proxy->slots.get().pShape, worldShapes()[0]);
 }
 
 TEST_F(ShapeReaderTest, ShapeWithoutGeometryWarnsAndLeavesAnUnattachedShapeNode) {

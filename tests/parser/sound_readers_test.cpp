@@ -150,7 +150,7 @@ TEST_F(SoundReaderTest, SoundTakesAMovieTextureAsItsSource) {
     EXPECT_EQ(movie->loop, 1);
     EXPECT_EQ(movie->speed, 2.0f);
     EXPECT_EQ(sound->source->pitch, 2.0f);
-    EXPECT_EQ(object->pMovieTexture, movie);
+    EXPECT_EQ(object->slots.get().pMovieTexture, movie);
 }
 
 TEST(Movie2OptionTest, ReadsTheKeywordsItKnowsAndStopsAtOneItDoesNot) {

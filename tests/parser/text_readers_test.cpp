@@ -116,7 +116,7 @@ TEST_F(TextWorldTest, Vrml2TextTakesItsOwnFontStyleAndDoesNotCollide) {
     for (KrObj* object : objects) {
         collect(object, leaves);
         EXPECT_EQ(object->obj_flags & KR_OBJ_COLLISION, 0u);
-        EXPECT_NE(object->pMaterial, nullptr);
+        EXPECT_NE(object->slots.get().pMaterial, nullptr);
     }
     ASSERT_EQ(leaves.size(), 2u);
     const KrAsciiText& first = *leaves[0];

@@ -51,8 +51,8 @@ TEST_F(MaterialTest, NewAndClearedMaterialHoldTheDefaultsAndClearDetachesOwners)
     EXPECT_DOUBLE_EQ(material->shininess, 0.2);
     EXPECT_DOUBLE_EQ(material->transparency, 0.0);
     EXPECT_EQ(material->head.owners, nullptr);
-    EXPECT_EQ(box->pMaterial, nullptr);
-    EXPECT_EQ(sphere->pMaterial, nullptr);
+    EXPECT_EQ(box->slots.get().pMaterial, nullptr);
+    EXPECT_EQ(sphere->slots.get().pMaterial, nullptr);
 }
 
 TEST_F(MaterialTest, DiffuseColorReachesEveryLeafOfABox) {
@@ -229,7 +229,7 @@ TEST_F(FaceColorTest, ColorSetWithEmptyListKeepsTheColors) {
 TEST_F(FaceColorTest, ColorAttachedToASphereIsStoredWithAWarning) {
     KrObj* sphere = object(krGESphere, krNewSphereLeaf());
     EXPECT_EQ(krGFattachColorToShape(sphere, color), 0);
-    EXPECT_EQ(sphere->pColor, color);
+    EXPECT_EQ(sphere->slots.get().pColor, color);
     EXPECT_EQ(capture.take(), "KrWarning: krGFattachColorToShape: Sphere is not supported.\n");
 }
 

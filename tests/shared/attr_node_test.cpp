@@ -37,7 +37,7 @@ TEST_F(AttrNodeTest, AttachingTwiceLeavesOneOwner) {
     EXPECT_EQ(krGFattachTextureTransformToShape(obj, node), 0);
 
     EXPECT_EQ(ownersOf(node->head), std::vector<KrObj*>{obj});
-    EXPECT_EQ(obj->pTextureTransform, node);
+    EXPECT_EQ(obj->slots.get().pTextureTransform, node);
     EXPECT_EQ(capture.text(), "");
 }
 
@@ -53,8 +53,8 @@ TEST_F(AttrNodeTest, OwnersKeepAttachmentOrderAndDetachRemovesOnlyTheOne) {
     EXPECT_EQ(krGFdetachImageTextureFromShape(b, node), 0);
 
     EXPECT_EQ(ownersOf(node->head), (std::vector<KrObj*>{a, c}));
-    EXPECT_EQ(b->pImageTexture, nullptr);
-    EXPECT_EQ(a->pImageTexture, node);
+    EXPECT_EQ(b->slots.get().pImageTexture, nullptr);
+    EXPECT_EQ(a->slots.get().pImageTexture, node);
 }
 
 // An object names one node per kind; the node it used before lets go of it, so
@@ -70,7 +70,7 @@ TEST_F(AttrNodeTest, AttachingASecondNodeOfTheKindReleasesTheFirst) {
     ASSERT_EQ(krGFattachTextureTransformToShape(obj, first), 0);
     ASSERT_EQ(krGFattachTextureTransformToShape(obj, second), 0);
 
-    EXPECT_EQ(obj->pTextureTransform, second);
+    EXPECT_EQ(obj->slots.get().pTextureTransform, second);
     EXPECT_TRUE(ownersOf(first->head).empty());
     EXPECT_EQ(ownersOf(second->head), std::vector<KrObj*>{obj});
 
@@ -97,7 +97,7 @@ TEST_F(AttrNodeTest, DetachingANonOwnerWarnsAndKeepsTheSlot) {
     EXPECT_EQ(krGFdetachTextureTransformFromShape(stranger, node), -1);
 
     EXPECT_EQ(capture.take(), "KrWarning: krGFdetachAttrNodeFromShape : fail to find the owner.\n");
-    EXPECT_EQ(stranger->pTextureTransform, other);
+    EXPECT_EQ(stranger->slots.get().pTextureTransform, other);
     EXPECT_EQ(ownersOf(node->head), std::vector<KrObj*>{owner});
 }
 

@@ -12,6 +12,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/node_types.h"
+#include "nodes/appearance.h"
 #include "scene/names.h"
 #include "scene/object_dump.h"
 #include "scene/scene_state.h"
@@ -338,12 +339,79 @@ TEST_F(ObjectTest, ACopyTakesTheSourcesBoundingCubeOrNone) {
         EXPECT_EQ(krGFdeleteKrObj(obj), 0);
 }
 
+// The VRML 2.0 slots are made only where one is written. A copy takes the
+// source's attached nodes, keeps the shared node it is bound to and gets a
+// part of its own, or none when nothing is left to hold; clearing gives the
+// part back unless a bound node or a viewer handle stays.
+TEST_F(ObjectTest, ACopyTakesTheSourcesSlotsInAPartOfItsOwnOrNone) {
+    KrMwMaterial* material = krGFnewKrMwMaterial();
+    ASSERT_NE(material, nullptr);
+    KrObj* attached = krGFnewKrObj(krGESphere, nullptr);
+    KrObj* plain = krGFnewKrObj(krGESeparator, nullptr);
+    ASSERT_TRUE(attached != nullptr && plain != nullptr);
+    EXPECT_FALSE(plain->slots.isMade());
+    EXPECT_EQ(plain->slots.get().pMaterial, nullptr);
+    ASSERT_EQ(krGFattachMaterialToShape(attached, material), 0);
+
+    struct Case {
+        const char* what;
+        KrObj* source;
+        void* boundBefore;
+        bool partAfter;
+    };
+    int bound = 0;
+    const Case cases[] = {
+        {"nodes onto nothing", attached, nullptr, true},
+        {"nothing onto nothing", plain, nullptr, false},
+        {"nothing onto a bound object", plain, &bound, true},
+        {"nodes onto a bound object", attached, &bound, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KrObj* copy = krGFnewKrObj(krGESeparator, nullptr);
+        ASSERT_NE(copy, nullptr);
+        if (c.boundBefore)
+            copy->slots.edit().boundSharedNode = c.boundBefore;
+        ASSERT_EQ(krGFcopyKrObj(copy, c.source), 0);
+        EXPECT_EQ(copy->slots.isMade(), c.partAfter);
+        EXPECT_EQ(copy->slots.get().pMaterial, c.source->slots.get().pMaterial);
+        EXPECT_EQ(copy->slots.get().boundSharedNode, c.boundBefore);
+        if (copy->slots.isMade()) {
+            copy->slots.edit().pColor = reinterpret_cast<KrMwColor*>(&bound);
+            EXPECT_EQ(c.source->slots.get().pColor, nullptr) << "the copy has slots of its own";
+            copy->slots.edit().pColor = nullptr;
+        }
+        // Copying an object without nodes over the copy empties its slots.
+        ASSERT_EQ(krGFcopyKrObj(copy, plain), 0);
+        EXPECT_EQ(copy->slots.get().pMaterial, nullptr);
+        EXPECT_EQ(copy->slots.isMade(), c.boundBefore != nullptr);
+        EXPECT_EQ(krGFdeleteKrObj(copy), 0);
+    }
+
+    // The copy is no owner of the source's Material: deleting it first
+    // leaves the source attached, and clearing the source detaches it.
+    KrObj* copy = krGFnewCopyKrObj(attached);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(krGFdeleteKrObj(copy), 0);
+    EXPECT_EQ(attached->slots.get().pMaterial, material);
+    ASSERT_EQ(krGFclearKrObj(attached), 0);
+    EXPECT_FALSE(attached->slots.isMade());
+    EXPECT_EQ(material->head.owners, nullptr);
+
+    plain->slots.edit().boundSharedNode = &bound;
+    ASSERT_EQ(krGFclearKrObj(plain), 0);
+    EXPECT_EQ(plain->slots.get().boundSharedNode, &bound);
+    for (KrObj* obj : {attached, plain})
+        EXPECT_EQ(krGFdeleteKrObj(obj), 0);
+    EXPECT_EQ(krGFdeleteKrMwMaterial(material), 0);
+}
+
 TEST_F(ObjectTest, ACopyKeepsTheAttributeFlagsButNotTheCachesOrTheId) {
     KrObj* source = makeTop(krGESeparator, "SOURCE");
     source->obj_flags = 0xffffffffu;
     source->translation[0] = 4.0;
     source->rotation[3] = 0.5;
-    source->rendering = source;
+    source->slots.edit().rendering = source;
 
     KrObj* copy = krGFnewCopyKrObj(source);
     ASSERT_NE(copy, nullptr);
@@ -359,7 +427,7 @@ TEST_F(ObjectTest, ACopyKeepsTheAttributeFlagsButNotTheCachesOrTheId) {
     EXPECT_EQ(krIsObjMobile(copy), 1);
     EXPECT_EQ(copy->translation[0], 4.0);
     EXPECT_EQ(copy->rotation[3], 0.5);
-    EXPECT_EQ(copy->rendering, nullptr);
+    EXPECT_EQ(copy->slots.get().rendering, nullptr);
     EXPECT_EQ(copy->head.vrmlType, krGESeparator);
     EXPECT_STREQ(copy->head.comment[1], "SOURCE");
     EXPECT_EQ(copy->head.world, nullptr);

@@ -464,12 +464,12 @@ TEST_F(ShapeTest, ShapeNodeJoinsAndLeavesItsWorldAndOwners) {
 
     KrObj* obj = makeTop();
     EXPECT_EQ(krGFattachShapeToOwner(obj, shape), 0);
-    EXPECT_EQ(obj->pShape, shape);
+    EXPECT_EQ(obj->slots.get().pShape, shape);
     EXPECT_EQ(shape->head.owners->data, obj);
     int value = 0;
     EXPECT_EQ(krGFsetShapeField(shape, 2, 7, &value), 0);
     EXPECT_EQ(krGFdetachShapeFromOwner(obj, shape), 0);
-    EXPECT_EQ(obj->pShape, nullptr);
+    EXPECT_EQ(obj->slots.get().pShape, nullptr);
     EXPECT_EQ(shape->head.owners, nullptr);
     EXPECT_EQ(krGFdeleteKrMwShape(shape), 0);
 }

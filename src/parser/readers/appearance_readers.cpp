@@ -123,18 +123,18 @@ int attachAppearanceNode(KrObj* shape, KrMwAppearance* appearance) {
 // The object's node slots that nothing attached yet take the Appearance's
 // own parts, through the attach calls so the parts know their owners.
 int fillEmptySlots(KrObj* shape, const KrMwAppearance& appearance) {
-    if (shape->pMaterial == nullptr && appearance.material != nullptr)
+    if (shape->slots.get().pMaterial == nullptr && appearance.material != nullptr)
         if (const int result = krGFattachMaterialToShape(shape, appearance.material); result != 0)
             return result;
-    if (shape->pImageTexture == nullptr && appearance.imageTexture != nullptr)
+    if (shape->slots.get().pImageTexture == nullptr && appearance.imageTexture != nullptr)
         if (const int result = krGFattachImageTextureToShape(shape, appearance.imageTexture);
             result != 0)
             return result;
-    if (shape->pMovieTexture == nullptr && appearance.movieTexture != nullptr)
+    if (shape->slots.get().pMovieTexture == nullptr && appearance.movieTexture != nullptr)
         if (const int result = krGFattachMovieTextureToShape(shape, appearance.movieTexture);
             result != 0)
             return result;
-    if (shape->pTextureTransform == nullptr && appearance.textureTransform != nullptr)
+    if (shape->slots.get().pTextureTransform == nullptr && appearance.textureTransform != nullptr)
         return krGFattachTextureTransformToShape(shape, appearance.textureTransform);
     return 0;
 }

@@ -371,7 +371,7 @@ int krPFtrvKavo_BindSharedNode(VpNodeList* record) {
             return -1;
         }
         if (scriptName != nullptr)
-            target->boundSharedNode = krGFlookupNodeName(scriptName);
+            target->slots.edit().boundSharedNode = krGFlookupNodeName(scriptName);
     }
     setNextAfterOwnSubtree(record);
     return 0;

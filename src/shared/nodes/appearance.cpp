@@ -72,7 +72,7 @@ int copyMaterialFields(KrMwMaterial* dst, const KrMwMaterial* src) {
 
 const AttrNodeKind<KrMwAppearance> kAppearanceKind = {
     krGEAppearance,
-    &KrObj::pAppearance,
+    &KrObjSlots::pAppearance,
     &KrWorld::appearanceNodes,
     {"%s : fail to add a Appearance to world.",
      "%s : cannot remove the Appearance from no world."},
@@ -83,7 +83,7 @@ const AttrNodeKind<KrMwAppearance> kAppearanceKind = {
 
 const AttrNodeKind<KrMwMaterial> kMaterialKind = {
     krGEMaterial,
-    &KrObj::pMaterial,
+    &KrObjSlots::pMaterial,
     &KrWorld::materialNodes,
     {"%s : fail to add a Material to world.",
      "%s : cannot remove the Material from no world."},
@@ -124,20 +124,21 @@ const KrMFInt32& perVertexColorIndices(const KrMFInt32& colorIndex, const KrMFIn
 // first failing conversion's result.
 int convertLeafColors(KrObj* obj, KrMaterial* material, int colorPerVertex,
                       const KrMFInt32& colorIndex, const KrMFInt32& vertices, int ownerType) {
+    const KrObjSlots& nodes = obj->slots.get();
     if (colorPerVertex == 1) {
         const KrMFInt32& indices = perVertexColorIndices(colorIndex, vertices);
         for (int i = 0; i < indices.count; ++i) {
             int result = krGFconvertKrMwMaterialIntoKrMaterial(
-                obj->pMaterial, obj->pColor, indices.array[i], material, i, ownerType);
+                nodes.pMaterial, nodes.pColor, indices.array[i], material, i, ownerType);
             if (result != 0)
                 return result;
         }
         return 0;
     }
     if (colorIndex.count == 0)
-        return krGFconvertKrMwMaterialIntoKrMaterial(obj->pMaterial, nullptr, 0, material, 0,
+        return krGFconvertKrMwMaterialIntoKrMaterial(nodes.pMaterial, nullptr, 0, material, 0,
                                                      ownerType);
-    return krGFconvertKrMwMaterialIntoKrMaterial(obj->pMaterial, obj->pColor, colorIndex.array[0],
+    return krGFconvertKrMwMaterialIntoKrMaterial(nodes.pMaterial, nodes.pColor, colorIndex.array[0],
                                                  material, 0, ownerType);
 }
 
@@ -145,8 +146,8 @@ int notifySimpleShapeChangeMaterial(KrObj* obj) {
     KR_RECORD_REQUIRE(obj != nullptr);
     for (KrLeaf* leaf = obj->firstLeaf; leaf != nullptr; leaf = leaf->next) {
         if (KrMaterial* material = leafMaterial(leaf))
-            krGFconvertKrMwMaterialIntoKrMaterial(obj->pMaterial, nullptr, 0, material, 0,
-                                                  obj->head.vrmlType);
+            krGFconvertKrMwMaterialIntoKrMaterial(obj->slots.get().pMaterial, nullptr, 0,
+                                                  material, 0, obj->head.vrmlType);
         if (krRenderSetMaterial(leaf) != 0)
             krWarning("%s : fail to update RW color.", "notifySimpleShapeChangeMaterial");
     }
@@ -485,13 +486,13 @@ int krGFnotifyIndexedLineSetChangeColorMaterial(KrObj* obj) {
         auto* line = reinterpret_cast<KrLine*>(leaf);
         int result = convertLeafColors(obj, &line->shape.material, line->colorPerVertex,
                                        line->colorIndex, line->indexedVertex, krGEIndexedLineSet);
-        if (result != 0 || obj->pColor == nullptr)
+        if (result != 0 || obj->slots.get().pColor == nullptr)
             continue;
         if (int owned = krOwnMaterialLists(&line->shape.material); owned != 0)
             return owned;
         KrMFColor& emissive = line->shape.material.emissiveColor;
         krGFclearMFColor(&emissive);
-        int copied = krGFcopyMFColor(&emissive, &obj->pColor->color);
+        int copied = krGFcopyMFColor(&emissive, &obj->slots.get().pColor->color);
         if (copied != 0)
             return copied;
     }

@@ -6,7 +6,7 @@
 // type, its own fields, its object slot and world list, its warning texts)
 // and each of its named operations is a one-line call of a template below:
 //
-//   const AttrNodeKind<KrMwNormal> kNormalKind = {krGENormal, &KrObj::pNormal,
+//   const AttrNodeKind<KrMwNormal> kNormalKind = {krGENormal, &KrObjSlots::pNormal,
 //       &KrWorld::normalNodes, kNormalWorldTexts, initFields, releaseFields, copyFields};
 //
 //   KrMwNormal* krGFnewKrMwNormal() {
@@ -28,6 +28,7 @@
 #include "base/memory.h"
 #include "base/slist.h"
 #include "nodes/node_head.h"
+#include "scene/object.h"
 
 #include <utility>
 
@@ -146,7 +147,7 @@ inline constexpr AttrNodeWorldTexts kBackgroundWorldTexts = {
 // What one attribute-node kind adds to the shared family.
 template <typename Record> struct AttrNodeKind {
     int vrmlType;
-    Record* KrObj::*slot;          // the object's slot for this kind
+    Record* KrObjSlots::*slot;     // the object's slot for this kind
     tagSNode* KrWorld::*worldList; // the world's list of this kind
     AttrNodeWorldTexts worldTexts;
     // The kind's own fields: set to their defaults (owning nothing), release
@@ -200,10 +201,11 @@ int attachNodeToShape(const AttrNodeKind<Record>& kind, KrObj* obj, Record* node
     KR_RECORD_REQUIRE(obj != nullptr && node != nullptr);
     if (krGFattachAttrNodeToShape(obj, &node->head) != 0)
         return -1;
-    Record* previous = obj->*kind.slot;
+    KrObjSlots& slots = obj->slots.edit();
+    Record* previous = slots.*kind.slot;
     if (previous != nullptr && previous != node)
         forgetAttrNodeOwner(&previous->head, obj);
-    obj->*kind.slot = node;
+    slots.*kind.slot = node;
     return 0;
 }
 
@@ -212,7 +214,8 @@ int detachNodeFromShape(const AttrNodeKind<Record>& kind, KrObj* obj, Record* no
     KR_RECORD_REQUIRE(obj != nullptr && node != nullptr);
     if (krGFdetachAttrNodeFromShape(obj, &node->head) != 0)
         return -1;
-    obj->*kind.slot = nullptr;
+    if (KrObjSlots* slots = obj->slots.made())
+        slots->*kind.slot = nullptr;
     return 0;
 }
 

@@ -56,7 +56,7 @@ int copyColorFields(KrMwColor* dst, const KrMwColor* src) {
 
 const AttrNodeKind<KrMwColor> kColorKind = {
     krGEColor,
-    &KrObj::pColor,
+    &KrObjSlots::pColor,
     &KrWorld::colorNodes,
     {"%s : fail to add a Color to world.",
      "%s : cannot remove the Color from no world."},
@@ -67,7 +67,7 @@ const AttrNodeKind<KrMwColor> kColorKind = {
 
 const AttrNodeKind<KrMwCoordinate> kCoordinateKind = {
     krGECoordinate,
-    &KrObj::pCoordinate,
+    &KrObjSlots::pCoordinate,
     &KrWorld::coordinateNodes,
     {"%s : fail to add a Coordinate to world.",
      "%s : cannot remove the Coordinate from no world."},
@@ -78,7 +78,7 @@ const AttrNodeKind<KrMwCoordinate> kCoordinateKind = {
 
 const AttrNodeKind<KrMwNormal> kNormalKind = {
     krGENormal,
-    &KrObj::pNormal,
+    &KrObjSlots::pNormal,
     &KrWorld::normalNodes,
     {"%s : fail to add a Normal to world.",
      "%s : cannot remove the normal from no world."},
@@ -89,7 +89,7 @@ const AttrNodeKind<KrMwNormal> kNormalKind = {
 
 const AttrNodeKind<KrMwTextureCoordinate> kTextureCoordinateKind = {
     krGETextureCoordinate,
-    &KrObj::pTextureCoordinate,
+    &KrObjSlots::pTextureCoordinate,
     &KrWorld::textureCoordinateNodes,
     {"%s : fail to add a TextureCoordinate to world.",
      "%s : cannot remove the TextureCoordinate from no world."},

@@ -254,10 +254,13 @@ int handOut(int dataType, void* place, int* pDataType, void** ppValue) {
 
 } // namespace
 
-const AttrNodeKind<KrMwMovieTexture> kMovieTextureKind = {
-    krGEMovieTexture,        &KrObj::pMovieTexture, &KrWorld::movieTextureNodes,
-    kMovieTextureWorldTexts, initNodeFields,        releaseNodeFields,
-    copyNodeFields};
+const AttrNodeKind<KrMwMovieTexture> kMovieTextureKind = {krGEMovieTexture,
+                                                          &KrObjSlots::pMovieTexture,
+                                                          &KrWorld::movieTextureNodes,
+                                                          kMovieTextureWorldTexts,
+                                                          initNodeFields,
+                                                          releaseNodeFields,
+                                                          copyNodeFields};
 
 // --- Movie records ---------------------------------------------------------------------------
 

@@ -437,7 +437,7 @@ int copyShapeFields(KrMwShape*, const KrMwShape*) {
 }
 
 const AttrNodeKind<KrMwShape> kShapeNode = {krGEShape,
-                                            &KrObj::pShape,
+                                            &KrObjSlots::pShape,
                                             &KrWorld::shapeNodes,
                                             {"%s : fail to add a Shape to world.",
                                              "%s : cannot remove the Shape from no world."},

@@ -82,8 +82,8 @@ int copyImageTextureFields(KrMwImageTexture* dst, const KrMwImageTexture* src) {
 } // namespace
 
 const AttrNodeKind<KrMwImageTexture> kImageTextureKind = {
-    krGEImageTexture,        &KrObj::pImageTexture,  &KrWorld::imageTextureNodes,
-    kImageTextureWorldTexts, initImageTextureFields, releaseImageTextureFields,
+    krGEImageTexture,        &KrObjSlots::pImageTexture, &KrWorld::imageTextureNodes,
+    kImageTextureWorldTexts, initImageTextureFields,          releaseImageTextureFields,
     copyImageTextureFields,
 };
 
@@ -150,8 +150,12 @@ int copyTextureTransformFields(KrMwTextureTransform* dst, const KrMwTextureTrans
 } // namespace
 
 const AttrNodeKind<KrMwTextureTransform> kTextureTransformKind = {
-    krGETextureTransform,        &KrObj::pTextureTransform,  &KrWorld::textureTransformNodes,
-    kTextureTransformWorldTexts, initTextureTransformFields, releaseTextureTransformFields,
+    krGETextureTransform,
+    &KrObjSlots::pTextureTransform,
+    &KrWorld::textureTransformNodes,
+    kTextureTransformWorldTexts,
+    initTextureTransformFields,
+    releaseTextureTransformFields,
     copyTextureTransformFields,
 };
 

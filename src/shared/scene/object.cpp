@@ -186,20 +186,42 @@ template <typename Node> void detachSlot(KrObj* obj, Node*& slot, int (*detach)(
 }
 
 // A copy shares its source's nodes without being one of their owners, so only
-// nodes that list the object are told; every slot ends up empty.
+// nodes that list the object are told; every slot ends up empty. The bound
+// shared node and the viewer's handle stay, as they always have.
 void detachAttachedNodes(KrObj* obj) {
-    detachSlot(obj, obj->pShape, krGFdetachShapeFromOwner);
-    detachSlot(obj, obj->pAppearance, krGFdetachAppearanceFromShape);
-    detachSlot(obj, obj->pColor, krGFdetachColorFromShape);
-    detachSlot(obj, obj->pCoordinate, krGFdetachCoordinateFromShape);
-    detachSlot(obj, obj->pImageTexture, krGFdetachImageTextureFromShape);
-    detachSlot(obj, obj->pMaterial, krGFdetachMaterialFromShape);
-    detachSlot(obj, obj->pMovieTexture, krGFdetachMovieTextureFromShape);
-    detachSlot(obj, obj->pNormal, krGFdetachNormalFromShape);
-    detachSlot(obj, obj->pTextureCoordinate, krGFdetachTextureCoordinateFromShape);
-    detachSlot(obj, obj->pTextureTransform, krGFdetachTextureTransformFromShape);
-    obj->pFontStyle = nullptr;
-    obj->pPixelTexture = nullptr;
+    KrObjSlots* slots = obj->slots.made();
+    if (!slots) {
+        return;
+    }
+    detachSlot(obj, slots->pShape, krGFdetachShapeFromOwner);
+    detachSlot(obj, slots->pAppearance, krGFdetachAppearanceFromShape);
+    detachSlot(obj, slots->pColor, krGFdetachColorFromShape);
+    detachSlot(obj, slots->pCoordinate, krGFdetachCoordinateFromShape);
+    detachSlot(obj, slots->pImageTexture, krGFdetachImageTextureFromShape);
+    detachSlot(obj, slots->pMaterial, krGFdetachMaterialFromShape);
+    detachSlot(obj, slots->pMovieTexture, krGFdetachMovieTextureFromShape);
+    detachSlot(obj, slots->pNormal, krGFdetachNormalFromShape);
+    detachSlot(obj, slots->pTextureCoordinate, krGFdetachTextureCoordinateFromShape);
+    detachSlot(obj, slots->pTextureTransform, krGFdetachTextureTransformFromShape);
+    slots->pFontStyle = nullptr;
+    slots->pPixelTexture = nullptr;
+    if (*slots == KrObjSlots{}) {
+        obj->slots.release();
+    }
+}
+
+// The copy takes its source's attached nodes, keeps the shared node it is
+// bound to and has no viewer handle yet; it gets a part of its own only when
+// something is left to hold.
+void copySlots(KrObj* dst, const KrObj* src) {
+    KrObjSlots slots = src->slots.get();
+    slots.boundSharedNode = dst->slots.get().boundSharedNode;
+    slots.rendering = nullptr;
+    if (slots == KrObjSlots{}) {
+        dst->slots.release();
+    } else {
+        dst->slots.edit() = slots;
+    }
 }
 
 int dropFromTransferList(KrObj* obj) {
@@ -249,6 +271,7 @@ int freeOneObject(KrObj* obj) {
         return -1;
     }
     forgetObject(obj);
+    obj->slots.release();
     krFree(obj);
     return 0;
 }
@@ -561,6 +584,7 @@ int krGFdeleteKrObj(KrObj* obj) {
     }
     forgetObject(obj);
     const int result = krGFclearKrObj(obj);
+    obj->slots.release();
     krFree(obj);
     return result;
 }
@@ -616,24 +640,12 @@ int krGFcopyKrObj(KrObj* dst, KrObj* src) {
     if (src->extensions) {
         krAllocAndCopyKrObjExtensions(dst, src);
     }
-    dst->pShape = src->pShape;
-    dst->pAppearance = src->pAppearance;
-    dst->pColor = src->pColor;
-    dst->pCoordinate = src->pCoordinate;
-    dst->pFontStyle = src->pFontStyle;
-    dst->pImageTexture = src->pImageTexture;
-    dst->pMaterial = src->pMaterial;
-    dst->pMovieTexture = src->pMovieTexture;
-    dst->pNormal = src->pNormal;
-    dst->pPixelTexture = src->pPixelTexture;
-    dst->pTextureCoordinate = src->pTextureCoordinate;
-    dst->pTextureTransform = src->pTextureTransform;
+    copySlots(dst, src);
     dst->eventMask = src->eventMask;
     if (src->eventHandlers) {
         krWarning("krGFcopyKrObj : krEventHandlerList is NOT NULL?");
     }
     dst->obj_flags = src->obj_flags & ~kBitsDroppedByCopy;
-    dst->rendering = nullptr;
     resumeMovie(src);
     resumeMovie(dst);
     return 0;

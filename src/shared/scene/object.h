@@ -60,6 +60,29 @@ enum KrObjFlag : uint32_t {
 inline constexpr uint32_t kKrObjInitialFlags =
     KR_OBJ_VISIBLE | KR_OBJ_GRASP | KR_OBJ_SOLID | KR_OBJ_COLLISION | KR_OBJ_UNIFORM_SCALE;
 
+// The words of an object that only VRML 2.0 nodes and a viewer fill, kept
+// apart so that the many objects of a VRML 1.0 world do not carry them.
+struct KrObjSlots {
+    // VRML 2.0 node records attached to the object: shared, not owned.
+    KrMwShape* pShape = nullptr;
+    KrMwAppearance* pAppearance = nullptr;
+    KrMwColor* pColor = nullptr;
+    KrMwCoordinate* pCoordinate = nullptr;
+    KrMwFontStyle* pFontStyle = nullptr;
+    KrMwImageTexture* pImageTexture = nullptr;
+    KrMwMaterial* pMaterial = nullptr;
+    KrMwMovieTexture* pMovieTexture = nullptr;
+    KrMwNormal* pNormal = nullptr;
+    KrMwPixelTexture* pPixelTexture = nullptr;
+    KrMwTextureCoordinate* pTextureCoordinate = nullptr;
+    KrMwTextureTransform* pTextureTransform = nullptr;
+
+    void* boundSharedNode = nullptr; // the record a Kavo_BindSharedNode object stands for
+    void* rendering = nullptr;       // the viewer's handle; null in the converter
+
+    bool operator==(const KrObjSlots&) const = default;
+};
+
 // The words sit two by two, so that no padding rounds the record up.
 struct KrObj {
     KrNode head;
@@ -84,22 +107,8 @@ struct KrObj {
     KrLazyPart<::boundingCube> boundingCube;
     KrObjExtension* extensions;
 
-    // VRML 2.0 node records attached to the object: shared, not owned.
-    KrMwShape* pShape;
-    KrMwAppearance* pAppearance;
-    KrMwColor* pColor;
-    KrMwCoordinate* pCoordinate;
-    KrMwFontStyle* pFontStyle;
-    KrMwImageTexture* pImageTexture;
-    KrMwMaterial* pMaterial;
-    KrMwMovieTexture* pMovieTexture;
-    KrMwNormal* pNormal;
-    KrMwPixelTexture* pPixelTexture;
-    KrMwTextureCoordinate* pTextureCoordinate;
-    KrMwTextureTransform* pTextureTransform;
-
-    void* boundSharedNode; // the record a Kavo_BindSharedNode object stands for
-    void* rendering; // the viewer's handle; null in the converter
+    // Made at the first write; an object without it reads null in every slot.
+    KrLazyPart<KrObjSlots> slots;
 };
 
 // Creation and lookup

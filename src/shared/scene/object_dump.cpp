@@ -54,7 +54,7 @@ std::string krFormatKrObjDump(const KrObj* obj) {
     text += "extensions:\n";
     appendExtensionDump(text, obj);
     appendDumpFormat(text, "obj_flags = %x\n", obj->obj_flags);
-    appendDumpFormat(text, "rendering = %p\n", obj->rendering);
+    appendDumpFormat(text, "rendering = %p\n", obj->slots.get().rendering);
     text += "timeout handlers:\n";
     appendTimeOutDump(text, obj);
     appendLeafDump(text, obj->firstLeaf);
