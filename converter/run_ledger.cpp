@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 
+#include "base/text_keys.h"
 #include "writer_notices.h"
 
 namespace {
@@ -22,8 +22,8 @@ constexpr char kDestination = 'D';
 struct RunLedger {
     int descriptor = -1;
     off_t readUpTo = 0; // what the other runs wrote before is already in the sets
-    std::unordered_set<std::string> sources;
-    std::unordered_set<std::string> destinations;
+    TextSet sources;
+    TextSet destinations;
 };
 
 RunLedger& runLedger() {

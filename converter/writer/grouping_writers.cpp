@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 #include <string>
-#include <unordered_set>
 
 #include "appearance_writer.h"
 #include "base/node_types.h"
+#include "base/text_keys.h"
 #include "extension_blocks.h"
 #include "field_printing.h"
 #include "light_camera_writers.h"
@@ -28,8 +28,8 @@ constexpr int32_t kEveryChild = -3;
 
 // DEF names whose node wrote nothing and got an empty Group in its place,
 // for one conversion.
-std::unordered_set<std::string>& placeholderNames() {
-    static std::unordered_set<std::string> names;
+TextSet& placeholderNames() {
+    static TextSet names;
     return names;
 }
 

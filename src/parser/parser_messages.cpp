@@ -9,11 +9,11 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/diagnostics.h"
 #include "base/text_format.h"
+#include "base/text_keys.h"
 #include "host/messages.h"
 
 namespace {
@@ -43,7 +43,7 @@ struct MessageState {
     unsigned long failures = 0;
     unsigned long reports = 0;
     // Keyed by the report with its line numbers taken out.
-    std::unordered_map<std::string, AlikeReports> alike;
+    TextMap<AlikeReports> alike;
 };
 
 MessageState& messageState() {

@@ -6,6 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
+#include "base/text_hash.h"
 #include "scene/extension_records.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct SharedVertexTable {
     bool active = false;
     std::vector<int32_t> denseSharedOf;
     std::size_t denseLimit = kDenseFloor;
-    std::unordered_map<int32_t, int32_t> sharedOf;
+    std::unordered_map<int32_t, int32_t, KeyedIntegerHash> sharedOf;
     std::vector<int32_t> firstUse;
 };
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/diagnostics.h"
+#include "base/text_hash.h"
 
 namespace {
 
@@ -54,6 +59,38 @@ TEST_F(DictionaryTest, NewWordsGoBeforeOlderOnesOfTheirBucket) {
     EXPECT_EQ(dictionary->buckets[0], newer);
     EXPECT_EQ(newer->next, older);
     EXPECT_EQ(krGFregisterWordInDictionary(dictionary, "set_fraction"), older);
+}
+
+std::uint64_t everyWordCollides(std::string_view) {
+    return 3;
+}
+
+// Many words, first all in one chain (the keyed hash made to give one value),
+// then spread by the real hash: the buckets grow with the words, and every
+// word keeps its one entry through each growth.
+TEST_F(DictionaryTest, ManyWordsGrowTheBucketsAndKeepTheirEntries) {
+    for (const bool colliding : {true, false}) {
+        SCOPED_TRACE(colliding ? "colliding" : "spread");
+        std::optional<FixedTextHashForTesting> fixed;
+        if (colliding)
+            fixed.emplace(everyWordCollides);
+        KrDictionary* words = krGFnewKrDictionary(0);
+        ASSERT_NE(words, nullptr);
+        std::vector<KrDictionaryEntry*> entries;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string word = "field" + std::to_string(i);
+            entries.push_back(krGFregisterWordInDictionary(words, word.c_str()));
+            ASSERT_NE(entries.back(), nullptr) << word;
+        }
+        EXPECT_GE(words->bucketCount, 3000 / 2);
+        for (int i = 0; i < 3000; ++i) {
+            const std::string word = "field" + std::to_string(i);
+            EXPECT_EQ(krGFregisterWordInDictionary(words, word.c_str()), entries[i]) << word;
+            EXPECT_STREQ(entries[i]->word, word.c_str());
+        }
+        EXPECT_EQ(krGFdeleteKrDictionary(words), 0);
+    }
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(DictionaryTest, UnregisteringKeepsTheEntry) {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/text_hash.h"
 
 namespace {
 
@@ -171,10 +173,104 @@ TEST_F(HashTableTest, LargeTableGrowsAndKeepsEqualKeysInOrder) {
     EXPECT_EQ(table->entryCount, 20001u);
 }
 
-TEST_F(HashTableTest, SmallTableKeepsItsBuckets) {
+// A table with a hash function of its own keeps the layout that function
+// gives while it is small.
+TEST(SmallHashTableTest, OwnHashFunctionKeepsItsBuckets) {
+    KrHash* table = nullptr;
+    ASSERT_EQ(krNewHash(5, &table, [](const void* key) { return krStringHash(key) ^ 1; }), 0);
+    std::vector<std::string> keys;
     for (int i = 0; i < 4000; ++i)
-        add(("key" + std::to_string(i)).c_str(), &values[0]);
+        keys.push_back("key" + std::to_string(i));
+    for (std::string& key : keys)
+        ASSERT_EQ(krNewHashEntry(table, key.c_str(), static_cast<std::uint32_t>(key.size()), &key),
+                  0);
     EXPECT_EQ(table->bucketCount, 5u);
+    krDeleteHash(table);
+}
+
+std::uint32_t longestChain(const KrHash* table) {
+    std::uint32_t longest = 0;
+    for (std::uint32_t bucket = 0; bucket < table->bucketCount; ++bucket) {
+        std::uint32_t length = 0;
+        for (const KrHashEntry* entry = table->buckets[bucket]; entry; entry = entry->next)
+            ++length;
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
+// Names of one string-hash bucket, as a hostile file would pick them: a
+// table of texts spreads them all the same and grows with them, where the
+// string hash put every one into one chain that each new name walked.
+TEST(TextHashTableTest, NamesOfOneStringHashBucketAreSpread) {
+    constexpr std::uint32_t kBuckets = 499;
+    std::vector<std::string> names;
+    for (int i = 0; names.size() < 3000; ++i) {
+        std::string name = "N" + std::to_string(i);
+        if (static_cast<std::uint32_t>(krStringHash(name.c_str())) % kBuckets == 0)
+            names.push_back(std::move(name));
+    }
+    KrHash* table = nullptr;
+    ASSERT_EQ(krNewHash(kBuckets, &table, krStringHash), 0);
+    for (std::string& name : names)
+        ASSERT_EQ(krNewHashEntryUnlessPresent(table, name.data(),
+                                              static_cast<std::uint32_t>(name.size()), &name),
+                  0);
+    EXPECT_GE(table->bucketCount, names.size());
+    EXPECT_LE(longestChain(table), 12u);
+    for (std::string& name : names) {
+        void* value = nullptr;
+        ASSERT_EQ(
+            krLookupHashEntry(table, name.data(), static_cast<std::uint32_t>(name.size()), &value),
+            0);
+        EXPECT_EQ(value, &name);
+    }
+    krDeleteHash(table);
+}
+
+std::uint64_t everyTextCollides(std::string_view) {
+    return 1;
+}
+
+// With the keyed hash made to give one value for every text, all names share
+// one chain through every growth: each is still found, refused a second time
+// and deleted on its own, and equal keys stay in the order they came.
+TEST(TextHashTableTest, NamesForcedToCollideAreAllFound) {
+    FixedTextHashForTesting colliding(everyTextCollides);
+    KrHash* table = nullptr;
+    ASSERT_EQ(krNewHash(7, &table, krStringHash), 0);
+    constexpr int kCount = 1500;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i)
+        names.push_back("Name" + std::to_string(i));
+    auto length = [](const std::string& name) { return static_cast<std::uint32_t>(name.size()); };
+    for (std::string& name : names)
+        ASSERT_EQ(krNewHashEntryUnlessPresent(table, name.data(), length(name), &name), 0);
+    int other = 0;
+    ASSERT_EQ(krNewHashEntry(table, names[0].data(), length(names[0]), &other), 0);
+    EXPECT_GT(table->bucketCount, 7u) << "the table grew";
+    EXPECT_EQ(longestChain(table), kCount + 1u);
+
+    for (std::string& name : names)
+        EXPECT_EQ(krNewHashEntryUnlessPresent(table, name.data(), length(name), &other), 1) << name;
+    for (int i = 0; i < kCount; i += 2)
+        EXPECT_TRUE(krDeleteHashEntryHolding(table, names[i].data(), length(names[i]), &names[i]))
+            << names[i];
+    for (int i = 0; i < kCount; ++i) {
+        void* value = nullptr;
+        const int found = krLookupHashEntry(table, names[i].data(), length(names[i]), &value);
+        if (i == 0) {
+            ASSERT_EQ(found, 0) << "the equal key queued behind";
+            EXPECT_EQ(value, &other);
+        } else if (i % 2 == 0) {
+            EXPECT_EQ(found, -1) << names[i];
+        } else {
+            ASSERT_EQ(found, 0) << names[i];
+            EXPECT_EQ(value, &names[i]);
+        }
+    }
+    EXPECT_EQ(table->entryCount, kCount / 2 + 1u);
+    krDeleteHash(table);
 }
 
 // A world's id hash has fewer than a thousand values and its string hash
@@ -201,9 +297,8 @@ TEST(GrownHashTableTest, ChainsStayShortWhateverTheHashFunctionGives) {
     EXPECT_LE(longest, 16u);
     for (std::string& key : keys) {
         void* value = nullptr;
-        ASSERT_EQ(krLookupHashEntry(table, key.data(), static_cast<std::uint32_t>(key.size()),
-                                    &value),
-                  0)
+        ASSERT_EQ(
+            krLookupHashEntry(table, key.data(), static_cast<std::uint32_t>(key.size()), &value), 0)
             << key;
         ASSERT_EQ(value, &key);
     }

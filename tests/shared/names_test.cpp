@@ -5,10 +5,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
+#include "base/text_hash.h"
 #include "nodes/node_head.h"
 #include "scene/object.h"
 #include "scene/scene_state.h"
@@ -212,6 +214,36 @@ TEST_F(NameTableTest, EnumerationListsEveryNameOnceThenStartsOver) {
         }
         EXPECT_EQ(seen, std::multiset<std::string>(names.begin(), names.end())) << round;
     }
+}
+
+std::uint64_t everyNameCollides(std::string_view) {
+    return 5;
+}
+
+// A file of many DEF names that all share one hash value: the table grows
+// past its buckets while they are entered, and every name is found,
+// refused a second time, and taken back on its own.
+TEST_F(NameTableTest, NamesForcedToCollideAreFoundAndTakenBack) {
+    FixedTextHashForTesting colliding(everyNameCollides);
+    push();
+    constexpr int kCount = 1200;
+    std::vector<std::unique_ptr<NamedRecord>> records;
+    for (int i = 0; i < kCount; ++i) {
+        records.push_back(std::make_unique<NamedRecord>(("Part" + std::to_string(i)).c_str()));
+        ASSERT_EQ(krGFregisterNodeName(&records.back()->head), 0) << i;
+    }
+    NamedRecord again("Part7");
+    EXPECT_EQ(krGFregisterNodeName(&again.head), -1);
+    for (int i = 0; i < kCount; i += 2)
+        EXPECT_EQ(krGFunregisterNodeName(&records[i]->head), 0);
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "Part" + std::to_string(i);
+        EXPECT_EQ(krGFlookupNodeName(name.c_str()), i % 2 == 0 ? nullptr : &records[i]->head)
+            << name;
+    }
+    ASSERT_EQ(krGFregisterNodeName(&records[0]->head), 0);
+    EXPECT_EQ(krGFlookupNodeName("Part0"), &records[0]->head);
+    EXPECT_EQ(capture.text(), "");
 }
 
 // --- Objects by name ------------------------------------------------------------

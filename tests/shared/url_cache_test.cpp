@@ -1,15 +1,18 @@
 #include "host/url_cache.h"
 
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/text_hash.h"
 #include "host/links.h"
 #include "host/messages.h"
 #include "scene/world.h"
@@ -182,6 +185,50 @@ TEST_F(UrlCacheTest, DeletingAnEntryRemovesOnlyFilesTheLibraryMade) {
     krDeleteUrlHashEntry(world_->urlCache, nullptr);
     EXPECT_EQ(capture_.text(), "KrWarning: krDeleteUrlHashEntry: pHashtable is NULL\n"
                                "KrWarning: krDeleteUrlHashEntry: abs_url is NULL\n");
+}
+
+std::uint64_t everyUrlCollides(std::string_view) {
+    return 11;
+}
+
+// A world naming many files: the cache grows past the buckets it was made
+// with and gives every URL its one entry, whether the hash spreads the URLs
+// or puts them all in one chain; deleting some leaves the others found.
+TEST_F(UrlCacheTest, ManyUrlsGrowTheCacheAndAreAllFound) {
+    setMainEntry("/home/u/in.wrl");
+    const int32_t bucketsAtFirst = world_->urlCache->bucketCount;
+    for (const bool colliding : {false, true}) {
+        SCOPED_TRACE(colliding ? "colliding" : "spread");
+        std::optional<FixedTextHashForTesting> fixed;
+        if (colliding)
+            fixed.emplace(everyUrlCollides);
+        const std::string folder = colliding ? "c/" : "s/";
+        constexpr int kCount = 2000;
+        std::vector<KrUrlHash*> made;
+        for (int i = 0; i < kCount; ++i) {
+            const std::string url = folder + "tex" + std::to_string(i) + ".gif";
+            made.push_back(krWwwLoadFile(url.c_str(), world_->mainEntry));
+            ASSERT_NE(made.back(), nullptr) << url;
+        }
+        EXPECT_GT(world_->urlCache->bucketCount, bucketsAtFirst);
+        for (int i = 0; i < kCount; ++i) {
+            const std::string url = folder + "tex" + std::to_string(i) + ".gif";
+            EXPECT_EQ(krWwwLoadFile(url.c_str(), krUrlParentMainEntry()), made[i]) << url;
+            EXPECT_EQ(krLookupUrlHashEntry(world_->urlCache, ("/home/u/" + url).c_str()), made[i]);
+        }
+        for (int i = 0; i < kCount; i += 3)
+            krDeleteUrlHashEntry(world_->urlCache, made[i]->abs_url);
+        for (int i = 1; i < kCount; i += 3) {
+            const std::string absUrl = "/home/u/" + folder + "tex" + std::to_string(i) + ".gif";
+            EXPECT_EQ(krLookupUrlHashEntry(world_->urlCache, absUrl.c_str()), made[i]) << absUrl;
+        }
+        EXPECT_EQ(
+            krLookupUrlHashEntry(world_->urlCache, ("/home/u/" + folder + "tex0.gif").c_str()),
+            nullptr);
+    }
+    EXPECT_EQ(entries().size(), 1u + 2u * (2000 - 667));
+    EXPECT_EQ(world_->urlCache->entryCount, entries().size());
+    EXPECT_EQ(capture_.text(), "");
 }
 
 TEST_F(UrlCacheTest, MimeTypeNeedsALocalFile) {

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/diagnostics.h"
-#include "base/hash_table.h"
 #include "base/memory.h"
+#include "base/text_hash.h"
 
 // Process-wide: every world's names and words are interned in it, and the
 // callers reach it by this name.
@@ -15,9 +16,51 @@ namespace {
 
 constexpr int kDefaultBucketCount = 131;
 
-KrDictionaryEntry** bucketOf(KrDictionary* dictionary, const char* word) {
-    auto hash = static_cast<std::uint32_t>(krStringHash(word));
-    return &dictionary->buckets[hash % static_cast<std::uint32_t>(dictionary->bucketCount)];
+// Words come from the input (the fields of PROTOs and Scripts, ROUTE events,
+// enumeration values): they are spread by the keyed hash, which no input can
+// make collide, and the buckets grow with them.
+std::size_t bucketIndex(std::string_view word, int bucketCount) {
+    return static_cast<std::size_t>(keyedTextHash(word) % static_cast<std::uint32_t>(bucketCount));
+}
+
+KrDictionaryEntry** bucketOf(KrDictionary* dictionary, std::string_view word) {
+    return &dictionary->buckets[bucketIndex(word, dictionary->bucketCount)];
+}
+
+// Chains stay at most this long on average.
+constexpr std::size_t kMaxChain = 2;
+
+// Twice the buckets, each chain keeping its order; when they cannot be had
+// the dictionary stays as it was, only slower.
+void grow(KrDictionary* dictionary) {
+    if (dictionary->bucketCount > (INT32_MAX - 1) / 2)
+        return;
+    const int grownCount = dictionary->bucketCount * 2 + 1;
+    const auto slots = static_cast<std::size_t>(grownCount);
+    auto** grown = static_cast<KrDictionaryEntry**>(std::calloc(slots, sizeof(KrDictionaryEntry*)));
+    auto** tails =
+        static_cast<KrDictionaryEntry***>(std::calloc(slots, sizeof(KrDictionaryEntry**)));
+    if (!grown || !tails) {
+        std::free(grown);
+        std::free(tails);
+        return;
+    }
+    for (std::size_t i = 0; i < slots; ++i)
+        tails[i] = &grown[i];
+    for (int i = 0; i < dictionary->bucketCount; ++i) {
+        for (KrDictionaryEntry* entry = dictionary->buckets[i]; entry;) {
+            KrDictionaryEntry* next = entry->next;
+            KrDictionaryEntry**& tail = tails[bucketIndex(entry->word, grownCount)];
+            entry->next = nullptr;
+            *tail = entry;
+            tail = &entry->next;
+            entry = next;
+        }
+    }
+    std::free(tails);
+    std::free(dictionary->buckets);
+    dictionary->buckets = grown;
+    dictionary->bucketCount = grownCount;
 }
 
 KrDictionaryEntry* newKrDictionaryEntry(const char* word) {
@@ -73,6 +116,7 @@ int krGFinitKrDictionary(KrDictionary* dictionary, int bucketCount) {
         return -1;
     dictionary->bucketCount = bucketCount;
     dictionary->buckets = buckets;
+    dictionary->wordCount = 0;
     return 0;
 }
 
@@ -92,6 +136,7 @@ int krGFclearKrDictionary(KrDictionary* dictionary) {
     std::free(dictionary->buckets);
     dictionary->buckets = nullptr;
     dictionary->bucketCount = 0;
+    dictionary->wordCount = 0;
     return 0;
 }
 
@@ -122,6 +167,9 @@ KrDictionaryEntry* krGFregisterWordInDictionary(KrDictionary* dictionary, const 
         return nullptr;
     entry->next = *bucket;
     *bucket = entry;
+    ++dictionary->wordCount;
+    if (dictionary->wordCount / kMaxChain > static_cast<std::size_t>(dictionary->bucketCount))
+        grow(dictionary);
     return entry;
 }
 

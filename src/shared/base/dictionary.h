@@ -2,6 +2,8 @@
 // The word dictionary: names are registered once and afterwards compared by
 // the address of their entry.
 
+#include <cstddef>
+
 struct KrDictionaryEntry {
     char* word;
     KrDictionaryEntry* next;
@@ -10,6 +12,8 @@ struct KrDictionaryEntry {
 struct KrDictionary {
     int bucketCount;
     KrDictionaryEntry** buckets;
+    // Words registered; the buckets grow with them.
+    std::size_t wordCount;
 };
 
 // The process-wide dictionary; made by krInit, deleted by krExit.

@@ -3,22 +3,23 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string_view>
 
 #include "base/block_pool.h"
 #include "base/diagnostics.h"
+#include "base/text_hash.h"
 
 namespace {
 
-// A grown table spreads keys by all their bytes: the record kinds' own hash
+// Keys by all their bytes, with the process's key: the record kinds' own hash
 // functions have too few distinct values for a large table (the id hash
 // gives fewer than a thousand, the string hash about 65,000 for a world's
-// half a million generated names), so their chains would keep growing with
-// the world and reading it would no longer be linear.
+// half a million generated names), and the string hash is easily flooded:
+// texts of equal cube-weighted sums are easy to make, and a file of them
+// would put every name into one chain.
 std::size_t bytesHash(const void* key, std::uint32_t keyLength) {
-    return std::hash<std::string_view>{}(
-        std::string_view(static_cast<const char*>(key), keyLength));
+    return static_cast<std::size_t>(
+        keyedTextHash(std::string_view(static_cast<const char*>(key), keyLength)));
 }
 
 std::uint32_t bucketIndex(const KrHash* table, const void* key, std::uint32_t keyLength) {
@@ -79,12 +80,18 @@ bool usable(const KrHash* table, const void* key, std::uint32_t keyLength) {
 }
 
 // A world holds one entry per object and per DEF name, far more than the few
-// hundred buckets its tables start with; past this size a table doubles its
-// buckets whenever the chains grow longer than kMaxChain on average, so that
-// reading a large world stays linear. Smaller tables keep the layout they
-// were made with.
+// hundred buckets its tables start with: a table doubles its buckets whenever
+// the chains grow longer than kMaxChain on average, so that reading a large
+// world stays linear. A table with a hash function of its own keeps the
+// layout it was made with up to kGrowthStart entries (its keys are not the
+// input's to choose); a table of texts grows from the start.
 constexpr std::uint32_t kGrowthStart = 4096;
 constexpr std::uint32_t kMaxChain = 1;
+
+bool wantsToGrow(const KrHash* table) {
+    return table->entryCount / kMaxChain > table->bucketCount &&
+           (table->hashesKeyBytes || table->entryCount > kGrowthStart);
+}
 
 // Moves every entry to a table of twice the buckets, keeping the order of
 // each chain; a failed allocation leaves the table as it was.
@@ -133,7 +140,7 @@ int appendEntry(KrHash* table, KrHashEntry** end, const void* key, std::uint32_t
         *made = entry;
     *end = entry;
     ++table->entryCount;
-    if (table->entryCount > kGrowthStart && table->entryCount / kMaxChain > table->bucketCount)
+    if (wantsToGrow(table))
         grow(table);
     return 0;
 }
@@ -169,6 +176,7 @@ int krNewHash(std::uint32_t bucketCount, KrHash** table, KrHashFunction hashFunc
     created->bucketCount = bucketCount;
     created->buckets = buckets;
     created->hashFunction = hashFunction;
+    created->hashesKeyBytes = hashFunction == krStringHash;
     *table = created;
     return 0;
 }

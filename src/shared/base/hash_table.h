@@ -20,8 +20,11 @@ struct KrHash {
     KrHashEntry** buckets;
     KrHashFunction hashFunction;
     std::uint32_t entryCount;
-    // Set once the table has grown: from then on a key's bucket comes from
-    // all its bytes, not from the hash function (see krNewHashEntry).
+    // A key's bucket comes from all its bytes and the process's keyed hash,
+    // not from the hash function: from the start in a table made with
+    // krStringHash (its keys are texts from the input, and that sum is easily
+    // flooded), in any other once it has grown. The order of the buckets,
+    // and so of a walk through them, then differs from run to run.
     bool hashesKeyBytes;
 };
 

@@ -12,15 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_hash.h"
+
+// The process's keyed hash (base/text_hash.h): the keys come from the input,
+// and with a fixed hash an input could put them all into one bucket.
 struct TextHash {
     using is_transparent = void;
     // Deliberately not noexcept: the standard library then keeps each key's
     // hash beside it, so that growing a large table or walking a bucket
     // compares hashes instead of hashing every key again.
     std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
+        return static_cast<std::size_t>(keyedTextHash(text));
     }
 };
+
 
 template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;

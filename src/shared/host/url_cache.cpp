@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
-#include "base/hash_table.h"
 #include "base/memory.h"
+#include "base/text_hash.h"
 #include "host/browser_link.h"
 #include "host/messages.h"
 #include "host/url_names.h"
@@ -81,9 +81,39 @@ void destroyEntry(KrUrlHash* entry) {
     krFree(entry);
 }
 
-KrUrlHash** bucketOf(const KrUrlHashTable* table, const char* absUrl) {
-    const auto hash = static_cast<std::uint32_t>(krStringHash(absUrl));
-    return &table->buckets[hash % static_cast<std::uint32_t>(table->bucketCount)];
+std::size_t bucketIndex(std::string_view absUrl, int32_t bucketCount) {
+    return static_cast<std::size_t>(keyedTextHash(absUrl) %
+                                    static_cast<std::uint32_t>(bucketCount));
+}
+
+KrUrlHash** bucketOf(const KrUrlHashTable* table, std::string_view absUrl) {
+    return &table->buckets[bucketIndex(absUrl, table->bucketCount)];
+}
+
+// Twice the buckets once there are more entries than buckets. The memory is
+// asked of the system directly: a table that cannot grow stays as it was,
+// only slower, instead of ending the program as a failed krMalloc would.
+void growIfFull(KrUrlHashTable* table) {
+    if (table->entryCount <= static_cast<std::size_t>(table->bucketCount) ||
+        table->bucketCount > (INT32_MAX - 1) / 2)
+        return;
+    const int32_t grownCount = table->bucketCount * 2 + 1;
+    auto** grown = static_cast<KrUrlHash**>(
+        std::calloc(static_cast<std::size_t>(grownCount), sizeof(KrUrlHash*)));
+    if (!grown)
+        return;
+    for (int32_t i = 0; i < table->bucketCount; ++i) {
+        for (KrUrlHash* entry = table->buckets[i]; entry;) {
+            KrUrlHash* next = entry->next;
+            KrUrlHash** bucket = &grown[bucketIndex(entry->abs_url, grownCount)];
+            entry->next = *bucket;
+            *bucket = entry;
+            entry = next;
+        }
+    }
+    krFree(table->buckets);
+    table->buckets = grown;
+    table->bucketCount = grownCount;
 }
 
 KrUrlHash* makeEntry(const char* url, const std::string& absUrl, const char* localFile,
@@ -127,6 +157,7 @@ int krNewUrlHashTable(int bucketCount, KrUrlHashTable** out) {
     }
     table->bucketCount = bucketCount;
     table->buckets = buckets;
+    table->entryCount = 0;
     *out = table;
     return 0;
 }
@@ -163,6 +194,8 @@ KrUrlHash* krNewUrlHashEntry(KrUrlHashTable* table, const char* url, const char*
     KrUrlHash** bucket = bucketOf(table, entry->abs_url);
     entry->next = *bucket;
     *bucket = entry;
+    ++table->entryCount;
+    growIfFull(table);
     return entry;
 }
 
@@ -191,6 +224,7 @@ void krDeleteUrlHashEntry(KrUrlHashTable* table, const char* absUrl) {
             continue;
         *link = entry->next;
         destroyEntry(entry);
+        --table->entryCount;
         return;
     }
 }

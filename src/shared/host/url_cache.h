@@ -5,6 +5,7 @@
 // the same file from wherever it was named yields the same entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/mf_values.h"
@@ -23,9 +24,13 @@ struct KrUrlHash {
     int32_t ownsLocalFile;
 };
 
+// The buckets grow with the entries, so that a world naming many files finds
+// each at once; entries are spread by the keyed hash of their abs_url, so
+// that no set of URLs shares one chain.
 struct KrUrlHashTable {
     int32_t bucketCount;
     KrUrlHash** buckets;
+    std::size_t entryCount;
 };
 
 // The url field of a node record: borrowed cache entries and, slot for slot,

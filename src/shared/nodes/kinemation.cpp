@@ -18,12 +18,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/node_types.h"
+#include "base/text_keys.h"
 #include "host/hooks.h"
 #include "host/links.h"
 #include "host/parser_services.h"
@@ -130,7 +130,7 @@ class ModelParts {
     }
 
     KrObj* model_;
-    std::unordered_map<std::string, Candidates> byName_;
+    TextMap<Candidates> byName_;
 };
 
 // What building a figure's objects needs besides the segment at hand.

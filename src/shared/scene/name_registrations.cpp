@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/text_hash.h"
+
 namespace {
 
 constexpr std::size_t kFirstSize = 64;
@@ -9,11 +11,10 @@ constexpr std::size_t kFirstSize = 64;
 } // namespace
 
 std::size_t NameRegistrations::homeOf(const KrNode* record) const {
-    // Records are aligned blocks: multiplying spreads the address bits that
-    // differ over the whole word, and the top bits are the best mixed.
+    // Where records lie follows from what the input made before them: the
+    // keyed hash spreads their addresses whatever the spacing.
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(record));
-    const std::uint64_t mixed = bits * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(mixed ^ (mixed >> 32)) & (slots_.size() - 1);
+    return static_cast<std::size_t>(keyedWordHash(bits)) & (slots_.size() - 1);
 }
 
 void NameRegistrations::place(const Slot& slot) {
