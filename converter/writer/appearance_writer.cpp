@@ -32,13 +32,14 @@ const KrShape* shapeOf(const KrLeaf* leaf) {
 
 // A material at its defaults is still written, so that the shape stays lit;
 // a named one keeps its DEF/USE form.
-void writeMaterial(KrMaterial& material, int vrmlType) {
+int writeMaterial(KrLeafMaterial& leafMaterial, int vrmlType) {
+    const KrMaterial& material = leafMaterial.get();
     const bool named = material.defName != nullptr && material.defName[0] != '\0';
     if (!named && krPF1to2dumpIsMaterial(&material) == 1) {
         krPF1to2dump("material %s {}", "Material");
-        return;
+        return 0;
     }
-    krPF1to2dumpMaterial(&material, vrmlType);
+    return writeLeafMaterial(leafMaterial, vrmlType);
 }
 
 } // namespace
@@ -48,7 +49,7 @@ int krPF1to2dumpIsAppearance(const KrLeaf* leaf) {
     if (shape == nullptr)
         return 1;
     const KrTexture& texture = shape->texture.get();
-    return krPF1to2dumpIsMaterial(&shape->material) && krPF1to2dumpIsMovie2(&texture) &&
+    return krPF1to2dumpIsMaterial(&shape->material.get()) && krPF1to2dumpIsMovie2(&texture) &&
                    krPF1to2dumpIsTexture2(&texture) && krPF1to2dumpIsTexture2Transform(&texture)
                ? 1
                : 0;
@@ -66,7 +67,8 @@ int krPF1to2dumpAppearance(KrObj* object, int* textureFlag) {
     // material.
     krPF1to2dump("appearance %s {", "Appearance");
     krPF1to2dumpIncIndent();
-    writeMaterial(shape->material, object->head.vrmlType);
+    if (const int result = writeMaterial(shape->material, object->head.vrmlType); result != 0)
+        return result;
     // A leaf without a texture of its own has neither a movie nor an image.
     krPF1to2dumpMovie2(shape->texture.made(), &texture, "texture");
     if (texture == 0)

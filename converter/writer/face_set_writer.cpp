@@ -102,7 +102,7 @@ void writeRunningPerFace(const char* name, const std::vector<const KrFace*>& fac
 }
 
 int diffuseCount(const KrFace& face) {
-    return face.shape.material.diffuseColor.count;
+    return face.shape.material.get().diffuseColor.count;
 }
 int normalCount(const KrFace& face) {
     return face.normal.count;
@@ -116,7 +116,7 @@ int writeColors(const std::vector<const KrFace*>& faces) {
     std::vector<const KrMFColor*> colors;
     colors.reserve(faces.size());
     for (const KrFace* face : faces)
-        colors.push_back(&face->shape.material.diffuseColor);
+        colors.push_back(&face->shape.material.get().diffuseColor);
     krPF1to2dump("color Color {");
     krPF1to2dumpIncIndent();
     printJoinedMFColor(colors, "color");
@@ -145,7 +145,7 @@ bool plainMaterial(const KrMaterial& material) {
 int32_t ccwToWrite(const KrExtIndexedFaceSet& faceSet, const KrFace& first, int textureFlag) {
     if (krPF1to2dumpGetLive3D() != kLive3DSpinGroup)
         return faceSet.ccw;
-    return textureFlag == 1 || plainMaterial(first.shape.material) ? 1 : 0;
+    return textureFlag == 1 || plainMaterial(first.shape.material.get()) ? 1 : 0;
 }
 
 void writeHints(const KrExtIndexedFaceSet& faceSet, const KrFace& first, int textureFlag) {

@@ -47,7 +47,7 @@ void writeCoordIndex(const std::vector<KrLine*>& lines) {
 }
 
 int diffuseCount(const KrLine& line) {
-    return line.shape.material.diffuseColor.count;
+    return line.shape.material.get().diffuseColor.count;
 }
 
 // "color Color { ... }" with the diffuse colours of every line, in order.
@@ -61,7 +61,7 @@ int writeColors(const std::vector<KrLine*>& lines) {
     int next = 0;
     for (const KrLine* line : lines)
         for (int i = 0; i < diffuseCount(*line); ++i)
-            joined.array[next++] = line->shape.material.diffuseColor.array[i];
+            joined.array[next++] = line->shape.material.get().diffuseColor.array[i];
     krPF1to2dump("color Color {");
     krPF1to2dumpIncIndent();
     krPF1to2dumpMFColor(&joined, "color");
@@ -123,7 +123,8 @@ int krPF1to2dumpIndexedLineSet(KrObj* object) {
     krPF1to2dumpIncIndent();
     krPF1to2dump("appearance Appearance {");
     krPF1to2dumpIncIndent();
-    krPF1to2dumpMaterial(&first.shape.material, krGEIndexedLineSet);
+    if (int result = writeLeafMaterial(first.shape.material, krGEIndexedLineSet); result != 0)
+        return result;
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
     krPF1to2dumpGeometryNode(object->head.comment[1], "IndexedLineSet", 0);

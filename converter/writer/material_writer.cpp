@@ -139,34 +139,61 @@ int krPF1to2dumpIsMaterial(const KrMaterial* material) {
                : 0;
 }
 
-int krPF1to2dumpMaterial(KrMaterial* material, int vrmlType) {
-    if (material == nullptr)
-        return 0;
+namespace {
+
+// Writes the material; true when it wrote its DEF or USE name, which the
+// caller then drops.
+bool writeMaterialRecord(const KrMaterial& material, int vrmlType) {
     UseListEntry* entry = nullptr;
-    if (hasDefName(*material)) {
-        entry = krPFdumpSearchUseList(material->defName);
+    if (hasDefName(material)) {
+        entry = krPFdumpSearchUseList(material.defName);
         if (entry != nullptr && entry->written == 1) {
-            krPF1to2dump("material USE %s", writableDefName(material->defName).c_str());
-            dropDefName(*material);
-            return 0;
+            krPF1to2dump("material USE %s", writableDefName(material.defName).c_str());
+            return true;
         }
     }
-    const bool atDefault = krPF1to2dumpIsMaterial(material) == 1;
-    if (atDefault && !hasDefName(*material))
-        return 0;
-    if (hasDefName(*material)) {
-        krPF1to2dump("material DEF %s %s %s", writableDefName(material->defName).c_str(),
+    const bool atDefault = krPF1to2dumpIsMaterial(&material) == 1;
+    if (atDefault && !hasDefName(material))
+        return false;
+    const bool named = hasDefName(material);
+    if (named) {
+        krPF1to2dump("material DEF %s %s %s", writableDefName(material.defName).c_str(),
                      "Material", atDefault ? "{}" : "{");
-        dropDefName(*material);
         markWritten(entry);
     } else {
         krPF1to2dump("material %s {", "Material");
     }
     if (atDefault)
-        return 0;
+        return named;
     krPF1to2dumpIncIndent();
-    writeFields(*material, vrmlType);
+    writeFields(material, vrmlType);
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");
+    return named;
+}
+
+} // namespace
+
+int krPF1to2dumpMaterial(KrMaterial* material, int vrmlType) {
+    if (material == nullptr)
+        return 0;
+    if (writeMaterialRecord(*material, vrmlType))
+        dropDefName(*material);
     return 0;
+}
+
+int writeLeafMaterial(KrLeafMaterial& material, int vrmlType) {
+    const KrMaterial& values = material.get();
+    if (!writeMaterialRecord(values, vrmlType))
+        return 0;
+    // The leaf goes on with the record of equal values without the name,
+    // which most often exists already.
+    KrMaterial unnamed = values;
+    unnamed.defName = nullptr;
+    if (shareLeafMaterialValues(material, unnamed) == 0)
+        return 0;
+    return changeLeafMaterial(material, [](KrMaterial& own) {
+        dropDefName(own);
+        return 0;
+    });
 }

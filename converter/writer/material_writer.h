@@ -3,7 +3,7 @@
 // ambient colour as an intensity, and DEF/USE for named materials.
 #pragma once
 
-struct KrMaterial;
+#include "nodes/shape_material.h"
 
 // 1 when every list holds exactly its one VRML 1.0 default value (a null
 // material counts as default), else 0.
@@ -14,3 +14,7 @@ int krPF1to2dumpIsMaterial(const KrMaterial* material);
 // as USE afterwards when the input used the name again; the name is dropped
 // from the material once written, so each leaf writes it at most once.
 int krPF1to2dumpMaterial(KrMaterial* material, int vrmlType);
+
+// krPF1to2dumpMaterial for the material of a shape leaf, which drops the name
+// for that leaf alone. 0, or -5 when memory runs out to drop it.
+int writeLeafMaterial(KrLeafMaterial& material, int vrmlType);

@@ -49,14 +49,15 @@ inline KrObj* newShapeObject(int vrmlType, KrLeaf* chain, const char* defName = 
         object->head.comment[1] = krStrdup(defName);
     for (KrLeaf* leaf = chain; leaf != nullptr; leaf = leaf->next)
         if (krIsShapeLeaf(leaf))
-            setDefaultMaterial(reinterpret_cast<KrShape*>(leaf)->material);
+            setDefaultMaterial(*editLeafMaterial(reinterpret_cast<KrShape*>(leaf)->material));
     if (chain != nullptr)
         krAddLeaf(object, 0, chain);
     return object;
 }
 
+// The first leaf's own material record, for a test to write.
 inline KrMaterial& materialOf(KrObj* object) {
-    return reinterpret_cast<KrShape*>(object->firstLeaf)->material;
+    return *editLeafMaterial(reinterpret_cast<KrShape*>(object->firstLeaf)->material);
 }
 
 inline void deleteShapeObject(KrObj* object) {

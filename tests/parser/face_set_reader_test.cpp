@@ -190,7 +190,7 @@ class FaceSetWorld : public world_test::WorldReaderTest {
     // The red component of every material entry of the leaf.
     static std::vector<double> reds(const KrFace* face) {
         std::vector<double> list;
-        const KrMFColor& diffuse = face->shape.material.diffuseColor;
+        const KrMFColor& diffuse = face->shape.material.get().diffuseColor;
         for (int i = 0; i < diffuse.count; ++i)
             list.push_back(diffuse.array[i].r);
         return list;

@@ -219,8 +219,8 @@ TEST_F(GeometryReaderTest, APointSetShowsItsColoursAlsoThroughItsMaterial) {
     EXPECT_EQ(points->color->head.head.carriedWord, 0);
     EXPECT_EQ(points->colorGiven, 1);
     EXPECT_EQ(points->colorNodeGiven, 1);
-    ASSERT_EQ(points->shape.material.emissiveColor.count, 3);
-    EXPECT_EQ(points->shape.material.emissiveColor.array[0].r, 1.0);
+    ASSERT_EQ(points->shape.material.get().emissiveColor.count, 3);
+    EXPECT_EQ(points->shape.material.get().emissiveColor.array[0].r, 1.0);
 }
 
 TEST_F(GeometryReaderTest, APointSetWithoutColoursTakesTheEmissiveOnesOfItsMaterial) {

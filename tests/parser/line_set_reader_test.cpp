@@ -53,7 +53,7 @@ class LineSetWorld : public world_test::WorldReaderTest {
     // The red component of every material entry of the leaf.
     static std::vector<double> reds(const KrLine* line) {
         std::vector<double> list;
-        const KrMFColor& diffuse = line->shape.material.diffuseColor;
+        const KrMFColor& diffuse = line->shape.material.get().diffuseColor;
         for (int i = 0; i < diffuse.count; ++i)
             list.push_back(diffuse.array[i].r);
         return list;
@@ -93,7 +93,7 @@ TEST_F(LineSetWorld, PolylinesBecomeLeavesOverTheUsedPointsOnly) {
     EXPECT_EQ(lineSet->solid, 0);
     // Without a binding node one material serves the whole set, counted.
     EXPECT_EQ(leaves[0]->materialBinding, 1);
-    EXPECT_EQ(leaves[0]->shape.material.entryCount, 1);
+    EXPECT_EQ(leaves[0]->shape.material.get().entryCount, 1);
     EXPECT_EQ(leaves[0]->normalBinding, 7);
     ASSERT_EQ(leaves[0]->normal.count, 3);
     EXPECT_THAT(leaves[0]->normal.array[0], world_test::NearPoint(1, 1, 1));
@@ -150,7 +150,7 @@ TEST_P(LineSetMaterials, ReachTheLinesTheBindingNames) {
     ASSERT_EQ(leaves.size(), c.reds.size());
     for (std::size_t l = 0; l < leaves.size(); ++l) {
         EXPECT_EQ(reds(leaves[l]), c.reds[l]) << "line " << l;
-        EXPECT_EQ(leaves[l]->shape.material.entryCount, static_cast<int32_t>(c.reds[l].size()));
+        EXPECT_EQ(leaves[l]->shape.material.get().entryCount, static_cast<int32_t>(c.reds[l].size()));
         EXPECT_EQ(leaves[l]->materialBinding, c.leafBinding);
     }
 }
@@ -193,7 +193,7 @@ TEST_F(LineSetWorld, Vrml2PerLineColorsTakeOneIndexPerLineAndSkipNothing) {
     EXPECT_EQ(values(leaves[1]->colorIndex), (std::vector<int32_t>{0}));
     EXPECT_EQ(values(leaves[2]->colorIndex), (std::vector<int32_t>{1}));
     EXPECT_EQ(leaves[0]->materialBinding, 5);
-    EXPECT_EQ(leaves[0]->shape.material.entryCount, 1);
+    EXPECT_EQ(leaves[0]->shape.material.get().entryCount, 1);
     // A line set of no line is skipped, and the one after it is still read.
     EXPECT_NE(capture.text().find("no line generated."), std::string::npos);
     ASSERT_EQ(objects.size(), 2u) << capture.text();

@@ -208,7 +208,7 @@ class MaterialReaderTest : public ReaderTest {
     }
 
     static const KrMaterial& materialOf(const KrObj* object) {
-        return reinterpret_cast<const KrShape*>(object->firstLeaf)->material;
+        return reinterpret_cast<const KrShape*>(object->firstLeaf)->material.get();
     }
 
     std::vector<KrMwMaterial*> worldMaterials() const {
@@ -242,7 +242,7 @@ TEST_F(MaterialReaderTest, Vrml1MaterialWithThreeDiffuseColoursReachesTheLeaves)
         << reports;
     ASSERT_EQ(shapes().size(), 2u);
     for (const KrLeaf* leaf : leavesOf(shapes())) {
-        const KrMaterial& material = reinterpret_cast<const KrShape*>(leaf)->material;
+        const KrMaterial& material = reinterpret_cast<const KrShape*>(leaf)->material.get();
         EXPECT_EQ(colors(material.diffuseColor), "1 0 0 0 1 0 0 0 1");
         EXPECT_EQ(floats(material.transparency), "0.5");
         EXPECT_EQ(colors(material.ambientColor), "0.2 0.2 0.2") << "VRML 1.0 keeps ambientColor";
@@ -252,8 +252,9 @@ TEST_F(MaterialReaderTest, Vrml1MaterialWithThreeDiffuseColoursReachesTheLeaves)
         ASSERT_NE(material.defName, nullptr);
         EXPECT_STREQ(material.defName, "Paint");
     }
-    // Each leaf owns its copy: the writer frees the name of the leaf it writes.
-    EXPECT_NE(materialOf(shapes()[0]).defName, materialOf(shapes()[1]).defName);
+    // The leaves of equal values read one record, name included: the writer
+    // drops the name of the leaf it writes from that leaf alone.
+    EXPECT_EQ(&materialOf(shapes()[0]), &materialOf(shapes()[1]));
     // The lists are read-only and shared between the leaves of equal values.
     EXPECT_EQ(materialOf(shapes()[0]).diffuseColor.array,
               materialOf(shapes()[1]).diffuseColor.array);
@@ -389,7 +390,7 @@ TEST_F(MaterialReaderTest, CubeFacesTakeTheMaterialBindingInForce) {
     for (const KrLeaf* leaf : leaves) {
         ASSERT_EQ(leaf->leafType, krFaceLeaf);
         EXPECT_EQ(reinterpret_cast<const KrFace*>(leaf)->materialBinding, 4);
-        EXPECT_EQ(colors(reinterpret_cast<const KrShape*>(leaf)->material.diffuseColor),
+        EXPECT_EQ(colors(reinterpret_cast<const KrShape*>(leaf)->material.get().diffuseColor),
                   "1 0 0 0 1 0");
     }
 }

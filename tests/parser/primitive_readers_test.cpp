@@ -164,7 +164,7 @@ TEST_P(MaterialInForce, ReachesEveryLeafOfTheChain) {
     ASSERT_NE(object, nullptr);
     int leaves = 0;
     for (KrLeaf* leaf = object->firstLeaf; leaf != nullptr; leaf = leaf->next, ++leaves) {
-        const KrMaterial& material = reinterpret_cast<const KrShape*>(leaf)->material;
+        const KrMaterial& material = reinterpret_cast<const KrShape*>(leaf)->material.get();
         ASSERT_EQ(material.diffuseColor.count, 1) << "leaf " << leaves;
         const KrSFColor& color = material.diffuseColor.array[0];
         EXPECT_EQ((std::vector<double>{color.r, color.g, color.b}), (std::vector<double>{1, 0, 0}))

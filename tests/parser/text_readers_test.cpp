@@ -76,8 +76,8 @@ TEST_F(TextWorldTest, AsciiTextTakesItsFieldsAndTheFontStyleInForce) {
     EXPECT_EQ(text.fontStyle.size, 20);
     EXPECT_EQ(text.fontStyle.family, 1);
     EXPECT_EQ(text.fontStyle.style, 4);
-    ASSERT_GT(text.shape.material.diffuseColor.count, 0);
-    EXPECT_EQ(text.shape.material.diffuseColor.array[0].g, 0.0);
+    ASSERT_GT(text.shape.material.get().diffuseColor.count, 0);
+    EXPECT_EQ(text.shape.material.get().diffuseColor.array[0].g, 0.0);
 }
 
 TEST_F(TextWorldTest, AsciiTextWithoutFontStyleKeepsTheVrml1Size) {

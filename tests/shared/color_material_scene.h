@@ -41,7 +41,7 @@ class ColorMaterialScene : public ::testing::Test {
 
     // Gives every list of the leaf's material `entries` entries of zero.
     static void sizeMaterial(KrLeaf* leaf, int entries) {
-        KrMaterial& material = reinterpret_cast<KrShape*>(leaf)->material;
+        KrMaterial& material = *editLeafMaterial(reinterpret_cast<KrShape*>(leaf)->material);
         for (KrMFColor* list : {&material.ambientColor, &material.diffuseColor,
                                 &material.specularColor, &material.emissiveColor}) {
             krGFclearMFColor(list);
@@ -53,8 +53,8 @@ class ColorMaterialScene : public ::testing::Test {
         }
     }
 
-    static KrMaterial& materialOf(KrLeaf* leaf) {
-        return reinterpret_cast<KrShape*>(leaf)->material;
+    static const KrMaterial& materialOf(KrLeaf* leaf) {
+        return reinterpret_cast<KrShape*>(leaf)->material.get();
     }
 
     static void setInts(KrMFInt32& list, std::vector<int32_t> values) {

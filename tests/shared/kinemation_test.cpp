@@ -162,7 +162,7 @@ TEST_F(KinemationFigureTest, SegmentsBecomeObjectsAlongTheJointsEachWithItsBone)
         ASSERT_NE(object, nullptr);
         ASSERT_NE(object->firstLeaf, nullptr);
         EXPECT_EQ(object->firstLeaf->leafType, bone.leafType);
-        const KrMaterial& material = reinterpret_cast<KrShape*>(object->firstLeaf)->material;
+        const KrMaterial& material = reinterpret_cast<KrShape*>(object->firstLeaf)->material.get();
         ASSERT_EQ(material.ambientColor.count, 1);
         EXPECT_EQ(material.ambientColor.array[0].r, 0.2);
         EXPECT_EQ(material.ambientColor.array[0].g, 8.0);

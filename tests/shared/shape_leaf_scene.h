@@ -54,7 +54,7 @@ class ShapeLeafScene : public ::testing::Test {
         leaf->leafType = type;
         leaf->owner = obj;
         if (shape) {
-            krInitMaterial(&asShape(leaf)->material);
+            asShape(leaf)->material.init();
             initLeafTexture(asShape(leaf)->texture);
         }
         if (obj->lastLeaf != nullptr)
@@ -92,7 +92,7 @@ class ShapeLeafScene : public ::testing::Test {
         while (leaf != nullptr) {
             KrLeaf* next = leaf->next;
             if (leaf->leafType >= 1 && leaf->leafType <= 13) {
-                krDeleteMaterial(&asShape(leaf)->material);
+                releaseLeafMaterial(asShape(leaf)->material);
                 clearLeafTexture(asShape(leaf)->texture);
                 asShape(leaf)->texture.release();
             }

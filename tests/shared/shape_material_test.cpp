@@ -41,16 +41,16 @@ TEST_F(ShapeMaterialTest, SameCountReusesTheArrayAndOtherCountReplacesIt) {
     KrLeaf* leaf = addLeaf(top(), kFaceLeaf);
     Colors three({{0.1, 0, 0}, {0.2, 0, 0}, {0.3, 0, 0}});
     ASSERT_EQ(krSetLeafDiffuse(leaf, &three.list), 0);
-    KrSFColor* firstArray = asShape(leaf)->material.diffuseColor.array;
+    KrSFColor* firstArray = asShape(leaf)->material.get().diffuseColor.array;
 
     Colors otherThree({{0.4, 0, 0}, {0.5, 0, 0}, {0.6, 0, 0}});
     ASSERT_EQ(krSetLeafDiffuse(leaf, &otherThree.list), 0);
-    EXPECT_EQ(asShape(leaf)->material.diffuseColor.array, firstArray);
-    EXPECT_EQ(redsOf(asShape(leaf)->material.diffuseColor), (std::vector<double>{0.4, 0.5, 0.6}));
+    EXPECT_EQ(asShape(leaf)->material.get().diffuseColor.array, firstArray);
+    EXPECT_EQ(redsOf(asShape(leaf)->material.get().diffuseColor), (std::vector<double>{0.4, 0.5, 0.6}));
 
     Colors two({{0.7, 0, 0}, {0.8, 0, 0}});
     ASSERT_EQ(krSetLeafDiffuse(leaf, &two.list), 0);
-    EXPECT_EQ(redsOf(asShape(leaf)->material.diffuseColor), (std::vector<double>{0.7, 0.8}));
+    EXPECT_EQ(redsOf(asShape(leaf)->material.get().diffuseColor), (std::vector<double>{0.7, 0.8}));
     EXPECT_EQ(capture.text(), "");
 }
 
@@ -70,7 +70,7 @@ TEST_F(ShapeMaterialTest, EmptyListsEmptyTheLeafListWithoutAllocating) {
     EXPECT_EQ(krSetLeafTransparency(leaf, &noValues.list), 0);
     EXPECT_EQ(krSetLeafAmbient(leaf, &noColors.list), 0);
 
-    const KrMaterial& material = asShape(leaf)->material;
+    const KrMaterial& material = asShape(leaf)->material.get();
     EXPECT_EQ(material.ambientColor.count, 0);
     EXPECT_EQ(material.ambientColor.array, nullptr);
     EXPECT_EQ(material.transparency.count, 0);
@@ -95,7 +95,7 @@ TEST_F(ShapeMaterialTest, ColourOnAGroupReachesEveryLeafOfBothChildren) {
     EXPECT_EQ(krSetObjDiffuse(group, &red.list), 0);
 
     for (KrLeaf* leaf : leaves)
-        EXPECT_EQ(redsOf(asShape(leaf)->material.diffuseColor), std::vector<double>{1.0});
+        EXPECT_EQ(redsOf(asShape(leaf)->material.get().diffuseColor), std::vector<double>{1.0});
 }
 
 TEST_F(ShapeMaterialTest, GroupSetGoesOnPastAFailingChild) {
@@ -111,9 +111,9 @@ TEST_F(ShapeMaterialTest, GroupSetGoesOnPastAFailingChild) {
     EXPECT_EQ(krSetObjSpecular(failing, &blue.list), -1);
     EXPECT_EQ(krSetObjSpecular(group, &blue.list), 0);
 
-    EXPECT_EQ(asShape(before)->material.specularColor.count, 1);
-    EXPECT_EQ(asShape(after)->material.specularColor.count, 0);
-    EXPECT_EQ(asShape(other)->material.specularColor.count, 1);
+    EXPECT_EQ(asShape(before)->material.get().specularColor.count, 1);
+    EXPECT_EQ(asShape(after)->material.get().specularColor.count, 0);
+    EXPECT_EQ(asShape(other)->material.get().specularColor.count, 1);
     EXPECT_EQ(capture.text(), "KrWarning: krSetLeafMaterialColor: LeafType is invalid\n\n"
                               "KrWarning: krSetLeafMaterialColor: LeafType is invalid\n\n");
 }
@@ -126,12 +126,12 @@ TEST_F(ShapeMaterialTest, HierarchySetReachesDescendantsOfAShapeObject) {
     Floats shiny({0.75});
 
     EXPECT_EQ(krSetObjShininess(root, &shiny.list), 0);
-    EXPECT_EQ(asShape(deep)->material.shininess.count, 0);
+    EXPECT_EQ(asShape(deep)->material.get().shininess.count, 0);
 
     EXPECT_EQ(krSetObjAllShininess(root, &shiny.list), 0);
-    EXPECT_EQ(asShape(own)->material.shininess.count, 1);
-    ASSERT_EQ(asShape(deep)->material.shininess.count, 1);
-    EXPECT_EQ(asShape(deep)->material.shininess.array[0], 0.75);
+    EXPECT_EQ(asShape(own)->material.get().shininess.count, 1);
+    ASSERT_EQ(asShape(deep)->material.get().shininess.count, 1);
+    EXPECT_EQ(asShape(deep)->material.get().shininess.array[0], 0.75);
 }
 
 TEST_F(ShapeMaterialTest, GettersFindTheFirstShapeLeafDepthFirst) {
@@ -142,8 +142,11 @@ TEST_F(ShapeMaterialTest, GettersFindTheFirstShapeLeafDepthFirst) {
     KrLeaf* leaf = addLeaf(shaped, kFaceLeaf);
 
     EXPECT_EQ(krGetObjShininess(group), nullptr);
-    EXPECT_EQ(krGetObjAllShininess(group), &asShape(leaf)->material.shininess);
-    EXPECT_EQ(krGetObjAllEmissive(group), &asShape(leaf)->material.emissiveColor);
+    // The leaf's own lists, which the getter gave the leaf.
+    const KrMFFloat* shininess = krGetObjAllShininess(group);
+    EXPECT_EQ(shininess, &asShape(leaf)->material.get().shininess);
+    const KrMFColor* emissive = krGetObjAllEmissive(group);
+    EXPECT_EQ(emissive, &asShape(leaf)->material.get().emissiveColor);
     EXPECT_EQ(krGetLeafAmbient(empty->firstLeaf), nullptr);
     EXPECT_EQ(capture.text(), "");
 }

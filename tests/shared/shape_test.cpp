@@ -53,9 +53,10 @@ void fillVectors(KrMFVec3f& list, int n) {
 // the parser's DEF-name copy, and texture coordinates.
 void fillShapePart(KrShape& shape) {
     shape.flags = KR_SHAPE_BACKFACE | KR_SHAPE_DBLSIDE;
-    ASSERT_EQ(krGFinitMFColor(&shape.material.diffuseColor, 2), 0);
-    shape.material.diffuseColor.array[1] = {0.25, 0.5, 1.0};
-    shape.material.defName = krStrdup("Red");
+    KrMaterial& material = *editLeafMaterial(shape.material);
+    ASSERT_EQ(krGFinitMFColor(&material.diffuseColor, 2), 0);
+    material.diffuseColor.array[1] = {0.25, 0.5, 1.0};
+    material.defName = krStrdup("Red");
     ASSERT_EQ(krGFinitMFVec2f(&shape.texture.edit().texCoord, 3), 0);
     shape.texture.edit().texCoord.array[2] = {0.5, 0.75};
 }
@@ -298,8 +299,8 @@ TEST_F(ShapeTest, EveryKindCopiesAndDeletesClean) {
         EXPECT_EQ(copy->next, nullptr);
         const auto& shape = *reinterpret_cast<const KrShape*>(copy);
         EXPECT_EQ(shape.flags, KR_SHAPE_BACKFACE | KR_SHAPE_DBLSIDE);
-        EXPECT_EQ(items(shape.material.diffuseColor),
-                  items(reinterpret_cast<KrShape*>(original)->material.diffuseColor));
+        EXPECT_EQ(items(shape.material.get().diffuseColor),
+                  items(reinterpret_cast<KrShape*>(original)->material.get().diffuseColor));
         EXPECT_EQ(items(shape.texture.get().texCoord),
                   items(reinterpret_cast<KrShape*>(original)->texture.get().texCoord));
         c.sameKindPart(original, copy);

@@ -19,8 +19,9 @@ constexpr KrSFColor kBlack{0, 0, 0};
 constexpr KrSFColor kRed{1, 0, 0};
 constexpr KrSFColor kGreen{0, 1, 0};
 
+// The leaf's own record: these tests share its lists one by one.
 KrMaterial& materialOf(KrLeaf* leaf) {
-    return reinterpret_cast<KrShape*>(leaf)->material;
+    return *editLeafMaterial(reinterpret_cast<KrShape*>(leaf)->material);
 }
 
 class SharedMaterialCopy : public ::testing::Test {

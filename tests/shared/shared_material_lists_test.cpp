@@ -20,8 +20,9 @@ namespace {
 constexpr KrSFColor kRed{1, 0, 0};
 constexpr double kHalf = 0.5;
 
+// The leaf's own record: these tests share its lists one by one.
 KrMaterial& materialOf(KrLeaf* leaf) {
-    return reinterpret_cast<KrShape*>(leaf)->material;
+    return *editLeafMaterial(reinterpret_cast<KrShape*>(leaf)->material);
 }
 
 // A Cube's six faces, each with a red diffuse colour and a transparency of
@@ -90,7 +91,7 @@ TEST_F(SharedMaterialLists, EqualValuesShareOneArrayUntilTheLastLeafGoes) {
 TEST_F(SharedMaterialLists, ALeafCopyOwnsItsLists) {
     auto* copy = krGFnewCopyKrFace(reinterpret_cast<KrFace*>(faces[2]));
     ASSERT_NE(copy, nullptr);
-    KrMaterial& copied = copy->shape.material;
+    const KrMaterial& copied = copy->shape.material.get();
     EXPECT_NE(copied.diffuseColor.array, redArray());
     EXPECT_EQ(krIsSharedMaterialList(copied.diffuseColor.array), 0);
     EXPECT_EQ(copied.diffuseColor.array[0].r, 1.0);

@@ -88,32 +88,24 @@ int initLeafMaterial(KrMaterial& material, int32_t count, const char* caller) {
     return 0;
 }
 
-// One material for the whole part: the parts of equal materials share their
-// one-entry lists (see shape_material.h).
-int shareMaterialEntry(KrMaterial& material, const IndexedSetTable::Material& from,
-                       const char* caller) {
-    const struct {
-        bool ok;
-        const char* name;
-    } lists[] = {
-        {krShareMaterialColors(&material.ambientColor, &from.ambient, 1) == 0, "ambientColor"},
-        {krShareMaterialColors(&material.diffuseColor, &from.diffuse, 1) == 0, "diffuseColor"},
-        {krShareMaterialColors(&material.specularColor, &from.specular, 1) == 0, "specularColor"},
-        {krShareMaterialColors(&material.emissiveColor, &from.emissive, 1) == 0, "emissiveColor"},
-        {krShareMaterialFloats(&material.shininess, &from.shininess, 1) == 0, "shininess"},
-        {krShareMaterialFloats(&material.transparency, &from.transparency, 1) == 0, "transparency"},
-        {krShareMaterialFloats(&material.specularPower, &from.specularpower, 1) == 0,
-         "specularpower"},
-    };
-    for (const auto& list : lists) {
-        if (!list.ok) {
-            krGFclearKrMaterial(&material);
-            krPFwarning(caller, "cannot allocate memory for %s.", list.name);
-            return kNoMemory;
-        }
-    }
-    material.entryCount = 1;
-    return 0;
+// One material for the whole part: the parts of equal materials share one
+// record (see shape_material.h), which the table's entry is only read into.
+int shareMaterialEntry(KrLeafMaterial& material, KrMaterial values,
+                       const IndexedSetTable::Material& from, const char* caller) {
+    auto color = [](const KrSFColor& value) { return KrMFColor{1, const_cast<KrSFColor*>(&value)}; };
+    auto number = [](const double& value) { return KrMFFloat{1, const_cast<double*>(&value)}; };
+    values.ambientColor = color(from.ambient);
+    values.diffuseColor = color(from.diffuse);
+    values.specularColor = color(from.specular);
+    values.emissiveColor = color(from.emissive);
+    values.shininess = number(from.shininess);
+    values.transparency = number(from.transparency);
+    values.specularPower = number(from.specularpower);
+    values.entryCount = 1;
+    if (shareLeafMaterialValues(material, values) == 0)
+        return 0;
+    krPFwarning(caller, "cannot allocate memory for %s.", "ambientColor");
+    return kNoMemory;
 }
 
 void putMaterialEntry(KrMaterial& material, int32_t i, const IndexedSetTable::Material& from) {
@@ -280,28 +272,42 @@ int attachSetNodes(VpNodeList* record, const char* caller,
 }
 
 int fillLeafMaterial(const IndexedSetTable& table, const IndexedSetTable::Part& part,
-                     KrMaterial& material, const char* caller) {
-    krGFclearKrMaterial(&material);
+                     KrLeafMaterial& material, const char* caller) {
+    // Only the parser's word and the DEF name stay from what the leaf read.
+    const KrMaterial& current = material.get();
+    KrMaterial cleared{};
+    cleared.givenAs = current.givenAs;
+    cleared.defName = current.defName;
+    int result = -1;
     switch (table.materialBinding) {
     case kBindingOverall:
     case kBindingPerFaceIndexed: {
         const int32_t index =
             table.materialBinding == kBindingPerFaceIndexed ? part.materialIndex : 0;
-        return shareMaterialEntry(material, materialAtIndex(table.materials, index), caller);
+        result = shareMaterialEntry(material, cleared, materialAtIndex(table.materials, index),
+                                    caller);
+        break;
     }
     case kBindingPerVertexIndexed: {
         const auto vertices = table.verticesOf(part);
-        if (int result = initLeafMaterial(material, static_cast<int32_t>(vertices.size()), caller))
-            return result;
-        for (std::size_t k = 0; k < vertices.size(); ++k)
-            putMaterialEntry(material, static_cast<int32_t>(k),
-                             materialAtIndex(table.materials, vertices[k].materialIndex));
-        return 0;
+        result = changeLeafMaterial(material, [&](KrMaterial& own) {
+            krGFclearKrMaterial(&own);
+            if (int failed = initLeafMaterial(own, static_cast<int32_t>(vertices.size()), caller))
+                return failed;
+            for (std::size_t k = 0; k < vertices.size(); ++k)
+                putMaterialEntry(own, static_cast<int32_t>(k),
+                                 materialAtIndex(table.materials, vertices[k].materialIndex));
+            return 0;
+        });
+        break;
     }
     default:
         krPFwarning(caller, "unsupported material binding type.");
-        return -1;
+        break;
     }
+    if (result != 0 && shareLeafMaterialValues(material, cleared) != 0)
+        releaseLeafMaterial(material);
+    return result;
 }
 
 int fillLeafNormals(const IndexedSetTable& table, const IndexedSetTable::Part& part,

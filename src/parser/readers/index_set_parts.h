@@ -17,12 +17,12 @@
 #include "node_list.h"
 #include "parser_messages.h"
 #include "readers/indexed_set_table.h"
+#include "nodes/shape_material.h"
 #include "readers/reader_records.h"
 #include "scene/leaf.h"
 
 struct KrExtIndexedFaceSet;
 struct KrLeaf;
-struct KrMaterial;
 struct KrObj;
 struct VpSFEvent;
 struct VpSFNode;
@@ -163,7 +163,7 @@ int attachSetNodes(VpNodeList* record, const char* caller,
 // (OVERALL, PER_FACE_INDEXED), whose lists the parts of equal material
 // share, or one per vertex.
 int fillLeafMaterial(const IndexedSetTable& table, const IndexedSetTable::Part& part,
-                     KrMaterial& material, const char* caller);
+                     KrLeafMaterial& material, const char* caller);
 // The leaf's normals by the table's binding: normal 0 of the given ones, the
 // part's, or one per vertex.
 int fillLeafNormals(const IndexedSetTable& table, const IndexedSetTable::Part& part,

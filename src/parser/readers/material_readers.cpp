@@ -265,34 +265,29 @@ int32_t givenAs(const VpNodeList* entry) {
     return entry->kind == krPEnodeDEF && entry->lastUse != nullptr ? 1 : 0;
 }
 
-// An empty list stays empty: "diffuseColor [ ]" is no reason to fail the
-// shape for want of memory. The leaves of one Material, and leaves of equal
-// values, share one read-only array (see shape_material.h).
-bool shareInto(KrMFColor& target, const KrMFColor& source) {
-    return krShareMaterialColors(&target, source.array, source.count) == 0;
-}
-
-bool shareInto(KrMFFloat& target, const KrMFFloat& source) {
-    return krShareMaterialFloats(&target, source.array, source.count) == 0;
-}
-
-template <typename List> bool copyList(List& target, const List& source) {
+// The values a leaf takes from a Material: its lists and name are only
+// read, and the leaves of equal values share one record of them (see
+// shape_material.h). An empty list stays empty: "diffuseColor [ ]" is no
+// reason to fail the shape for want of memory; a list that counts values it
+// does not hold is.
+template <typename List> bool viewList(List& target, const List& source) {
     target = {};
     if (source.count < 1)
         return true;
     if (source.array == nullptr)
         return false;
-    return shareInto(target, source);
+    target = source;
+    return true;
 }
 
-bool copyLists(KrMaterial& target, const VpMaterial& source) {
-    return copyList(target.diffuseColor, source.diffuseColor) &&
-           copyList(target.specularColor, source.specularColor) &&
-           copyList(target.emissiveColor, source.emissiveColor) &&
-           copyList(target.ambientColor, source.ambientColor) &&
-           copyList(target.shininess, source.shininess) &&
-           copyList(target.transparency, source.transparency) &&
-           copyList(target.specularPower, source.specularpower);
+bool viewLists(KrMaterial& target, const VpMaterial& source) {
+    return viewList(target.diffuseColor, source.diffuseColor) &&
+           viewList(target.specularColor, source.specularColor) &&
+           viewList(target.emissiveColor, source.emissiveColor) &&
+           viewList(target.ambientColor, source.ambientColor) &&
+           viewList(target.shininess, source.shininess) &&
+           viewList(target.transparency, source.transparency) &&
+           viewList(target.specularPower, source.specularpower);
 }
 
 int32_t largestCount(const KrMaterial& material) {
@@ -302,20 +297,18 @@ int32_t largestCount(const KrMaterial& material) {
                      material.specularPower.count});
 }
 
-int fillShapeMaterial(KrMaterial& target, const VpMaterial& source, const VpNodeList* named,
+int fillShapeMaterial(KrLeafMaterial& target, const VpMaterial& source, const VpNodeList* named,
                       int32_t state) {
+    KrMaterial values{};
     if (source.ambientIntensity.count > 0 && source.ambientIntensity.array != nullptr)
-        target.ambientIntensity = source.ambientIntensity.array[0];
-    if (!copyLists(target, source))
+        values.ambientIntensity = source.ambientIntensity.array[0];
+    if (!viewLists(values, source))
         return kNoMemory;
-    target.entryCount = largestCount(target);
-    target.givenAs = state;
-    if (named != nullptr && named->defName != nullptr) {
-        target.defName = krStrdup(named->defName);
-        if (target.defName == nullptr)
-            return kNoMemory;
-    }
-    return 0;
+    values.entryCount = largestCount(values);
+    values.givenAs = state;
+    if (named != nullptr)
+        values.defName = named->defName;
+    return shareLeafMaterialValues(target, values) == 0 ? 0 : kNoMemory;
 }
 
 // --- Binding records -------------------------------------------------------------------
@@ -480,13 +473,12 @@ const VpFieldInfo* krPFgetFieldInfoNormalBinding() {
 
 // --- Services for the shape readers ---------------------------------------------------
 
-int krPFsetKrMaterial(KrMaterial* material) {
+int krPFsetKrMaterial(KrLeafMaterial* material) {
     assert(material != nullptr);
     const auto* entry = static_cast<const VpNodeList*>(krPFgetDataInVpElement(krPEelementMaterial));
     const VpNodeList* used = definitionOf(entry);
     const auto* source = used != nullptr ? static_cast<const VpMaterial*>(used->nodeData) : nullptr;
-    // Without a Material every leaf takes the defaults: read in place, they
-    // cost no record per leaf (a world of Cubes has six leaves per Cube).
+    // Without a Material every leaf takes the defaults, read in place.
     VpMaterial defaults{};
     if (source == nullptr) {
         const MaterialDefaults* values = defaultsOf(krPFgetVersionInVpNodeList(nullptr));
@@ -495,15 +487,9 @@ int krPFsetKrMaterial(KrMaterial* material) {
         defaults = viewOf(*values);
         source = &defaults;
     }
-    krDeleteMaterial(material);
-    krInitMaterial(material);
-    material->givenAs = 0;
     int result = fillShapeMaterial(*material, *source, used, givenAs(entry));
-    if (result != 0) {
-        krDeleteMaterial(material);
-        krInitMaterial(material);
-        material->givenAs = 0;
-    }
+    if (result != 0)
+        releaseLeafMaterial(*material);
     return result;
 }
 

@@ -8,9 +8,9 @@
 
 #include "base/mf_values.h"
 #include "declarations.h"
+#include "nodes/shape_material.h"
 #include "dispatch.h"
 
-struct KrMaterial;
 struct KrObj;
 struct VpNodeList;
 
@@ -61,7 +61,7 @@ const VpFieldInfo* krPFgetFieldInfoNormalBinding();
 // Fills a shape leaf's material from the Material in force (the defaults of
 // the version being read when there is none), releasing what the record held
 // before. 0, or -5 with the record emptied.
-int krPFsetKrMaterial(KrMaterial* material);
+int krPFsetKrMaterial(KrLeafMaterial* material);
 // Attaches the VRML 2.0 Material node in force to the shape object; 0 when
 // there is none.
 int krPFattachMaterialToShape(KrObj* shape);

@@ -94,7 +94,7 @@ const AttrNodeKind<KrMwMaterial> kMaterialKind = {
 
 namespace {
 
-KrMaterial* leafMaterial(KrLeaf* leaf) {
+KrLeafMaterial* leafMaterial(KrLeaf* leaf) {
     if (krIsShapeLeaf(leaf) == 0)
         return nullptr;
     return &reinterpret_cast<KrShape*>(leaf)->material;
@@ -122,8 +122,8 @@ const KrMFInt32& perVertexColorIndices(const KrMFInt32& colorIndex, const KrMFIn
 
 // Converts the object's Material and Color into one leaf's material; the
 // first failing conversion's result.
-int convertLeafColors(KrObj* obj, KrMaterial* material, int colorPerVertex,
-                      const KrMFInt32& colorIndex, const KrMFInt32& vertices, int ownerType) {
+int convertColors(KrObj* obj, KrMaterial* material, int colorPerVertex,
+                  const KrMFInt32& colorIndex, const KrMFInt32& vertices, int ownerType) {
     const KrObjSlots& nodes = obj->slots.get();
     if (colorPerVertex == 1) {
         const KrMFInt32& indices = perVertexColorIndices(colorIndex, vertices);
@@ -142,12 +142,22 @@ int convertLeafColors(KrObj* obj, KrMaterial* material, int colorPerVertex,
                                                  material, 0, ownerType);
 }
 
+// The conversion into the leaf's own record, which is then shared again.
+int convertLeafColors(KrObj* obj, KrLeafMaterial& material, int colorPerVertex,
+                      const KrMFInt32& colorIndex, const KrMFInt32& vertices, int ownerType) {
+    return changeLeafMaterial(material, [&](KrMaterial& own) {
+        return convertColors(obj, &own, colorPerVertex, colorIndex, vertices, ownerType);
+    });
+}
+
 int notifySimpleShapeChangeMaterial(KrObj* obj) {
     KR_RECORD_REQUIRE(obj != nullptr);
     for (KrLeaf* leaf = obj->firstLeaf; leaf != nullptr; leaf = leaf->next) {
-        if (KrMaterial* material = leafMaterial(leaf))
-            krGFconvertKrMwMaterialIntoKrMaterial(obj->slots.get().pMaterial, nullptr, 0,
-                                                  material, 0, obj->head.vrmlType);
+        if (KrLeafMaterial* material = leafMaterial(leaf))
+            changeLeafMaterial(*material, [obj](KrMaterial& own) {
+                return krGFconvertKrMwMaterialIntoKrMaterial(obj->slots.get().pMaterial, nullptr, 0, &own, 0,
+                                                             obj->head.vrmlType);
+            });
         if (krRenderSetMaterial(leaf) != 0)
             krWarning("%s : fail to update RW color.", "notifySimpleShapeChangeMaterial");
     }
@@ -470,7 +480,7 @@ int krGFnotifyIndexedFaceSetChangeColorMaterial(KrObj* obj) {
         if (leaf->leafType != krFaceLeaf)
             continue;
         auto* face = reinterpret_cast<KrFace*>(leaf);
-        int result = convertLeafColors(obj, &face->shape.material, face->colorPerVertex,
+        int result = convertLeafColors(obj, face->shape.material, face->colorPerVertex,
                                        face->colorIndex, face->indexedVertex, krGEIndexedFaceSet);
         if (result == 0 && krRenderSetMaterial(leaf) != 0)
             krWarning("%s : fail to update RW color.", __func__);
@@ -484,15 +494,16 @@ int krGFnotifyIndexedLineSetChangeColorMaterial(KrObj* obj) {
         if (leaf->leafType != krLineLeaf)
             continue;
         auto* line = reinterpret_cast<KrLine*>(leaf);
-        int result = convertLeafColors(obj, &line->shape.material, line->colorPerVertex,
+        int result = convertLeafColors(obj, line->shape.material, line->colorPerVertex,
                                        line->colorIndex, line->indexedVertex, krGEIndexedLineSet);
         if (result != 0 || obj->slots.get().pColor == nullptr)
             continue;
-        if (int owned = krOwnMaterialLists(&line->shape.material); owned != 0)
-            return owned;
-        KrMFColor& emissive = line->shape.material.emissiveColor;
-        krGFclearMFColor(&emissive);
-        int copied = krGFcopyMFColor(&emissive, &obj->slots.get().pColor->color);
+        const int copied = changeLeafMaterial(line->shape.material, [obj](KrMaterial& own) {
+            if (int owned = krOwnMaterialLists(&own); owned != 0)
+                return owned;
+            krGFclearMFColor(&own.emissiveColor);
+            return krGFcopyMFColor(&own.emissiveColor, &obj->slots.get().pColor->color);
+        });
         if (copied != 0)
             return copied;
     }

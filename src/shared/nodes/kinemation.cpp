@@ -239,7 +239,9 @@ int makeKinLeaf(const FigureBuild& build, const KrKinSegment* segment, KrObj* bo
     } else if (int result = makeFaceBone(bone, corners, &leaf); result != 0) {
         return figureFailure(build, outOfMemory(), result);
     }
-    if (!setBoneMaterial(reinterpret_cast<KrShape*>(leaf)->material)) {
+    if (changeLeafMaterial(reinterpret_cast<KrShape*>(leaf)->material, [](KrMaterial& material) {
+            return setBoneMaterial(material) ? 0 : -5;
+        }) != 0) {
         krDeleteLeaf(leaf);
         return figureFailure(build, outOfMemory(), -5);
     }

@@ -56,6 +56,7 @@ template <typename Record> int deleteLeaf(const LeafKind<Record>& kind, Record* 
     // Clearing leaves the texture's matrix and repeat flags; the part that
     // holds them goes with the leaf.
     leaf->shape.texture.release();
+    releaseLeafMaterial(leaf->shape.material);
     krFree(leaf);
     return result;
 }
@@ -455,8 +456,7 @@ int krGFinitKrShape(KrShape* shape, int leafType) {
         return -1;
     shape->flags = 0;
     initLeafTexture(shape->texture);
-    if (krGFinitKrMaterial(&shape->material) != 0)
-        return -1;
+    shape->material.init();
     return 0;
 }
 
@@ -469,8 +469,7 @@ int krGFclearKrShape(KrShape* shape) {
     shape->flags = 0;
     if (clearLeafTexture(shape->texture) != 0)
         return -1;
-    krDeleteMaterial(&shape->material);
-    return krGFclearKrMaterial(&shape->material) != 0 ? -1 : 0;
+    return clearLeafMaterial(shape->material);
 }
 
 int krGFcopyKrShape(KrShape* dst, const KrShape* src) {
@@ -481,7 +480,7 @@ int krGFcopyKrShape(KrShape* dst, const KrShape* src) {
     const KrTexture& texture = src->texture.get();
     if (changeLeafTexture(dst->texture,
                           [&](KrTexture& own) { return krGFcopyKrTexture(&own, &texture); }) != 0 ||
-        krGFcopyKrMaterial(&dst->material, &src->material) != 0)
+        copyLeafMaterial(dst->material, src->material.get()) != 0)
         return -1;
     return 0;
 }
@@ -495,7 +494,7 @@ int krGFshallowCopyKrShape(KrShape* dst, const KrShape* src) {
     if (changeLeafTexture(
             dst->texture,
             [&](KrTexture& own) { return krGFshallowCopyKrTexture(&own, &texture); }) != 0 ||
-        krGFshallowCopyKrMaterial(&dst->material, &src->material) != 0)
+        shallowCopyLeafMaterial(dst->material, src->material.get()) != 0)
         return -1;
     return 0;
 }

@@ -36,7 +36,9 @@ struct KrShape {
     // Made only for a leaf with a texture of its own; every other leaf reads
     // one shared texture (texture.h).
     KrLazyPart<KrTexture> texture;
-    KrMaterial material;
+    // Made only for a leaf a write gave a record of its own; every other leaf
+    // reads the shared record of its values (shape_material.h).
+    KrLeafMaterial material;
 };
 
 struct KrConeSide {

@@ -2,17 +2,22 @@
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
+#include "base/text_hash.h"
 #include "host/hooks.h"
 #include "nodes/attr_node.h"
 #include "nodes/shape.h"
 #include "scene/leaf.h"
 #include "scene/object.h"
+#include "scene/scene_state.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -134,22 +139,24 @@ class SharedArrays {
         freeChunk(chunk);
     }
 
+    // One more reference to an array share() gave.
+    void retain(void* array) { ++headOf(array)->references; }
+
     std::size_t live() const { return live_; }
 
-  private:
-    std::vector<Chunk*> chunks_; // sorted by address
-    // Every chunk lies within [low_, high_); empty when there is none.
-    const std::byte* low_ = nullptr;
-    const std::byte* high_ = nullptr;
-    Chunk* current_ = nullptr;
-    // An array with equal values, as far as the table knows, per hash slot.
-    struct Memo {
-        void* array = nullptr;
-        std::size_t bytes = 0;
-        std::uint64_t hash = 0;
-    };
-    std::array<Memo, kMemoSlots> memo_{};
-    std::size_t live_ = 0;
+    static std::uint64_t hashOf(const void* values, std::size_t bytes) {
+        uint64_t hash = 0x9E3779B97F4A7C15ULL ^ bytes;
+        const auto* at = static_cast<const std::byte*>(values);
+        for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, at + i, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+            hash ^= hash >> 32;
+        }
+        for (std::size_t i = bytes / 8 * 8; i < bytes; ++i)
+            hash = (hash ^ static_cast<uint64_t>(at[i])) * 0x100000001B3ULL;
+        return hash;
+    }
 
     // Most lists hold one colour or one number: compared word by word
     // without a library call.
@@ -169,19 +176,20 @@ class SharedArrays {
         return true;
     }
 
-    static std::uint64_t hashOf(const void* values, std::size_t bytes) {
-        uint64_t hash = 0x9E3779B97F4A7C15ULL ^ bytes;
-        const auto* at = static_cast<const std::byte*>(values);
-        for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, at + i, 8);
-            hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-            hash ^= hash >> 32;
-        }
-        for (std::size_t i = bytes / 8 * 8; i < bytes; ++i)
-            hash = (hash ^ static_cast<uint64_t>(at[i])) * 0x100000001B3ULL;
-        return hash;
-    }
+  private:
+    std::vector<Chunk*> chunks_; // sorted by address
+    // Every chunk lies within [low_, high_); empty when there is none.
+    const std::byte* low_ = nullptr;
+    const std::byte* high_ = nullptr;
+    Chunk* current_ = nullptr;
+    // An array with equal values, as far as the table knows, per hash slot.
+    struct Memo {
+        void* array = nullptr;
+        std::size_t bytes = 0;
+        std::uint64_t hash = 0;
+    };
+    std::array<Memo, kMemoSlots> memo_{};
+    std::size_t live_ = 0;
 
     void* allocate(std::size_t bytes) {
         const std::size_t needed = sizeof(ArrayHead) + roundUp(bytes);
@@ -316,7 +324,283 @@ void emptyLists(KrMaterial& material) {
     forEachList(material, [](auto& list, const char*) { releaseList(list); });
 }
 
-KrMaterial& leafMaterial(KrLeaf* leaf) {
+// --- Shared material records -------------------------------------------------------
+//
+// A shared record sits at the start of its entry, so that a leaf's part,
+// which points at the record, leads to the count. The table finds a record
+// by its values through an open-addressed array of entries and hashes.
+
+struct SharedMaterial {
+    KrMaterial material;
+    std::uint64_t hash;
+    int32_t references;
+};
+static_assert(std::is_standard_layout_v<SharedMaterial>);
+
+SharedMaterial* entryOf(const KrMaterial& material) {
+    return reinterpret_cast<SharedMaterial*>(const_cast<KrMaterial*>(&material));
+}
+
+template <typename List> std::size_t bytesOf(const List& list) {
+    return sizeof(*list.array) * static_cast<std::size_t>(list.count);
+}
+
+// Whether the record owns nothing and reads as a new leaf's.
+bool isBlank(const KrMaterial& material) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &material.ambientIntensity, sizeof bits);
+    bool blank = material.entryCount == 0 && material.givenAs == 0 &&
+                 material.defName == nullptr && bits == 0;
+    forEachList(const_cast<KrMaterial&>(material), [&](auto& list, const char*) {
+        blank = blank && list.count == 0 && list.array == nullptr;
+    });
+    return blank;
+}
+
+// A record whose every list is empty or holds its values can be shared;
+// a list that counts values without an array stays with its leaf, which
+// reports it when it goes.
+bool isSharable(const KrMaterial& material) {
+    bool sharable = true;
+    forEachList(const_cast<KrMaterial&>(material), [&](auto& list, const char*) {
+        sharable = sharable && (list.count > 0 ? list.array != nullptr
+                                               : list.count == 0 && list.array == nullptr);
+    });
+    return sharable;
+}
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    return hash ^ (hash >> 32);
+}
+
+std::uint64_t keyedBytesHash(const void* bytes, std::size_t count) {
+    return keyedTextHash(std::string_view(static_cast<const char*>(bytes), count));
+}
+
+// Values compared bit for bit, as the writer prints them. The values come
+// from the file, which could otherwise choose many materials that all probe
+// one run of the table: the lists and the name go through the process's
+// keyed hash, and so does the result.
+std::uint64_t hashOf(const KrMaterial& material) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &material.ambientIntensity, sizeof bits);
+    std::uint64_t hash = mix(static_cast<uint32_t>(material.entryCount), bits);
+    hash = mix(hash, static_cast<uint32_t>(material.givenAs));
+    forEachList(const_cast<KrMaterial&>(material), [&](auto& list, const char*) {
+        hash = mix(hash, list.count > 0 ? keyedBytesHash(list.array, bytesOf(list)) : 0);
+    });
+    if (material.defName != nullptr)
+        hash = mix(hash, keyedBytesHash(material.defName, std::strlen(material.defName)));
+    return keyedWordHash(hash);
+}
+
+bool sameMaterial(const KrMaterial& a, const KrMaterial& b) {
+    if (a.entryCount != b.entryCount || a.givenAs != b.givenAs ||
+        std::memcmp(&a.ambientIntensity, &b.ambientIntensity, sizeof(double)) != 0)
+        return false;
+    if ((a.defName == nullptr) != (b.defName == nullptr) ||
+        (a.defName != nullptr && std::strcmp(a.defName, b.defName) != 0))
+        return false;
+    bool same = true;
+    forEachListPair(const_cast<KrMaterial&>(a), b, [&](auto& list, const auto& other) {
+        same = same && list.count == other.count &&
+               (list.count <= 0 || list.array == other.array ||
+                SharedArrays::sameBytes(list.array, other.array, bytesOf(list)));
+    });
+    return same;
+}
+
+// Frees what a record owns; the record reads as a new leaf's after.
+void releaseContents(KrMaterial& material) {
+    emptyLists(material);
+    krFree(material.defName);
+    material = KrMaterial{};
+}
+
+template <typename List> bool takeCopy(List& target, const List& source) {
+    target = List{};
+    if (source.count <= 0 || source.array == nullptr) {
+        target.count = source.count;
+        return true;
+    }
+    if (sharedArrays().owns(source.array)) {
+        sharedArrays().retain(source.array);
+        target = source;
+        return true;
+    }
+    const std::size_t bytes = bytesOf(source);
+    target.array = static_cast<typename List::Element*>(krMalloc(bytes));
+    if (target.array == nullptr)
+        return false;
+    std::memcpy(target.array, source.array, bytes);
+    target.count = source.count;
+    return true;
+}
+
+template <typename List> bool takeShared(List& target, const List& source) {
+    target = List{};
+    if (source.count <= 0)
+        return true;
+    void* array = sharedArrays().share(source.array, bytesOf(source));
+    if (array == nullptr)
+        return false;
+    target.array = static_cast<typename List::Element*>(array);
+    target.count = source.count;
+    return true;
+}
+
+// Fills `target`, which owns nothing, with the values of `source` and
+// references or copies of its own. False when memory runs out: `target`
+// then owns nothing.
+template <typename TakeList>
+bool copyValues(KrMaterial& target, const KrMaterial& source, TakeList takeList) {
+    target = KrMaterial{};
+    target.entryCount = source.entryCount;
+    target.givenAs = source.givenAs;
+    target.ambientIntensity = source.ambientIntensity;
+    bool copied = true;
+    forEachListPair(target, source, [&](auto& list, const auto& from) {
+        copied = copied && takeList(list, from);
+    });
+    if (copied && source.defName != nullptr) {
+        target.defName = krStrdup(source.defName);
+        copied = target.defName != nullptr;
+    }
+    if (!copied)
+        releaseContents(target);
+    return copied;
+}
+
+class SharedMaterials {
+  public:
+    SharedMaterial* find(const KrMaterial& values, std::uint64_t hash) const {
+        if (slots_ == nullptr)
+            return nullptr;
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.entry == nullptr)
+                return nullptr;
+            if (slot.hash == hash && sameMaterial(slot.entry->material, values))
+                return slot.entry;
+        }
+    }
+
+    // A new entry with one reference, indexed under the hash; its record
+    // owns nothing yet. Null when memory runs out.
+    SharedMaterial* add(std::uint64_t hash) {
+        if ((used_ + 1) * 2 > capacity() && !grow())
+            return nullptr;
+        auto* entry = static_cast<SharedMaterial*>(krMalloc(sizeof(SharedMaterial)));
+        if (entry == nullptr)
+            return nullptr;
+        *entry = SharedMaterial{KrMaterial{}, hash, 1};
+        place(Slot{entry, hash});
+        ++used_;
+        return entry;
+    }
+
+    void release(SharedMaterial* entry) {
+        assert(entry->references > 0);
+        // Cheap enough to check in debug builds: a shared record written in
+        // place would change the values every other leaf reads.
+        assert(hashOf(entry->material) == entry->hash);
+        if (--entry->references > 0)
+            return;
+        discard(entry);
+    }
+
+    // Unindexes and frees an entry whatever its count.
+    void discard(SharedMaterial* entry) {
+        unindex(entry);
+        releaseContents(entry->material);
+        krFree(entry);
+    }
+
+    std::size_t live() const { return used_; }
+
+    static void freeAll(void* table) {
+        auto* materials = static_cast<SharedMaterials*>(table);
+        for (std::size_t i = 0; i < materials->capacity(); ++i)
+            if (SharedMaterial* entry = materials->slots_[i].entry) {
+                releaseContents(entry->material);
+                krFree(entry);
+            }
+        std::free(materials->slots_);
+        materials->~SharedMaterials();
+        std::free(materials);
+    }
+
+  private:
+    struct Slot {
+        SharedMaterial* entry;
+        std::uint64_t hash;
+    };
+    Slot* slots_ = nullptr;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
+
+    std::size_t capacity() const { return slots_ == nullptr ? 0 : mask_ + 1; }
+
+    void place(Slot slot) {
+        std::size_t i = slot.hash & mask_;
+        while (slots_[i].entry != nullptr)
+            i = (i + 1) & mask_;
+        slots_[i] = slot;
+    }
+
+    bool grow() {
+        const std::size_t old = capacity();
+        const std::size_t size = old == 0 ? 64 : old * 2;
+        auto* slots = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
+        if (slots == nullptr)
+            return false;
+        Slot* previous = slots_;
+        slots_ = slots;
+        mask_ = size - 1;
+        for (std::size_t i = 0; i < old; ++i)
+            if (previous[i].entry != nullptr)
+                place(previous[i]);
+        std::free(previous);
+        return true;
+    }
+
+    // Linear probing without tombstones: the entries after the hole that
+    // probed past it move back into it.
+    void unindex(const SharedMaterial* entry) {
+        std::size_t hole = entry->hash & mask_;
+        while (slots_[hole].entry != entry)
+            hole = (hole + 1) & mask_;
+        for (std::size_t next = (hole + 1) & mask_; slots_[next].entry != nullptr;
+             next = (next + 1) & mask_) {
+            const std::size_t home = slots_[next].hash & mask_;
+            const bool reachesHole =
+                hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+            if (reachesHole) {
+                slots_[hole] = slots_[next];
+                hole = next;
+            }
+        }
+        slots_[hole] = Slot{};
+        --used_;
+    }
+};
+
+// The table of the scene state, made at the first share; null when memory
+// runs out.
+SharedMaterials* sharedMaterials() {
+    SceneStateTable& kept = sceneState().sharedMaterials;
+    if (kept.table == nullptr) {
+        void* memory = std::malloc(sizeof(SharedMaterials));
+        if (memory == nullptr)
+            return nullptr;
+        kept.table = new (memory) SharedMaterials;
+        kept.free = SharedMaterials::freeAll;
+    }
+    return static_cast<SharedMaterials*>(kept.table);
+}
+
+KrLeafMaterial& leafMaterial(KrLeaf* leaf) {
     return reinterpret_cast<KrShape*>(leaf)->material;
 }
 
@@ -398,13 +682,19 @@ int setLeafList(KrLeaf* leaf, const List* list, int attribute, const char* opera
         krWarning("%s: LeafType is invalid\n", operation);
         return -1;
     }
-    List* target = select(leafMaterial(leaf), attribute);
-    if (target == nullptr) {
+    KrMaterial probe{};
+    if (select(probe, attribute) == nullptr) {
         krWarning("%s: attribute is invalid\n", operation);
         return -1;
     }
     std::string noMemory = std::string(operation) + " : krMalloc Failure\n";
-    if (storeList(*target, *list, noMemory.c_str()) != 0)
+    // The host may keep the list it wrote: the leaf keeps a record of its own.
+    KrMaterial* own = editLeafMaterial(leafMaterial(leaf));
+    if (own == nullptr) {
+        krError("%s", noMemory.c_str());
+        return -1;
+    }
+    if (storeList(*select(*own, attribute), *list, noMemory.c_str()) != 0)
         return -1;
     return krRenderSetMaterial(leaf);
 }
@@ -556,6 +846,130 @@ std::size_t krCountSharedMaterialLists() {
     return sharedArrays().live();
 }
 
+// --- The material part of shape leaves ----------------------------------------------
+
+void krUnshareMaterial(const KrMaterial& material) {
+    if (SharedMaterials* table = sharedMaterials())
+        table->release(entryOf(material));
+}
+
+KrMaterial* editLeafMaterial(KrLeafMaterial& material) {
+    if (KrMaterial* own = material.made())
+        return own;
+    auto* own = static_cast<KrMaterial*>(krMalloc(sizeof(KrMaterial)));
+    if (own == nullptr)
+        return nullptr;
+    if (!copyValues(*own, material.get(), [](auto& list, const auto& from) {
+            return takeCopy(list, from);
+        })) {
+        krFree(own);
+        return nullptr;
+    }
+    material.adopt(own);
+    return own;
+}
+
+void shareLeafMaterial(KrLeafMaterial& material) {
+    KrMaterial* own = material.made();
+    if (own == nullptr)
+        return;
+    if (isBlank(*own)) {
+        material.release();
+        return;
+    }
+    SharedMaterials* table = sharedMaterials();
+    if (table == nullptr || !isSharable(*own))
+        return;
+    const std::uint64_t hash = hashOf(*own);
+    if (SharedMaterial* entry = table->find(*own, hash)) {
+        ++entry->references;
+        releaseContents(*own);
+        material.share(entry->material);
+        return;
+    }
+    SharedMaterial* entry = table->add(hash);
+    if (entry == nullptr)
+        return;
+    // The entry takes over what the record owns; only its block goes.
+    entry->material = *own;
+    material.share(entry->material);
+}
+
+int shareLeafMaterialValues(KrLeafMaterial& material, const KrMaterial& values) {
+    if (isBlank(values)) {
+        releaseLeafMaterial(material);
+        return 0;
+    }
+    SharedMaterials* table = isSharable(values) ? sharedMaterials() : nullptr;
+    if (table == nullptr)
+        return -5;
+    const std::uint64_t hash = hashOf(values);
+    SharedMaterial* entry = table->find(values, hash);
+    if (entry != nullptr) {
+        ++entry->references;
+    } else {
+        entry = table->add(hash);
+        if (entry == nullptr)
+            return -5;
+        if (!copyValues(entry->material, values, [](auto& list, const auto& from) {
+                return takeShared(list, from);
+            })) {
+            table->discard(entry);
+            return -5;
+        }
+    }
+    // The values may be read from the record the leaf lets go here.
+    releaseLeafMaterial(material);
+    material.share(entry->material);
+    return 0;
+}
+
+void releaseLeafMaterial(KrLeafMaterial& material) {
+    if (KrMaterial* own = material.made())
+        krDeleteMaterial(own);
+    material.release();
+}
+
+int clearLeafMaterial(KrLeafMaterial& material) {
+    KrMaterial cleared{};
+    cleared.givenAs = material.get().givenAs;
+    releaseLeafMaterial(material);
+    return shareLeafMaterialValues(material, cleared) == 0 ? 0 : -1;
+}
+
+int copyLeafMaterial(KrLeafMaterial& material, const KrMaterial& source) {
+    return changeLeafMaterial(material, [&](KrMaterial& own) {
+        // The record's references are its own, not copies by value: a list
+        // that holds the source's array gives its reference back before the
+        // copy gives it an array of its own.
+        forEachListPair(own, source, [](auto& list, const auto& from) {
+            if (from.count > 0 && from.array != nullptr && list.array == from.array &&
+                sharedArrays().owns(list.array))
+                releaseList(list);
+        });
+        return krGFcopyKrMaterial(&own, &source);
+    });
+}
+
+int shallowCopyLeafMaterial(KrLeafMaterial& material, const KrMaterial& source) {
+    KrMaterial values = source; // only read: it holds no references
+    const KrMaterial& current = material.get();
+    values.givenAs = current.givenAs;
+    values.defName = current.defName;
+    if (isSharable(values))
+        return shareLeafMaterialValues(material, values);
+    KrMaterial* own = editLeafMaterial(material);
+    if (own == nullptr)
+        return -5;
+    // Lists without values own nothing: the record takes them as they are.
+    return krGFshallowCopyKrMaterial(own, &source);
+}
+
+std::size_t krCountSharedMaterials() {
+    const SceneStateTable& kept = sceneState().sharedMaterials;
+    return kept.table == nullptr ? 0 : static_cast<const SharedMaterials*>(kept.table)->live();
+}
+
 // --- Colour lists ----------------------------------------------------------------
 
 KrSFColor* krNewKrColor(int n) {
@@ -648,15 +1062,18 @@ int krSetObjAllMaterial(KrObj* obj, void* list, int attribute) {
 void* krGetLeafMaterial(KrLeaf* leaf, int attribute) {
     if (leaf == nullptr || krIsShapeLeaf(leaf) == 0)
         return nullptr;
-    KrMaterial& material = leafMaterial(leaf);
-    if (krOwnMaterialLists(&material) != 0)
+    KrMaterial probe{};
+    if (colorList(probe, attribute) == nullptr && floatList(probe, attribute) == nullptr) {
+        krWarning("krGetLeafMaterial: attribute is invalid\n");
         return nullptr;
-    if (KrMFColor* colors = colorList(material, attribute))
+    }
+    // The caller may write into the list: the leaf keeps a record of its own.
+    KrMaterial* material = editLeafMaterial(leafMaterial(leaf));
+    if (material == nullptr || krOwnMaterialLists(material) != 0)
+        return nullptr;
+    if (KrMFColor* colors = colorList(*material, attribute))
         return colors;
-    if (KrMFFloat* values = floatList(material, attribute))
-        return values;
-    krWarning("krGetLeafMaterial: attribute is invalid\n");
-    return nullptr;
+    return floatList(*material, attribute);
 }
 
 void* krGetObjMaterial(KrObj* obj, int attribute) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/mf_values.h"
+#include "scene/lazy_part.h"
 
 struct KrLeaf;
 struct KrObj;
@@ -76,6 +77,60 @@ int krOwnMaterialLists(KrMaterial* material);
 int krIsSharedMaterialList(const void* array);
 // Shared arrays alive, each counted once however many lists hold it.
 std::size_t krCountSharedMaterialLists();
+
+// --- The material part of shape leaves ----------------------------------------
+// Nearly all leaves of a world carry a material equal to that of many others
+// (every face of a face set with one colour, a Cube's six faces), so a leaf
+// keeps its material as a lazily made part: a leaf whose material a builder
+// filled reads one record shared by every leaf of equal values, and gets a
+// record of its own only for a write. The shared records are counted: each
+// goes when its last leaf lets it go, and all go when the scene state is
+// reset. A shared record is never written.
+using KrLeafMaterial = KrLazyPart<KrMaterial>;
+
+// A leaf that stops reading a shared record lets it go.
+void krUnshareMaterial(const KrMaterial& material);
+
+template <> struct KrLazyPartTraits<KrMaterial> {
+    static constexpr bool kPlainCopy = false;
+    static void unshare(const KrMaterial& material) { krUnshareMaterial(material); }
+};
+
+// The leaf's own record, made from what it read until now; null when memory
+// runs out (the leaf then reads as before).
+KrMaterial* editLeafMaterial(KrLeafMaterial& material);
+// Gives the leaf's own record back for the shared record of equal values;
+// a leaf whose record cannot be shared keeps it.
+void shareLeafMaterial(KrLeafMaterial& material);
+// Makes the leaf read the shared record equal to `values`, whose lists and
+// name are only read. 0, or -5 when memory runs out or a list counts values
+// it does not hold: the leaf then reads as before.
+int shareLeafMaterialValues(KrLeafMaterial& material, const KrMaterial& values);
+// krDeleteMaterial for the leaf's material: it reads as a new leaf's after.
+void releaseLeafMaterial(KrLeafMaterial& material);
+// krDeleteMaterial and krGFclearKrMaterial, which keep only the parser's
+// word; 0, or -1 when memory runs out.
+int clearLeafMaterial(KrLeafMaterial& material);
+// krGFcopyKrMaterial into the leaf's material; its result, or -5 when memory
+// runs out.
+int copyLeafMaterial(KrLeafMaterial& material, const KrMaterial& source);
+// krGFshallowCopyKrMaterial into the leaf's material: the leaf reads the
+// source's values, which it shares by count. 0, or -5 when memory runs out.
+int shallowCopyLeafMaterial(KrLeafMaterial& material, const KrMaterial& source);
+// Shared records alive (tests).
+std::size_t krCountSharedMaterials();
+
+// Runs change(KrMaterial&) on the leaf's own record and shares the result:
+// for builders, which leave a finished record behind. -5 when no record can
+// be made, else the change's result.
+template <typename Change> int changeLeafMaterial(KrLeafMaterial& material, Change change) {
+    KrMaterial* own = editLeafMaterial(material);
+    if (own == nullptr)
+        return -5;
+    const int result = change(*own);
+    shareLeafMaterial(material);
+    return result;
+}
 
 // --- Colour lists -----------------------------------------------------------
 // krNewKrMFColor(0) is an empty list of its own (count 0, no array).

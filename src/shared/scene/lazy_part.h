@@ -10,6 +10,17 @@
 void* krNewLazyPart(std::size_t size);
 void krDeleteLazyPart(void* part);
 
+// How a part's shared values are held. By default a shared value outlives
+// every record that reads it and owns nothing a record could free, so a
+// record takes no reference and edit() copies the value as it reads. A part
+// whose shared values are counted, or whose copy must take references of its
+// own, specialises this: its module then makes the record's own part
+// (adopt()), and every record that stops reading a shared value tells it.
+template <typename Part> struct KrLazyPartTraits {
+    static constexpr bool kPlainCopy = true;
+    static void unshare(const Part&) {}
+};
+
 // A part of a record that few records fill: made at its first write, so that
 // the many records that never fill it do not carry its bytes. Until then it
 // reads as a value-initialised Part (`Part{}`, all zeros unless the Part's
@@ -28,6 +39,8 @@ template <typename Part> class KrLazyPart {
 
     // The record's own part, made from what the part read until now.
     Part& edit() {
+        static_assert(KrLazyPartTraits<Part>::kPlainCopy,
+                      "a part with counted shared values is made by its module (adopt)");
         if (!isMade()) {
             const Part& current = get();
             Part* part = new (krNewLazyPart(sizeof(Part))) Part(current);
@@ -37,13 +50,26 @@ template <typename Part> class KrLazyPart {
     }
 
     // Reads give `readOnly` until the next edit, which copies it. The value
-    // must outlive the record and own nothing the record could free.
+    // must outlive the record and own nothing the record could free; a
+    // counted one comes with the reference this record holds.
     void share(const Part& readOnly) {
         release();
         word_ = reinterpret_cast<std::uintptr_t>(&readOnly) | kSharedBit;
     }
 
+    // The shared value this record reads, or null.
+    const Part* shared() const { return isShared() ? address() : nullptr; }
+
+    // Makes `own`, a block from krNewLazyPart holding a part the record owns
+    // from now on, this record's part; what it read before is let go.
+    void adopt(Part* own) {
+        release();
+        word_ = reinterpret_cast<std::uintptr_t>(own);
+    }
+
     void assign(const KrLazyPart& source) {
+        static_assert(KrLazyPartTraits<Part>::kPlainCopy,
+                      "a part with counted shared values is copied by its module");
         if (source.isMade()) {
             edit() = *source.address();
             return;
@@ -57,6 +83,8 @@ template <typename Part> class KrLazyPart {
     void release() {
         if (isMade())
             krDeleteLazyPart(address());
+        else if (isShared())
+            KrLazyPartTraits<Part>::unshare(*address());
         word_ = 0;
     }
 
@@ -70,6 +98,7 @@ template <typename Part> class KrLazyPart {
     static constexpr std::uintptr_t kSharedBit = 1;
     static_assert(alignof(Part) > 1);
 
+    bool isShared() const { return (word_ & kSharedBit) != 0; }
     Part* address() const { return reinterpret_cast<Part*>(word_ & ~kSharedBit); }
 
     static constexpr Part kDefault{};

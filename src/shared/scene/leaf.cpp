@@ -106,7 +106,7 @@ template <typename Pick> KrLeaf* findLeafInSubtree(KrObj* top, Pick pick) {
 // What a shape leaf holds besides its kind part: its material and texture.
 void releaseShapePart(KrLeaf* leaf) {
     auto* shape = reinterpret_cast<KrShape*>(leaf);
-    krDeleteMaterial(&shape->material);
+    releaseLeafMaterial(shape->material);
     if (leaf->owner != nullptr && leaf->owner->firstLeaf == leaf) {
         krPauseTextureMovie(leaf->owner);
         leaf->owner = nullptr;
@@ -210,10 +210,10 @@ KrLeaf* krNewShape(int type) {
     }
     shape->head.leafType = type;
     shape->head.next = nullptr;
-    // The record is zero-filled, and a texture never written reads as
-    // krInitTexture sets one up.
+    // The record is zero-filled, and a texture or material never written
+    // reads as krInitTexture and krInitMaterial set one up.
     shape->texture.init();
-    krInitMaterial(&shape->material);
+    shape->material.init();
     shape->flags = 0;
     return &shape->head;
 }

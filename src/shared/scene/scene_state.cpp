@@ -6,5 +6,8 @@ SceneState& sceneState() {
 }
 
 void resetSceneState() {
+    const SceneStateTable materials = sceneState().sharedMaterials;
     sceneState() = SceneState{};
+    if (materials.free != nullptr)
+        materials.free(materials.table);
 }

@@ -48,6 +48,13 @@ struct NodeEnumeration {
     KrNode* last = nullptr;
 };
 
+// A table a module above the scene keeps for the worlds it fills, with the
+// function that frees it: the scene knows nothing else of it.
+struct SceneStateTable {
+    void* table = nullptr;
+    void (*free)(void* table) = nullptr;
+};
+
 struct SceneState {
     KrWorld* currentWorld = nullptr;
     // Whether worlds made from now on start the Java script engine.
@@ -58,9 +65,11 @@ struct SceneState {
     NodeEnumeration enumeration;
     KrObj* lastTouchSensor = nullptr; // the last TouchSensor object added as a child
     KrMwScript* lastScript = nullptr; // the last Script record made
+    SceneStateTable sharedMaterials;  // the material records leaves share
 };
 
 SceneState& sceneState();
-// Puts every part back as at process start (tests). Nothing is freed: the
-// worlds, tables and sources the record points to belong to their makers.
+// Puts every part back as at process start (tests). Only the tables kept for
+// other modules are freed: the worlds, name tables and sources the record
+// points to belong to their makers.
 void resetSceneState();
