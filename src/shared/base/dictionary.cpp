@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/bucket_chains.h"
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/text_hash.h"
@@ -36,28 +37,12 @@ void grow(KrDictionary* dictionary) {
     if (dictionary->bucketCount > (INT32_MAX - 1) / 2)
         return;
     const int grownCount = dictionary->bucketCount * 2 + 1;
-    const auto slots = static_cast<std::size_t>(grownCount);
-    auto** grown = static_cast<KrDictionaryEntry**>(std::calloc(slots, sizeof(KrDictionaryEntry*)));
-    auto** tails =
-        static_cast<KrDictionaryEntry***>(std::calloc(slots, sizeof(KrDictionaryEntry**)));
-    if (!grown || !tails) {
-        std::free(grown);
-        std::free(tails);
+    KrDictionaryEntry** grown = rechainIntoGrownBuckets(
+        dictionary->buckets, static_cast<std::size_t>(dictionary->bucketCount),
+        static_cast<std::size_t>(grownCount),
+        [grownCount](const KrDictionaryEntry& entry) { return bucketIndex(entry.word, grownCount); });
+    if (!grown)
         return;
-    }
-    for (std::size_t i = 0; i < slots; ++i)
-        tails[i] = &grown[i];
-    for (int i = 0; i < dictionary->bucketCount; ++i) {
-        for (KrDictionaryEntry* entry = dictionary->buckets[i]; entry;) {
-            KrDictionaryEntry* next = entry->next;
-            KrDictionaryEntry**& tail = tails[bucketIndex(entry->word, grownCount)];
-            entry->next = nullptr;
-            *tail = entry;
-            tail = &entry->next;
-            entry = next;
-        }
-    }
-    std::free(tails);
     std::free(dictionary->buckets);
     dictionary->buckets = grown;
     dictionary->bucketCount = grownCount;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/block_pool.h"
+#include "base/bucket_chains.h"
 #include "base/diagnostics.h"
 #include "base/text_hash.h"
 
@@ -99,27 +100,12 @@ void grow(KrHash* table) {
     if (table->bucketCount > (UINT32_MAX - 1) / 2)
         return;
     const std::uint32_t grownCount = table->bucketCount * 2 + 1;
-    auto** grown = static_cast<KrHashEntry**>(std::calloc(grownCount, sizeof(KrHashEntry*)));
-    auto** tails = static_cast<KrHashEntry***>(std::calloc(grownCount, sizeof(KrHashEntry**)));
-    if (!grown || !tails) {
-        std::free(grown);
-        std::free(tails);
+    KrHashEntry** grown = rechainIntoGrownBuckets(
+        table->buckets, table->bucketCount, grownCount, [grownCount](const KrHashEntry& entry) {
+            return bytesHash(entry.key, entry.keyLength) % grownCount;
+        });
+    if (!grown)
         return;
-    }
-    for (std::uint32_t i = 0; i < grownCount; ++i)
-        tails[i] = &grown[i];
-    for (std::uint32_t i = 0; i < table->bucketCount; ++i) {
-        KrHashEntry* entry = table->buckets[i];
-        while (entry) {
-            KrHashEntry* next = entry->next;
-            KrHashEntry**& tail = tails[bytesHash(entry->key, entry->keyLength) % grownCount];
-            entry->next = nullptr;
-            *tail = entry;
-            tail = &entry->next;
-            entry = next;
-        }
-    }
-    std::free(tails);
     std::free(table->buckets);
     table->buckets = grown;
     table->bucketCount = grownCount;

@@ -8,23 +8,28 @@ tagSNode* SListIndex::find(const void* key) const noexcept {
     return found == links_.end() ? nullptr : *found->second;
 }
 
+// The index grows before the list does: a map that cannot grow then leaves
+// list and index as they were, with no cell made.
+tagSNode* SListIndex::newIndexedCell(tagSNode** link, void* data) noexcept {
+    const void* key = keyOf(data);
+    try {
+        links_.insert_or_assign(key, link);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    tagSNode* cell = slNewCell(data);
+    if (!cell)
+        links_.erase(key);
+    return cell;
+}
+
 int SListIndex::append(tagSNode** head, void* data) noexcept {
     if (!head || !data)
         return 0;
-    // The index grows before the list does: a map that cannot grow then
-    // leaves list and index as they were, with no cell made.
     tagSNode** end = end_ ? end_ : head;
-    const void* key = keyOf(data);
-    try {
-        links_.insert_or_assign(key, end);
-    } catch (const std::bad_alloc&) {
+    tagSNode* cell = newIndexedCell(end, data);
+    if (!cell)
         return 0;
-    }
-    tagSNode* cell = slNewCell(data);
-    if (!cell) {
-        links_.erase(key);
-        return 0;
-    }
     *end = cell;
     end_ = &cell->next;
     return 1;
@@ -33,18 +38,10 @@ int SListIndex::append(tagSNode** head, void* data) noexcept {
 int SListIndex::insertFirst(tagSNode** head, void* data) noexcept {
     if (!head || !data)
         return 0;
-    // As in append; the entry of the datum after it is already there.
-    const void* key = keyOf(data);
-    try {
-        links_.insert_or_assign(key, head);
-    } catch (const std::bad_alloc&) {
+    // The entry of the datum after it is already there and only moves.
+    tagSNode* cell = newIndexedCell(head, data);
+    if (!cell)
         return 0;
-    }
-    tagSNode* cell = slNewCell(data);
-    if (!cell) {
-        links_.erase(key);
-        return 0;
-    }
     cell->next = *head;
     *head = cell;
     relinkNext(&cell->next);

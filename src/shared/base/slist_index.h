@@ -43,6 +43,9 @@ class SListIndex {
 
   private:
     const void* keyOf(const void* data) const noexcept { return keyOf_ ? keyOf_(data) : data; }
+    // A new cell of the datum, its key entered at link; null, with the
+    // index as it was, when either cannot be had.
+    tagSNode* newIndexedCell(tagSNode** link, void* data) noexcept;
     // Takes the cell out of the list without freeing it; the map loses its key.
     tagSNode* unlink(tagSNode** head, const void* key) noexcept;
     // Points the key of the datum in the cell after link, if any, at link.
