@@ -12,6 +12,7 @@
 #include "parser_entry.h"
 #include "parser_messages.h"
 #include "readers/coordinate_readers.h"
+#include "readers/material_readers.h"
 #include "scene/extension.h"
 #include "scene/extension_records.h"
 #include "scene/leaf.h"
@@ -92,15 +93,13 @@ int initLeafMaterial(KrMaterial& material, int32_t count, const char* caller) {
 // record (see shape_material.h), which the table's entry is only read into.
 int shareMaterialEntry(KrLeafMaterial& material, KrMaterial values,
                        const IndexedSetTable::Material& from, const char* caller) {
-    auto color = [](const KrSFColor& value) { return KrMFColor{1, const_cast<KrSFColor*>(&value)}; };
-    auto number = [](const double& value) { return KrMFFloat{1, const_cast<double*>(&value)}; };
-    values.ambientColor = color(from.ambient);
-    values.diffuseColor = color(from.diffuse);
-    values.specularColor = color(from.specular);
-    values.emissiveColor = color(from.emissive);
-    values.shininess = number(from.shininess);
-    values.transparency = number(from.transparency);
-    values.specularPower = number(from.specularpower);
+    values.ambientColor = entryView(from.ambient);
+    values.diffuseColor = entryView(from.diffuse);
+    values.specularColor = entryView(from.specular);
+    values.emissiveColor = entryView(from.emissive);
+    values.shininess = entryView(from.shininess);
+    values.transparency = entryView(from.transparency);
+    values.specularPower = entryView(from.specularpower);
     values.entryCount = 1;
     if (shareLeafMaterialValues(material, values) == 0)
         return 0;

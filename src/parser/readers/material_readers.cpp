@@ -79,14 +79,6 @@ const MaterialDefaults* defaultsOf(int version) {
     }
 }
 
-// A one-entry list over a value of the defaults table, for reading only.
-KrMFFloat entryView(const double& value) {
-    return {1, const_cast<double*>(&value)};
-}
-KrMFColor entryView(const KrSFColor& value) {
-    return {1, const_cast<KrSFColor*>(&value)};
-}
-
 // The defaults as a record whose lists point into the table.
 VpMaterial viewOf(const MaterialDefaults& defaults) {
     VpMaterial view{};

@@ -28,6 +28,15 @@ struct VpMaterial {
     VpMFIS isList;
 };
 
+// A one-entry list over one value, for reading only: the list must not be
+// freed or written, and must not outlive the value.
+inline KrMFFloat entryView(const double& value) {
+    return {1, const_cast<double*>(&value)};
+}
+inline KrMFColor entryView(const KrSFColor& value) {
+    return {1, const_cast<KrSFColor*>(&value)};
+}
+
 // `value` is a binding code, 0 DEFAULT to 7 PER_VERTEX_INDEXED.
 struct VpMaterialBinding {
     int32_t value;
