@@ -303,6 +303,76 @@ TEST_F(ObjectTest, ALongLodListEmptiesInAnyOrderKeepingTheRest) {
     EXPECT_EQ(capture.text(), "");
 }
 
+// Freeing an object looks through the world's sound list and caches only
+// when some list holds it. Objects are freed at the head, in the middle and
+// at the end of the lists, beside objects no list holds and after being
+// taken out of one of two lists by hand; the rest keep their order, and a
+// late object joins at the end.
+TEST_F(ObjectTest, FreedObjectsLeaveTheWorldsListsKeepingTheRestInOrder) {
+    KrObj* root = makeTop(krGESeparator);
+    KrMFObj& sounds = world->soundObjects;
+    KrMFObj& cache = world->eventHandlerCaches[0];
+    std::vector<KrObj*> listed;
+    for (int i = 0; i < 6; ++i) {
+        makeChild(root); // in no list
+        KrObj* obj = makeChild(root);
+        ASSERT_EQ(krAddKrObjToKrMFObj(&sounds, obj), 0);
+        ASSERT_EQ(krAddKrObjToKrMFObj(&cache, obj), 0);
+        listed.push_back(obj);
+    }
+    auto contents = [](const KrMFObj& list) {
+        return std::vector<KrObj*>(list.obj, list.obj + list.count);
+    };
+    std::vector<KrObj*> expectedSounds = listed;
+    std::vector<KrObj*> expectedCache = listed;
+    // Out of the sound list by hand, still in the cache.
+    ASSERT_EQ(krRemoveKrObjFromKrMFObj(&sounds, listed[2]), 0);
+    std::erase(expectedSounds, listed[2]);
+    EXPECT_TRUE(mayBeInObjectList(listed[2]));
+    for (KrObj* obj : {listed[0], listed[2], listed[3], listed[5]}) {
+        ASSERT_EQ(krDeleteKrObj(obj), 0);
+        std::erase(expectedSounds, obj);
+        std::erase(expectedCache, obj);
+        ASSERT_EQ(contents(sounds), expectedSounds);
+        ASSERT_EQ(contents(cache), expectedCache);
+    }
+    KrObj* late = makeChild(root);
+    ASSERT_EQ(krAddKrObjToKrMFObj(&sounds, late), 0);
+    expectedSounds.push_back(late);
+    EXPECT_EQ(contents(sounds), expectedSounds);
+    EXPECT_EQ(contents(cache), expectedCache);
+
+    ASSERT_EQ(krDeleteKrObj(root), 0);
+    EXPECT_EQ(sounds.count, 0);
+    EXPECT_EQ(cache.count, 0);
+    // Nothing is left counted for objects that are gone.
+    EXPECT_TRUE(sceneState().objectListHolds.empty());
+    EXPECT_EQ(capture.text(), "");
+}
+
+// An object taken by a list counts until every list that took it has let it
+// go; a list that refuses it does not count it.
+TEST_F(ObjectTest, AnObjectCountsAsListedWhileAnyListHoldsIt) {
+    KrObj* obj = makeTop();
+    EXPECT_FALSE(mayBeInObjectList(obj));
+    KrMFObj first{};
+    KrMFObj second{};
+    ASSERT_EQ(krAddKrObjToKrMFObj(&first, obj), 0);
+    ASSERT_EQ(krAddKrObjToKrMFObj(&second, obj), 0);
+    ASSERT_EQ(krRemoveKrObjFromKrMFObj(&first, obj), 0);
+    EXPECT_TRUE(mayBeInObjectList(obj));
+    ASSERT_EQ(krRemoveKrObjFromKrMFObj(&first, obj), -1); // empty: nothing let go
+    capture.take();
+    EXPECT_TRUE(mayBeInObjectList(obj));
+    ASSERT_EQ(krRemoveKrObjFromKrMFObj(&second, obj), 0);
+    EXPECT_FALSE(mayBeInObjectList(obj));
+
+    KrMFObj full{INT16_MAX, nullptr};
+    EXPECT_EQ(krAddKrObjToKrMFObj(&full, obj), -1);
+    capture.take();
+    EXPECT_FALSE(mayBeInObjectList(obj));
+}
+
 TEST_F(ObjectTest, AnObjectListStopsGrowingAtItsSixteenBitCount) {
     KrObj* obj = makeTop();
     KrMFObj list{INT16_MAX - 1, static_cast<KrObj**>(krMalloc(sizeof(KrObj*) * (INT16_MAX - 1)))};

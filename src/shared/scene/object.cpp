@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -130,6 +131,33 @@ int unlinkFromTree(KrObj* obj) {
     return 0;
 }
 
+// Every object list counts the objects it takes and lets go of; an object
+// that cannot be counted is not taken, so that no list holds an object the
+// count misses.
+bool countListed(const KrObj* obj) noexcept {
+    try {
+        ++sceneState().objectListHolds[obj];
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void countUnlisted(const KrObj* obj) {
+    auto& holds = sceneState().objectListHolds;
+    if (const auto found = holds.find(obj); found != holds.end() && --found->second == 0) {
+        holds.erase(found);
+    }
+}
+
+// A list emptied as a whole leaves its objects counted: the count goes with
+// the object.
+void freeObjectBlock(KrObj* obj) {
+    sceneState().objectListHolds.erase(obj);
+    obj->slots.release();
+    krFree(obj);
+}
+
 void removeFromListQuietly(KrMFObj* list, KrObj* obj) {
     if (list->count > 0) {
         krRemoveKrObjFromKrMFObj(list, obj);
@@ -154,9 +182,14 @@ void forgetObject(KrObj* obj) {
             *held = nullptr;
         }
     }
-    removeFromListQuietly(&world->soundObjects, obj);
-    for (KrMFObj& cache : world->eventHandlerCaches) {
-        removeFromListQuietly(&cache, obj);
+    // Only an object some list holds is looked for: looking through the
+    // sound list and the caches for every object freed made freeing many
+    // objects beside a long list quadratic.
+    if (mayBeInObjectList(obj)) {
+        removeFromListQuietly(&world->soundObjects, obj);
+        for (KrMFObj& cache : world->eventHandlerCaches) {
+            removeFromListQuietly(&cache, obj);
+        }
     }
     // The LOD list holds LOD objects only, and each leaves it as it is
     // cleared (leaveLodList): looking through it for every object freed
@@ -271,8 +304,7 @@ int freeOneObject(KrObj* obj) {
         return -1;
     }
     forgetObject(obj);
-    obj->slots.release();
-    krFree(obj);
+    freeObjectBlock(obj);
     return 0;
 }
 
@@ -530,12 +562,15 @@ int krAddKrObjToKrMFObj(KrMFObj* list, KrObj* obj) {
     assert(list);
     const int count = list->count;
     void* grown = nullptr;
-    if (count < INT16_MAX) {
+    if (count < INT16_MAX && countListed(obj)) {
         // Room for twice as many at each step, so that a list filled one
         // object at a time is copied a logarithmic number of times; the
         // resize leaves a block that is large enough as it is.
         const auto room = std::bit_ceil(static_cast<std::size_t>(count) + 1);
         grown = krRealloc(list->obj, sizeof(KrObj*) * room);
+        if (!grown) {
+            countUnlisted(obj);
+        }
     }
     if (!grown) {
         krWarning("krAddKrObjToKrMFObj: can not allocate memory for sound node");
@@ -561,6 +596,7 @@ int krRemoveKrObjFromKrMFObj(KrMFObj* list, KrObj* obj) {
     if (found == count) {
         return 0;
     }
+    countUnlisted(obj);
     if (count == 1) {
         krFree(list->obj);
         list->obj = nullptr;
@@ -584,8 +620,7 @@ int krGFdeleteKrObj(KrObj* obj) {
     }
     forgetObject(obj);
     const int result = krGFclearKrObj(obj);
-    obj->slots.release();
-    krFree(obj);
+    freeObjectBlock(obj);
     return result;
 }
 

@@ -5,6 +5,10 @@ SceneState& sceneState() {
     return state;
 }
 
+bool mayBeInObjectList(const KrObj* obj) {
+    return sceneState().objectListHolds.contains(obj);
+}
+
 void resetSceneState() {
     const SceneStateTable materials = sceneState().sharedMaterials;
     sceneState() = SceneState{};

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/name_registrations.h"
@@ -66,9 +67,15 @@ struct SceneState {
     KrObj* lastTouchSensor = nullptr; // the last TouchSensor object added as a child
     KrMwScript* lastScript = nullptr; // the last Script record made
     SceneStateTable sharedMaterials;  // the material records leaves share
+    // How many object lists (KrMFObj) hold each object that one holds: an
+    // object in none is freed without a look through its world's lists,
+    // which made freeing many objects beside a long list quadratic.
+    std::unordered_map<const KrObj*, std::size_t> objectListHolds;
 };
 
 SceneState& sceneState();
+// False only when no object list holds the object.
+bool mayBeInObjectList(const KrObj* obj);
 // Puts every part back as at process start (tests). Only the tables kept for
 // other modules are freed: the worlds, name tables and sources the record
 // points to belong to their makers.

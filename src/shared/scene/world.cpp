@@ -355,12 +355,15 @@ void krForgetObjectInWorld(KrObj* obj) {
     for (KrObj** held : {&pointer.sensor, &pointer.nodeUnderCursor, &pointer.pRefHitNode})
         if (*held == obj)
             *held = nullptr;
-    for (KrMFObj& cache : world->eventHandlerCaches)
-        for (int i = 0; i < cache.count; ++i)
-            if (cache.obj[i] == obj) {
-                krRemoveKrObjFromKrMFObj(&cache, obj);
-                break;
-            }
+    // An object in no list is in no cache: freeing many beside a long cache
+    // then looks through none.
+    if (mayBeInObjectList(obj))
+        for (KrMFObj& cache : world->eventHandlerCaches)
+            for (int i = 0; i < cache.count; ++i)
+                if (cache.obj[i] == obj) {
+                    krRemoveKrObjFromKrMFObj(&cache, obj);
+                    break;
+                }
     if (world->person == obj)
         world->person = nullptr;
 }
