@@ -13,6 +13,7 @@
 #include "nodes/script.h"
 #include "scene/event_codes.h"
 #include "scene/object.h"
+#include "scene/scene_state.h"
 #include "scene/world.h"
 
 namespace {
@@ -124,7 +125,11 @@ int krEventHandlerEq(const KrEventHandler* handler, const HandlerItems& items) {
     return 0;
 }
 
+// An object no list holds, as every object is before its first handler,
+// is not looked for: giving many objects handlers made reading quadratic.
 bool isCached(const KrMFObj& cache, const KrObj* obj) {
+    if (!mayBeInObjectList(obj))
+        return false;
     for (int i = 0; i < cache.count; ++i)
         if (cache.obj[i] == obj)
             return true;
