@@ -249,7 +249,8 @@ int krPF1to2dumpSeparator(KrObj* object) {
     if (int result = writeExtensionBlocks(object); result != 0)
         return result;
     if (bits != 0)
-        openSeparatorTransform(bits, translation, rotation, scale, object->scaleOrientation);
+        openSeparatorTransform(bits, translation, rotation, scale,
+                               object->placement.get().scaleOrientation);
     krPF1to2dumpGroupingNode(defNameOf(object), "Transform", 0);
     krPF1to2dumpIncIndent();
     if (int result = writeChildList(object, "children"); result != 0)

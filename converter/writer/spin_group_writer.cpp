@@ -165,10 +165,12 @@ int writeSpinTransform(KrObj* object, const std::string& name, bool moveTranslat
     bool moved = false;
     if (moveTranslation)
         if (const KrObj* primitive = singlePrimitive(object);
-            primitive != nullptr && !krPF1to2dumpIsTranslation(primitive->translation) &&
-            allFinite(primitive->translation)) {
-            const KrSFVec3f translation{primitive->translation[0], primitive->translation[1],
-                                        primitive->translation[2]};
+            primitive != nullptr &&
+            !krPF1to2dumpIsTranslation(primitive->placement.get().translation) &&
+            allFinite(primitive->placement.get().translation)) {
+            const KrSFVec3f translation{primitive->placement.get().translation[0],
+                                        primitive->placement.get().translation[1],
+                                        primitive->placement.get().translation[2]};
             krPF1to2dumpSFVec3f(&translation, "translation");
             moved = true;
         }

@@ -85,16 +85,16 @@ int krPF1to2dumpGetTRS(const KrObj* object, double translation[3], double rotati
     std::copy_n(noRotation, 4, rotation);
     std::copy_n(noScale, 3, scale);
     int bits = 0;
-    if (!krPF1to2dumpIsTranslation(object->translation)) {
-        std::copy_n(object->translation, 3, translation);
+    if (!krPF1to2dumpIsTranslation(object->placement.get().translation)) {
+        std::copy_n(object->placement.get().translation, 3, translation);
         bits |= 1;
     }
-    if (!krPF1to2dumpIsRotation(object->rotation)) {
-        std::copy_n(object->rotation, 4, rotation);
+    if (!krPF1to2dumpIsRotation(object->placement.get().rotation)) {
+        std::copy_n(object->placement.get().rotation, 4, rotation);
         bits |= 2;
     }
-    if (!krPF1to2dumpIsScale(object->scale)) {
-        std::copy_n(object->scale, 3, scale);
+    if (!krPF1to2dumpIsScale(object->placement.get().scale)) {
+        std::copy_n(object->placement.get().scale, 3, scale);
         bits |= 4;
     }
     return bits;
@@ -114,7 +114,8 @@ int krPF1to2dumpGetFieldLengthTRS(int bits) {
 int krPF1to2dumpTransformNodeS(const KrObj* object, int* state) {
     double translation[3], rotation[4], scale[3];
     krPF1to2dumpGetTRS(object, translation, rotation, scale);
-    return openTransformWrapper(translation, rotation, scale, state, object->scaleOrientation);
+    return openTransformWrapper(translation, rotation, scale, state,
+                                object->placement.get().scaleOrientation);
 }
 
 void writeTransformFields(int bits, const double translation[3], const double rotation[4],
@@ -283,8 +284,8 @@ int writeObject(KrObj* object) {
         return 0;
     }
     // The transforms of a VRML 1.0 group add up in the objects they move.
-    if (!allFinite(object->translation) || !allFinite(object->rotation) ||
-        !allFinite(object->scale))
+    if (!allFinite(object->placement.get().translation) ||
+        !allFinite(object->placement.get().rotation) || !allFinite(object->placement.get().scale))
         return leaveOutNonFinite(object, "transform");
     std::optional<UnnamedCopy> unnamed;
     if (copy)

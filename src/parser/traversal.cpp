@@ -474,9 +474,8 @@ int addChildObject(const char* functionName, KrObj* parent, VpNodeList* child) {
 // transforms from the fields and lose the ones in force on the element stack.
 void giveScale(KrObj* object, KrSFVec3f scale) {
     krPFjudgeScale(&scale);
-    object->scale[0] = scale.x;
-    object->scale[1] = scale.y;
-    object->scale[2] = scale.z;
+    const double factor[3] = {scale.x, scale.y, scale.z};
+    krSetObjPlacement(object, &KrObjPlacement::scale, factor);
 }
 
 void takePendingScale(KrObj* object) {
@@ -516,6 +515,8 @@ template <typename Array> void copyArray(Array& to, const Array& from) {
     std::memcpy(to, from, sizeof(Array));
 }
 
+// Most objects of a large world are placed by the identity: writing it must
+// leave them without a placement part of their own.
 bool isIdentity(const KrRotateTrans& rt) {
     KrRotateTrans identity{};
     krRTIdentity(identity);
@@ -528,24 +529,26 @@ void setLocalTransform(KrObj* object, const KrRotateTrans& local) {
         return;
     }
     IdentityDecomposition& known = traversal().identityDecomposition;
-    if (known.known && sameBits(known.center, object->center) &&
-        sameBits(known.scaleOrientation, object->scaleOrientation)) {
-        copyArray(object->translation, known.translation);
-        copyArray(object->rotation, known.rotation);
-        copyArray(object->scale, known.scale);
-        object->localTransform = local;
+    if (const KrObjPlacement& before = object->placement.get();
+        known.known && sameBits(known.center, before.center) &&
+        sameBits(known.scaleOrientation, before.scaleOrientation)) {
+        krSetObjPlacement(object, &KrObjPlacement::translation, known.translation);
+        krSetObjPlacement(object, &KrObjPlacement::rotation, known.rotation);
+        krSetObjPlacement(object, &KrObjPlacement::scale, known.scale);
+        krSetObjPlacement(object, &KrObjPlacement::localTransform, local);
         return;
     }
     krGFsetLocalRT(object, local);
     // A matrix refused as invalid leaves the fields as they were (and warns
     // each time): only a decomposition that was made is remembered.
-    const double* o = object->scaleOrientation;
+    const KrObjPlacement& placed = object->placement.get();
+    const double* o = placed.scaleOrientation;
     known.known = krGFInspectRTMatrix(local.m, KrSFRotation{o[0], o[1], o[2], o[3]}) == 1;
-    copyArray(known.center, object->center);
-    copyArray(known.scaleOrientation, object->scaleOrientation);
-    copyArray(known.translation, object->translation);
-    copyArray(known.rotation, object->rotation);
-    copyArray(known.scale, object->scale);
+    copyArray(known.center, placed.center);
+    copyArray(known.scaleOrientation, placed.scaleOrientation);
+    copyArray(known.translation, placed.translation);
+    copyArray(known.rotation, placed.rotation);
+    copyArray(known.scale, placed.scale);
 }
 
 int nameObject(KrObj* object, const VpNodeList* record) {

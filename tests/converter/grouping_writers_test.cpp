@@ -63,9 +63,9 @@ class GroupingWriterTest : public WriterOutputTest {
         return object;
     }
     static KrObj* moved(KrObj* object, double x, double y, double z) {
-        object->translation[0] = x;
-        object->translation[1] = y;
-        object->translation[2] = z;
+        object->placement.edit().translation[0] = x;
+        object->placement.edit().translation[1] = y;
+        object->placement.edit().translation[2] = z;
         return object;
     }
     static KrObj* withLeaf(KrObj* object) {
@@ -207,10 +207,10 @@ TEST_F(GroupingWriterCases, SeparatorsBecomeTransformsOrGiveWayToTheirChildren) 
         {"a turned and scaled nested Separator is never flattened",
          [](GroupingWriterCases& f) -> KrObj* {
              KrObj* inner = f.group(krGESeparator, {f.use("A")});
-             inner->rotation[0] = 1;
-             inner->rotation[2] = 0;
-             inner->rotation[3] = 0.5;
-             inner->scale[1] = 2;
+             inner->placement.edit().rotation[0] = 1;
+             inner->placement.edit().rotation[2] = 0;
+             inner->placement.edit().rotation[3] = 0.5;
+             inner->placement.edit().scale[1] = 2;
              return f.group(krGESeparator, {inner});
          },
          "Transform {\n"

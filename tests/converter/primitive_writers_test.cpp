@@ -309,7 +309,7 @@ TEST_F(PrimitiveWritersTest, MovedShapeIsWrappedAndItsAppearanceWritten) {
         {"moved red sphere", krPF1to2dumpSphere,
          [] {
              KrObj* sphere = newSphere(1);
-             sphere->translation[1] = 3;
+             sphere->placement.edit().translation[1] = 3;
              setColors(materialOf(sphere).diffuseColor, {{1, 0, 0}});
              return sphere;
          },
@@ -329,7 +329,7 @@ TEST_F(PrimitiveWritersTest, MovedShapeIsWrappedAndItsAppearanceWritten) {
         {"moved object without leaves", krPF1to2dumpCone,
          [] {
              KrObj* empty = newShapeObject(krGECone, nullptr);
-             empty->scale[0] = 2;
+             empty->placement.edit().scale[0] = 2;
              return empty;
          },
          ""},

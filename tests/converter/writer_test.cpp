@@ -22,29 +22,35 @@ TEST_F(NodeFrameTest, HeaderLinesWithAndWithoutDefName) {
                          "Group {\n");
 }
 
-KrObj movedObject(double sx, double sy, double sz) {
+// An object of the test's own, scaled; it gives its placement part back.
+struct MovedObject {
     KrObj object{};
-    object.rotation[2] = 1;
-    object.scale[0] = sx;
-    object.scale[1] = sy;
-    object.scale[2] = sz;
-    return object;
-}
+    KrObjPlacement* placement = nullptr;
+
+    MovedObject(double sx, double sy, double sz) : placement(&object.placement.edit()) {
+        placement->scale[0] = sx;
+        placement->scale[1] = sy;
+        placement->scale[2] = sz;
+    }
+    MovedObject(const MovedObject&) = delete;
+    MovedObject& operator=(const MovedObject&) = delete;
+    ~MovedObject() { object.placement.release(); }
+};
 
 TEST_F(NodeFrameTest, NoWrapperForTheIdentity) {
-    KrObj object = movedObject(0.9999999, 1, 1);
+    MovedObject moved(0.9999999, 1, 1);
     int state = 0;
-    krPF1to2dumpTransformNodeS(&object, &state);
+    krPF1to2dumpTransformNodeS(&moved.object, &state);
     EXPECT_EQ(state, 0);
     krPF1to2dumpTransformNodeE(&state);
     EXPECT_EQ(written(), "");
 }
 
 TEST_F(NodeFrameTest, WrapperWritesOnlyTheChangedFieldsPadded) {
-    KrObj object = movedObject(2, 2, 2);
-    object.rotation[3] = 1.5;
+    MovedObject moved(2, 2, 2);
+    moved.placement->rotation[3] = 1.5;
     int state = 0;
-    krPF1to2dumpTransformNodeS(&object, &state);
+    krPF1to2dumpTransformNodeS(&moved.object, &state);
     EXPECT_EQ(state, 1);
     krPF1to2dump("Shape {}");
     krPF1to2dumpTransformNodeE(&state);
@@ -61,15 +67,15 @@ TEST_F(NodeFrameTest, WrapperWritesOnlyTheChangedFieldsPadded) {
 // A scale that differs along axes turned from the object's own is written
 // with its scale orientation; a uniform scale needs none.
 TEST_F(NodeFrameTest, WrapperWritesATurnedScaleOrientationBesideItsScale) {
-    KrObj object = movedObject(2, 1, 1);
-    object.scaleOrientation[2] = -1;
-    object.scaleOrientation[3] = 0.5;
+    MovedObject turned(2, 1, 1);
+    turned.placement->scaleOrientation[2] = -1;
+    turned.placement->scaleOrientation[3] = 0.5;
     int state = 0;
-    krPF1to2dumpTransformNodeS(&object, &state);
+    krPF1to2dumpTransformNodeS(&turned.object, &state);
     krPF1to2dumpTransformNodeE(&state);
-    KrObj uniform = movedObject(2, 2, 2);
-    std::copy_n(object.scaleOrientation, 4, uniform.scaleOrientation);
-    krPF1to2dumpTransformNodeS(&uniform, &state);
+    MovedObject uniform(2, 2, 2);
+    std::copy_n(turned.placement->scaleOrientation, 4, uniform.placement->scaleOrientation);
+    krPF1to2dumpTransformNodeS(&uniform.object, &state);
     krPF1to2dumpTransformNodeE(&state);
     EXPECT_EQ(written(), "Transform {\n"
                          "\tscale            2 1 1\n"

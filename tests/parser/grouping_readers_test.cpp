@@ -30,7 +30,8 @@ std::vector<double> values(const KrMFFloat& list) {
 }
 
 KrVec3 translationOf(const KrObj* object) {
-    return KrVec3{object->translation[0], object->translation[1], object->translation[2]};
+    return KrVec3{object->placement.get().translation[0], object->placement.get().translation[1],
+                  object->placement.get().translation[2]};
 }
 
 // --- VRML 1.0 -------------------------------------------------------------------------
@@ -66,9 +67,9 @@ TEST_P(CubePlacement, EveryTransformIsAppliedOnce) {
     ASSERT_EQ(cubes.size(), c.local.size());
     for (std::size_t i = 0; i < cubes.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_THAT(apply(cubes[i]->localTransform, {0, 0, 0}),
+        EXPECT_THAT(apply(cubes[i]->placement.get().localTransform, {0, 0, 0}),
                     NearPoint(c.local[i].x, c.local[i].y, c.local[i].z));
-        EXPECT_THAT(apply(cubes[i]->worldTransform, {0, 0, 0}),
+        EXPECT_THAT(apply(cubes[i]->placement.get().worldTransform, {0, 0, 0}),
                     NearPoint(c.world[i].x, c.world[i].y, c.world[i].z));
         // What the writer composes: the local transforms up the object tree.
         EXPECT_THAT(apply(krGFgetWorldRT(cubes[i]), {0, 0, 0}),
@@ -291,14 +292,16 @@ TEST_F(GroupingTest, Vrml2TransformHoldsItsTransformAndItsChildrenStartAgain) {
     ASSERT_EQ(types(objects), std::vector<int>{krGETransform});
     KrObj* transform = objects[0];
     EXPECT_EQ(transform->head.vrmlVersion, krGEversionMovingWorlds);
-    EXPECT_THAT(apply(transform->localTransform, {0, 0, 0}), NearPoint(1, 2, 3));
-    EXPECT_THAT(apply(transform->localTransform, {1, 1, 1}), NearPoint(1.000001, 4, 5));
-    EXPECT_DOUBLE_EQ(transform->scale[0], 0.000001);
-    EXPECT_DOUBLE_EQ(transform->scale[1], 2);
+    EXPECT_THAT(apply(transform->placement.get().localTransform, {0, 0, 0}), NearPoint(1, 2, 3));
+    EXPECT_THAT(apply(transform->placement.get().localTransform, {1, 1, 1}),
+                NearPoint(1.000001, 4, 5));
+    EXPECT_DOUBLE_EQ(transform->placement.get().scale[0], 0.000001);
+    EXPECT_DOUBLE_EQ(transform->placement.get().scale[1], 2);
     std::vector<KrObj*> inside = children(transform);
     ASSERT_EQ(types(inside), std::vector<int>{krGEGroup});
-    EXPECT_THAT(apply(inside[0]->localTransform, {0, 0, 0}), NearPoint(0, 0, 0));
-    EXPECT_THAT(apply(inside[0]->worldTransform, {1, 1, 1}), NearPoint(1.000001, 4, 5));
+    EXPECT_THAT(apply(inside[0]->placement.get().localTransform, {0, 0, 0}), NearPoint(0, 0, 0));
+    EXPECT_THAT(apply(inside[0]->placement.get().worldTransform, {1, 1, 1}),
+                NearPoint(1.000001, 4, 5));
 }
 
 struct TurnCase {
@@ -321,11 +324,11 @@ TEST_P(Vrml2Turn, TransformFieldsAreTakenApartAroundTheCenter) {
     ASSERT_EQ(read(std::string(kVrml2) + "Transform { " + c.fields + " }\n"), 0) << capture.text();
     std::vector<KrObj*> objects = tops();
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_THAT(apply(objects[0]->localTransform, c.point),
+    EXPECT_THAT(apply(objects[0]->placement.get().localTransform, c.point),
                 NearPoint(c.placed.x, c.placed.y, c.placed.z));
     EXPECT_THAT(translationOf(objects[0]),
                 NearPoint(c.translationField.x, c.translationField.y, c.translationField.z));
-    EXPECT_NEAR(objects[0]->rotation[3], c.angleField, 1e-4);
+    EXPECT_NEAR(objects[0]->placement.get().rotation[3], c.angleField, 1e-4);
     EXPECT_EQ(capture.text(), "");
 }
 
@@ -388,16 +391,17 @@ TEST_F(GroupingTest, EveryObjectDecomposesItsOwnLocalTransform) {
     KrObj* direct = nullptr;
     ASSERT_EQ(krNewKrObj(world, &direct, 0), 0);
     for (KrObj* object : made) {
-        std::copy(std::begin(object->center), std::end(object->center), direct->center);
-        std::copy(std::begin(object->scaleOrientation), std::end(object->scaleOrientation),
-                  direct->scaleOrientation);
-        krGFsetLocalRT(direct, object->localTransform);
+        krSetObjPlacement(direct, &KrObjPlacement::center, object->placement.get().center);
+        krSetObjPlacement(direct, &KrObjPlacement::scaleOrientation,
+                          object->placement.get().scaleOrientation);
+        krGFsetLocalRT(direct, object->placement.get().localTransform);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(object->translation[i], direct->translation[i]);
-            EXPECT_EQ(object->scale[i], direct->scale[i]);
+            EXPECT_EQ(object->placement.get().translation[i],
+                      direct->placement.get().translation[i]);
+            EXPECT_EQ(object->placement.get().scale[i], direct->placement.get().scale[i]);
         }
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(object->rotation[i], direct->rotation[i]);
+            EXPECT_EQ(object->placement.get().rotation[i], direct->placement.get().rotation[i]);
     }
     krDeleteKrObj(direct);
 }

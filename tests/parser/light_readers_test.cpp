@@ -214,7 +214,7 @@ TEST_F(LightReaderTest, LocalTransformCarriesThePlacementToo) {
     KrObj* light = readOneLight(std::string(kVrml2) + "PointLight { location 4 5 6 }\n");
     ASSERT_NE(light, nullptr);
     EXPECT_THAT(apply(krGFgetLocalRT(light), KrVec3{0, 0, 0}), NearPoint(4, 5, 6));
-    EXPECT_EQ(vector(light->translation), "4 5 6");
+    EXPECT_EQ(vector(light->placement.get().translation), "4 5 6");
 }
 
 TEST_F(LightReaderTest, UseBuildsASecondLight) {

@@ -34,10 +34,10 @@ TEST_P(TransformPlacement, TransformsPlaceTheNextObject) {
     std::vector<KrObj*> objects = tops();
     ASSERT_EQ(types(objects), std::vector<int>{krGECube});
     KrObj* cube = objects[0];
-    EXPECT_THAT(apply(cube->localTransform, c.point),
+    EXPECT_THAT(apply(cube->placement.get().localTransform, c.point),
                 NearPoint(c.placed.x, c.placed.y, c.placed.z));
     // At the top level the world transform is the local one.
-    EXPECT_THAT(apply(cube->worldTransform, c.point),
+    EXPECT_THAT(apply(cube->placement.get().worldTransform, c.point),
                 NearPoint(c.placed.x, c.placed.y, c.placed.z));
     if (!c.report.empty()) {
         EXPECT_NE(capture.text().find(c.report), std::string::npos) << capture.text();
@@ -46,7 +46,7 @@ TEST_P(TransformPlacement, TransformsPlaceTheNextObject) {
     EXPECT_EQ(capture.text(), "");
     // The fields the writer writes place the Cube the same way.
     krGFsetKrObjCenter(cube, krGFgetKrObjCenter(cube));
-    EXPECT_THAT(apply(cube->localTransform, c.point),
+    EXPECT_THAT(apply(cube->placement.get().localTransform, c.point),
                 NearPoint(c.placed.x, c.placed.y, c.placed.z));
 }
 
@@ -147,9 +147,10 @@ TEST_P(ScaleComposition, EveryObjectAfterItIsScaledThroughItsTransforms) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE(i);
         const KrVec3& expected = c.scales[i];
-        KrVec3 scale{objects[i]->scale[0], objects[i]->scale[1], objects[i]->scale[2]};
+        KrVec3 scale{objects[i]->placement.get().scale[0], objects[i]->placement.get().scale[1],
+                     objects[i]->placement.get().scale[2]};
         EXPECT_THAT(scale, NearPoint(expected.x, expected.y, expected.z));
-        EXPECT_THAT(apply(objects[i]->localTransform, {1, 1, 1}),
+        EXPECT_THAT(apply(objects[i]->placement.get().localTransform, {1, 1, 1}),
                     NearPoint(expected.x, expected.y, expected.z));
     }
 }

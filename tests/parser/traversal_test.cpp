@@ -516,7 +516,8 @@ TEST_P(ScaleInForce, ScalesEveryObjectAfterItAtItsLevel) {
     ASSERT_EQ(readAndTraverse(std::string(kV1) + GetParam().body), 0) << reports;
     std::vector<std::vector<double>> scales;
     for (KrObj* object : objects())
-        scales.push_back({object->scale[0], object->scale[1], object->scale[2]});
+        scales.push_back({object->placement.get().scale[0], object->placement.get().scale[1],
+                          object->placement.get().scale[2]});
     EXPECT_EQ(scales, GetParam().scales);
 }
 
@@ -548,8 +549,9 @@ TEST_F(TraversalTest, ScaleJoinsTheTransformsInForce) {
         std::string(kV1) + "Translation { translation 1 2 3 } Scale { scaleFactor 2 2 2 }\n"
                            "Cube { }\n");
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->scale[0], 2.0);
-    for (const KrRotateTrans* rt : {&made[0]->localTransform, &made[0]->worldTransform}) {
+    EXPECT_EQ(made[0]->placement.get().scale[0], 2.0);
+    for (const KrRotateTrans* rt :
+         {&made[0]->placement.get().localTransform, &made[0]->placement.get().worldTransform}) {
         EXPECT_EQ(rt->m[0][0], 2.0);
         EXPECT_EQ(rt->t.x, 1.0);
         EXPECT_EQ(rt->t.z, 3.0);

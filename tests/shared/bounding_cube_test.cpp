@@ -50,7 +50,6 @@ class BoundingCubeTest : public ::testing::Test {
     KrObj* make(KrObj* parent = nullptr) {
         KrObj* obj = nullptr;
         EXPECT_EQ(krNewKrObj(world, &obj, 0), 0);
-        krRTIdentity(obj->localTransform);
         if (parent != nullptr)
             EXPECT_EQ(krAddChild(parent, obj), 0);
         else
@@ -114,8 +113,8 @@ TEST_F(BoundingCubeTest, RotatedBoxGivesTheExactParentBox) {
         reinterpret_cast<KrFace*>(leaf)->faceSet = &faceSet;
     krAddLeaf(box, 0, cube);
     const double n = std::sqrt(14.0);
-    setRotation(box->localTransform, {1 / n, 2 / n, 3 / n}, 0.7);
-    box->localTransform.t = {5, -1, 2};
+    setRotation(box->placement.edit().localTransform, {1 / n, 2 / n, 3 / n}, 0.7);
+    box->placement.edit().localTransform.t = {5, -1, 2};
 
     Vec low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
     for (int k = 0; k < faceSet.vertices.count; ++k) {
@@ -125,7 +124,7 @@ TEST_F(BoundingCubeTest, RotatedBoxGivesTheExactParentBox) {
         for (int j = 0; j < 3; ++j) {
             double v = t[j];
             for (int i = 0; i < 3; ++i)
-                v += in[i] * box->localTransform.m[i][j];
+                v += in[i] * box->placement.get().localTransform.m[i][j];
             low[j] = std::min(low[j], v);
             high[j] = std::max(high[j], v);
         }
@@ -138,7 +137,7 @@ TEST_F(BoundingCubeTest, RotatedBoxGivesTheExactParentBox) {
 
 TEST_F(BoundingCubeTest, SphereTurnedAboutYWidensInXAndZ) {
     KrObj* ball = sphereObject(1.0);
-    setRotation(ball->localTransform, {0, 1, 0}, M_PI / 4);
+    setRotation(ball->placement.edit().localTransform, {0, 1, 0}, M_PI / 4);
     const boundingCube* cube = krGetBoundingCube(ball);
     ASSERT_NE(cube, nullptr);
     const double r = std::sqrt(2.0);
@@ -147,7 +146,7 @@ TEST_F(BoundingCubeTest, SphereTurnedAboutYWidensInXAndZ) {
 
 TEST_F(BoundingCubeTest, EmptyObjectIsAPointAtItsPlace) {
     KrObj* empty = make();
-    empty->localTransform.t = {1, 2, 3};
+    empty->placement.edit().localTransform.t = {1, 2, 3};
     const boundingCube* cube = krGetBoundingCube(empty);
     ASSERT_NE(cube, nullptr);
     expectCube(cube->local_min, cube->local_max, {0, 0, 0}, {0, 0, 0});
@@ -160,7 +159,7 @@ TEST_F(BoundingCubeTest, GroupsJoinTheChildrenThatHaveACube) {
     krAddLeaf(light, 0, &krGFnewKrFog()->head);
     KrObj* emptyGroup = make(lights);
     make(emptyGroup);
-    light->localTransform.t = {4, 0, 0};
+    light->placement.edit().localTransform.t = {4, 0, 0};
     const boundingCube* cube = krGetBoundingCube(lights);
     ASSERT_NE(cube, nullptr);
     expectCube(cube->local_min, cube->local_max, {0, 0, 0}, {4, 0, 0});
@@ -188,7 +187,7 @@ TEST_F(BoundingCubeTest, MovingAChildRecomputesOnlyWhatIsStale) {
     expectCube(group->boundingCube.get().local_min, group->boundingCube.get().local_max, {-1, -1, -1},
                {1, 1, 1});
 
-    ball->localTransform.t = {10, 0, 0};
+    ball->placement.edit().localTransform.t = {10, 0, 0};
     krInvalidateBoundingCubeOnMove(ball);
     EXPECT_EQ(ball->obj_flags & KR_OBJ_PARENT_CUBE_VALID, 0u);
     EXPECT_NE(ball->obj_flags & KR_OBJ_LOCAL_CUBE_VALID, 0u);

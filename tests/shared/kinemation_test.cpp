@@ -142,10 +142,10 @@ TEST_F(KinemationFigureTest, SegmentsBecomeObjectsAlongTheJointsEachWithItsBone)
     ASSERT_NE(shin, nullptr);
 
     // The root stands at the body's place, a segment at its parent's site.
-    EXPECT_DOUBLE_EQ(root->localTransform.t.y, 1);
-    EXPECT_DOUBLE_EQ(thigh->localTransform.t.x, 0.2);
-    EXPECT_DOUBLE_EQ(thigh->localTransform.t.y, -0.2);
-    EXPECT_DOUBLE_EQ(shin->localTransform.t.y, -0.8);
+    EXPECT_DOUBLE_EQ(root->placement.get().localTransform.t.y, 1);
+    EXPECT_DOUBLE_EQ(thigh->placement.get().localTransform.t.x, 0.2);
+    EXPECT_DOUBLE_EQ(thigh->placement.get().localTransform.t.y, -0.2);
+    EXPECT_DOUBLE_EQ(shin->placement.get().localTransform.t.y, -0.8);
 
     // Two sites of its own besides the one it hangs by make a face bone, one
     // a line bone; both take the placeholder colours.
@@ -199,7 +199,8 @@ TEST_F(KinemationFigureTest, NextAndPreviousPostureWrapAndMoveTheFigure) {
     for (const Step& step : steps) {
         ASSERT_EQ(step.operation(root), 0) << capture.text();
         EXPECT_EQ(frame(), step.frame);
-        EXPECT_NEAR(root->localTransform.t.y, step.rootY, 1e-12) << "frame " << step.frame;
+        EXPECT_NEAR(root->placement.get().localTransform.t.y, step.rootY, 1e-12)
+            << "frame " << step.frame;
     }
     EXPECT_EQ(capture.text(), "");
 }
@@ -218,9 +219,10 @@ TEST_F(KinemationFigureTest, SetFrameTurnsTheDrivenJointAndKeepsThePlace) {
     krAngleXYZ2Rotate(45 * kPi / 180, 0, 0, expected);
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
-            EXPECT_NEAR(thigh->localTransform.m[row][column], expected[row][column], 1e-12);
-    EXPECT_DOUBLE_EQ(root->localTransform.t.y, 1); // mode 0: the figure stays
-    EXPECT_DOUBLE_EQ(thigh->localTransform.t.y, -0.2);
+            EXPECT_NEAR(thigh->placement.get().localTransform.m[row][column], expected[row][column],
+                        1e-12);
+    EXPECT_DOUBLE_EQ(root->placement.get().localTransform.t.y, 1); // mode 0: the figure stays
+    EXPECT_DOUBLE_EQ(thigh->placement.get().localTransform.t.y, -0.2);
 }
 
 TEST_F(KinemationFigureTest, FrameOutOfRangeIsAnErrorAndMinusFour) {

@@ -74,14 +74,16 @@ struct TransformRow {
     std::size_t offset;
 };
 
-TEST_F(ObjectFieldsTest, TransformFieldsAreSetAndReadAtTheObjectsOwnFields) {
+TEST_F(ObjectFieldsTest, TransformFieldsAreSetAndReadAtTheObjectsOwnPlacement) {
     const TransformRow rows[] = {
-        {krGEfieldCenter, krGEsfVec3f, {1, 2, 3}, offsetof(KrObj, center)},
-        {krGEfieldRotation, krGEsfRotation, {0, 1, 0, 0.5}, offsetof(KrObj, rotation)},
-        {krGEfieldScale, krGEsfVec3f, {2, 2, 2}, offsetof(KrObj, scale)},
-        {krGEfieldScaleOrientation, krGEsfRotation, {1, 0, 0, 0.25},
-         offsetof(KrObj, scaleOrientation)},
-        {krGEfieldTranslation, krGEsfVec3f, {4, 5, 6}, offsetof(KrObj, translation)},
+        {krGEfieldCenter, krGEsfVec3f, {1, 2, 3}, offsetof(KrObjPlacement, center)},
+        {krGEfieldRotation, krGEsfRotation, {0, 1, 0, 0.5}, offsetof(KrObjPlacement, rotation)},
+        {krGEfieldScale, krGEsfVec3f, {2, 2, 2}, offsetof(KrObjPlacement, scale)},
+        {krGEfieldScaleOrientation,
+         krGEsfRotation,
+         {1, 0, 0, 0.25},
+         offsetof(KrObjPlacement, scaleOrientation)},
+        {krGEfieldTranslation, krGEsfVec3f, {4, 5, 6}, offsetof(KrObjPlacement, translation)},
     };
     KrObj* obj = object(krGETransform);
     for (const TransformRow& row : rows) {
@@ -90,7 +92,9 @@ TEST_F(ObjectFieldsTest, TransformFieldsAreSetAndReadAtTheObjectsOwnFields) {
         std::copy(std::begin(row.value), std::end(row.value), value);
         EXPECT_EQ(set(obj, row.kind, row.dataType, value), 0);
         const double* got = get<double>(obj, row.kind, row.dataType);
-        EXPECT_EQ(reinterpret_cast<const char*>(got), reinterpret_cast<char*>(obj) + row.offset);
+        ASSERT_TRUE(obj->placement.isMade());
+        EXPECT_EQ(reinterpret_cast<const char*>(got),
+                  reinterpret_cast<const char*>(obj->placement.made()) + row.offset);
         int count = row.dataType == krGEsfRotation ? 4 : 3;
         for (int i = 0; i < count; ++i)
             EXPECT_DOUBLE_EQ(got[i], row.value[i]);
@@ -112,7 +116,7 @@ TEST_F(ObjectFieldsTest, TransformRefusesUnknownUnimplementedAndMistypedFields) 
               "KrWarning: krGFgetTransformField : changing 'children' is not implemented yet.\n"
               "KrWarning: krGFsetTransformField : invalid field kind. 'on'\n"
               "KrWarning: krGFsetTransformField : wrong data type for 'translation'.\n");
-    EXPECT_EQ(obj->translation[0], 0.0);
+    EXPECT_EQ(obj->placement.get().translation[0], 0.0);
 }
 
 TEST_F(ObjectFieldsTest, AddChildrenAppendsFreeObjectsInOrderAndRefusesTheOthers) {
@@ -156,19 +160,19 @@ TEST_F(ObjectFieldsTest, StoppingATrialRestoresTheValueFromBeforeItsFirstChange)
         KrSFRotation trial{0, 1, 0, angle};
         ASSERT_EQ(set(obj, krGEfieldRotation, krGEsfRotation, &trial), 0);
     }
-    EXPECT_DOUBLE_EQ(obj->rotation[3], 1.5);
+    EXPECT_DOUBLE_EQ(obj->placement.get().rotation[3], 1.5);
     Auth_BackUpStop();
 
-    EXPECT_DOUBLE_EQ(obj->rotation[2], 1.0);
-    EXPECT_DOUBLE_EQ(obj->rotation[3], 0.1);
-    EXPECT_DOUBLE_EQ(obj->translation[0], 7.0);
+    EXPECT_DOUBLE_EQ(obj->placement.get().rotation[2], 1.0);
+    EXPECT_DOUBLE_EQ(obj->placement.get().rotation[3], 0.1);
+    EXPECT_DOUBLE_EQ(obj->placement.get().translation[0], 7.0);
     EXPECT_EQ(obj->head.backupList, nullptr);
 
     // Outside a trial nothing is recorded, and a stop restores nothing.
     KrSFRotation later{1, 0, 0, 2.0};
     ASSERT_EQ(set(obj, krGEfieldRotation, krGEsfRotation, &later), 0);
     Auth_BackUpStop();
-    EXPECT_DOUBLE_EQ(obj->rotation[3], 2.0);
+    EXPECT_DOUBLE_EQ(obj->placement.get().rotation[3], 2.0);
     EXPECT_EQ(capture.text(), "");
 }
 
@@ -181,7 +185,7 @@ TEST_F(ObjectFieldsTest, ANodeDeletedDuringATrialIsNotRestoredIntoFreedMemory) {
     ASSERT_EQ(set(kept, krGEfieldTranslation, krGEsfVec3f, &moved), 0);
     EXPECT_EQ(krDeleteKrObj(gone), 0);
     Auth_BackUpStop();
-    EXPECT_EQ(kept->translation[0], 0.0);
+    EXPECT_EQ(kept->placement.get().translation[0], 0.0);
 }
 
 // --- Lights ---------------------------------------------------------------------------------
@@ -197,7 +201,7 @@ TEST_F(ObjectFieldsTest, DirectionalLightDirectionIsKeptAsTheObjectsRotation) {
     }
     KrSFVec3f ahead{0, 0, -1};
     ASSERT_EQ(set(light, krGEfieldDirection, krGEsfVec3f, &ahead), 0);
-    EXPECT_NEAR(light->rotation[3], 0.0, 1e-9) << "(0, 0, -1) is no turn at all";
+    EXPECT_NEAR(light->placement.get().rotation[3], 0.0, 1e-9) << "(0, 0, -1) is no turn at all";
 }
 
 TEST_F(ObjectFieldsTest, AttenuationIsALeafFieldOfPointAndSpotLightsOnly) {
@@ -218,7 +222,7 @@ TEST_F(ObjectFieldsTest, AttenuationIsALeafFieldOfPointAndSpotLightsOnly) {
     EXPECT_DOUBLE_EQ(*get<double>(spot, krGEfieldIntensity, krGEsfFloat), 0.3);
     KrSFVec3f location{1, 2, 3};
     EXPECT_EQ(set(point, krGEfieldLocation, krGEsfVec3f, &location), 0);
-    EXPECT_EQ(point->translation[2], 3.0);
+    EXPECT_EQ(point->placement.get().translation[2], 3.0);
 }
 
 // --- Viewpoint, NavigationInfo, Background, Switch ----------------------------------------

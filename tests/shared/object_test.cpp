@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "scene/names.h"
 #include "scene/object_dump.h"
 #include "scene/scene_state.h"
+#include "scene/transform.h"
 #include "scene/world.h"
 
 namespace {
@@ -75,11 +78,14 @@ TEST_F(ObjectTest, ANewObjectHasItsCreationValues) {
     EXPECT_EQ(obj->head.world, world);
     EXPECT_EQ(world->objectCount, 2); // the object and the world's default camera
     EXPECT_EQ(obj->obj_flags, kKrObjInitialFlags);
-    EXPECT_EQ(obj->rotation[2], 1.0);
-    EXPECT_EQ(obj->scaleOrientation[2], 1.0);
-    EXPECT_EQ(obj->scale[0] * obj->scale[1] * obj->scale[2], 1.0);
-    EXPECT_EQ(obj->localTransform.m[1][1], 1.0);
-    EXPECT_EQ(obj->worldTransform.m[2][2], 1.0);
+    EXPECT_EQ(obj->placement.get().rotation[2], 1.0);
+    EXPECT_EQ(obj->placement.get().scaleOrientation[2], 1.0);
+    EXPECT_FALSE(obj->placement.isMade());
+    EXPECT_EQ(obj->placement.get().scale[0] * obj->placement.get().scale[1] *
+                  obj->placement.get().scale[2],
+              1.0);
+    EXPECT_EQ(obj->placement.get().localTransform.m[1][1], 1.0);
+    EXPECT_EQ(obj->placement.get().worldTransform.m[2][2], 1.0);
     EXPECT_EQ(krGetObj(world, -10000), obj);
 }
 
@@ -476,11 +482,174 @@ TEST_F(ObjectTest, ACopyTakesTheSourcesSlotsInAPartOfItsOwnOrNone) {
     EXPECT_EQ(krGFdeleteKrMwMaterial(material), 0);
 }
 
+bool samePlacement(const KrObjPlacement& a, const KrObjPlacement& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+KrRotateTrans movedBy(double x, double y, double z) {
+    KrRotateTrans rt = KrObjPlacement::kIdentity;
+    rt.t = {x, y, z};
+    return rt;
+}
+
+// An object keeps no placement of its own while every value is the initial
+// one: writing such a value, through any of the writers, leaves it without
+// the part, and it reads the initial values. Values are compared bit by bit,
+// so that a -0.0 is kept as written.
+TEST_F(ObjectTest, OnlyAPlacementOtherThanTheInitialOneMakesThePart) {
+    const KrRotateTrans identity = KrObjPlacement::kIdentity;
+    struct Case {
+        const char* what;
+        void (*write)(KrObj*);
+        bool partAfter;
+    };
+    const Case cases[] = {
+        {"nothing written", [](KrObj*) {}, false},
+        {"identity local transform",
+         [](KrObj* obj) { krGFsetLocalRT(obj, KrObjPlacement::kIdentity); }, false},
+        {"identity world transform",
+         [](KrObj* obj) { krGFsetWorldRT(obj, KrObjPlacement::kIdentity); }, false},
+        {"initial fields",
+         [](KrObj* obj) {
+             krGFsetKrObjTranslation(obj, {0.0, 0.0, 0.0});
+             krGFsetKrObjRotation(obj, {0.0, 0.0, 1.0, 0.0});
+             krGFsetKrObjScale(obj, {1.0, 1.0, 1.0});
+             krGFsetKrObjCenter(obj, {0.0, 0.0, 0.0});
+         },
+         false},
+        {"moved in the object's frame",
+         [](KrObj* obj) {
+             krObjectTranslate(obj, {0.0, 0.0, 0.0}, krObjectFrame, 0);
+         },
+         false},
+        {"a negative zero",
+         [](KrObj* obj) {
+             krGFsetKrObjTranslation(obj, {-0.0, 0.0, 0.0});
+         },
+         true},
+        {"a scale",
+         [](KrObj* obj) {
+             krGFsetKrObjScale(obj, {2.0, 2.0, 2.0});
+         },
+         true},
+        {"a moved local transform", [](KrObj* obj) { krGFsetLocalRT(obj, movedBy(1, 2, 3)); },
+         true},
+        {"a moved world transform", [](KrObj* obj) { krGFsetWorldRT(obj, movedBy(0, 0, -4)); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KrObj* obj = makeTop(krGESeparator);
+        c.write(obj);
+        EXPECT_EQ(obj->placement.isMade(), c.partAfter);
+        if (!c.partAfter) {
+            EXPECT_TRUE(samePlacement(obj->placement.get(), KrObjPlacement{}));
+            const KrRotateTrans local = krGFgetLocalRT(obj);
+            const KrRotateTrans world = krGFgetWorldRT(obj);
+            EXPECT_EQ(std::memcmp(&local, &identity, sizeof identity), 0);
+            EXPECT_EQ(std::memcmp(&world, &identity, sizeof identity), 0);
+            EXPECT_EQ(krGFgetKrObjRotation(obj).z, 1.0);
+            EXPECT_EQ(krGFgetKrObjScaleOrientation(obj).z, 1.0);
+            EXPECT_EQ(krGFgetKrObjScale(obj).y, 1.0);
+        }
+        EXPECT_EQ(krDeleteKrObj(obj), 0);
+    }
+    KrObj* negative = makeTop();
+    krGFsetKrObjTranslation(negative, {-0.0, 0.0, 0.0});
+    EXPECT_TRUE(std::signbit(krGFgetKrObjTranslation(negative).x));
+    EXPECT_EQ(capture.text(), "");
+}
+
+// The world transform cached for an object placed by the identity is the one
+// of its parent: only objects under a moved parent get a part for it, at the
+// query that computes it, and the cache stays valid afterwards.
+TEST_F(ObjectTest, AnUnmovedObjectGetsAPartForAMovedParentsWorldTransform) {
+    KrObj* moved = makeTop(krGESeparator);
+    KrObj* still = makeTop(krGESeparator);
+    ASSERT_EQ(krObjectRotateTrans(moved, movedBy(5, 0, 0), krParentFrame, 0), 0);
+    KrObj* under = makeChild(moved, krGECube);
+    KrObj* below = makeChild(under, krGECube);
+    KrObj* unmoved = makeChild(still, krGECube);
+    for (KrObj* child : {under, below, unmoved}) {
+        krGFsetLocalRT(child, KrObjPlacement::kIdentity);
+        EXPECT_FALSE(child->placement.isMade());
+    }
+
+    EXPECT_EQ(krGFgetWorldRT(below).t.x, 5.0);
+    EXPECT_EQ(krGFgetWorldRT(unmoved).t.x, 0.0);
+    for (KrObj* obj : {under, below, unmoved})
+        EXPECT_TRUE(obj->obj_flags & KR_OBJ_WORLD_TRANSFORM_VALID);
+    EXPECT_TRUE(under->placement.isMade()) << "filled on the way down to the query";
+    EXPECT_TRUE(below->placement.isMade());
+    EXPECT_FALSE(unmoved->placement.isMade());
+    EXPECT_EQ(under->placement.get().worldTransform.t.x, 5.0);
+    EXPECT_EQ(under->placement.get().localTransform.t.x, 0.0);
+
+    // Moving the parent back to the identity leaves the parts and the caches
+    // exact: the children read the identity once more.
+    ASSERT_EQ(krObjectRotateTrans(moved, KrObjPlacement::kIdentity, krParentFrame, 0), 0);
+    EXPECT_FALSE(below->obj_flags & KR_OBJ_WORLD_TRANSFORM_VALID);
+    EXPECT_EQ(krGFgetWorldRT(below).t.x, 0.0);
+    EXPECT_EQ(capture.text(), "");
+}
+
+// A copy holds its source's placement in a part of its own, or none when the
+// source holds the initial values; clearing resets the transforms and the
+// scale and gives the part back when nothing else is left in it.
+TEST_F(ObjectTest, ACopyTakesTheSourcesPlacementInAPartOfItsOwnOrNone) {
+    KrObj* placed = krGFnewKrObj(krGESeparator, nullptr);
+    KrObj* plain = krGFnewKrObj(krGESeparator, nullptr);
+    ASSERT_TRUE(placed != nullptr && plain != nullptr);
+    ASSERT_EQ(krGFsetKrObjTranslation(placed, {1.0, 2.0, 3.0}), 0);
+    ASSERT_TRUE(placed->placement.isMade());
+
+    struct Case {
+        const char* what;
+        KrObj* source;
+        bool destinationPlaced;
+    };
+    const Case cases[] = {
+        {"placed onto plain", placed, false},
+        {"placed onto placed", placed, true},
+        {"plain onto plain", plain, false},
+        {"plain onto placed", plain, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KrObj* copy = krGFnewKrObj(krGESeparator, nullptr);
+        ASSERT_NE(copy, nullptr);
+        if (c.destinationPlaced)
+            krGFsetKrObjScale(copy, {3.0, 3.0, 3.0});
+        ASSERT_EQ(krGFcopyKrObj(copy, c.source), 0);
+        EXPECT_EQ(copy->placement.isMade(), c.source == placed);
+        EXPECT_TRUE(samePlacement(copy->placement.get(), c.source->placement.get()));
+        if (copy->placement.isMade()) {
+            EXPECT_NE(copy->placement.made(), c.source->placement.made());
+            copy->placement.edit().center[1] = 7.0;
+            EXPECT_EQ(c.source->placement.get().center[1], 0.0) << "the copy has a part of its own";
+        }
+        EXPECT_EQ(krGFdeleteKrObj(copy), 0);
+    }
+
+    KrObj* scaled = krGFnewKrObj(krGESeparator, nullptr);
+    ASSERT_NE(scaled, nullptr);
+    ASSERT_EQ(krGFsetKrObjScale(scaled, {2.0, 1.0, 1.0}), 0);
+    ASSERT_EQ(krGFclearKrObj(scaled), 0);
+    EXPECT_FALSE(scaled->placement.isMade());
+    ASSERT_EQ(krGFclearKrObj(placed), 0);
+    ASSERT_TRUE(placed->placement.isMade()) << "the translation stays, as it always has";
+    EXPECT_EQ(placed->placement.get().translation[2], 3.0);
+    EXPECT_EQ(placed->placement.get().localTransform.t.z, 0.0);
+    EXPECT_EQ(placed->placement.get().worldTransform.t.z, 0.0);
+    for (KrObj* obj : {placed, plain, scaled})
+        EXPECT_EQ(krGFdeleteKrObj(obj), 0);
+}
+
 TEST_F(ObjectTest, ACopyKeepsTheAttributeFlagsButNotTheCachesOrTheId) {
     KrObj* source = makeTop(krGESeparator, "SOURCE");
     source->obj_flags = 0xffffffffu;
-    source->translation[0] = 4.0;
-    source->rotation[3] = 0.5;
+    source->placement.edit().translation[0] = 4.0;
+    source->placement.edit().rotation[3] = 0.5;
     source->slots.edit().rendering = source;
 
     KrObj* copy = krGFnewCopyKrObj(source);
@@ -495,8 +664,8 @@ TEST_F(ObjectTest, ACopyKeepsTheAttributeFlagsButNotTheCachesOrTheId) {
         EXPECT_FALSE(copy->obj_flags & dropped) << std::hex << dropped;
     }
     EXPECT_EQ(krIsObjMobile(copy), 1);
-    EXPECT_EQ(copy->translation[0], 4.0);
-    EXPECT_EQ(copy->rotation[3], 0.5);
+    EXPECT_EQ(copy->placement.get().translation[0], 4.0);
+    EXPECT_EQ(copy->placement.get().rotation[3], 0.5);
     EXPECT_EQ(copy->slots.get().rendering, nullptr);
     EXPECT_EQ(copy->head.vrmlType, krGESeparator);
     EXPECT_STREQ(copy->head.comment[1], "SOURCE");

@@ -96,8 +96,8 @@ TEST_F(TransformTest, MovingAnObjectStalesTheCachesBelowItOnly) {
 
         expectPoint(applied(krGFgetWorldRT(grandchild), {0, 0, 0}), c.grandchildOrigin, c.what);
         EXPECT_TRUE(cached(child) && cached(grandchild)) << c.what;
-        expectPoint(child->worldTransform.t, {c.grandchildOrigin.x, c.grandchildOrigin.y, 0},
-                    c.what);
+        expectPoint(child->placement.get().worldTransform.t,
+                    {c.grandchildOrigin.x, c.grandchildOrigin.y, 0}, c.what);
     }
 }
 

@@ -372,13 +372,11 @@ int krPFsetScaleOrientationAndCenter(KrObj* object, const VpNodeList* record) {
         record->nodeData == nullptr)
         return 0;
     const auto* fields = dataOf<const VpTransform>(record);
-    object->center[0] = fields->center.x;
-    object->center[1] = fields->center.y;
-    object->center[2] = fields->center.z;
-    object->scaleOrientation[0] = fields->scaleOrientation.x;
-    object->scaleOrientation[1] = fields->scaleOrientation.y;
-    object->scaleOrientation[2] = fields->scaleOrientation.z;
-    object->scaleOrientation[3] = fields->scaleOrientation.angle;
+    const double center[3] = {fields->center.x, fields->center.y, fields->center.z};
+    const double orientation[4] = {fields->scaleOrientation.x, fields->scaleOrientation.y,
+                                   fields->scaleOrientation.z, fields->scaleOrientation.angle};
+    krSetObjPlacement(object, &KrObjPlacement::center, center);
+    krSetObjPlacement(object, &KrObjPlacement::scaleOrientation, orientation);
     return 0;
 }
 

@@ -365,7 +365,7 @@ int objHierarchy(const FigureBuild& build, KrKinBody* body, KrObj* root) {
         return figureFailure(build, outOfMemory());
     }
     position->frame = -1;
-    krRotateInverse(root->localTransform.m, position->rotation);
+    krRotateInverse(root->placement.get().localTransform.m, position->rotation);
     if (krRegisterObjExtension(root, krKinemationPosition, position) != 0) {
         krFree(position);
         krDeleteObjExtension(root, krKinemationBody);
@@ -543,7 +543,7 @@ int kinSetFrame(KrObj* root, int frame, FrameMode mode, const char* who) {
     position->frame = frame;
     // The root's orientation without the motion of the last frame.
     KrMatrix3 unmoved;
-    krRotateMult(root->localTransform.m, position->rotation, unmoved);
+    krRotateMult(root->placement.get().localTransform.m, position->rotation, unmoved);
     KrMatrix3 motion;
     krRotateMult(body->frameRotations[frame], body->rootSegment->R2, motion);
     krRotateInverse(motion, position->rotation);
@@ -557,7 +557,7 @@ int kinSetFrame(KrObj* root, int frame, FrameMode mode, const char* who) {
     }
     KrRotateTrans placed;
     std::memcpy(placed.m, turned, sizeof(KrMatrix3));
-    krTransAdd(root->localTransform.t, step, placed.t);
+    krTransAdd(root->placement.get().localTransform.t, step, placed.t);
     if (krObjectRotateTrans(root, placed, krObjectFrame, 0) != 0) {
         krError("KinSetFrame: krObjectRotateTrans failed.");
         return -1;

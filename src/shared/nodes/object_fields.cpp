@@ -45,6 +45,13 @@ template <typename Value> Value& valueAs(void* value) {
     return *static_cast<Value*>(value);
 }
 
+// The getter hands out a pointer into the object that a caller may keep
+// across later settings, so the object is given its placement part here even
+// when it still holds the initial values.
+void* placementOf(KrNode* node) {
+    return &objectOf(node)->placement.edit();
+}
+
 // --- Transform ----------------------------------------------------------------------
 
 // Types of the node records that are never scene objects: none of them may
@@ -157,6 +164,7 @@ constexpr NodeField transformRow(int kind, int dataType, std::size_t offset,
     return {.kind = kind,
             .dataType = dataType,
             .offset = offset,
+            .where = placementOf,
             .setValue = setValue,
             .backup = true};
 }
@@ -174,12 +182,14 @@ const NodeField kTransformFields[] = {
      .dataType = krGEmfNode,
      .get = FieldRule::Invalid,
      .setValue = removeTransformChildren},
-    transformRow(krGEfieldCenter, krGEsfVec3f, offsetof(KrObj, center), setCenter),
-    transformRow(krGEfieldRotation, krGEsfRotation, offsetof(KrObj, rotation), setRotation),
-    transformRow(krGEfieldScale, krGEsfVec3f, offsetof(KrObj, scale), setScale),
-    transformRow(krGEfieldScaleOrientation, krGEsfRotation, offsetof(KrObj, scaleOrientation),
-                 setScaleOrientation),
-    transformRow(krGEfieldTranslation, krGEsfVec3f, offsetof(KrObj, translation), setTranslation),
+    transformRow(krGEfieldCenter, krGEsfVec3f, offsetof(KrObjPlacement, center), setCenter),
+    transformRow(krGEfieldRotation, krGEsfRotation, offsetof(KrObjPlacement, rotation),
+                 setRotation),
+    transformRow(krGEfieldScale, krGEsfVec3f, offsetof(KrObjPlacement, scale), setScale),
+    transformRow(krGEfieldScaleOrientation, krGEsfRotation,
+                 offsetof(KrObjPlacement, scaleOrientation), setScaleOrientation),
+    transformRow(krGEfieldTranslation, krGEsfVec3f, offsetof(KrObjPlacement, translation),
+                 setTranslation),
     notImplemented(krGEfieldBboxCenter),
     notImplemented(krGEfieldBboxSize),
     notImplemented(krGEfieldChildren),
@@ -250,9 +260,10 @@ const NodeField kViewpointFields[] = {
     {.kind = krGEfieldJump, .dataType = krGEsfBool,
      .offset = offsetof(KrPerspectiveCamera, jump), .where = cameraLeafPlace},
     {.kind = krGEfieldOrientation, .dataType = krGEsfRotation,
-     .offset = offsetof(KrObj, rotation), .setValue = setRotation},
+     .offset = offsetof(KrObjPlacement, rotation), .where = placementOf, .setValue = setRotation},
     {.kind = krGEfieldPosition, .dataType = krGEsfVec3f,
-     .offset = offsetof(KrObj, translation), .setValue = setTranslation},
+     .offset = offsetof(KrObjPlacement, translation), .where = placementOf,
+     .setValue = setTranslation},
 };
 
 const NodeFieldTable kViewpointTable = {
@@ -278,7 +289,8 @@ template <int Attribute> int setLightAttribute(KrNode* node, void* value) {
 
 // The object's translation stands for the light's location.
 int setLocation(KrNode* node, void* value) {
-    krAFbackupNodeField(node, krGEfieldLocation, krGEsfVec3f, objectOf(node)->translation);
+    KrSFVec3f location = krGFgetKrObjTranslation(objectOf(node));
+    krAFbackupNodeField(node, krGEfieldLocation, krGEsfVec3f, &location);
     return setTranslation(node, value);
 }
 
@@ -291,7 +303,8 @@ int setDirection(KrNode* node, void* value) {
     krPFsetKrRTForDirection(vector, rt);
     KrSFRotation rotation{};
     krGFReduceRotate(rt.m, rotation);
-    krAFbackupNodeField(node, krGEfieldRotation, krGEsfRotation, obj->rotation);
+    KrSFRotation current = krGFgetKrObjRotation(obj);
+    krAFbackupNodeField(node, krGEfieldRotation, krGEsfRotation, &current);
     return krGFsetKrObjRotation(obj, rotation);
 }
 
@@ -341,7 +354,8 @@ const NodeField kPointLightFields[] = {
     lightLeafRow<KrPointLight>(krGEfieldAttenuation, krGEsfVec3f,
                                offsetof(KrPointLight, attenuation)),
     lightLeafRow<KrPointLight>(krGEfieldRadius, krGEsfFloat, offsetof(KrPointLight, radius)),
-    {.kind = krGEfieldLocation, .dataType = krGEsfVec3f, .offset = offsetof(KrObj, translation),
+    {.kind = krGEfieldLocation, .dataType = krGEsfVec3f,
+     .offset = offsetof(KrObjPlacement, translation), .where = placementOf,
      .setValue = setLocation},
 };
 
@@ -356,7 +370,8 @@ const NodeField kSpotLightFields[] = {
     {.kind = krGEfieldDirection, .dataType = krGEsfVec3f,
      .offset = offsetof(KrSpotLight, direction), .where = computedDirection<KrSpotLight>,
      .setValue = setDirection},
-    {.kind = krGEfieldLocation, .dataType = krGEsfVec3f, .offset = offsetof(KrObj, translation),
+    {.kind = krGEfieldLocation, .dataType = krGEsfVec3f,
+     .offset = offsetof(KrObjPlacement, translation), .where = placementOf,
      .setValue = setLocation},
 };
 

@@ -331,7 +331,7 @@ void setLocalBoundingCube(KrObj* obj) {
 // the high side of every parent axis.
 void setParentBoundingCube(KrObj* obj) {
     boundingCube& cube = obj->boundingCube.edit();
-    const KrRotateTrans& rt = obj->localTransform;
+    const KrRotateTrans& rt = obj->placement.get().localTransform;
     const double translation[3] = {rt.t.x, rt.t.y, rt.t.z};
     double extent[3];
     for (int i = 0; i < 3; ++i)

@@ -155,6 +155,7 @@ void countUnlisted(const KrObj* obj) {
 void freeObjectBlock(KrObj* obj) {
     sceneState().objectListHolds.erase(obj);
     obj->slots.release();
+    obj->placement.release();
     krFree(obj);
 }
 
@@ -356,16 +357,42 @@ int failRecursiveCopy(KrObj* partial) {
     return -1;
 }
 
-// What a new object holds besides zeros.
+// What a new object holds besides zeros; its placement, not made yet,
+// reads the initial values.
 void setNonZeroDefaults(KrObj* obj) {
-    obj->rotation[2] = 1.0;
-    obj->scaleOrientation[2] = 1.0;
-    for (double& factor : obj->scale) {
-        factor = 1.0;
-    }
-    krRTIdentity(obj->worldTransform);
-    krRTIdentity(obj->localTransform);
     obj->obj_flags = kKrObjInitialFlags;
+}
+
+bool holdsInitialValues(const KrObjPlacement& placement) {
+    static constexpr KrObjPlacement kInitial{};
+    return std::memcmp(&placement, &kInitial, sizeof kInitial) == 0;
+}
+
+// A copy is placed as its source is, in a part of its own, or without one
+// when the source's values are all the initial ones.
+void copyPlacement(KrObj* dst, const KrObj* src) {
+    const KrObjPlacement& placement = src->placement.get();
+    if (holdsInitialValues(placement)) {
+        dst->placement.release();
+    } else {
+        dst->placement.edit() = placement;
+    }
+}
+
+// Clearing resets the transforms and the scale but keeps the other fields,
+// as it always has; the part goes when nothing else is left in it.
+void clearPlacement(KrObj* obj) {
+    KrObjPlacement* placement = obj->placement.made();
+    if (!placement) {
+        return;
+    }
+    const KrObjPlacement initial{};
+    placement->worldTransform = initial.worldTransform;
+    placement->localTransform = initial.localTransform;
+    std::memcpy(placement->scale, initial.scale, sizeof placement->scale);
+    if (holdsInitialValues(*placement)) {
+        obj->placement.release();
+    }
 }
 
 } // namespace
@@ -630,11 +657,7 @@ int krGFclearKrObj(KrObj* obj) {
     dropOwnId(obj);
     obj->parent = nullptr;
     obj->firstChild = obj->lastChild = nullptr;
-    krRTIdentity(obj->worldTransform);
-    krRTIdentity(obj->localTransform);
-    for (double& factor : obj->scale) {
-        factor = 1.0;
-    }
+    clearPlacement(obj);
     obj->firstLeaf = obj->lastLeaf = nullptr;
     obj->boundingCube.release();
     if (obj->extensions && krDeleteObjExtensionAndNode(obj) != 0) {
@@ -664,13 +687,7 @@ int krGFcopyKrObj(KrObj* dst, KrObj* src) {
     }
     // The id stays the destination's own: two objects under one id would let
     // clearing either of them take the other out of the world's index.
-    std::memcpy(dst->translation, src->translation, sizeof dst->translation);
-    std::memcpy(dst->rotation, src->rotation, sizeof dst->rotation);
-    std::memcpy(dst->scale, src->scale, sizeof dst->scale);
-    std::memcpy(dst->scaleOrientation, src->scaleOrientation, sizeof dst->scaleOrientation);
-    std::memcpy(dst->center, src->center, sizeof dst->center);
-    dst->worldTransform = src->worldTransform;
-    dst->localTransform = src->localTransform;
+    copyPlacement(dst, src);
     dst->boundingCube.assign(src->boundingCube);
     if (src->extensions) {
         krAllocAndCopyKrObjExtensions(dst, src);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/rotate_trans.h"
 #include "nodes/node_head.h"
@@ -83,6 +84,23 @@ struct KrObjSlots {
     bool operator==(const KrObjSlots&) const = default;
 };
 
+// Where an object sits: its Transform fields and the transforms made from
+// them. Most objects of a large world (the groups at its top, and everything
+// inside them until a Transform) keep every value as it starts, so they are
+// kept apart and made only for objects placed elsewhere.
+struct KrObjPlacement {
+    static constexpr KrRotateTrans kIdentity{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}},
+                                             {0.0, 0.0, 0.0}};
+
+    double translation[3] = {0.0, 0.0, 0.0};
+    double rotation[4] = {0.0, 0.0, 1.0, 0.0}; // axis x, y, z and angle
+    double scale[3] = {1.0, 1.0, 1.0};
+    double scaleOrientation[4] = {0.0, 0.0, 1.0, 0.0};
+    double center[3] = {0.0, 0.0, 0.0};
+    KrRotateTrans worldTransform = kIdentity; // valid while KR_OBJ_WORLD_TRANSFORM_VALID is set
+    KrRotateTrans localTransform = kIdentity;
+};
+
 // The words sit two by two, so that no padding rounds the record up.
 struct KrObj {
     KrNode head;
@@ -91,13 +109,9 @@ struct KrObj {
     KrObj* parent;
     KrChildList* firstChild;
     KrChildList* lastChild;
-    double translation[3];
-    double rotation[4]; // axis x, y, z and angle
-    double scale[3];
-    double scaleOrientation[4];
-    double center[3];
-    KrRotateTrans worldTransform; // valid while KR_OBJ_WORLD_TRANSFORM_VALID is set
-    KrRotateTrans localTransform;
+    // Made only when a value differs bitwise from the initial one; an object
+    // without it reads the initial values, the identity as both transforms.
+    KrLazyPart<KrObjPlacement> placement;
     uint32_t eventMask; // OR of the VRML 1.0 event types its handlers take
     uint32_t obj_flags;
     KrEventHandler* eventHandlers;
@@ -110,6 +124,19 @@ struct KrObj {
     // Made at the first write; an object without it reads null in every slot.
     KrLazyPart<KrObjSlots> slots;
 };
+
+// Writes one value of the object's placement. An object without a part is
+// given one only when the value differs from the initial one: the bytes are
+// compared, not the numbers, so that a -0.0 or a NaN written in is read back
+// as it was written.
+template <typename Value>
+void krSetObjPlacement(KrObj* obj, Value KrObjPlacement::*member, const Value& value) {
+    if (!obj->placement.isMade() &&
+        std::memcmp(&(obj->placement.get().*member), &value, sizeof(Value)) == 0) {
+        return;
+    }
+    std::memcpy(&(obj->placement.edit().*member), &value, sizeof(Value));
+}
 
 // Creation and lookup
 int krNewKrObj(KrWorld* world, KrObj** out, int request);

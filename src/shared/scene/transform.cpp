@@ -85,16 +85,16 @@ KrRotateTrans inverse(const KrRotateTrans& rt) {
 
 // The VRML Transform: -center, scale orientation undone, scale, scale
 // orientation, rotation, +center, translation, in this order.
-KrRotateTrans localFromFields(const KrObj* obj) {
-    const KrRotateTrans center = translationRT(vec3(obj->center));
-    const KrRotateTrans orientation = rotationRT(rotation4(obj->scaleOrientation));
+KrRotateTrans localFromFields(const KrObjPlacement& fields) {
+    const KrRotateTrans center = translationRT(vec3(fields.center));
+    const KrRotateTrans orientation = rotationRT(rotation4(fields.scaleOrientation));
     KrRotateTrans rt = inverse(center);
     rt = followedBy(rt, inverse(orientation));
-    rt = followedBy(rt, scaleRT(vec3(obj->scale)));
+    rt = followedBy(rt, scaleRT(vec3(fields.scale)));
     rt = followedBy(rt, orientation);
-    rt = followedBy(rt, rotationRT(rotation4(obj->rotation)));
+    rt = followedBy(rt, rotationRT(rotation4(fields.rotation)));
     rt = followedBy(rt, center);
-    return followedBy(rt, translationRT(vec3(obj->translation)));
+    return followedBy(rt, translationRT(vec3(fields.translation)));
 }
 
 int handToRenderer(KrObj* obj) {
@@ -102,14 +102,23 @@ int handToRenderer(KrObj* obj) {
 }
 
 void updateTransform(KrObj* obj) {
-    obj->localTransform = localFromFields(obj);
-    obj->worldTransform = obj->parent ? followedBy(obj->localTransform, krGFgetWorldRT(obj->parent))
-                                      : obj->localTransform;
+    const KrRotateTrans local = localFromFields(obj->placement.get());
+    krSetObjPlacement(obj, &KrObjPlacement::localTransform, local);
+    krSetObjPlacement(obj, &KrObjPlacement::worldTransform,
+                      obj->parent ? followedBy(local, krGFgetWorldRT(obj->parent)) : local);
     invalidateChildWRT(obj);
 }
 
-template <typename Field, typename Value> int setField(KrObj* obj, Field& field, Value value) {
-    store(field, value);
+template <std::size_t N, typename Value>
+void storeField(KrObj* obj, double (KrObjPlacement::*field)[N], Value value) {
+    double stored[N];
+    store(stored, value);
+    krSetObjPlacement(obj, field, stored);
+}
+
+template <std::size_t N, typename Value>
+int setField(KrObj* obj, double (KrObjPlacement::*field)[N], Value value) {
+    storeField(obj, field, value);
     updateTransform(obj);
     return handToRenderer(obj);
 }
@@ -169,45 +178,45 @@ template <typename Visit> int walkBelow(KrObj* obj, bool withProxies, Visit visi
 // --- Fields -----------------------------------------------------------------------
 
 KrSFVec3f krGFgetKrObjTranslation(const KrObj* obj) {
-    return vec3(obj->translation);
+    return vec3(obj->placement.get().translation);
 }
 int krGFsetKrObjTranslation(KrObj* obj, KrSFVec3f translation) {
-    return setField(obj, obj->translation, translation);
+    return setField(obj, &KrObjPlacement::translation, translation);
 }
 KrSFRotation krGFgetKrObjRotation(const KrObj* obj) {
-    return rotation4(obj->rotation);
+    return rotation4(obj->placement.get().rotation);
 }
 int krGFsetKrObjRotation(KrObj* obj, KrSFRotation rotation) {
-    return setField(obj, obj->rotation, rotation);
+    return setField(obj, &KrObjPlacement::rotation, rotation);
 }
 KrSFVec3f krGFgetKrObjScale(const KrObj* obj) {
-    return vec3(obj->scale);
+    return vec3(obj->placement.get().scale);
 }
 int krGFsetKrObjScale(KrObj* obj, KrSFVec3f scale) {
-    return setField(obj, obj->scale, scale);
+    return setField(obj, &KrObjPlacement::scale, scale);
 }
 KrSFRotation krGFgetKrObjScaleOrientation(const KrObj* obj) {
-    return rotation4(obj->scaleOrientation);
+    return rotation4(obj->placement.get().scaleOrientation);
 }
 int krGFsetKrObjScaleOrientation(KrObj* obj, KrSFRotation scaleOrientation) {
-    return setField(obj, obj->scaleOrientation, scaleOrientation);
+    return setField(obj, &KrObjPlacement::scaleOrientation, scaleOrientation);
 }
 KrSFVec3f krGFgetKrObjCenter(const KrObj* obj) {
-    return vec3(obj->center);
+    return vec3(obj->placement.get().center);
 }
 int krGFsetKrObjCenter(KrObj* obj, KrSFVec3f center) {
-    return setField(obj, obj->center, center);
+    return setField(obj, &KrObjPlacement::center, center);
 }
 
 // --- Transforms --------------------------------------------------------------------
 
 KrRotateTrans krGFgetLocalRT(const KrObj* obj) {
-    return obj->localTransform;
+    return obj->placement.get().localTransform;
 }
 
 int setKrObjTransRotateScale(KrObj* obj, const KrRotateTrans& rt) {
-    KrSFRotation orientation = rotation4(obj->scaleOrientation);
-    const KrSFVec3f center = vec3(obj->center);
+    KrSFRotation orientation = rotation4(obj->placement.get().scaleOrientation);
+    const KrSFVec3f center = vec3(obj->placement.get().center);
     // A scale along axes that a later rotation turned, or a shear, needs a
     // scale orientation of its own; keeping the old fields would place the
     // object as if it had never been transformed.
@@ -219,53 +228,56 @@ int setKrObjTransRotateScale(KrObj* obj, const KrRotateTrans& rt) {
     KrSFVec3f translation, scale;
     KrSFRotation rotation;
     krGFRedTRSCO(rt, center, orientation, translation, rotation, scale);
-    store(obj->translation, translation);
-    store(obj->rotation, rotation);
-    store(obj->scale, scale);
-    store(obj->scaleOrientation, orientation);
+    storeField(obj, &KrObjPlacement::translation, translation);
+    storeField(obj, &KrObjPlacement::rotation, rotation);
+    storeField(obj, &KrObjPlacement::scale, scale);
+    storeField(obj, &KrObjPlacement::scaleOrientation, orientation);
     return 0;
 }
 
 int krGFsetLocalRT(KrObj* obj, const KrRotateTrans& rt) {
     setKrObjTransRotateScale(obj, rt);
-    obj->localTransform = rt;
+    krSetObjPlacement(obj, &KrObjPlacement::localTransform, rt);
     return 0;
 }
 
 KrRotateTrans krGFgetWorldRT(KrObj* obj) {
     // Climb to the nearest ancestor with a valid cache, then fill the caches
-    // on the way down: one pass, however deep the tree.
+    // on the way down: one pass, however deep the tree. An object whose world
+    // transform comes out as the identity keeps it without a part.
     std::vector<KrObj*> stale;
     for (KrObj* at = obj; at && !worldTransformValid(at); at = at->parent) {
         stale.push_back(at);
     }
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
         KrObj* at = *it;
-        at->worldTransform = at->parent ? followedBy(at->localTransform, at->parent->worldTransform)
-                                        : at->localTransform;
+        const KrRotateTrans& local = at->placement.get().localTransform;
+        krSetObjPlacement(at, &KrObjPlacement::worldTransform,
+                          at->parent ? followedBy(local, at->parent->placement.get().worldTransform)
+                                     : local);
         setWorldTransformValid(at, true);
     }
-    return obj->worldTransform;
+    return obj->placement.get().worldTransform;
 }
 
 int krGFsetWorldRT(KrObj* obj, const KrRotateTrans& rt) {
-    obj->worldTransform = rt;
+    krSetObjPlacement(obj, &KrObjPlacement::worldTransform, rt);
     return 0;
 }
 
 int krObjectRotateTrans(KrObj* obj, const KrRotateTrans& rt, int frame, int multiply) {
     switch (frame) {
     case krObjectFrame:
-        krGFsetLocalRT(obj, multiply ? followedBy(rt, obj->localTransform) : rt);
+        krGFsetLocalRT(obj, multiply ? followedBy(rt, krGFgetLocalRT(obj)) : rt);
         setWorldTransformValid(obj, false);
         break;
     case krParentFrame:
-        krGFsetLocalRT(obj, multiply ? followedBy(obj->localTransform, rt) : rt);
+        krGFsetLocalRT(obj, multiply ? followedBy(krGFgetLocalRT(obj), rt) : rt);
         setWorldTransformValid(obj, false);
         break;
     case krWorldFrame: {
         const KrRotateTrans world = multiply ? followedBy(krGFgetWorldRT(obj), rt) : rt;
-        obj->worldTransform = world;
+        krGFsetWorldRT(obj, world);
         const KrRotateTrans local =
             obj->parent ? followedBy(world, inverse(krGFgetWorldRT(obj->parent))) : world;
         krGFsetLocalRT(obj, local);
@@ -294,7 +306,7 @@ KrRotateTrans movingStart(KrObj* obj, int frame, int multiply) {
     switch (frame) {
     case krObjectFrame:
     case krParentFrame:
-        return obj->localTransform;
+        return krGFgetLocalRT(obj);
     case krWorldFrame:
         return krGFgetWorldRT(obj);
     default:
@@ -344,8 +356,8 @@ void krGFforceUpdateScaleUniform(KrObj* obj) {
         KrObj* at = *it;
         const bool parentUniform =
             !at->parent || (at->parent->obj_flags & KR_OBJ_UNIFORM_SCALE) != 0;
-        const bool uniform =
-            parentUniform && at->scale[1] == at->scale[0] && at->scale[2] == at->scale[0];
+        const double(&scale)[3] = at->placement.get().scale;
+        const bool uniform = parentUniform && scale[1] == scale[0] && scale[2] == scale[0];
         if (uniform) {
             at->obj_flags |= KR_OBJ_UNIFORM_SCALE;
         } else {
