@@ -287,14 +287,7 @@ TEST(GrownHashTableTest, ChainsStayShortWhateverTheHashFunctionGives) {
         ASSERT_EQ(krNewHashEntry(table, key.data(), static_cast<std::uint32_t>(key.size()), &key),
                   0);
 
-    std::uint32_t longest = 0;
-    for (std::uint32_t bucket = 0; bucket < table->bucketCount; ++bucket) {
-        std::uint32_t length = 0;
-        for (const KrHashEntry* entry = table->buckets[bucket]; entry; entry = entry->next)
-            ++length;
-        longest = std::max(longest, length);
-    }
-    EXPECT_LE(longest, 16u);
+    EXPECT_LE(longestChain(table), 16u);
     for (std::string& key : keys) {
         void* value = nullptr;
         ASSERT_EQ(
