@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -210,8 +212,11 @@ void copyTokenText(LexerState& lex) {
                      data.size() - lex.last.start);
 }
 
+// The flags alone: the token's place and code mean nothing while they are down.
 void forgetLastToken(LexerState& lex) {
-    lex.last = LastToken{};
+    lex.last.taken = false;
+    lex.last.replayable = false;
+    lex.last.pushedBack = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -603,26 +608,52 @@ int scanHash(LexerState& lex) {
     return krPFyySkipComment() != 0 ? krPElexEOF : -1;
 }
 
+// The end of the run of spaces at p. Indentation comes in runs of several
+// spaces, so they are passed over eight at a time while eight bytes are left.
+const char* skipSpaceRun(const char* p, const char* end) {
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (const std::uint64_t other = word ^ kEightSpaces; other != 0) {
+            // The lowest differing byte is the first one on a little-endian machine.
+            if constexpr (std::endian::native == std::endian::little)
+                return p + (std::countr_zero(other) >> 3);
+            break;
+        }
+        p += 8;
+    }
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
 // Line feeds and indentation are much of a large world's bytes: they are
-// skipped in the buffer, not one byte per trip through the token switch.
-void skipSpaces(LexerState& lex) {
+// skipped in the buffer, not one byte per trip through the token switch. The
+// input is a std::string, so the zero after its last byte, which is never
+// skipped, ends every run without a test of the position.
+[[gnu::always_inline]] inline void skipSpaces(LexerState& lex) {
+    const unsigned char skipped = lex.commasIgnored ? kSkipped | kComma : kSkipped;
     for (;;) {
         const std::string& data = lex.input.data;
-        std::size_t i = lex.input.pos;
+        const char* const begin = data.data();
+        const char* const end = begin + data.size();
+        const char* p = begin + lex.input.pos;
         unsigned long lines = 0;
-        const unsigned char skipped = lex.commasIgnored ? kSkipped | kComma : kSkipped;
-        for (; i < data.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(data[i]);
+        for (;; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
             if (c == ' ')
                 continue;
-            if (c == '\n')
+            if (c == '\n') {
                 ++lines;
-            else if ((kCharClasses[c] & skipped) == 0)
+                p = skipSpaceRun(p + 1, end) - 1;
+            } else if ((kCharClasses[c] & skipped) == 0) {
                 break;
+            }
         }
         lex.line += lines;
-        lex.input.pos = i;
-        if (i < data.size() || !lex.input.readChunk())
+        lex.input.pos = static_cast<std::size_t>(p - begin);
+        if (p != end || !lex.input.readChunk())
             return;
     }
 }
@@ -871,7 +902,8 @@ void krPFyyUnput(const char* text, unsigned int length) {
     const LastToken& last = lex.last;
     if (last.replayable && !last.pushedBack && lex.input.pos == last.end &&
         last.end - last.start == length &&
-        std::equal(text, text + length, lex.input.data.data() + last.start)) {
+        (text == lex.input.data.data() + last.start ||
+         std::equal(text, text + length, lex.input.data.data() + last.start))) {
         lex.input.pos = last.start;
         lex.last.pushedBack = true;
         return;

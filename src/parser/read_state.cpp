@@ -6,24 +6,21 @@ void KinemationSwitch::FreeText::operator()(char* text) const {
     krFree(text);
 }
 
-ParserState::ParserState() {
-    readings.push_back(std::make_unique<ReadState>());
-}
+constinit ParserState ParserState::process;
 
 ParserState::ParserState(ParserState&&) noexcept = default;
 ParserState& ParserState::operator=(ParserState&&) noexcept = default;
 ParserState::~ParserState() = default;
 
-ParserState& parserState() {
-    static ParserState state;
-    return state;
-}
-
-ReadState& readState() {
-    return *parserState().readings.back();
+ReadState& bottomReadState() {
+    std::vector<std::unique_ptr<ReadState>>& readings = parserState().readings;
+    if (readings.empty())
+        readings.push_back(std::make_unique<ReadState>());
+    return *readings.front();
 }
 
 void pushReadState() {
+    bottomReadState();
     parserState().readings.push_back(std::make_unique<ReadState>());
 }
 
@@ -36,7 +33,8 @@ bool popReadState() {
 }
 
 int readStateDepth() {
-    return static_cast<int>(parserState().readings.size()) - 1;
+    const std::size_t readings = parserState().readings.size();
+    return readings > 1 ? static_cast<int>(readings) - 1 : 0;
 }
 
 void resetParserState() {

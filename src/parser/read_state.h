@@ -85,7 +85,8 @@ struct KinemationSwitch {
 };
 
 struct ParserState {
-    // Bottom first; never empty.
+    // Bottom first. The bottom one is made when the state is first asked
+    // for, so that the process's ParserState needs no code to start.
     std::vector<std::unique_ptr<ReadState>> readings;
     int version = krGEversionUnknown;
     // The file-URL stack of the readings.
@@ -103,16 +104,33 @@ struct ParserState {
     // Whether a ROUTE looks its nodes up in the name table (host setting).
     int routeLookupFlag = 0;
 
-    ParserState();
+    constexpr ParserState() = default;
     ParserState(ParserState&&) noexcept;
     ParserState& operator=(ParserState&&) noexcept;
     ~ParserState();
+
+    // The process's state, made before any code runs.
+    static ParserState process;
 };
 
-ParserState& parserState();
+// The lexer, the element stack and the node list reach the state on every
+// token and every property lookup: the accessors are inline, and the state is
+// there from the start, so that each use is a few loads rather than a call
+// and a test whether it was made yet.
+inline ParserState& parserState() {
+    return ParserState::process;
+}
+
+// The bottom reading, made on the first call.
+ReadState& bottomReadState();
 
 // The reading in progress.
-ReadState& readState();
+inline ReadState& readState() {
+    std::vector<std::unique_ptr<ReadState>>& readings = parserState().readings;
+    if (readings.empty()) [[unlikely]]
+        return bottomReadState();
+    return *readings.back();
+}
 // Starts a reading with fresh state on top of the current one.
 void pushReadState();
 // Ends the reading on top: the one beneath is current again. False, and

@@ -432,6 +432,34 @@ TEST_F(LexerLineTest, LineEndSplitByTheReadChunkCountsOnce) {
     }
 }
 
+// Blanks are passed over several at a time: a run of any width, mixed with
+// tabs and line feeds, and one that crosses the end of a read (8192 bytes),
+// must still end at the token's first byte and count every line feed.
+TEST_F(LexerLineTest, BlankRunsOfAnyWidthKeepTokensAndLines) {
+    std::string content;
+    std::vector<std::pair<std::string, unsigned long>> expected;
+    unsigned long line = 1;
+    for (std::size_t width = 0; width <= 20; ++width) {
+        for (const std::string& blank : {std::string(width, ' '), std::string(width, ' ') + "\t "}) {
+            const std::string word = "w" + std::to_string(expected.size());
+            content += blank + word + "\n" + blank + "\n";
+            expected.emplace_back(word, line);
+            line += 2;
+        }
+    }
+    for (std::size_t offset = 0; offset < 10; ++offset) {
+        const std::string word = "c" + std::to_string(offset);
+        std::size_t toReadEnd = 8192 - content.size() % 8192;
+        if (toReadEnd <= offset)
+            toReadEnd += 8192;
+        content += std::string(toReadEnd - offset, ' ') + "\n" +
+                   std::string(9, ' ') + word + "\n";
+        expected.emplace_back(word, line + 1);
+        line += 2;
+    }
+    EXPECT_EQ(tokenLines(content), expected);
+}
+
 TEST_F(LexerTest, RawInputDropsCarriageReturnsAndCountsLineFeeds) {
     open("a\r\nb");
     EXPECT_EQ(krPFyyInput(), 'a');

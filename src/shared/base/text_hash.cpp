@@ -56,7 +56,9 @@ TextHashKey drawnKey() {
     return key;
 }
 
-TextHashKey& mutableKey() {
+// Every hash of the process asks for the key: inline, the ask is one test
+// of the guard instead of a call.
+[[gnu::always_inline]] inline TextHashKey& mutableKey() {
     static TextHashKey key = drawnKey();
     return key;
 }
