@@ -31,13 +31,14 @@ void appendValue(OutputText& line, int32_t value) {
 }
 // The components of a tuple, one space apart.
 void appendComponents(OutputText& line, std::initializer_list<double> components) {
-    bool first = true;
+    if (components.size() == 0)
+        return;
+    char* out = line.reserve(components.size() * (kNumberRoom + 1));
     for (double component : components) {
-        if (!first)
-            line += ' ';
-        first = false;
-        appendGeneral(line, component);
+        out = writeGeneral(out, component);
+        *out++ = ' ';
     }
+    line.commit(out - 1);
 }
 void appendValue(OutputText& line, const KrSFColor& value) {
     appendComponents(line, {value.r, value.g, value.b});

@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -37,20 +38,66 @@ constexpr double kPowerStarts[] = {
     1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15, 1e16, 1e17, 1e18,
     1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27, 1e28};
 
-// The decimal exponent of a positive normal value within the range above
-// (or a value outside it): from its binary exponent to within one, then
-// settled by one comparison. A value within a rounding of a power of ten may
-// be taken for the exponent next to its own; the caller sees that by the
-// size of the scaled value.
-int decimalExponent(double magnitude) {
-    const int binary = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
-    // floor(binary * log10(2)), exact over the double range.
-    int exponent = (binary * 78913) >> 18;
-    const int next = exponent + 1;
-    if (next >= kLowestExponent && next <= kHighestExponent + 1 &&
-        magnitude >= kPowerStarts[next - kLowestExponent])
-        exponent = next;
-    return exponent;
+// The eight decimal digits of a value below 1e8, one in each byte and the
+// first in the lowest, as numbers 0..9: the value split in halves of four
+// digits, each half in two of two and each of those in two digits, every
+// split of all lanes at once by a multiplication that divides exactly
+// within a lane's range (x / 100 as x * 10486 >> 20 for x below 10,000,
+// x / 10 as x * 103 >> 10 for x below 100).
+[[gnu::always_inline]] inline std::uint64_t digitLanes(std::uint32_t value) {
+    std::uint64_t lanes = value / 10000 | std::uint64_t{value % 10000} << 32;
+    const std::uint64_t hundreds = (lanes * 10486) >> 20 & 0x0000007F0000007FULL;
+    lanes = hundreds | (lanes - hundreds * 100) << 16;
+    const std::uint64_t tens = (lanes * 103) >> 10 & 0x000F000F000F000FULL;
+    return tens | (lanes - tens * 10) << 8;
+}
+
+// The lanes as text, the first digit at out.
+void storeDigits(char* out, std::uint64_t lanes) {
+    const std::uint64_t text = lanes | 0x3030303030303030ULL;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &text, 8);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            out[i] = static_cast<char>(text >> (8 * i));
+    }
+}
+
+// The decimal exponent of a value whose binary exponent is b is
+// floor(b * log10(2)) or one more, the more from where that next power of
+// ten starts on. One row per binary exponent whose decimal exponents both
+// lie within kLowestExponent..kHighestExponent.
+struct Decade {
+    double nextStarts;
+    int exponent;
+};
+constexpr int kLowestBinary = -56;
+constexpr int kHighestBinary = 89;
+constexpr auto kDecades = [] {
+    std::array<Decade, kHighestBinary - kLowestBinary + 1> decades{};
+    for (int binary = kLowestBinary; binary <= kHighestBinary; ++binary) {
+        const int exponent = (binary * 78913) >> 18; // floor(binary * log10(2))
+        decades[binary - kLowestBinary] = {kPowerStarts[exponent + 1 - kLowestExponent], exponent};
+    }
+    return decades;
+}();
+static_assert(kDecades.front().exponent == kLowestExponent);
+static_assert(kDecades.back().exponent + 1 == kHighestExponent);
+
+// Zeros, values too small or too large for the scaled path, infinities and
+// NaNs.
+char* writeOutsideDecades(char* out, double value) {
+    if (value == 0) {
+        if (std::signbit(value))
+            *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    if (!std::isfinite(value)) {
+        const double largest = std::numeric_limits<double>::max();
+        return writeRounded(out, std::isnan(value) ? 0.0 : value > 0 ? largest : -largest);
+    }
+    return writeRounded(out, value);
 }
 
 } // namespace
@@ -62,24 +109,15 @@ int decimalExponent(double magnitude) {
 // such values (exact halves among them, which printf rounds to even) take
 // the exact path, as do values outside the scaled range.
 char* writeGeneral(char* out, double value) {
-    if (value == 0) {
-        if (std::signbit(value))
-            *out++ = '-';
-        *out++ = '0';
-        return out;
-    }
-    if (!std::isfinite(value)) {
-        const double largest = std::numeric_limits<double>::max();
-        return writeRounded(out, std::isnan(value) ? 0.0 : value > 0 ? largest : -largest);
-    }
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    // One unsigned comparison keeps zeros, subnormals, infinities, NaNs and
+    // values far from 1 out.
+    const unsigned row = static_cast<unsigned>(bits >> 52 & 0x7FF) - (1023 + kLowestBinary);
+    if (row >= kDecades.size())
+        return writeOutsideDecades(out, value);
     const double magnitude = std::fabs(value);
-    if (magnitude < std::numeric_limits<double>::min()) {
-        return writeRounded(out, value);
-    }
-    int exponent = decimalExponent(magnitude);
-    if (exponent < kLowestExponent || exponent > kHighestExponent) {
-        return writeRounded(out, value);
-    }
+    const Decade& decade = kDecades[row];
+    int exponent = decade.exponent + (magnitude >= decade.nextStarts ? 1 : 0);
     const int scale = kSignificant - 1 - exponent;
     double scaled = scale >= 0 ? magnitude * kExactPowers[scale] : magnitude / kExactPowers[-scale];
     if (scaled < 99999 || scaled > 1000000) {
@@ -98,22 +136,20 @@ char* writeGeneral(char* out, double value) {
         number /= 10;
         ++exponent;
     }
-    // The six digits, then zeros: every copy below is of eight bytes, which
-    // the compiler makes one move, and the end is set by the real length.
-    char digits[16] = {};
-    const int pairs[] = {static_cast<int>(number / 10000), static_cast<int>(number / 100 % 100),
-                         static_cast<int>(number % 100)};
-    std::memcpy(digits, kDigitPairs + 2 * pairs[0], 2);
-    std::memcpy(digits + 2, kDigitPairs + 2 * pairs[1], 2);
-    std::memcpy(digits + 4, kDigitPairs + 2 * pairs[2], 2);
-    int count = kSignificant;
-    while (digits[count - 1] == '0') // the first digit is never 0
-        --count;
+    // The six digits and two zeros behind them, first digit in the lowest
+    // byte: the trailing zeros are the high zero bytes. Every copy below is
+    // of eight bytes, which the compiler makes one move, and the end is set by
+    // the real length.
+    const std::uint64_t lanes = digitLanes(static_cast<std::uint32_t>(number) * 100);
+    const int count = 8 - std::countl_zero(lanes) / 8; // the first digit is never 0
+    char digits[16];
+    storeDigits(digits, lanes);
+    std::memcpy(digits + 8, "00000000", 8);
 
     // At most 1 + 2 + 4 + 8 bytes are written before the end is set, well
     // within kNumberRoom.
     char* o = out;
-    if (std::signbit(value))
+    if (bits >> 63 != 0)
         *o++ = '-';
     if (exponent < -4 || exponent >= kSignificant) {
         *o++ = digits[0];
@@ -154,8 +190,17 @@ void appendGeneral(std::string& text, double value) {
     text.append(out, writeGeneral(out, value));
 }
 
+// Counts and indices are mostly below 1e8: eight digits at once, the
+// leading zeros (the low zero bytes) shifted out.
 char* writeInteger(char* out, long value) {
-    return std::to_chars(out, out + kNumberRoom, value).ptr;
+    if (value <= -100000000 || value >= 100000000 || value == 0)
+        return std::to_chars(out, out + kNumberRoom, value).ptr;
+    if (value < 0)
+        *out++ = '-';
+    const std::uint64_t lanes = digitLanes(static_cast<std::uint32_t>(value < 0 ? -value : value));
+    const int leadingZeros = std::countr_zero(lanes) / 8;
+    storeDigits(out, lanes >> (8 * leadingZeros));
+    return out + 8 - leadingZeros;
 }
 
 void appendInteger(std::string& text, long value) {

@@ -86,33 +86,71 @@ struct Output {
     OutputText pending;
     // Bytes of text that left pending, written or dropped.
     unsigned long long passedOn = 0;
-    // The units of the deepest level written so far, one after the other: a
-    // line's indentation is the front of it. Made again when the unit changes.
+    // pending goes to the stream once it holds this many bytes: every line
+    // for the standard output or without an output.
+    std::size_t flushAt = 0;
+    // The units of the deepest level written so far, one after the other,
+    // then kIndentSlack bytes of no meaning: a line's indentation is the
+    // front of it, copied in whole moves of kIndentSlack bytes. Made again
+    // when the unit changes.
     std::string indentRun;
+    std::size_t indentUnits = 0; // bytes of indentRun that are units
     std::size_t unitLength = 0;
     bool indentRunValid = false;
 };
 
+// Reached for on every line: a record constructed before main rather than
+// on first use, so no call pays for the check of a function-local static.
+Output theOutput;
+
 Output& output() {
-    static Output state;
-    return state;
+    return theOutput;
 }
 
 constexpr std::string_view kLineEnd = "\n";
 constexpr const char* kVersionNo = "1.6";
 constexpr std::size_t kPendingBytes = std::size_t{1} << 18;
 
-template <typename Text> void appendIndentation(Output& out, Text& line) {
+constexpr std::size_t kIndentSlack = 16;
+
+std::string_view growIndentation(Output& out) {
+    const char* unit = out.indentUnit != nullptr ? out.indentUnit : "\t";
     if (!out.indentRunValid) {
-        const char* unit = out.indentUnit != nullptr ? out.indentUnit : "\t";
         out.unitLength = std::strlen(unit);
-        out.indentRun.clear();
+        out.indentRun.assign(kIndentSlack, ' ');
+        out.indentUnits = 0;
         out.indentRunValid = true;
     }
     const std::size_t length = out.unitLength * static_cast<std::size_t>(out.indentLevel);
-    while (out.indentRun.size() < length)
-        out.indentRun += out.indentUnit != nullptr ? out.indentUnit : "\t";
-    line.append(out.indentRun.data(), length);
+    if (out.indentUnits < length) {
+        out.indentRun.resize(out.indentUnits);
+        while (out.indentRun.size() < length)
+            out.indentRun += unit;
+        out.indentUnits = out.indentRun.size();
+        out.indentRun.append(kIndentSlack, ' ');
+    }
+    return {out.indentRun.data(), length};
+}
+
+// The indentation of the current level, with kIndentSlack readable bytes
+// behind it.
+std::string_view indentation(Output& out) {
+    const std::size_t length = out.unitLength * static_cast<std::size_t>(out.indentLevel);
+    if (out.indentRunValid && length <= out.indentUnits) [[likely]]
+        return {out.indentRun.data(), length};
+    return growIndentation(out);
+}
+
+void appendIndentation(Output& out, std::string& line) {
+    line += indentation(out);
+}
+
+void appendIndentation(Output& out, OutputText& line) {
+    const std::string_view indent = indentation(out);
+    char* end = line.reserve(indent.size() + kIndentSlack);
+    for (std::size_t i = 0; i < indent.size(); i += kIndentSlack)
+        std::memcpy(end + i, indent.data() + i, kIndentSlack);
+    line.commit(end + indent.size());
 }
 
 // Lines of any length are written whole: a long URL or string value is as
@@ -129,8 +167,13 @@ void flushPending(Output& out) {
     out.pending.clear();
 }
 
+void setStream(Output& out, FILE* stream) {
+    out.stream = stream;
+    out.flushAt = stream == stdout || stream == nullptr ? 0 : kPendingBytes;
+}
+
 void linesAppended(Output& out) {
-    if (out.stream == stdout || out.pending.size() >= kPendingBytes || out.stream == nullptr)
+    if (out.pending.size() >= out.flushAt)
         flushPending(out);
 }
 
@@ -152,8 +195,12 @@ template <typename Text> void appendFormat(Text& text, const char* format, va_li
     va_copy(unread, arguments);
     const std::size_t start = text.size();
     const char* p = format;
-    while (const char* mark = std::strchr(p, '%')) {
+    while (true) {
+        // One look finds the next conversion and, after the last, the end.
+        const char* mark = strchrnul(p, '%');
         text.append(p, static_cast<std::size_t>(mark - p));
+        if (*mark == '\0')
+            break;
         p = mark + 2;
         switch (mark[1]) {
         case 's': {
@@ -184,7 +231,6 @@ template <typename Text> void appendFormat(Text& text, const char* format, va_li
         va_end(unread);
         return;
     }
-    text += std::string_view(p);
     va_end(unread);
 }
 
@@ -209,7 +255,7 @@ void closeOutput() {
         else
             abandonOutputFile(out.stream);
     }
-    out.stream = nullptr;
+    setStream(out, nullptr);
     if (out.error != 0)
         krPFdumpError("cannot write '%s': %s.", out.name.c_str(), std::strerror(out.error));
 }
@@ -247,7 +293,7 @@ void OutputText::grow(std::size_t more) {
 
 int krPF1to2dumpFileInit() {
     Output& out = output();
-    out.stream = nullptr;
+    setStream(out, nullptr);
     out.pending.clear();
     out.indentRunValid = false;
     out.error = 0;
@@ -262,10 +308,14 @@ int krPF1to2dumpFopen(const char* path, const char* mode) {
     out.name = named ? path : "standard output";
     out.error = 0;
     out.pending.clear();
-    if (!named || mode[0] != 'w')
-        return krPFdumpFopen(path, mode, &out.stream);
+    if (!named || mode[0] != 'w') {
+        FILE* stream = nullptr;
+        const int result = krPFdumpFopen(path, mode, &stream);
+        setStream(out, stream);
+        return result;
+    }
     std::string whyNot;
-    out.stream = openOutputFile(path, whyNot);
+    setStream(out, openOutputFile(path, whyNot));
     if (out.stream == nullptr) {
         krPFdumpError("cannot open '%s': %s.", path, whyNot.c_str());
         return -1;
@@ -278,7 +328,7 @@ void krPF1to2dumpAbandonOutput() {
     out.pending.clear();
     if (out.stream != nullptr && out.stream != stdout)
         abandonOutputFile(out.stream);
-    out.stream = nullptr;
+    setStream(out, nullptr);
 }
 
 bool krPF1to2dumpOutputFailed() {

@@ -116,6 +116,36 @@ TEST(NumberText, GeneralMatchesPrintfOnManyValues) {
     }
 }
 
+// Every six-digit mantissa, so every pattern of trailing zeros the digits
+// can end in, in the fixed form with and without a whole part.
+TEST(NumberText, GeneralMatchesPrintfOnEverySixDigitMantissa) {
+    int mismatches = 0;
+    for (long mantissa = 100000; mantissa <= 999999; ++mantissa) {
+        for (const char* exponent : {"e-3", "e-7"}) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%ld%s", mantissa, exponent);
+            const double value = std::strtod(text, nullptr);
+            if (mismatches < 20 && generalText(value) != printfText("%g", value)) {
+                ++mismatches;
+                ADD_FAILURE() << text << ": " << generalText(value)
+                              << " != " << printfText("%g", value);
+            }
+        }
+    }
+}
+
+std::string printfInteger(long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    return text;
+}
+
+std::string integerText(long value) {
+    std::string text = "x";
+    appendInteger(text, value);
+    return text.substr(1);
+}
+
 TEST(NumberText, IntegerMatchesPrintf) {
     const long values[] = {0,
                            -1,
@@ -132,6 +162,27 @@ TEST(NumberText, IntegerMatchesPrintf) {
         appendInteger(text, value);
         EXPECT_EQ(text, expected);
     }
+}
+
+// Every count of digits, each side of where one more is needed, and every
+// value that has up to six digits or eight digits ending in two zeros.
+TEST(NumberText, IntegerMatchesPrintfOnEveryLength) {
+    int mismatches = 0;
+    auto check = [&](long value) {
+        if (mismatches < 20 && integerText(value) != printfInteger(value)) {
+            ++mismatches;
+            ADD_FAILURE() << integerText(value) << " != " << printfInteger(value);
+        }
+    };
+    long power = 1;
+    for (int digits = 1; digits <= 18; ++digits, power *= 10)
+        for (long value : {power - 1, power, power + 1, 5 * power, 9 * power + 1})
+            for (long sign : {1L, -1L})
+                check(sign * value);
+    for (long value = -999999; value <= 999999; ++value)
+        check(value);
+    for (long value = 0; value < 100000000; value += 100)
+        check(value);
 }
 
 } // namespace
