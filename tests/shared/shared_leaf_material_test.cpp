@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,85 @@ TEST_F(SharedLeafMaterial, ValuesThatHashAlikeAreStillToldApart) {
     // Freed while the records still hash as they were made.
     for (KrLeaf* leaf : std::vector<KrLeaf*>(leaves))
         drop(leaf);
+}
+
+// Lists of several values are told apart by every value and by their
+// length, whether the hash tells them apart or not.
+TEST_F(SharedLeafMaterial, LongerListsShareOnlyWhenEveryValueIsEqual) {
+    static const KrSFColor kColors[][3] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 0.5}},
+        {{1, 0, 0}, {0, 1, 0.25}, {0, 0, 1}},
+    };
+    const auto view = [](const KrSFColor* colors, int32_t count) {
+        KrMaterial material{};
+        material.entryCount = count;
+        material.diffuseColor = {count, const_cast<KrSFColor*>(colors)};
+        return material;
+    };
+    for (bool collide : {false, true}) {
+        SCOPED_TRACE(collide ? "every hash alike" : "keyed hash");
+        std::optional<FixedTextHashForTesting> alike;
+        if (collide)
+            alike.emplace([](std::string_view) { return std::uint64_t{7}; });
+        // Each case against the first: the full list, one value changed at
+        // the end or in the middle, and the same values cut short.
+        const std::pair<KrMaterial, bool> cases[] = {
+            {view(kColors[0], 3), true},
+            {view(kColors[1], 3), false},
+            {view(kColors[2], 3), false},
+            {view(kColors[0], 2), false},
+        };
+        KrLeaf* first = krNewFaceLeaf();
+        ASSERT_NE(first, nullptr);
+        leaves.push_back(first);
+        ASSERT_EQ(shareLeafMaterialValues(partOf(first), view(kColors[0], 3)), 0);
+        for (const auto& [values, same] : cases) {
+            KrLeaf* leaf = krNewFaceLeaf();
+            ASSERT_NE(leaf, nullptr);
+            leaves.push_back(leaf);
+            ASSERT_EQ(shareLeafMaterialValues(partOf(leaf), values), 0);
+            EXPECT_EQ(&partOf(leaf).get() == &partOf(first).get(), same);
+            const KrMFColor& read = partOf(leaf).get().diffuseColor;
+            ASSERT_EQ(read.count, values.diffuseColor.count);
+            EXPECT_EQ(std::memcmp(read.array, values.diffuseColor.array,
+                                  sizeof(KrSFColor) * static_cast<std::size_t>(read.count)),
+                      0);
+        }
+        EXPECT_EQ(krCountSharedMaterials(), records + 4);
+        for (KrLeaf* leaf : std::vector<KrLeaf*>(leaves))
+            drop(leaf);
+    }
+}
+
+// Taking values again, by the leaf that reads them or by another once the
+// record went with its last leaf, counts each reference once and never reads
+// the record that went (the sanitizer preset reports such a read).
+TEST_F(SharedLeafMaterial, TakingTheSameValuesAgainCountsOnce) {
+    KrLeaf* first = newFace(kRed);
+    ASSERT_NE(first, nullptr);
+    const KrMaterial* shared = &partOf(first).get();
+    ASSERT_EQ(shareLeafMaterialValues(partOf(first), kRed.view()), 0);
+    EXPECT_EQ(&partOf(first).get(), shared);
+    KrLeaf* second = newFace(kRed);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(&partOf(second).get(), shared);
+    EXPECT_EQ(krCountSharedMaterials(), records + 1);
+    drop(first);
+    expectReads(second, kRed);
+    drop(second);
+    EXPECT_EQ(krCountSharedMaterials(), records);
+
+    KrLeaf* later = newFace(kRed);
+    ASSERT_NE(later, nullptr);
+    expectReads(later, kRed);
+    EXPECT_EQ(krCountSharedMaterials(), records + 1);
+    // A record of the leaf's own, made and given back, finds the same one.
+    ASSERT_NE(newFace(kGreen), nullptr);
+    changeLeafMaterial(partOf(later), [](KrMaterial&) { return 0; });
+    EXPECT_FALSE(partOf(later).isMade());
+    expectReads(later, kRed);
+    EXPECT_EQ(krCountSharedMaterials(), records + 2);
 }
 
 // Each road that writes a leaf's values, on one of two leaves that share.
@@ -267,6 +348,16 @@ TEST(SharedLeafMaterialReset, ResetFreesTheRecordsLeftBehind) {
     krDeleteLeaf(leaf);
     EXPECT_GE(krCountSharedMaterials(), 1u);
     resetSceneState();
+    EXPECT_EQ(krCountSharedMaterials(), 0u);
+
+    // The values last taken went with the reset: taking them again makes a
+    // new record.
+    leaf = krNewFaceLeaf();
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_EQ(shareLeafMaterialValues(partOf(leaf), kRed.view()), 0);
+    EXPECT_EQ(krCountSharedMaterials(), 1u);
+    EXPECT_EQ(partOf(leaf).get().transparency.array[0], kRed.transparency);
+    krDeleteLeaf(leaf);
     EXPECT_EQ(krCountSharedMaterials(), 0u);
 }
 

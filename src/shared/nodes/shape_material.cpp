@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -360,55 +361,121 @@ bool isBlank(const KrMaterial& material) {
 // A record whose every list is empty or holds its values can be shared;
 // a list that counts values without an array stays with its leaf, which
 // reports it when it goes.
+template <typename List> bool holdsItsValues(const List& list) {
+    return list.count > 0 ? list.array != nullptr : list.count == 0 && list.array == nullptr;
+}
+
 bool isSharable(const KrMaterial& material) {
-    bool sharable = true;
-    forEachList(const_cast<KrMaterial&>(material), [&](auto& list, const char*) {
-        sharable = sharable && (list.count > 0 ? list.array != nullptr
-                                               : list.count == 0 && list.array == nullptr);
-    });
-    return sharable;
+    return holdsItsValues(material.ambientColor) && holdsItsValues(material.diffuseColor) &&
+           holdsItsValues(material.specularColor) && holdsItsValues(material.emissiveColor) &&
+           holdsItsValues(material.shininess) && holdsItsValues(material.transparency) &&
+           holdsItsValues(material.specularPower);
 }
 
-std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-    return hash ^ (hash >> 32);
+// Every list element is a whole number of words, which the hash and the
+// comparison read one by one.
+std::uint64_t wordAt(const void* values, std::size_t index) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, static_cast<const std::byte*>(values) + index * sizeof word, sizeof word);
+    return word;
 }
 
-std::uint64_t keyedBytesHash(const void* bytes, std::size_t count) {
-    return keyedTextHash(std::string_view(static_cast<const char*>(bytes), count));
-}
+// The words of a record's values, each multiplied with the process's secret
+// key into the state. The values come from the file, which could otherwise
+// choose many materials that all probe one run of the table; the state goes
+// through the keyed hash of text at the end, as any key of a table does.
+class KeyedWords {
+  public:
+    KeyedWords() : key_(textHashKey()), state_(key_.seed) {}
 
-// Values compared bit for bit, as the writer prints them. The values come
-// from the file, which could otherwise choose many materials that all probe
-// one run of the table: the lists and the name go through the process's
-// keyed hash, and so does the result.
+    void add(std::uint64_t word) {
+        const auto product =
+            static_cast<unsigned __int128>(word ^ key_.secret[1]) * (state_ ^ key_.secret[0]);
+        state_ = static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    }
+
+    // The count first, so that lists of different lengths never read alike.
+    template <typename List> void addList(const List& list) {
+        add(static_cast<uint32_t>(list.count));
+        constexpr std::size_t kWords = sizeof(*list.array) / sizeof(std::uint64_t);
+        static_assert(kWords * sizeof(std::uint64_t) == sizeof(*list.array));
+        if (list.count == 1) {
+            addEach(list.array, std::make_index_sequence<kWords>{});
+            return;
+        }
+        const std::size_t words = list.count > 1 ? bytesOf(list) / sizeof(std::uint64_t) : 0;
+        for (std::size_t i = 0; i < words; ++i)
+            add(wordAt(list.array, i));
+    }
+
+    std::uint64_t finish() const {
+        return keyedTextHash(std::string_view(reinterpret_cast<const char*>(&state_), sizeof state_));
+    }
+
+  private:
+    const TextHashKey& key_;
+    std::uint64_t state_;
+
+    template <std::size_t... Index>
+    void addEach(const void* values, std::index_sequence<Index...>) {
+        (add(wordAt(values, Index)), ...);
+    }
+};
+
+// Values compared bit for bit, as the writer prints them.
 std::uint64_t hashOf(const KrMaterial& material) {
+    KeyedWords words;
     std::uint64_t bits = 0;
     std::memcpy(&bits, &material.ambientIntensity, sizeof bits);
-    std::uint64_t hash = mix(static_cast<uint32_t>(material.entryCount), bits);
-    hash = mix(hash, static_cast<uint32_t>(material.givenAs));
-    forEachList(const_cast<KrMaterial&>(material), [&](auto& list, const char*) {
-        hash = mix(hash, list.count > 0 ? keyedBytesHash(list.array, bytesOf(list)) : 0);
-    });
+    words.add(bits);
+    words.add(static_cast<uint64_t>(static_cast<uint32_t>(material.entryCount)) << 32 |
+              static_cast<uint32_t>(material.givenAs));
+    words.addList(material.ambientColor);
+    words.addList(material.diffuseColor);
+    words.addList(material.specularColor);
+    words.addList(material.emissiveColor);
+    words.addList(material.shininess);
+    words.addList(material.transparency);
+    words.addList(material.specularPower);
     if (material.defName != nullptr)
-        hash = mix(hash, keyedBytesHash(material.defName, std::strlen(material.defName)));
-    return keyedWordHash(hash);
+        words.add(keyedTextHash(material.defName));
+    return words.finish();
+}
+
+template <std::size_t... Index>
+bool sameWords(const void* a, const void* b, std::index_sequence<Index...>) {
+    return ((wordAt(a, Index) ^ wordAt(b, Index)) | ...) == 0;
+}
+
+// Lists of more than one value, which few records hold.
+template <typename List> [[gnu::noinline]] bool sameLongList(const List& a, const List& b) {
+    return a.array == b.array || SharedArrays::sameBytes(a.array, b.array, bytesOf(a));
+}
+
+// Most lists hold one colour or one number: compared word by word, without
+// a call, as every record is compared at least once.
+template <typename List> bool sameList(const List& a, const List& b) {
+    if (a.count != b.count)
+        return false;
+    if (a.count == 1) {
+        constexpr std::size_t kWords = sizeof(*a.array) / sizeof(std::uint64_t);
+        static_assert(kWords * sizeof(std::uint64_t) == sizeof(*a.array));
+        return sameWords(a.array, b.array, std::make_index_sequence<kWords>{});
+    }
+    return a.count <= 0 || sameLongList(a, b);
 }
 
 bool sameMaterial(const KrMaterial& a, const KrMaterial& b) {
     if (a.entryCount != b.entryCount || a.givenAs != b.givenAs ||
         std::memcmp(&a.ambientIntensity, &b.ambientIntensity, sizeof(double)) != 0)
         return false;
-    if ((a.defName == nullptr) != (b.defName == nullptr) ||
-        (a.defName != nullptr && std::strcmp(a.defName, b.defName) != 0))
+    if (!sameList(a.diffuseColor, b.diffuseColor) || !sameList(a.ambientColor, b.ambientColor) ||
+        !sameList(a.specularColor, b.specularColor) ||
+        !sameList(a.emissiveColor, b.emissiveColor) || !sameList(a.shininess, b.shininess) ||
+        !sameList(a.transparency, b.transparency) || !sameList(a.specularPower, b.specularPower))
         return false;
-    bool same = true;
-    forEachListPair(const_cast<KrMaterial&>(a), b, [&](auto& list, const auto& other) {
-        same = same && list.count == other.count &&
-               (list.count <= 0 || list.array == other.array ||
-                SharedArrays::sameBytes(list.array, other.array, bytesOf(list)));
-    });
-    return same;
+    return a.defName == nullptr ? b.defName == nullptr
+                                : b.defName != nullptr && std::strcmp(a.defName, b.defName) == 0;
 }
 
 // Frees what a record owns; the record reads as a new leaf's after.
@@ -486,6 +553,15 @@ class SharedMaterials {
         }
     }
 
+    // The entry last looked up or made, when it holds the values: leaves
+    // built one after another mostly take equal values (the faces of a
+    // Cube, the faces of a set in one colour), and a comparison costs a
+    // fraction of a hash.
+    SharedMaterial* recent(const KrMaterial& values) const {
+        return recent_ != nullptr && sameMaterial(recent_->material, values) ? recent_ : nullptr;
+    }
+    void remember(SharedMaterial* entry) { recent_ = entry; }
+
     // A new entry with one reference, indexed under the hash; its record
     // owns nothing yet. Null when memory runs out.
     SharedMaterial* add(std::uint64_t hash) {
@@ -512,6 +588,8 @@ class SharedMaterials {
 
     // Unindexes and frees an entry whatever its count.
     void discard(SharedMaterial* entry) {
+        if (entry == recent_)
+            recent_ = nullptr;
         unindex(entry);
         releaseContents(entry->material);
         krFree(entry);
@@ -539,6 +617,9 @@ class SharedMaterials {
     Slot* slots_ = nullptr;
     std::size_t mask_ = 0;
     std::size_t used_ = 0;
+    // Holds no reference: an entry that goes stops being the recent one,
+    // and the table, which a reset of the scene state frees, takes it along.
+    SharedMaterial* recent_ = nullptr;
 
     std::size_t capacity() const { return slots_ == nullptr ? 0 : mask_ + 1; }
 
@@ -880,18 +961,24 @@ void shareLeafMaterial(KrLeafMaterial& material) {
     SharedMaterials* table = sharedMaterials();
     if (table == nullptr || !isSharable(*own))
         return;
-    const std::uint64_t hash = hashOf(*own);
-    if (SharedMaterial* entry = table->find(*own, hash)) {
-        ++entry->references;
-        releaseContents(*own);
-        material.share(entry->material);
-        return;
+    SharedMaterial* entry = table->recent(*own);
+    if (entry == nullptr) {
+        const std::uint64_t hash = hashOf(*own);
+        entry = table->find(*own, hash);
+        if (entry == nullptr) {
+            entry = table->add(hash);
+            if (entry == nullptr)
+                return;
+            // The entry takes over what the record owns; only its block goes.
+            entry->material = *own;
+            table->remember(entry);
+            material.share(entry->material);
+            return;
+        }
+        table->remember(entry);
     }
-    SharedMaterial* entry = table->add(hash);
-    if (entry == nullptr)
-        return;
-    // The entry takes over what the record owns; only its block goes.
-    entry->material = *own;
+    ++entry->references;
+    releaseContents(*own);
     material.share(entry->material);
 }
 
@@ -903,20 +990,28 @@ int shareLeafMaterialValues(KrLeafMaterial& material, const KrMaterial& values) 
     SharedMaterials* table = isSharable(values) ? sharedMaterials() : nullptr;
     if (table == nullptr)
         return -5;
-    const std::uint64_t hash = hashOf(values);
-    SharedMaterial* entry = table->find(values, hash);
+    SharedMaterial* entry = table->recent(values);
     if (entry != nullptr) {
+        if (material.shared() == &entry->material)
+            return 0;
         ++entry->references;
     } else {
-        entry = table->add(hash);
-        if (entry == nullptr)
-            return -5;
-        if (!copyValues(entry->material, values, [](auto& list, const auto& from) {
-                return takeShared(list, from);
-            })) {
-            table->discard(entry);
-            return -5;
+        const std::uint64_t hash = hashOf(values);
+        entry = table->find(values, hash);
+        if (entry != nullptr) {
+            ++entry->references;
+        } else {
+            entry = table->add(hash);
+            if (entry == nullptr)
+                return -5;
+            if (!copyValues(entry->material, values, [](auto& list, const auto& from) {
+                    return takeShared(list, from);
+                })) {
+                table->discard(entry);
+                return -5;
+            }
         }
+        table->remember(entry);
     }
     // The values may be read from the record the leaf lets go here.
     releaseLeafMaterial(material);
