@@ -44,6 +44,15 @@ struct FreeBlock {
 using SegmentNumber = std::uint32_t;
 constexpr SegmentNumber kNoSegment = 0;
 
+// What a segment is to its class. A block given back to the segment its
+// class hands blocks out from needs no more bookkeeping, and release tells
+// that case by this one byte.
+enum class SegmentRole : std::uint8_t {
+    idle,     // full, or serving no class
+    current,  // the one its class hands blocks out from
+    withRoom, // in its class's list of other segments with room
+};
+
 // The bookkeeping of one segment, kept in a table at the start of the range
 // so that a block needs no header: its address gives its segment.
 struct Segment {
@@ -54,8 +63,17 @@ struct Segment {
     SegmentNumber next;      // with room, or in the list of free segments
     std::uint8_t sizeClass;  // 1-based; 0 while the segment serves no class
     bool reused;             // served before: its bytes are no longer zeros
-    bool listed;             // in its class's list of segments with room
+    SegmentRole role;
 };
+
+// Stands for segment kNoSegment until the range is reserved, and the
+// table's own entry for it does afterwards: neither has room, so a class
+// that has no segment yet takes the same test and the same slow path as one
+// whose segment is full, and the hot path needs no check of its own for
+// either.
+constexpr Segment kNoRoom{nullptr, 0, static_cast<std::uint32_t>(kSegmentBytes), kNoSegment,
+                          kNoSegment, 0, false, SegmentRole::idle};
+constinit Segment noSegmentYet = kNoRoom;
 
 // The scene library is single-threaded: worlds, name tables and the current
 // world are process-wide and unguarded, and nothing calls into the library
@@ -98,9 +116,12 @@ class GuardedCall {
 struct Pool {
     OverlapGuard guard;
     bool reserved = false;
+    // The range, read without the guard by blockPoolOwns: its size is
+    // published after its start, so that a size seen is never paired with
+    // a start not yet set.
     std::atomic<std::byte*> base{nullptr};
-    std::atomic<std::byte*> limit{nullptr};
-    Segment* segments = nullptr;
+    std::atomic<std::size_t> rangeBytes{0};
+    Segment* segments = &noSegmentYet;
     SegmentNumber nextFresh = kNoSegment;
     SegmentNumber segmentCount = kNoSegment;
     // Wholly free segments, for any class; the last one freed first, as its
@@ -117,8 +138,10 @@ struct Pool {
 
 constinit Pool pool;
 
+// Blocks are whole granules: a block of size bytes is in class
+// (size - 1) / kGranule. A size of 0 wraps around to a class past the last.
 std::size_t classOf(std::size_t size) {
-    return (size + kGranule - 1) / kGranule - 1;
+    return (size - 1) / kGranule;
 }
 
 std::size_t blockBytes(std::size_t sizeClass) {
@@ -129,10 +152,13 @@ std::byte* segmentStart(SegmentNumber number) {
     return pool.base.load(std::memory_order_relaxed) + std::size_t{number} * kSegmentBytes;
 }
 
-SegmentNumber segmentOf(const void* block) {
-    const auto offset = static_cast<std::size_t>(static_cast<const std::byte*>(block) -
-                                                 pool.base.load(std::memory_order_relaxed));
-    return static_cast<SegmentNumber>(offset / kSegmentBytes);
+// Whether the block lies in the range, and where; never before the range
+// is reserved, nor for null.
+bool locate(const void* block, std::size_t& offset) {
+    const std::size_t bytes = pool.rangeBytes.load(std::memory_order_acquire);
+    const auto start = reinterpret_cast<std::uintptr_t>(pool.base.load(std::memory_order_relaxed));
+    offset = reinterpret_cast<std::uintptr_t>(block) - start;
+    return offset < bytes;
 }
 
 void reserveRange() {
@@ -151,10 +177,11 @@ void reserveRange() {
         const std::size_t tableBytes = segments * sizeof(Segment);
         const std::size_t tableSegments = (tableBytes + kSegmentBytes - 1) / kSegmentBytes;
         pool.segments = reinterpret_cast<Segment*>(base);
+        pool.segments[kNoSegment] = kNoRoom;
         pool.nextFresh = static_cast<SegmentNumber>(tableSegments);
         pool.segmentCount = static_cast<SegmentNumber>(segments);
-        pool.limit.store(base + bytes, std::memory_order_release);
-        pool.base.store(base, std::memory_order_release);
+        pool.base.store(base, std::memory_order_relaxed);
+        pool.rangeBytes.store(bytes, std::memory_order_release);
         return;
     }
 }
@@ -167,7 +194,7 @@ void unlinkWithRoom(SegmentNumber number, std::size_t sizeClass) {
         pool.withRoom[sizeClass] = segment.next;
     if (segment.next != kNoSegment)
         pool.segments[segment.next].previous = segment.previous;
-    segment.listed = false;
+    segment.role = SegmentRole::idle;
 }
 
 void linkWithRoom(SegmentNumber number, std::size_t sizeClass) {
@@ -177,7 +204,7 @@ void linkWithRoom(SegmentNumber number, std::size_t sizeClass) {
     if (segment.next != kNoSegment)
         pool.segments[segment.next].previous = number;
     pool.withRoom[sizeClass] = number;
-    segment.listed = true;
+    segment.role = SegmentRole::withRoom;
 }
 
 // A segment to serve the class from: one of its own with room, else a
@@ -195,92 +222,143 @@ SegmentNumber nextSegmentFor(std::size_t sizeClass) {
         --pool.freeSegmentCount;
         ++pool.freeSegmentsTaken;
     } else {
-        if (pool.segments == nullptr || pool.nextFresh >= pool.segmentCount)
+        if (!pool.reserved)
+            reserveRange();
+        if (pool.nextFresh >= pool.segmentCount)
             return kNoSegment;
         number = pool.nextFresh++;
         ++pool.freshSegmentsTaken;
         reused = false;
     }
     pool.segments[number] = Segment{nullptr, 0, 0, kNoSegment, kNoSegment,
-                                    static_cast<std::uint8_t>(sizeClass + 1), reused, false};
+                                    static_cast<std::uint8_t>(sizeClass + 1), reused,
+                                    SegmentRole::idle};
     return number;
 }
 
-bool hasRoom(const Segment& segment, std::size_t bytes) {
-    return segment.freeBlocks != nullptr || segment.carved + bytes <= kSegmentBytes;
+// Up to eight granules from at on, the last ones overlapping the first
+// where fewer are asked for: a store per granule and a test per doubling.
+[[gnu::always_inline]] inline void zeroGranules(std::byte* at, std::size_t bytes) {
+    std::byte* end = at + bytes;
+    std::memset(at, 0, kGranule);
+    std::memset(end - kGranule, 0, kGranule);
+    if (bytes <= 2 * kGranule)
+        return;
+    std::memset(at + kGranule, 0, kGranule);
+    std::memset(end - 2 * kGranule, 0, kGranule);
+    if (bytes <= 4 * kGranule)
+        return;
+    std::memset(at + 2 * kGranule, 0, 2 * kGranule);
+    std::memset(end - 4 * kGranule, 0, 2 * kGranule);
 }
 
-void* takeBlock(SegmentNumber number, std::size_t bytes) {
-    Segment& segment = pool.segments[number];
+// Blocks are whole granules, and most are a few granules long, for which a
+// call to memset, or the string instruction the compiler makes of it, costs
+// more than the stores themselves.
+[[gnu::always_inline]] inline void zeroBlock(void* block, std::size_t bytes) {
+    auto* at = static_cast<std::byte*>(block);
+    if (bytes <= 8 * kGranule) {
+        zeroGranules(at, bytes);
+        return;
+    }
+    if (bytes <= 16 * kGranule) {
+        std::memset(at, 0, 8 * kGranule);
+        zeroGranules(at + 8 * kGranule, bytes - 8 * kGranule);
+        return;
+    }
+    std::memset(at, 0, bytes);
+}
+
+// A block from the segment, which has room. Inline, as it is most of what
+// an allocation does.
+[[gnu::always_inline]] inline void* takeBlock(Segment& segment, SegmentNumber number, std::size_t bytes) {
     ++segment.live;
     if (FreeBlock* block = segment.freeBlocks) {
         segment.freeBlocks = block->next;
-        std::memset(static_cast<void*>(block), 0, bytes);
+        zeroBlock(block, bytes);
         return block;
     }
     std::byte* block = segmentStart(number) + segment.carved;
     segment.carved += static_cast<std::uint32_t>(bytes);
     // A fresh segment is still the zeros the kernel mapped.
     if (segment.reused)
-        std::memset(block, 0, bytes);
+        zeroBlock(block, bytes);
+    return block;
+}
+
+// The class's segment is full, or it has none yet: the full segment leaves
+// the class's hands until a block of it comes back. Called inside the
+// guard, and leaves it, so that the caller may end in a jump here.
+[[gnu::noinline]] void* takeFromNextSegment(std::size_t sizeClass, std::size_t bytes) {
+    void* block = nullptr;
+    if (const SegmentNumber number = nextSegmentFor(sizeClass); number != kNoSegment) {
+        pool.segments[pool.current[sizeClass]].role = SegmentRole::idle;
+        pool.current[sizeClass] = number;
+        Segment& segment = pool.segments[number];
+        segment.role = SegmentRole::current;
+        block = takeBlock(segment, number, bytes);
+    }
+    pool.guard.leave();
     return block;
 }
 
 } // namespace
 
 void* blockPoolAllocate(std::size_t size) {
-    if (!kPoolOn || size == 0 || size > kBlockPoolLargest)
-        return nullptr;
     const std::size_t sizeClass = classOf(size);
+    if (!kPoolOn || sizeClass >= kClassCount)
+        return nullptr;
     const std::size_t bytes = blockBytes(sizeClass);
-    GuardedCall call(pool.guard);
-    if (!pool.reserved)
-        reserveRange();
-    SegmentNumber number = pool.current[sizeClass];
-    if (number == kNoSegment || !hasRoom(pool.segments[number], bytes)) {
-        // The full segment leaves the class's hands until a block of it
-        // comes back.
-        number = nextSegmentFor(sizeClass);
-        if (number == kNoSegment)
-            return nullptr;
-        pool.current[sizeClass] = number;
-    }
-    return takeBlock(number, bytes);
+    // Entered and left by hand: nothing in between throws.
+    pool.guard.enter();
+    const SegmentNumber number = pool.current[sizeClass];
+    Segment& segment = pool.segments[number];
+    if (segment.freeBlocks == nullptr && segment.carved + bytes > kSegmentBytes) [[unlikely]]
+        return takeFromNextSegment(sizeClass, bytes);
+    void* block = takeBlock(segment, number, bytes);
+    pool.guard.leave();
+    return block;
 }
 
 bool blockPoolOwns(const void* block) {
-    const std::byte* base = pool.base.load(std::memory_order_acquire);
-    const auto* at = static_cast<const std::byte*>(block);
-    return base != nullptr && at >= base && at < pool.limit.load(std::memory_order_relaxed);
+    std::size_t offset = 0;
+    return locate(block, offset);
 }
 
-void blockPoolRelease(void* block) {
+bool blockPoolRelease(void* block) {
+    std::size_t offset = 0;
+    if (!locate(block, offset))
+        return false;
     GuardedCall call(pool.guard);
-    const SegmentNumber number = segmentOf(block);
+    const auto number = static_cast<SegmentNumber>(offset / kSegmentBytes);
     Segment& segment = pool.segments[number];
-    const std::size_t sizeClass = segment.sizeClass - 1U;
     auto* freed = static_cast<FreeBlock*>(block);
     freed->next = segment.freeBlocks;
     segment.freeBlocks = freed;
     --segment.live;
-    if (number == pool.current[sizeClass])
-        return;
+    if (segment.role == SegmentRole::current)
+        return true;
+    const std::size_t sizeClass = segment.sizeClass - 1U;
     if (segment.live != 0) {
-        if (!segment.listed)
+        if (segment.role == SegmentRole::idle)
             linkWithRoom(number, sizeClass);
-        return;
+        return true;
     }
     // Wholly free: any class may take it now.
-    if (segment.listed)
+    if (segment.role == SegmentRole::withRoom)
         unlinkWithRoom(number, sizeClass);
     segment.sizeClass = 0;
     segment.next = pool.freeSegments;
     pool.freeSegments = number;
     ++pool.freeSegmentCount;
+    return true;
 }
 
 std::size_t blockPoolCapacity(const void* block) {
-    return blockBytes(pool.segments[segmentOf(block)].sizeClass - 1U);
+    std::size_t offset = 0;
+    locate(block, offset);
+    const auto number = static_cast<SegmentNumber>(offset / kSegmentBytes);
+    return blockBytes(pool.segments[number].sizeClass - 1U);
 }
 
 BlockPoolStatistics blockPoolStatistics() {

@@ -26,8 +26,10 @@ void* blockPoolAllocate(std::size_t size);
 // Whether the block came from blockPoolAllocate.
 bool blockPoolOwns(const void* block);
 
-// Gives back a block that blockPoolOwns.
-void blockPoolRelease(void* block);
+// Gives back the block when blockPoolOwns it; false, and nothing done,
+// otherwise (null included), so that a caller freeing a block of either
+// kind asks once.
+bool blockPoolRelease(void* block);
 
 // The usable size of a block that blockPoolOwns.
 std::size_t blockPoolCapacity(const void* block);

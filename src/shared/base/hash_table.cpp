@@ -18,32 +18,39 @@ namespace {
 // half a million generated names), and the string hash is easily flooded:
 // texts of equal cube-weighted sums are easy to make, and a file of them
 // would put every name into one chain.
-std::size_t bytesHash(const void* key, std::uint32_t keyLength) {
-    return static_cast<std::size_t>(
+std::uint32_t bytesHash(const void* key, std::uint32_t keyLength) {
+    return static_cast<std::uint32_t>(
         keyedTextHash(std::string_view(static_cast<const char*>(key), keyLength)));
 }
 
-std::uint32_t bucketIndex(const KrHash* table, const void* key, std::uint32_t keyLength) {
-    if (table->hashesKeyBytes)
-        return static_cast<std::uint32_t>(bytesHash(key, keyLength) % table->bucketCount);
-    auto hash = static_cast<std::uint32_t>(table->hashFunction(key));
-    return hash % table->bucketCount;
+// Where a key goes: its bucket, and its keyed hash in a table that
+// hashesKeyBytes (0 in any other, where entries' keyHash means nothing).
+struct Place {
+    KrHashEntry** bucket;
+    std::uint32_t hash;
+};
+
+Place placeOf(const KrHash* table, const void* key, std::uint32_t keyLength) {
+    if (table->hashesKeyBytes) {
+        const std::uint32_t hash = bytesHash(key, keyLength);
+        return {&table->buckets[hash % table->bucketCount], hash};
+    }
+    const auto hash = static_cast<std::uint32_t>(table->hashFunction(key));
+    return {&table->buckets[hash % table->bucketCount], 0};
 }
 
-KrHashEntry** bucketOf(const KrHash* table, const void* key, std::uint32_t keyLength) {
-    return &table->buckets[bucketIndex(table, key, keyLength)];
-}
-
-bool keyMatches(const KrHashEntry* entry, const void* key, std::uint32_t keyLength) {
-    return entry->keyLength == keyLength &&
+bool keyMatches(const KrHash* table, const KrHashEntry* entry, const void* key,
+                std::uint32_t keyLength, std::uint32_t hash) {
+    return (!table->hashesKeyBytes || entry->keyHash == hash) && entry->keyLength == keyLength &&
            (keyLength == 0 || std::memcmp(entry->key, key, keyLength) == 0);
 }
 
 // The link that points at the first entry of key's bucket holding that key,
 // or the bucket's terminating null link.
 KrHashEntry** findLink(const KrHash* table, const void* key, std::uint32_t keyLength) {
-    KrHashEntry** link = bucketOf(table, key, keyLength);
-    while (*link && !keyMatches(*link, key, keyLength))
+    const Place place = placeOf(table, key, keyLength);
+    KrHashEntry** link = place.bucket;
+    while (*link && !keyMatches(table, *link, key, keyLength, place.hash))
         link = &(*link)->next;
     return link;
 }
@@ -52,7 +59,7 @@ KrHashEntry** findLink(const KrHash* table, const void* key, std::uint32_t keyLe
 // entry: one allocation instead of two, and a walk along a chain that
 // compares keys touches one place per entry instead of two. The copy ends
 // in a zero byte so that a string hash function can read it as a string.
-KrHashEntry* newEntry(const void* key, std::uint32_t keyLength, void* value) {
+KrHashEntry* newEntry(const void* key, std::uint32_t keyLength, std::uint32_t hash, void* value) {
     const std::size_t size = sizeof(KrHashEntry) + std::size_t{keyLength} + 1;
     void* block = blockPoolAllocate(size);
     if (!block)
@@ -65,14 +72,13 @@ KrHashEntry* newEntry(const void* key, std::uint32_t keyLength, void* value) {
         std::memcpy(keyCopy, key, keyLength);
     entry->key = keyCopy;
     entry->keyLength = keyLength;
+    entry->keyHash = hash;
     entry->value = value;
     return entry;
 }
 
 void freeEntry(KrHashEntry* entry) {
-    if (blockPoolOwns(entry))
-        blockPoolRelease(entry);
-    else
+    if (!blockPoolRelease(entry))
         std::free(entry);
 }
 
@@ -95,14 +101,19 @@ bool wantsToGrow(const KrHash* table) {
 }
 
 // Moves every entry to a table of twice the buckets, keeping the order of
-// each chain; a failed allocation leaves the table as it was.
+// each chain; a failed allocation leaves the table as it was. A table that
+// starts keying by bytes now hashes each key once here; one that did
+// already has every key's hash at hand.
 void grow(KrHash* table) {
     if (table->bucketCount > (UINT32_MAX - 1) / 2)
         return;
     const std::uint32_t grownCount = table->bucketCount * 2 + 1;
+    const bool hashed = table->hashesKeyBytes;
     KrHashEntry** grown = rechainIntoGrownBuckets(
-        table->buckets, table->bucketCount, grownCount, [grownCount](const KrHashEntry& entry) {
-            return bytesHash(entry.key, entry.keyLength) % grownCount;
+        table->buckets, table->bucketCount, grownCount, [grownCount, hashed](KrHashEntry& entry) {
+            if (!hashed)
+                entry.keyHash = bytesHash(entry.key, entry.keyLength);
+            return entry.keyHash % grownCount;
         });
     if (!grown)
         return;
@@ -112,12 +123,12 @@ void grow(KrHash* table) {
     table->hashesKeyBytes = true;
 }
 
-// Links a new entry at the end of the chain whose null link is given; the
-// entry goes to *made when asked for. Growing relinks the entries but keeps
-// every block where it is.
-int appendEntry(KrHash* table, KrHashEntry** end, const void* key, std::uint32_t keyLength,
-                void* value, const KrHashEntry** made = nullptr) {
-    KrHashEntry* entry = newEntry(key, keyLength, value);
+// Links a new entry at the end of the chain of the place given, whose null
+// link is end; the entry goes to *made when asked for. Growing relinks the
+// entries but keeps every block where it is.
+int appendEntry(KrHash* table, KrHashEntry** end, std::uint32_t hash, const void* key,
+                std::uint32_t keyLength, void* value, const KrHashEntry** made = nullptr) {
+    KrHashEntry* entry = newEntry(key, keyLength, hash, value);
     if (!entry) {
         krError("krNewHashEntry: Memory Allocation Failed.");
         return -5;
@@ -187,10 +198,11 @@ int krNewHashEntry(KrHash* table, const void* key, std::uint32_t keyLength, void
         krWarning("krNewHashEntry: Invalid argument.");
         return -1;
     }
-    KrHashEntry** link = bucketOf(table, key, keyLength);
+    const Place place = placeOf(table, key, keyLength);
+    KrHashEntry** link = place.bucket;
     while (*link)
         link = &(*link)->next;
-    return appendEntry(table, link, key, keyLength, value);
+    return appendEntry(table, link, place.hash, key, keyLength, value);
 }
 
 int krNewHashEntryUnlessPresent(KrHash* table, const void* key, std::uint32_t keyLength,
@@ -199,12 +211,13 @@ int krNewHashEntryUnlessPresent(KrHash* table, const void* key, std::uint32_t ke
         krWarning("krNewHashEntry: Invalid argument.");
         return -1;
     }
-    KrHashEntry** link = bucketOf(table, key, keyLength);
+    const Place place = placeOf(table, key, keyLength);
+    KrHashEntry** link = place.bucket;
     for (; *link; link = &(*link)->next) {
-        if (keyMatches(*link, key, keyLength))
+        if (keyMatches(table, *link, key, keyLength, place.hash))
             return 1;
     }
-    return appendEntry(table, link, key, keyLength, value, added);
+    return appendEntry(table, link, place.hash, key, keyLength, value, added);
 }
 
 int krLookupHashEntry(const KrHash* table, const void* key, std::uint32_t keyLength, void** value) {

@@ -12,6 +12,11 @@ struct KrHashEntry {
     KrHashEntry* next;
     void* key;
     std::uint32_t keyLength;
+    // In a table that hashesKeyBytes, the keyed hash of the key (its low
+    // bits): growing places the entry again without hashing the key again,
+    // and a walk along a chain compares the keys of matching hashes only.
+    // It fills what was padding before the value.
+    std::uint32_t keyHash;
     void* value;
 };
 

@@ -19,17 +19,27 @@ void* allocateZeroed(std::size_t size) {
     return std::calloc(1, size);
 }
 
-} // namespace
-
-void* kr_krMalloc(std::size_t size) {
+// Everything but a block the pool hands out: a refused size, a block too
+// large for the pool, no room left. Kept out of line so that the common case
+// is a call to the pool and a return.
+[[gnu::noinline]] void* allocateElsewhere(std::size_t size) {
     if (size == 0) {
         krWarning("krMalloc: arguemnt size is 0 value.");
         return nullptr;
     }
-    void* block = allocateZeroed(size);
+    void* block = std::calloc(1, size);
     if (!block)
         krError("Can not allocate memory.");
     return block;
+}
+
+} // namespace
+
+void* kr_krMalloc(std::size_t size) {
+    // The pool declines a size of 0 as it declines one too large.
+    if (void* block = blockPoolAllocate(size)) [[likely]]
+        return block;
+    return allocateElsewhere(size);
 }
 
 void* kr_krRealloc(void* block, std::size_t size) {
@@ -59,13 +69,8 @@ void* kr_krRealloc(void* block, std::size_t size) {
 }
 
 void kr_krFree(void* block) {
-    // Most calls clear fields that were never set: two in three while a world
-    // is freed.
-    if (!block)
-        return;
-    if (blockPoolOwns(block))
-        blockPoolRelease(block);
-    else
+    // Null lies outside the pool's range, and freeing it is nothing.
+    if (!blockPoolRelease(block))
         std::free(block);
 }
 

@@ -4,20 +4,29 @@
 
 #include <cstddef>
 
+#include "base/block_pool.h"
+
 // The exported symbols carry the prefix twice; everyone calls the short names.
 void* kr_krMalloc(std::size_t size);
 void* kr_krRealloc(void* block, std::size_t size);
 void kr_krFree(void* block);
 char* kr_krStrdup(const char* string);
 
+// Most blocks come from the block pool, asked here so that they cost one
+// call; kr_krMalloc covers every other case (and asks the pool again).
 inline void* krMalloc(std::size_t size) {
+    if (void* block = blockPoolAllocate(size))
+        return block;
     return kr_krMalloc(size);
 }
 inline void* krRealloc(void* block, std::size_t size) {
     return kr_krRealloc(block, size);
 }
+// Most calls clear fields that were never set (two in three while a world
+// is freed): those cost no call, and a pool block costs one.
 inline void krFree(void* block) {
-    kr_krFree(block);
+    if (block && !blockPoolRelease(block))
+        kr_krFree(block);
 }
 inline char* krStrdup(const char* string) {
     return kr_krStrdup(string);
