@@ -1,6 +1,9 @@
 #include "readers/grouping_readers.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "readers/transform_readers.h"
 #include "scene/extension.h"
 #include "scene/transform.h"
+#include "traversal.h"
 #include "world_reader_fixture.h"
 
 namespace {
@@ -141,6 +145,109 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 0, 0}, {0, 0, 0}},
                           {{0, 0, 0}, {0, 0, 0}}}),
     [](const ::testing::TestParamInfo<CubePlacementCase>& info) { return info.param.name; });
+
+// A VRML 1.0 Transform must place what follows exactly as the product of its
+// steps (T C R SO S SO^-1 C^-1) does, bit for bit: the writer prints what is
+// taken apart from it.
+struct TransformStepsCase {
+    const char* name;
+    KrSFVec3f translation;
+    KrSFRotation rotation;
+    KrSFVec3f scaleFactor;
+    KrSFRotation scaleOrientation;
+    KrSFVec3f center;
+};
+
+void PrintTo(const TransformStepsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string exactText(std::initializer_list<double> values) {
+    std::string text;
+    for (double value : values) {
+        char number[40];
+        std::snprintf(number, sizeof number, " %.17g", value);
+        text += number;
+    }
+    return text;
+}
+
+KrRotateTrans productOfSteps(const TransformStepsCase& c) {
+    KrSFVec3f scale = c.scaleFactor;
+    krPFjudgeScale(&scale);
+    KrRotateTrans translation, center, rotation, orientation, scaling, orientationBack, centerBack;
+    krPFsetKrRTForTranslation(&c.translation, &translation);
+    krPFsetKrRTForTranslation(&c.center, &center);
+    krPFsetKrRTForRotation(&c.rotation, &rotation);
+    krPFsetKrRTForRotation(&c.scaleOrientation, &orientation);
+    krPFsetKrRTMatForScale(&scale, &scaling);
+    krRTInverse(orientation, orientationBack);
+    krRTInverse(center, centerBack);
+    KrRotateTrans product;
+    krRTIdentity(product);
+    for (const KrRotateTrans* step :
+         {&translation, &center, &rotation, &orientation, &scaling, &orientationBack, &centerBack})
+        krRTMult2(*step, product);
+    // ... composed into the level, whose transform starts as the identity.
+    KrRotateTrans level;
+    krRTIdentity(level);
+    krRTMult2(product, level);
+    return level;
+}
+
+class TransformSteps : public GroupingTest,
+                       public ::testing::WithParamInterface<TransformStepsCase> {};
+
+TEST_P(TransformSteps, CubeIsPlacedByTheExactProductOfTheSteps) {
+    const TransformStepsCase& c = GetParam();
+    const KrSFVec3f& t = c.translation;
+    const KrSFRotation& r = c.rotation;
+    const KrSFVec3f& s = c.scaleFactor;
+    const KrSFRotation& o = c.scaleOrientation;
+    const KrSFVec3f& z = c.center;
+    const std::string text = std::string(kVrml1) + "Separator { Transform {" +
+                             " translation" + exactText({t.x, t.y, t.z}) +
+                             " rotation" + exactText({r.x, r.y, r.z, r.angle}) +
+                             " scaleFactor" + exactText({s.x, s.y, s.z}) +
+                             " scaleOrientation" + exactText({o.x, o.y, o.z, o.angle}) +
+                             " center" + exactText({z.x, z.y, z.z}) + " } Cube { } }\n";
+    ASSERT_EQ(read(text), 0) << capture.text();
+    std::vector<KrObj*> objects = tops();
+    ASSERT_EQ(objects.size(), 1u);
+    std::vector<KrObj*> inside = children(objects[0]);
+    ASSERT_EQ(inside.size(), 1u);
+    const KrRotateTrans expected = productOfSteps(c);
+    const KrRotateTrans& local = inside[0]->placement.get().localTransform;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(std::memcmp(&local.m[i][j], &expected.m[i][j], sizeof(double)), 0)
+                << i << "," << j << ": " << local.m[i][j] << " for " << expected.m[i][j];
+    EXPECT_EQ(std::memcmp(&local.t, &expected.t, sizeof local.t), 0)
+        << local.t.x << " " << local.t.y << " " << local.t.z;
+}
+
+constexpr KrSFRotation kNoTurn{0, 0, 1, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    GroupingReaders, TransformSteps,
+    ::testing::Values(
+        TransformStepsCase{"TurnedAndScaled", {113.312, 3.455, 255.807}, {0, 1, 0, 1.2864},
+                           {1.741, 1.762, 0.948}, kNoTurn, {0, 0, 0}},
+        TransformStepsCase{"AxisNotOfUnitLength", {-1, 0.5, 2}, {3, 4, 0, 2}, {1, 2, 3},
+                           kNoTurn, {0, 0, 0}},
+        TransformStepsCase{"NegativeZerosEverywhere", {-0.0, 0, -0.0}, {-0.0, 1, -0.0, 0.5},
+                           {1, -0.0, 2}, kNoTurn, {-0.0, -0.0, -0.0}},
+        TransformStepsCase{"ZeroAxisTurnsNothing", {1, 2, 3}, {0, 0, 0, 1}, {-2, 1, 1}, kNoTurn,
+                           {0, 0, 0}},
+        TransformStepsCase{"ScaleOrientationWithoutAngleAboutX", {1, 2, 3}, {1, 0, 0, 0.25},
+                           {1, 2, 3}, {1, 0, 0, 0}, {0, 0, 0}},
+        TransformStepsCase{"ScaleOrientationThatTurns", {1, 2, 3}, {0, 0, 1, 1}, {1, 2, 3},
+                           {0, 1, 0, 0.5}, {0, 0, 0}},
+        TransformStepsCase{"CenterOffTheOrigin", {1, 2, 3}, {0, 0, 1, 1}, {1, 2, 3}, kNoTurn,
+                           {0.5, -1, 2}},
+        TransformStepsCase{"HugeValues", {1e308, -1e308, 1e-308}, {1, 1, 1, 3}, {1e300, 1e-300, 7},
+                           kNoTurn, {0, 0, 0}}),
+    [](const ::testing::TestParamInfo<TransformStepsCase>& info) { return info.param.name; });
 
 TEST_F(GroupingTest, GroupObjectHoldsTheLevelsTransformAndItsChildrenInOrder) {
     ASSERT_EQ(read(std::string(kVrml1) +

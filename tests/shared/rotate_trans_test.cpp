@@ -89,6 +89,44 @@ TEST(RotateTrans, MultMayWriteIntoAnInput) {
     expectNear(aliased.t, expected.t);
 }
 
+// Every entry of a product is summed from +0 in the order of k, and callers
+// rely on the bits that gives: a product with the identity turns -0 into +0,
+// and an infinity meets the identity's zeros and leaves NaNs beside it.
+TEST(RotateTrans, ProductsSumFromPositiveZeroInOrder) {
+    KrRotateTrans identity;
+    krRTIdentity(identity);
+    const KrRotateTrans signedZeros = {{{-0.0, 1, 0}, {-1, -0.0, 0}, {0, 0, 1}}, {-0.0, 2, -0.0}};
+    for (bool identityFirst : {true, false}) {
+        KrRotateTrans out;
+        if (identityFirst)
+            krRTMult(signedZeros, identity, out);
+        else
+            krRTMult(identity, signedZeros, out);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EQ(out.m[i][j], signedZeros.m[i][j]) << i << "," << j;
+                EXPECT_FALSE(std::signbit(out.m[i][j]) && out.m[i][j] == 0) << i << "," << j;
+            }
+        EXPECT_FALSE(std::signbit(out.t.x));
+        EXPECT_FALSE(std::signbit(out.t.z));
+    }
+
+    KrRotateTrans infinite = identity;
+    infinite.m[0][0] = INFINITY;
+    KrMatrix3 product;
+    krRotateMult(infinite.m, identity.m, product); // identity*infinite
+    EXPECT_EQ(product[0][0], INFINITY);
+    EXPECT_TRUE(std::isnan(product[1][0]));
+    EXPECT_TRUE(std::isnan(product[2][0]));
+    EXPECT_EQ(product[0][1], 0.0);
+
+    // Summed the other way round, 1 + -1e16 would lose the 1.
+    const KrMatrix3 row = {{1e16, -1e16, 1}, {0, 0, 0}, {0, 0, 0}};
+    const KrMatrix3 ones = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    krRotateMult(ones, row, product); // row*ones
+    EXPECT_EQ(product[0][0], 1.0);
+}
+
 TEST(RotateMatrix, MultComputesSecondTimesFirst) {
     const KrMatrix3 scale = {{1, 0, 0}, {0, 2, 0}, {0, 0, 3}};
     const KrMatrix3 unit = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -1,6 +1,9 @@
 #include "readers/grouping_readers.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <initializer_list>
 #include <span>
 
 #include "base/diagnostics.h"
@@ -332,12 +335,75 @@ int addToLODList(const char* functionName, VpNodeList* record) {
     return 0;
 }
 
+bool allFinite(std::initializer_list<double> values) {
+    for (double value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
+bool allFinite(const KrMatrix3& m) {
+    for (const auto& row : m)
+        for (double value : row)
+            if (!std::isfinite(value))
+                return false;
+    return true;
+}
+
+bool turnsNothing(const KrMatrix3& m) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (m[i][j] != (i == j ? 1.0 : 0.0))
+                return false;
+    return true;
+}
+
+// Most Transforms have their center at the origin and no scale orientation:
+// their centre and orientation steps (and the inverses of these) are then
+// the identity up to the sign of its zeros. A product with such a step gives
+// the other factor back, each entry plus +0 (so -0 becomes +0), as long as
+// that factor is finite: an infinity times one of the zeros would make a NaN.
+// So R then S, each from finite values, give the same bits as the whole
+// chain of products, and only those two are worked out. False, with nothing
+// written, where that does not hold.
+bool composeAtOrigin(const VpTransform& fields, const KrSFVec3f& scale, KrRotateTrans& composed) {
+    const KrSFVec3f& center = fields.center;
+    if (center.x != 0.0 || center.y != 0.0 || center.z != 0.0)
+        return false;
+    if (std::memcmp(&fields.scaleOrientation, &kNoRotation, sizeof kNoRotation) != 0) {
+        KrRotateTrans orientation;
+        krPFsetKrRTForRotation(&fields.scaleOrientation, &orientation);
+        if (!turnsNothing(orientation.m))
+            return false;
+    }
+    const KrSFVec3f& move = fields.translation;
+    if (!allFinite({move.x, move.y, move.z}))
+        return false;
+    KrRotateTrans rotation;
+    krPFsetKrRTForRotation(&fields.rotation, &rotation);
+    if (!allFinite(rotation.m))
+        return false;
+    KrRotateTrans result;
+    const double factor[3] = {scale.x, scale.y, scale.z};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            result.m[i][j] = factor[i] * (rotation.m[i][j] + 0.0) + 0.0;
+    if (!allFinite(result.m))
+        return false;
+    result.t = {move.x + 0.0, move.y + 0.0, move.z + 0.0};
+    composed = result;
+    return true;
+}
+
 // T C R SO S SO^-1 C^-1, applied from the right: a point is scaled about the
 // center in the scale orientation's frame, rotated about the center, then
 // translated. Zero scale components become the smallest scale first.
 KrRotateTrans composeTransform(const VpTransform& fields, int version, KrSFVec3f& scale) {
     scale = version == krGEversionMovingWorlds ? fields.scale : fields.scaleFactor;
     krPFjudgeScale(&scale);
+    KrRotateTrans composed;
+    if (composeAtOrigin(fields, scale, composed))
+        return composed;
     KrRotateTrans translation, center, rotation, orientation, scaling, orientationBack, centerBack;
     krPFsetKrRTForTranslation(&fields.translation, &translation);
     krPFsetKrRTForTranslation(&fields.center, &center);
@@ -346,7 +412,6 @@ KrRotateTrans composeTransform(const VpTransform& fields, int version, KrSFVec3f
     krPFsetKrRTMatForScale(&scale, &scaling);
     krRTInverse(orientation, orientationBack);
     krRTInverse(center, centerBack);
-    KrRotateTrans composed;
     krRTIdentity(composed);
     for (const KrRotateTrans* step :
          {&translation, &center, &rotation, &orientation, &scaling, &orientationBack, &centerBack})

@@ -162,6 +162,84 @@ template <std::size_t N> Affine<N> inverse(const Affine<N>& a) {
     return {s, negated(rowTimes(a.t, s))};
 }
 
+// The 3D products run for every transform of a world, several times over,
+// so they are spelt out on the records themselves: the same terms in the
+// same order as the general ones above (each sum from +0, k ascending), only
+// without the copies into and out of the value types.
+double entryOf(const KrMatrix3& rows, const KrMatrix3& columns, int i, int j) {
+    double sum = 0.0;
+    sum += rows[i][0] * columns[0][j];
+    sum += rows[i][1] * columns[1][j];
+    sum += rows[i][2] * columns[2][j];
+    return sum;
+}
+
+double entryOf(const KrVec3& row, const KrMatrix3& columns, int j) {
+    double sum = 0.0;
+    sum += row.x * columns[0][j];
+    sum += row.y * columns[1][j];
+    sum += row.z * columns[2][j];
+    return sum;
+}
+
+// first*second into out; out may be either input. The nine entries are
+// written out one by one: as loops they cost half as much again.
+void productInto(const KrMatrix3& first, const KrMatrix3& second, KrMatrix3& out) {
+    const double e00 = entryOf(first, second, 0, 0), e01 = entryOf(first, second, 0, 1),
+                 e02 = entryOf(first, second, 0, 2), e10 = entryOf(first, second, 1, 0),
+                 e11 = entryOf(first, second, 1, 1), e12 = entryOf(first, second, 1, 2),
+                 e20 = entryOf(first, second, 2, 0), e21 = entryOf(first, second, 2, 1),
+                 e22 = entryOf(first, second, 2, 2);
+    out[0][0] = e00;
+    out[0][1] = e01;
+    out[0][2] = e02;
+    out[1][0] = e10;
+    out[1][1] = e11;
+    out[1][2] = e12;
+    out[2][0] = e20;
+    out[2][1] = e21;
+    out[2][2] = e22;
+}
+
+void rowTimesInto(const KrVec3& v, const KrMatrix3& m, KrVec3& out) {
+    out = {entryOf(v, m, 0), entryOf(v, m, 1), entryOf(v, m, 2)};
+}
+
+// The transform that applies `first` and then `second`; out may be either.
+void composeInto(const KrRotateTrans& first, const KrRotateTrans& second, KrRotateTrans& out) {
+    KrRotateTrans result;
+    productInto(first.m, second.m, result.m);
+    rowTimesInto(first.t, second.m, result.t);
+    result.t = {result.t.x + second.t.x, result.t.y + second.t.y, result.t.z + second.t.z};
+    out = result;
+}
+
+void multiplyTransforms(const KrRotateTrans& a, const KrRotateTrans& b, KrRotateTrans& out) {
+    composeInto(b, a, out);
+}
+
+void mapPoint(const KrRotateTrans& rt, const KrVec3& v, KrVec3& out) {
+    KrVec3 turned;
+    rowTimesInto(v, rt.m, turned);
+    out = {turned.x + rt.t.x, turned.y + rt.t.y, turned.z + rt.t.z};
+}
+
+void multiplyMatrices(const KrMatrix3& a, const KrMatrix3& b, KrMatrix3& out) {
+    productInto(b, a, out);
+}
+
+void mapByMatrix(const KrMatrix3& m, const KrVec3& v, KrVec3& out) {
+    rowTimesInto(v, m, out);
+}
+
+void invertTransform(const KrRotateTrans& src, KrRotateTrans& out) {
+    KrRotateTrans result;
+    store(inverse(load(src.m)), result.m);
+    rowTimesInto(src.t, result.m, result.t);
+    result.t = {-result.t.x, -result.t.y, -result.t.z};
+    out = result;
+}
+
 template <class Transform>
 void multiplyTransforms(const Transform& a, const Transform& b, Transform& out) {
     storeAffine(compose(loadAffine(b), loadAffine(a)), out);
