@@ -30,18 +30,6 @@ const KrShape* shapeOf(const KrLeaf* leaf) {
     return reinterpret_cast<const KrShape*>(leaf);
 }
 
-// A material at its defaults is still written, so that the shape stays lit;
-// a named one keeps its DEF/USE form.
-int writeMaterial(KrLeafMaterial& leafMaterial, int vrmlType) {
-    const KrMaterial& material = leafMaterial.get();
-    const bool named = material.defName != nullptr && material.defName[0] != '\0';
-    if (!named && krPF1to2dumpIsMaterial(&material) == 1) {
-        krPF1to2dump("material %s {}", "Material");
-        return 0;
-    }
-    return writeLeafMaterial(leafMaterial, vrmlType);
-}
-
 } // namespace
 
 int krPF1to2dumpIsAppearance(const KrLeaf* leaf) {
@@ -65,9 +53,12 @@ int krPF1to2dumpAppearance(KrObj* object, int* textureFlag) {
     // Every shape gets an Appearance with a Material: without one a VRML 2.0
     // shape is drawn unlit, where the VRML 1.0 shape was lit by the default
     // material.
-    krPF1to2dump("appearance %s {", "Appearance");
+    writeOutputLine("appearance Appearance {");
     krPF1to2dumpIncIndent();
-    if (const int result = writeMaterial(shape->material, object->head.vrmlType); result != 0)
+    // A material at its defaults is still written, so that the shape stays
+    // lit; a named one keeps its DEF/USE form.
+    if (const int result = writeAppearanceMaterial(shape->material, object->head.vrmlType);
+        result != 0)
         return result;
     // A leaf without a texture of its own has neither a movie nor an image.
     krPF1to2dumpMovie2(shape->texture.made(), &texture, "texture");
@@ -79,7 +70,7 @@ int krPF1to2dumpAppearance(KrObj* object, int* textureFlag) {
         if (const int result = block(object, kInsideAppearance); result != 0)
             return result;
     krPF1to2dumpDecIndent();
-    krPF1to2dump("}");
+    writeOutputLine("}");
     return 0;
 }
 

@@ -81,6 +81,18 @@ uint8_t scannedShapeBits(const KrObj* object) {
     return 0;
 }
 
+// Whether attributeLines has a line to give: most objects keep every flag as
+// it starts and have no comment, and are told so without building the lines.
+bool hasAttributeLines(const KrObj* object) {
+    constexpr uint32_t kSetByDefault =
+        KR_OBJ_VISIBLE | KR_OBJ_GRASP | KR_OBJ_SOLID | KR_OBJ_COLLISION;
+    constexpr uint32_t kClearByDefault = KR_OBJ_MOBILE | KR_OBJ_SPRITE;
+    const uint32_t flags = object->obj_flags;
+    return krPF1to2dumpIsCommentAttributes(object) == 1 ||
+           (flags & kSetByDefault) != kSetByDefault || (flags & kClearByDefault) != 0 ||
+           scannedShapeBits(object) != 0;
+}
+
 std::vector<BlockLine> attributeLines(const KrObj* object) {
     std::vector<BlockLine> lines;
     if (krPF1to2dumpIsCommentAttributes(object) == 1)
@@ -152,7 +164,7 @@ int writeTasks(KrObj* object, int place, int periodic, const char* head, const c
 } // namespace
 
 int krPF1to2dumpAttributes(KrObj* object, int place) {
-    if (object == nullptr)
+    if (object == nullptr || !hasAttributeLines(object))
         return 0;
     const std::vector<BlockLine> lines = attributeLines(object);
     if (!lines.empty())
@@ -232,7 +244,7 @@ int krPF1to2dumpIsKrTimeOutHandlerList(const KrObj* object, const KrTimeOutHandl
 
 bool writesExtensionBlocks(KrObj* object) {
     return object != nullptr &&
-           (!attributeLines(object).empty() || krPF1to2dumpIsEventHandler(object) == 0 ||
+           (hasAttributeLines(object) || krPF1to2dumpIsEventHandler(object) == 0 ||
             hasTask(object, kPeriodic) || hasTask(object, kOneShot) ||
             krPF1to2dumpIsScript(object, nullptr) == 0);
 }

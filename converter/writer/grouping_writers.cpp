@@ -2,15 +2,16 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "appearance_writer.h"
 #include "base/node_types.h"
 #include "base/text_keys.h"
 #include "extension_blocks.h"
 #include "field_printing.h"
-#include "light_camera_writers.h"
 #include "host/links.h"
 #include "host/url_cache.h"
+#include "light_camera_writers.h"
 #include "output.h"
 #include "scene/extension.h"
 #include "scene/object.h"
@@ -53,14 +54,14 @@ const char* defNameOf(const KrObj* object) {
     return object->head.comment[1];
 }
 
-void openBlock(const char* line) {
-    krPF1to2dump("%s", line);
+void openBlock(std::string_view line) {
+    writeOutputLine(line);
     krPF1to2dumpIncIndent();
 }
 
-void closeBlock(const char* line) {
+void closeBlock(std::string_view line) {
     krPF1to2dumpDecIndent();
-    krPF1to2dump("%s", line);
+    writeOutputLine(line);
 }
 
 int writeChildren(KrObj* object) {
@@ -73,10 +74,10 @@ int writeChildren(KrObj* object) {
 }
 
 // "name [", the children one level deeper, "]"; nothing without children.
-int writeChildList(KrObj* object, const char* fieldName) {
+int writeChildList(KrObj* object, std::string_view fieldName) {
     if (object->firstChild == nullptr)
         return 0;
-    krPF1to2dump("%s [", fieldName);
+    writeLine({fieldName, " ["});
     krPF1to2dumpIncIndent();
     if (int result = writeChildren(object); result != 0)
         return result;
@@ -384,7 +385,7 @@ int krPF1to2dumpUSE(KrObj* object) {
         return result;
     const char* name = defNameOf(object);
     if (hasText(name)) {
-        const std::string writtenName = writableDefName(name);
+        const std::string& writtenName = writableDefName(name);
         // A shape is shared through its geometry, which carries the DEF name;
         // a name that only an empty Group carries is used as it stands.
         if (isVrml10ShapeType(object->head.vrmlType) && krPF1to2dumpIsLeaf(object) &&
@@ -393,10 +394,10 @@ int krPF1to2dumpUSE(KrObj* object) {
             int textured = 0;
             if (int result = krPF1to2dumpAppearance(object, &textured); result != 0)
                 return result;
-            krPF1to2dump("geometry USE %s", writtenName.c_str());
+            writeLine({"geometry USE ", writtenName});
             closeBlock("}");
         } else {
-            krPF1to2dump("USE %s", writtenName.c_str());
+            writeLine({"USE ", writtenName});
         }
     }
     const int result = krPF1to2dumpTransformNodeE(&state);

@@ -1,6 +1,7 @@
 #include "material_writer.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "base/memory.h"
 #include "base/node_types.h"
@@ -8,6 +9,7 @@
 #include "field_width.h"
 #include "nodes/shape_material.h"
 #include "output.h"
+#include "writer.h"
 
 namespace {
 
@@ -22,14 +24,13 @@ constexpr double kShininessDefault = 0.2;
 constexpr double kTransparencyDefault = 0;
 
 // A field is at its default when it holds exactly the one default value.
-bool isDefault(const KrMFColor& list, KrSFColor value) {
-    const KrMFColor defaultList{1, &value};
-    return krPF1to2dumpIsMFColor(&list, &defaultList) != 0;
+bool isDefault(const KrMFColor& list, const KrSFColor& value) {
+    return list.count == 1 && list.array != nullptr && list.array[0].r == value.r &&
+           list.array[0].g == value.g && list.array[0].b == value.b;
 }
 
 bool isDefault(const KrMFFloat& list, double value) {
-    const KrMFFloat defaultList{1, &value};
-    return krPF1to2dumpIsMFFloat(&list, &defaultList) != 0;
+    return list.count == 1 && list.array != nullptr && list.array[0] == value;
 }
 
 // Which lists leave their default, and which of those have a first value to
@@ -39,6 +40,11 @@ struct MaterialState {
     bool ambientAtDefault, diffuseAtDefault, specularAtDefault, emissiveAtDefault,
         shininessAtDefault, transparencyAtDefault;
     bool ambient, diffuse, specular, emissive, shininess, transparency;
+
+    bool atDefault() const {
+        return ambientAtDefault && diffuseAtDefault && specularAtDefault && emissiveAtDefault &&
+               shininessAtDefault && transparencyAtDefault;
+    }
 };
 
 template <typename List> bool hasValue(const List& list) {
@@ -92,8 +98,7 @@ double ambientIntensity(const KrSFColor& ambient) {
     return clamped;
 }
 
-void writeFields(const KrMaterial& material, int vrmlType) {
-    const MaterialState state = materialState(material);
+void writeFields(const KrMaterial& material, const MaterialState& state, int vrmlType) {
     const int live3D = krPF1to2dumpGetLive3D();
     const bool spinGroupRules = (live3D & kSpinGroupBit) != 0;
     const bool faceOrLineSet = vrmlType == krGEIndexedFaceSet || vrmlType == krGEIndexedLineSet;
@@ -103,27 +108,27 @@ void writeFields(const KrMaterial& material, int vrmlType) {
                                          {state.emissive, "emissiveColor"},
                                          {state.shininess, "shininess"},
                                          {state.transparency, "transparency"}});
-    auto name = [width](const char* field) { return krPF1to2dumpGetFieldName(field, width); };
+    auto name = [width](std::string_view field) { return PaddedName(field, width); };
 
     if (!spinGroupRules && state.ambient) {
         krPF1to2dumpSFFloat(ambientIntensity(material.ambientColor.array[0]), "ambientIntensity");
     }
     bool emissiveWrittenAsDiffuse = false;
     if (state.diffuse) {
-        krPF1to2dumpSFColor(&material.diffuseColor.array[0], name("diffuseColor"));
+        krPF1to2dumpSFColor(&material.diffuseColor.array[0], name("diffuseColor").c_str());
     } else if (spinGroupRules && state.diffuseAtDefault && state.emissive) {
         emissiveWrittenAsDiffuse = faceOrLineSet;
         const KrSFColor& color = faceOrLineSet ? material.emissiveColor.array[0] : kBlack;
-        krPF1to2dumpSFColor(&color, name("diffuseColor"));
+        krPF1to2dumpSFColor(&color, name("diffuseColor").c_str());
     }
     if (state.emissive && !emissiveWrittenAsDiffuse)
-        krPF1to2dumpSFColor(&material.emissiveColor.array[0], name("emissiveColor"));
+        krPF1to2dumpSFColor(&material.emissiveColor.array[0], name("emissiveColor").c_str());
     if (state.specular)
-        krPF1to2dumpSFColor(&material.specularColor.array[0], name("specularColor"));
+        krPF1to2dumpSFColor(&material.specularColor.array[0], name("specularColor").c_str());
     if (state.shininess)
-        krPF1to2dumpSFFloat(material.shininess.array[0], name("shininess"));
+        krPF1to2dumpSFFloat(material.shininess.array[0], name("shininess").c_str());
     if (state.transparency)
-        krPF1to2dumpSFFloat(material.transparency.array[0], name("transparency"));
+        krPF1to2dumpSFFloat(material.transparency.array[0], name("transparency").c_str());
 }
 
 } // namespace
@@ -131,60 +136,53 @@ void writeFields(const KrMaterial& material, int vrmlType) {
 int krPF1to2dumpIsMaterial(const KrMaterial* material) {
     if (material == nullptr)
         return 1;
-    const MaterialState state = materialState(*material);
-    return state.ambientAtDefault && state.diffuseAtDefault && state.specularAtDefault &&
-                   state.emissiveAtDefault && state.shininessAtDefault &&
-                   state.transparencyAtDefault
-               ? 1
-               : 0;
+    return materialState(*material).atDefault() ? 1 : 0;
 }
 
 namespace {
 
+// What becomes of an unnamed material at its defaults: left out, or written
+// as the empty node an Appearance needs to be lit.
+enum class PlainMaterial { leftOut, writtenEmpty };
+
 // Writes the material; true when it wrote its DEF or USE name, which the
 // caller then drops.
-bool writeMaterialRecord(const KrMaterial& material, int vrmlType) {
+bool writeMaterialRecord(const KrMaterial& material, int vrmlType, PlainMaterial plain) {
+    const bool named = hasDefName(material);
     UseListEntry* entry = nullptr;
-    if (hasDefName(material)) {
+    if (named) {
         entry = krPFdumpSearchUseList(material.defName);
         if (entry != nullptr && entry->written == 1) {
-            krPF1to2dump("material USE %s", writableDefName(material.defName).c_str());
+            writeLine({"material USE ", writableDefName(material.defName)});
             return true;
         }
     }
-    const bool atDefault = krPF1to2dumpIsMaterial(&material) == 1;
-    if (atDefault && !hasDefName(material))
+    const MaterialState state = materialState(material);
+    const bool atDefault = state.atDefault();
+    if (atDefault && !named) {
+        if (plain == PlainMaterial::writtenEmpty)
+            writeOutputLine("material Material {}");
         return false;
-    const bool named = hasDefName(material);
+    }
     if (named) {
-        krPF1to2dump("material DEF %s %s %s", writableDefName(material.defName).c_str(),
-                     "Material", atDefault ? "{}" : "{");
+        writeLine({"material DEF ", writableDefName(material.defName), " Material ",
+                   atDefault ? "{}" : "{"});
         markWritten(entry);
     } else {
-        krPF1to2dump("material %s {", "Material");
+        writeOutputLine("material Material {");
     }
     if (atDefault)
         return named;
     krPF1to2dumpIncIndent();
-    writeFields(material, vrmlType);
+    writeFields(material, state, vrmlType);
     krPF1to2dumpDecIndent();
-    krPF1to2dump("}");
+    writeOutputLine("}");
     return named;
 }
 
-} // namespace
-
-int krPF1to2dumpMaterial(KrMaterial* material, int vrmlType) {
-    if (material == nullptr)
-        return 0;
-    if (writeMaterialRecord(*material, vrmlType))
-        dropDefName(*material);
-    return 0;
-}
-
-int writeLeafMaterial(KrLeafMaterial& material, int vrmlType) {
+int writeLeafMaterial(KrLeafMaterial& material, int vrmlType, PlainMaterial plain) {
     const KrMaterial& values = material.get();
-    if (!writeMaterialRecord(values, vrmlType))
+    if (!writeMaterialRecord(values, vrmlType, plain))
         return 0;
     // The leaf goes on with the record of equal values without the name,
     // which most often exists already.
@@ -196,4 +194,22 @@ int writeLeafMaterial(KrLeafMaterial& material, int vrmlType) {
         dropDefName(own);
         return 0;
     });
+}
+
+} // namespace
+
+int krPF1to2dumpMaterial(KrMaterial* material, int vrmlType) {
+    if (material == nullptr)
+        return 0;
+    if (writeMaterialRecord(*material, vrmlType, PlainMaterial::leftOut))
+        dropDefName(*material);
+    return 0;
+}
+
+int writeLeafMaterial(KrLeafMaterial& material, int vrmlType) {
+    return writeLeafMaterial(material, vrmlType, PlainMaterial::leftOut);
+}
+
+int writeAppearanceMaterial(KrLeafMaterial& material, int vrmlType) {
+    return writeLeafMaterial(material, vrmlType, PlainMaterial::writtenEmpty);
 }

@@ -18,3 +18,7 @@ int krPF1to2dumpMaterial(KrMaterial* material, int vrmlType);
 // krPF1to2dumpMaterial for the material of a shape leaf, which drops the name
 // for that leaf alone. 0, or -5 when memory runs out to drop it.
 int writeLeafMaterial(KrLeafMaterial& material, int vrmlType);
+// writeLeafMaterial for the material field of an Appearance, which VRML 2.0
+// needs even at its defaults (a shape without one is drawn unlit): an
+// unnamed material at its defaults is written as "material Material {}".
+int writeAppearanceMaterial(KrLeafMaterial& material, int vrmlType);

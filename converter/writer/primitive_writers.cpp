@@ -30,7 +30,7 @@ int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
     int transformState = 0;
     if (int result = krPF1to2dumpTransformNodeS(object, &transformState); result != 0)
         return result;
-    krPF1to2dump("Shape {");
+    writeOutputLine("Shape {");
     krPF1to2dumpIncIndent();
     int textureFlag = 0;
     if (int result = krPF1to2dumpAppearance(object, &textureFlag); result != 0)
@@ -41,10 +41,10 @@ int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
         krPF1to2dumpIncIndent();
         writeFields(values);
         krPF1to2dumpDecIndent();
-        krPF1to2dump("}");
+        writeOutputLine("}");
     }
     krPF1to2dumpDecIndent();
-    krPF1to2dump("}");
+    writeOutputLine("}");
     return krPF1to2dumpTransformNodeE(&transformState);
 }
 
@@ -123,13 +123,13 @@ void writeConeFields(const ConeValues& values) {
                                          {!values.side, "side"},
                                          {!values.bottom, "bottom"}});
     if (radius)
-        krPF1to2dumpSFFloat(values.bottomRadius, krPF1to2dumpGetFieldName("bottomRadius", width));
+        krPF1to2dumpSFFloat(values.bottomRadius, PaddedName("bottomRadius", width).c_str());
     if (height)
-        krPF1to2dumpSFFloat(values.height, krPF1to2dumpGetFieldName("height", width));
+        krPF1to2dumpSFFloat(values.height, PaddedName("height", width).c_str());
     if (!values.side)
-        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("side", width));
+        krPF1to2dumpSFBool(kFalse, PaddedName("side", width).c_str());
     if (!values.bottom)
-        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("bottom", width));
+        krPF1to2dumpSFBool(kFalse, PaddedName("bottom", width).c_str());
 }
 
 // --- Cylinder -------------------------------------------------------------------------------
@@ -172,15 +172,15 @@ void writeCylinderFields(const CylinderValues& values) {
                                          {!values.top, "top"},
                                          {!values.bottom, "bottom"}});
     if (radius)
-        krPF1to2dumpSFFloat(values.radius, krPF1to2dumpGetFieldName("radius", width));
+        krPF1to2dumpSFFloat(values.radius, PaddedName("radius", width).c_str());
     if (height)
-        krPF1to2dumpSFFloat(values.height, krPF1to2dumpGetFieldName("height", width));
+        krPF1to2dumpSFFloat(values.height, PaddedName("height", width).c_str());
     if (!values.side)
-        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("side", width));
+        krPF1to2dumpSFBool(kFalse, PaddedName("side", width).c_str());
     if (!values.top)
-        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("top", width));
+        krPF1to2dumpSFBool(kFalse, PaddedName("top", width).c_str());
     if (!values.bottom)
-        krPF1to2dumpSFBool(kFalse, krPF1to2dumpGetFieldName("bottom", width));
+        krPF1to2dumpSFBool(kFalse, PaddedName("bottom", width).c_str());
 }
 
 // --- Sphere ---------------------------------------------------------------------------------

@@ -25,13 +25,15 @@
 
 namespace {
 
-void writeNodeHeader(const char* prefix, const char* defName, const char* nodeName, int empty) {
-    const char* brace = empty == 1 ? "{}" : "{";
+void writeNodeHeader(std::string_view prefix, const char* defName, const char* nodeName,
+                     int empty) {
+    const std::string_view brace = empty == 1 ? "{}" : "{";
+    const std::string_view node = nodeName != nullptr ? nodeName : "(null)";
     if (defName != nullptr && defName[0] != '\0') {
         forgetDefPlaceholder(defName);
-        krPF1to2dump("%sDEF %s %s %s", prefix, writableDefName(defName).c_str(), nodeName, brace);
+        writeLine({prefix, "DEF ", writableDefName(defName), " ", node, " ", brace});
     } else {
-        krPF1to2dump("%s%s %s", prefix, nodeName, brace);
+        writeLine({prefix, node, " ", brace});
     }
 }
 
@@ -58,6 +60,13 @@ int leaveOutNonFinite(const KrObj* object, const char* value) {
                         krVRMLType2Str(object->head.vrmlType), value);
     writeDefPlaceholders(object);
     return 0;
+}
+
+void writeLine(std::initializer_list<std::string_view> pieces) {
+    OutputText& line = beginOutputLine();
+    for (std::string_view piece : pieces)
+        line += piece;
+    endOutputLine();
 }
 
 int krPF1to2dumpIsLeaf(const KrObj* object) {
@@ -169,9 +178,9 @@ int krPF1to2dumpTransformNodeE(int* state) {
         return 0;
     *state = 0;
     krPF1to2dumpDecIndent();
-    krPF1to2dump("]");
+    writeOutputLine("]");
     krPF1to2dumpDecIndent();
-    krPF1to2dump("}");
+    writeOutputLine("}");
     return 0;
 }
 

@@ -3,12 +3,17 @@
 // Transform wrapper around a node whose object is moved, turned or scaled.
 #pragma once
 
+#include <initializer_list>
 #include <span>
+#include <string_view>
 
 struct KrObj;
 struct KrChildList;
 
 int krPF1to2dumpIsLeaf(const KrObj* object);
+// One indented line of the pieces one after the other: the header and
+// closing lines that every node writes need no format read for them.
+void writeLine(std::initializer_list<std::string_view> pieces);
 // The next child, remembering the one after it in lookAhead so the caller
 // knows whether another follows.
 KrObj* krPF1to2dumpTraverseKrObj(KrChildList** cursor, KrObj** lookAhead);
