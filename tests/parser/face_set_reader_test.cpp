@@ -380,13 +380,71 @@ TEST_F(FaceSetWorld, Vrml2PerFaceColorsTakeOneIndexPerFaceAndLeaveTheMaterialAlo
     ASSERT_NE(first, nullptr) << capture.text();
     std::vector<const KrFace*> leaves = faces(first->owner);
     ASSERT_EQ(leaves.size(), 3u);
-    EXPECT_EQ(values(leaves[0]->colorIndex), (std::vector<int32_t>{2}));
-    EXPECT_EQ(values(leaves[1]->colorIndex), (std::vector<int32_t>{0}));
-    EXPECT_EQ(values(leaves[2]->colorIndex), (std::vector<int32_t>{1}));
+    EXPECT_EQ(values(leaves[0]->indices.get().colorIndex), (std::vector<int32_t>{2}));
+    EXPECT_EQ(values(leaves[1]->indices.get().colorIndex), (std::vector<int32_t>{0}));
+    EXPECT_EQ(values(leaves[2]->indices.get().colorIndex), (std::vector<int32_t>{1}));
     EXPECT_EQ(reds(leaves[0]), (std::vector<double>{.3}));
     EXPECT_EQ(reds(leaves[1]), (std::vector<double>{.1}));
     EXPECT_EQ(reds(leaves[2]), (std::vector<double>{.2}));
     EXPECT_EQ(leaves[0]->materialBinding, 5);
+}
+
+// The parts a face makes on first write: a VRML 1.0 face, even with every
+// binding and index list given, makes neither.
+TEST_F(FaceSetWorld, Vrml1FacesMakeNoIndexOrNormalPart) {
+    ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
+                   "Material { diffuseColor [ 1 0 0, 0 1 0 ] }\n"
+                   "MaterialBinding { value PER_VERTEX_INDEXED }\n"
+                   "Normal { vector [ 0 0 1 ] }\nNormalBinding { value PER_FACE_INDEXED }\n"
+                   "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]\n"
+                   "  materialIndex [ 0, 1, 0, -1, 1, 0, 1, -1 ] normalIndex [ 0, 0 ]\n"
+                   "  textureCoordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] }\n"),
+              0)
+        << capture.text();
+    KrObj* object = onlyTop();
+    ASSERT_NE(object, nullptr);
+    std::vector<const KrFace*> leaves = faces(object);
+    ASSERT_EQ(leaves.size(), 2u);
+    for (const KrFace* face : leaves) {
+        EXPECT_FALSE(face->indices.isMade());
+        EXPECT_FALSE(face->computedNormal.isMade());
+        EXPECT_EQ(face->normal.count, 1);
+    }
+}
+
+// A VRML 2.0 face takes its run of every per-vertex list, and a per-vertex
+// list given as one run is cut into equal runs, one per face.
+TEST_F(FaceSetWorld, Vrml2FacesTakeTheirRunOfEachPerVertexList) {
+    ASSERT_EQ(read(std::string(kVrml2) +
+                   "Shape { geometry IndexedFaceSet {\n"
+                   "  coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                   "  color Color { color [ 1 0 0, 0 1 0, 0 0 1 ] }\n"
+                   "  normal Normal { vector [ 0 0 1, 0 0 -1 ] }\n"
+                   "  coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]\n"
+                   "  colorIndex [ 2, 1, 0, -1, 0, 1, 2, -1 ]\n"
+                   "  normalIndex [ 0, 0, 0, 1, 1, 1 ]\n"
+                   "} }\n"),
+              0)
+        << capture.text();
+    std::vector<KrObj*> objects = tops();
+    ASSERT_FALSE(objects.empty()) << capture.text();
+    KrLeaf* first = krGetFirstSpecifiedLeaf(objects[0], krFaceLeaf);
+    ASSERT_NE(first, nullptr) << capture.text();
+    std::vector<const KrFace*> leaves = faces(first->owner);
+    ASSERT_EQ(leaves.size(), 2u);
+    const KrFaceIndices& a = leaves[0]->indices.get();
+    const KrFaceIndices& b = leaves[1]->indices.get();
+    EXPECT_TRUE(leaves[0]->indices.isMade());
+    EXPECT_EQ(a.colorPerVertex, 1);
+    EXPECT_EQ(a.normalPerVertex, 1);
+    EXPECT_EQ(values(a.colorIndex), (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(values(b.colorIndex), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(values(a.normalIndex), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(values(b.normalIndex), (std::vector<int32_t>{1, 1, 1}));
+    // Without texture indices each face takes its coordinate indices.
+    EXPECT_EQ(values(a.texCoordIndex), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(values(b.texCoordIndex), (std::vector<int32_t>{0, 2, 3}));
+    EXPECT_FALSE(leaves[0]->computedNormal.isMade());
 }
 
 TEST_F(FaceSetWorld, ALargeGridReadsInLinearTime) {

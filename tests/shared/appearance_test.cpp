@@ -170,8 +170,9 @@ class FaceColorTest : public MaterialTest {
             setInts(line->indexedVertex, {0, 1, 2});
         } else {
             auto* face = reinterpret_cast<KrFace*>(leaf);
-            face->colorPerVertex = 1;
-            setInts(face->colorIndex, colorIndex);
+            KrFaceIndices& indices = face->indices.edit();
+            indices.colorPerVertex = 1;
+            setInts(indices.colorIndex, colorIndex);
             setInts(face->indexedVertex, {0, 1, 2});
         }
         KrObj* obj = object(type, leaf);

@@ -79,7 +79,7 @@ TEST_F(LeafTest, BuildersSetTheirDefaults) {
 
     auto* face = reinterpret_cast<KrFace*>(krNewFaceLeaf());
     EXPECT_EQ(face->convex, 1);
-    EXPECT_EQ(face->faceNormalValid, 0);
+    EXPECT_EQ(face->computedNormal.get().faceNormalValid, 0);
     EXPECT_EQ(face->indexedVertex.count, 0);
     krDeleteLeaf(&face->shape.head);
 
@@ -111,9 +111,17 @@ TEST_F(LeafTest, CubeFacesNameTheCornersAndNormals) {
                   want.corners);
         ASSERT_EQ(face->normal.count, 1);
         EXPECT_EQ(face->normal.array[0].z, want.normal.z);
-        EXPECT_EQ(face->faceNormal.x, want.normal.x);
-        EXPECT_EQ(face->faceNormal.y, want.normal.y);
-        EXPECT_EQ(face->faceNormalValid, 1);
+        EXPECT_EQ(face->computedNormal.get().faceNormal.x, want.normal.x);
+        EXPECT_EQ(face->computedNormal.get().faceNormal.y, want.normal.y);
+        EXPECT_EQ(face->computedNormal.get().faceNormalValid, 1);
+        // Every Cube reads the same normals: none makes a part for them, and
+        // neither do copies of its faces.
+        EXPECT_FALSE(face->computedNormal.isMade());
+        KrFace* copy = krGFnewCopyKrFace(face);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(copy->computedNormal.isMade());
+        EXPECT_EQ(copy->computedNormal.get().faceNormal.z, want.normal.z);
+        EXPECT_EQ(krGFdeleteKrFace(copy), 0);
         leaf = leaf->next;
     }
     EXPECT_EQ(leaf, nullptr);

@@ -155,7 +155,7 @@ TEST_F(Picking, GeometryBehindANearerHitIsNotTested) {
     KrObj* box = withLeaves(make({0, 0, -5}), boxFaces({-1, -1, -1}, {1, 1, 1}));
     pickDown();
     for (KrLeaf* leaf = box->firstLeaf; leaf != nullptr; leaf = leaf->next)
-        EXPECT_EQ(reinterpret_cast<KrFace*>(leaf)->faceNormalValid, 0);
+        EXPECT_EQ(reinterpret_cast<KrFace*>(leaf)->computedNormal.get().faceNormalValid, 0);
 }
 
 TEST_F(Picking, PointSetReportsTheNearestPointWithinHalfAUnit) {

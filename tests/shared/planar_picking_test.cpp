@@ -185,10 +185,11 @@ TEST_F(PlanarPicking, FaceNormalIsComputedOnceAndKept) {
                                          &hitLeaf, nullptr),
               1);
     EXPECT_NEAR(t, 2.0, 1e-12);
-    EXPECT_EQ(face->faceNormalValid, 1);
-    expectPoint(face->faceNormal, {0, 0, 4});
+    EXPECT_EQ(face->computedNormal.get().faceNormalValid, 1);
+    expectPoint(face->computedNormal.get().faceNormal, {0, 0, 4});
     // The kept normal is what later tests use.
-    face->faceNormal = {1, 0, 0};
+    ASSERT_TRUE(face->computedNormal.isMade());
+    face->computedNormal.made()->faceNormal = {1, 0, 0};
     t = -1.0;
     EXPECT_EQ(krIntersectLineAndFaceLeaf({0, 0, 5}, {0, 0, 4}, &t, chain.get(), placedAt({0, 0, 0}),
                                          &hitLeaf, nullptr),

@@ -119,14 +119,14 @@ std::vector<KindCase> kindCases() {
              leaf->materialBinding = 5;
              fillVectors(leaf->normal, 2);
              leaf->normalBinding = 7;
-             leaf->faceNormalValid = 1;
-             leaf->faceNormal = {0, 1, 0};
+             leaf->computedNormal.edit() = {{0, 1, 0}, 1};
              leaf->convex = 0;
-             fill(leaf->texCoordIndex, 4);
-             fill(leaf->colorIndex, 3);
-             leaf->colorPerVertex = 1;
-             fill(leaf->normalIndex, 2);
-             leaf->normalPerVertex = 1;
+             KrFaceIndices& indices = leaf->indices.edit();
+             fill(indices.texCoordIndex, 4);
+             fill(indices.colorIndex, 3);
+             indices.colorPerVertex = 1;
+             fill(indices.normalIndex, 2);
+             indices.normalPerVertex = 1;
              fill(leaf->indexedVertex, 4);
              leaf->faceSet = faceSet;
              leaf->spare = 9;
@@ -138,14 +138,18 @@ std::vector<KindCase> kindCases() {
              EXPECT_EQ(x.materialBinding, y.materialBinding);
              EXPECT_EQ(items(x.normal), items(y.normal));
              EXPECT_EQ(x.normalBinding, y.normalBinding);
-             EXPECT_EQ(x.faceNormalValid, y.faceNormalValid);
-             EXPECT_EQ(x.faceNormal, y.faceNormal);
+             EXPECT_EQ(x.computedNormal.get().faceNormalValid,
+                       y.computedNormal.get().faceNormalValid);
+             EXPECT_EQ(x.computedNormal.get().faceNormal, y.computedNormal.get().faceNormal);
              EXPECT_EQ(x.convex, y.convex);
-             EXPECT_EQ(items(x.texCoordIndex), items(y.texCoordIndex));
-             EXPECT_EQ(items(x.colorIndex), items(y.colorIndex));
-             EXPECT_EQ(x.colorPerVertex, y.colorPerVertex);
-             EXPECT_EQ(items(x.normalIndex), items(y.normalIndex));
-             EXPECT_EQ(x.normalPerVertex, y.normalPerVertex);
+             const KrFaceIndices& xi = x.indices.get();
+             const KrFaceIndices& yi = y.indices.get();
+             EXPECT_EQ(items(xi.texCoordIndex), items(yi.texCoordIndex));
+             EXPECT_NE(xi.texCoordIndex.array, yi.texCoordIndex.array);
+             EXPECT_EQ(items(xi.colorIndex), items(yi.colorIndex));
+             EXPECT_EQ(xi.colorPerVertex, yi.colorPerVertex);
+             EXPECT_EQ(items(xi.normalIndex), items(yi.normalIndex));
+             EXPECT_EQ(xi.normalPerVertex, yi.normalPerVertex);
              EXPECT_EQ(items(x.indexedVertex), items(y.indexedVertex));
              EXPECT_EQ(x.faceSet, y.faceSet);
              EXPECT_EQ(x.spare, y.spare);
@@ -381,7 +385,7 @@ TEST_F(ShapeTest, FaceCopyWarnsOnlyForAnEmptyNormalList) {
               std::string::npos);
     EXPECT_EQ(capture.text().find("MFInt32"), std::string::npos);
     EXPECT_EQ(items(copy->indexedVertex), items(face->indexedVertex));
-    EXPECT_EQ(copy->colorIndex.count, 0);
+    EXPECT_FALSE(copy->indices.isMade());
     krGFdeleteKrFace(copy);
     krGFdeleteKrFace(face);
 }
@@ -535,6 +539,78 @@ TEST_F(ShapeTest, ANewLeafReadsItsSetUpTextureWithoutKeepingOne) {
         }
         krDeleteAllLeaf(first);
     }
+}
+
+// A face's normal and index parts: a deep copy owns copies, a shallow copy
+// gets parts of its own that share the lists, clearing gives them back, and
+// each part is freed once whichever way its face goes.
+TEST_F(ShapeTest, FacePartsCopyClearAndDeleteOnce) {
+    KrFace* face = krGFnewKrFace();
+    EXPECT_FALSE(face->computedNormal.isMade());
+    EXPECT_FALSE(face->indices.isMade());
+    EXPECT_EQ(face->computedNormal.get().faceNormalValid, 0);
+    face->computedNormal.edit() = {{0, 0, -1}, 1};
+    KrFaceIndices given{.colorPerVertex = 1};
+    fill(given.colorIndex, 3);
+    krSetFaceIndices(face, given);
+    ASSERT_TRUE(face->indices.isMade());
+
+    KrFace* copy = krGFnewCopyKrFace(face);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->indices.get().colorIndex.array, given.colorIndex.array);
+    EXPECT_EQ(items(copy->indices.get().colorIndex), items(given.colorIndex));
+    EXPECT_NE(&copy->computedNormal.get(), &face->computedNormal.get());
+
+    // Parts of its own that own no list, which the shallow copy replaces.
+    KrFace* shallow = krGFnewKrFace();
+    shallow->computedNormal.edit().faceNormalValid = 1;
+    krSetFaceIndices(shallow, KrFaceIndices{.normalPerVertex = 1});
+    ASSERT_EQ(krGFshallowCopyKrFace(shallow, face), 0);
+    EXPECT_NE(&shallow->indices.get(), &face->indices.get());
+    EXPECT_EQ(shallow->indices.get().colorIndex.array, given.colorIndex.array);
+    EXPECT_EQ(shallow->indices.get().normalPerVertex, 0);
+    EXPECT_EQ(shallow->computedNormal.get().faceNormal, (KrSFVec3f{0, 0, -1}));
+    shallow->indices.edit() = {}; // the original's lists
+
+    // Giving the initial values back keeps the part a face has.
+    krSetFaceIndices(copy, KrFaceIndices{});
+    EXPECT_TRUE(copy->indices.isMade());
+    EXPECT_EQ(copy->indices.get().colorIndex.count, 0);
+
+    ASSERT_EQ(krGFclearKrFace(face), 0);
+    EXPECT_FALSE(face->computedNormal.isMade());
+    EXPECT_FALSE(face->indices.isMade());
+    EXPECT_EQ(face->indices.get().colorPerVertex, 0);
+    EXPECT_EQ(krGFdeleteKrFace(shallow), 0);
+    EXPECT_EQ(krGFdeleteKrFace(copy), 0);
+    EXPECT_EQ(krGFdeleteKrFace(face), 0);
+}
+
+// Initial values make no part; a copy from a face without one makes none
+// either, and keeps index lists that the source does not give.
+TEST_F(ShapeTest, FacesWithoutIndexValuesGetNoPart) {
+    KrFace* face = krGFnewKrFace();
+    krSetFaceIndices(face, KrFaceIndices{});
+    EXPECT_FALSE(face->indices.isMade());
+    krSetFaceIndices(face, KrFaceIndices{.normalPerVertex = 1});
+    EXPECT_TRUE(face->indices.isMade());
+
+    KrFace* plain = krGFnewKrFace();
+    KrFace* copy = krGFnewCopyKrFace(plain);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->indices.isMade());
+    EXPECT_FALSE(copy->computedNormal.isMade());
+
+    KrFaceIndices kept{};
+    fill(kept.texCoordIndex, 2);
+    krSetFaceIndices(face, kept);
+    ASSERT_EQ(krGFcopyKrFace(face, plain), 0);
+    EXPECT_EQ(items(face->indices.get().texCoordIndex), items(kept.texCoordIndex));
+    EXPECT_EQ(face->indices.get().normalPerVertex, 0);
+
+    EXPECT_EQ(krGFdeleteKrFace(copy), 0);
+    EXPECT_EQ(krGFdeleteKrFace(plain), 0);
+    EXPECT_EQ(krGFdeleteKrFace(face), 0);
 }
 
 // Copies own the texture they take, shallow copies share its lists as they

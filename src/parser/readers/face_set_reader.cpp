@@ -278,22 +278,24 @@ int takeSlice(const KrMFInt32& list, int32_t perVertex, IndexCursor& cursor, KrM
     return 0;
 }
 
+// The face's slices go into its index part even when a slice fails, so that
+// deleting the face frees those taken before.
 int takeSlices(const VpIndexedFaceSet& set, KrFace* face) {
     TraversalState& state = traversalState();
-    KrMFInt32* colors = face != nullptr ? &face->colorIndex : nullptr;
-    KrMFInt32* normals = face != nullptr ? &face->normalIndex : nullptr;
-    KrMFInt32* texCoords = face != nullptr ? &face->texCoordIndex : nullptr;
-    if (face != nullptr) {
-        face->colorPerVertex = set.colorPerVertex;
-        face->normalPerVertex = set.normalPerVertex;
-    }
-    if (int result =
-            takeSlice(set.colorIndex, set.colorPerVertex, state.colorCursor, colors, "colorIndex"))
-        return result;
-    if (int result = takeSlice(set.normalIndex, set.normalPerVertex, state.normalCursor, normals,
-                               "normalIndex"))
-        return result;
-    return takeSlice(set.texCoordIndex, 1, state.texCoordCursor, texCoords, "texCoordIndex");
+    KrFaceIndices slices{.colorPerVertex = set.colorPerVertex,
+                         .normalPerVertex = set.normalPerVertex};
+    KrFaceIndices* out = face != nullptr ? &slices : nullptr;
+    int result = takeSlice(set.colorIndex, set.colorPerVertex, state.colorCursor,
+                           out != nullptr ? &out->colorIndex : nullptr, "colorIndex");
+    if (result == 0)
+        result = takeSlice(set.normalIndex, set.normalPerVertex, state.normalCursor,
+                           out != nullptr ? &out->normalIndex : nullptr, "normalIndex");
+    if (result == 0)
+        result = takeSlice(set.texCoordIndex, 1, state.texCoordCursor,
+                           out != nullptr ? &out->texCoordIndex : nullptr, "texCoordIndex");
+    if (face != nullptr)
+        krSetFaceIndices(face, slices);
+    return result;
 }
 
 // --- Face leaves ---------------------------------------------------------------------------------

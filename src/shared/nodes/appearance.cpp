@@ -480,8 +480,9 @@ int krGFnotifyIndexedFaceSetChangeColorMaterial(KrObj* obj) {
         if (leaf->leafType != krFaceLeaf)
             continue;
         auto* face = reinterpret_cast<KrFace*>(leaf);
-        int result = convertLeafColors(obj, face->shape.material, face->colorPerVertex,
-                                       face->colorIndex, face->indexedVertex, krGEIndexedFaceSet);
+        const KrFaceIndices& indices = face->indices.get();
+        int result = convertLeafColors(obj, face->shape.material, indices.colorPerVertex,
+                                       indices.colorIndex, face->indexedVertex, krGEIndexedFaceSet);
         if (result == 0 && krRenderSetMaterial(leaf) != 0)
             krWarning("%s : fail to update RW color.", __func__);
     }

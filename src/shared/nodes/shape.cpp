@@ -96,6 +96,21 @@ template <typename Record> Record* newCopyLeaf(const LeafKind<Record>& kind, con
     return leaf;
 }
 
+// The kind part word for word, lists and strings shared; the shape part and
+// the node head are the caller's. A kind part holding lazily made parts
+// gives the copy parts of its own instead (a specialisation below).
+template <typename Record>
+void shallowCopyKindPart(const LeafKind<Record>& kind, Record* dst, const Record* src) {
+    const KrShape shape = dst->shape;
+    KrMwAttrNode node{};
+    if (kind.node != nullptr)
+        node = dst->*kind.node;
+    *dst = *src;
+    dst->shape = shape;
+    if (kind.node != nullptr)
+        dst->*kind.node = node;
+}
+
 // Shape part and node head by their own shallow copies, the kind part word
 // for word: lists and strings end up shared.
 template <typename Record>
@@ -106,14 +121,7 @@ int shallowCopyLeaf(const LeafKind<Record>& kind, Record* dst, const Record* src
     if (kind.node != nullptr &&
         krGFshallowCopyKrMwAttrNode(&(dst->*kind.node), &(src->*kind.node)) != 0)
         return -1;
-    const KrShape shape = dst->shape;
-    KrMwAttrNode node{};
-    if (kind.node != nullptr)
-        node = dst->*kind.node;
-    *dst = *src;
-    dst->shape = shape;
-    if (kind.node != nullptr)
-        dst->*kind.node = node;
+    shallowCopyKindPart(kind, dst, src);
     return 0;
 }
 
@@ -202,25 +210,49 @@ void initFace(KrFace* leaf) {
     leaf->materialBinding = 0;
     leaf->normal = {};
     leaf->normalBinding = 0;
-    leaf->faceNormalValid = 0;
-    leaf->faceNormal = {0.0, 0.0, 0.0};
+    leaf->computedNormal.init();
     leaf->convex = 1;
-    leaf->texCoordIndex = {};
-    leaf->colorIndex = {};
-    leaf->colorPerVertex = 0;
-    leaf->normalIndex = {};
-    leaf->normalPerVertex = 0;
+    leaf->indices.init();
     leaf->indexedVertex = {};
     leaf->faceSet = nullptr;
     leaf->spare = 0;
 }
 
+void releaseIndexLists(KrFaceIndices& indices) {
+    krGFclearMFInt32(&indices.texCoordIndex);
+    krGFclearMFInt32(&indices.colorIndex);
+    krGFclearMFInt32(&indices.normalIndex);
+}
+
 void releaseFace(KrFace* leaf) {
     krGFclearMFVec3f(&leaf->normal);
-    krGFclearMFInt32(&leaf->texCoordIndex);
-    krGFclearMFInt32(&leaf->colorIndex);
-    krGFclearMFInt32(&leaf->normalIndex);
+    if (KrFaceIndices* indices = leaf->indices.made())
+        releaseIndexLists(*indices);
+    leaf->indices.release();
+    leaf->computedNormal.release();
     krGFclearMFInt32(&leaf->indexedVertex);
+}
+
+bool isInitial(const KrFaceIndices& indices) {
+    auto empty = [](const KrMFInt32& list) { return list.count == 0 && list.array == nullptr; };
+    return empty(indices.texCoordIndex) && empty(indices.colorIndex) &&
+           empty(indices.normalIndex) && indices.colorPerVertex == 0 &&
+           indices.normalPerVertex == 0;
+}
+
+void setIndexFlag(KrLazyPart<KrFaceIndices>& indices, int32_t KrFaceIndices::*flag,
+                  int32_t value) {
+    if (indices.isMade() || value != 0)
+        indices.edit().*flag = value;
+}
+
+// A list the source does not give is left as it is, so a face copied from
+// one without index lists gets no part for them.
+int copyIndexListIfGiven(KrLazyPart<KrFaceIndices>& dst, KrMFInt32 KrFaceIndices::*list,
+                         const KrMFInt32& src) {
+    if (src.count <= 0)
+        return 0;
+    return krGFcopyMFInt32(&(dst.edit().*list), &src);
 }
 
 int copyFace(KrFace* dst, const KrFace* src) {
@@ -229,26 +261,67 @@ int copyFace(KrFace* dst, const KrFace* src) {
     if (normal != 0)
         return normal;
     dst->normalBinding = src->normalBinding;
-    dst->faceNormalValid = src->faceNormalValid;
-    dst->faceNormal = src->faceNormal;
+    dst->computedNormal.assign(src->computedNormal);
     dst->convex = src->convex;
+    const KrFaceIndices& indices = src->indices.get();
     const int lists = firstFailure(
-        [&] { return copyListIfGiven(dst->texCoordIndex, src->texCoordIndex, krGFcopyMFInt32); },
-        [&] { return copyListIfGiven(dst->colorIndex, src->colorIndex, krGFcopyMFInt32); },
-        [&] { return copyListIfGiven(dst->normalIndex, src->normalIndex, krGFcopyMFInt32); },
+        [&] {
+            return copyIndexListIfGiven(dst->indices, &KrFaceIndices::texCoordIndex,
+                                        indices.texCoordIndex);
+        },
+        [&] {
+            return copyIndexListIfGiven(dst->indices, &KrFaceIndices::colorIndex,
+                                        indices.colorIndex);
+        },
+        [&] {
+            return copyIndexListIfGiven(dst->indices, &KrFaceIndices::normalIndex,
+                                        indices.normalIndex);
+        },
         [&] { return copyListIfGiven(dst->indexedVertex, src->indexedVertex, krGFcopyMFInt32); });
     if (lists != 0)
         return lists;
-    dst->colorPerVertex = src->colorPerVertex;
-    dst->normalPerVertex = src->normalPerVertex;
+    setIndexFlag(dst->indices, &KrFaceIndices::colorPerVertex, indices.colorPerVertex);
+    setIndexFlag(dst->indices, &KrFaceIndices::normalPerVertex, indices.normalPerVertex);
     dst->faceSet = src->faceSet;
     dst->spare = src->spare;
     return 0;
 }
 
+// Each face frees its own parts, so the copy gets parts of its own; the
+// index lists in them are shared like every other list.
+template <>
+void shallowCopyKindPart(const LeafKind<KrFace>&, KrFace* dst, const KrFace* src) {
+    const KrShape shape = dst->shape;
+    const KrLazyPart<KrFaceNormal> computedNormal = dst->computedNormal;
+    const KrLazyPart<KrFaceIndices> indices = dst->indices;
+    *dst = *src;
+    dst->shape = shape;
+    dst->computedNormal = computedNormal;
+    dst->indices = indices;
+    dst->computedNormal.assign(src->computedNormal);
+    if (src->indices.isMade())
+        dst->indices.edit() = src->indices.get();
+    else
+        dst->indices.release();
+}
+
 const LeafKind<KrFace> kFace = {
     krFaceLeaf,  "krGFnewKrFace", "%s: can not allocate memory.", nullptr, 0, initFace,
     releaseFace, copyFace};
+
+} // namespace
+
+void krSetFaceIndices(KrFace* face, const KrFaceIndices& values) {
+    KR_RECORD_REQUIRE(face != nullptr);
+    if (KrFaceIndices* own = face->indices.made()) {
+        releaseIndexLists(*own);
+        *own = values;
+    } else if (!isInitial(values)) {
+        face->indices.edit() = values;
+    }
+}
+
+namespace {
 
 // --- Line ----------------------------------------------------------------------------------
 

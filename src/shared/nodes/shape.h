@@ -13,6 +13,7 @@
 #include "nodes/attr_node.h"
 #include "nodes/shape_material.h"
 #include "nodes/texture.h"
+#include "scene/lazy_part.h"
 #include "scene/leaf.h"
 
 struct KrObj;
@@ -62,25 +63,45 @@ struct KrCylinderSide {
     double height;
 };
 
-// A face set makes one of these per face: the words sit together, so that no
-// padding rounds the record up.
+// The face's normal, kept once worked out: a Cube's faces are made with it,
+// a pick computes it for the face it tests. Most faces never hold one.
+struct KrFaceNormal {
+    KrSFVec3f faceNormal = {0.0, 0.0, 0.0};
+    int32_t faceNormalValid = 0; // 1 once faceNormal holds the face's normal
+};
+
+// A face's slices of a VRML 2.0 face set's colour, normal and texture index
+// lists with their per-vertex flags; a VRML 1.0 face keeps them empty and 0.
+struct KrFaceIndices {
+    KrMFInt32 texCoordIndex = {};
+    KrMFInt32 colorIndex = {};
+    KrMFInt32 normalIndex = {};
+    int32_t colorPerVertex = 0;
+    int32_t normalPerVertex = 0;
+};
+
+// A face set makes one of these per face, so the words sit together and the
+// parts few faces fill are made only at their first write: a large VRML 1.0
+// world has hundreds of thousands of faces.
 struct KrFace {
     KrShape shape;
     int32_t materialBinding; // binding code 0 to 7 from the parser's face table
     int32_t normalBinding;
-    int32_t faceNormalValid; // 1 once faceNormal holds the face's normal
-    int32_t convex;          // 1 for a convex face
-    int32_t colorPerVertex;
-    int32_t normalPerVertex;
+    int32_t convex; // 1 for a convex face
     int32_t spare;
     KrMFVec3f normal;
-    KrSFVec3f faceNormal;
-    KrMFInt32 texCoordIndex;
-    KrMFInt32 colorIndex;
-    KrMFInt32 normalIndex;
     KrMFInt32 indexedVertex;      // per vertex, an index into faceSet->vertices
     KrExtIndexedFaceSet* faceSet; // borrowed: the object's shared vertex list
+    // Without a part a face reads the initial values: no normal worked out,
+    // empty index lists and both flags 0.
+    KrLazyPart<KrFaceNormal> computedNormal;
+    KrLazyPart<KrFaceIndices> indices;
 };
+
+// Gives the face the index lists and flags of `values`, which it owns from
+// now on; the lists it held are released. A face without the part is given
+// one only when a value differs from the initial one.
+void krSetFaceIndices(KrFace* face, const KrFaceIndices& values);
 
 struct KrLine {
     KrShape shape;

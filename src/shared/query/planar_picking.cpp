@@ -203,8 +203,8 @@ bool gatherVertices(const KrMFInt32& indices, const KrExtIndexedFaceSet* faceSet
 // The face's normal: the cached one, else the first corner that is not
 // degenerate, kept in the leaf. False when every corner is degenerate.
 bool faceNormal(KrFace& face, const std::vector<KrVec3>& v, KrVec3& normal) {
-    if (face.faceNormalValid == 1) {
-        normal = face.faceNormal;
+    if (const KrFaceNormal& known = face.computedNormal.get(); known.faceNormalValid == 1) {
+        normal = known.faceNormal;
         return true;
     }
     const std::size_t n = v.size();
@@ -215,8 +215,7 @@ bool faceNormal(KrFace& face, const std::vector<KrVec3>& v, KrVec3& normal) {
         krCrossProduct(u, w, normal);
         if (krIsSmall(normal.x) && krIsSmall(normal.y) && krIsSmall(normal.z))
             continue;
-        face.faceNormal = normal;
-        face.faceNormalValid = 1;
+        face.computedNormal.edit() = {normal, 1};
         return true;
     }
     return false;

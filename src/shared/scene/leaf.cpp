@@ -59,14 +59,17 @@ KrLeaf* newRetaggedCircle(int type, double radius, double height) {
 }
 
 // The corners of a cube that each face's vertex indices name, and the
-// outward normal of each face.
+// outward normal of each face. Every Cube's faces read their normal as
+// worked out from these records, so a world of many Cubes makes no normal
+// part for them.
 struct CubeFace {
-    KrSFVec3f normal;
+    KrFaceNormal normal;
     int32_t corners[4];
 };
 constexpr CubeFace kCubeFaces[6] = {
-    {{0, 0, 1}, {1, 2, 3, 0}}, {{0, 0, -1}, {5, 6, 7, 4}}, {{-1, 0, 0}, {6, 1, 0, 7}},
-    {{1, 0, 0}, {2, 5, 4, 3}}, {{0, 1, 0}, {0, 3, 4, 7}},  {{0, -1, 0}, {2, 1, 6, 5}},
+    {{{0, 0, 1}, 1}, {1, 2, 3, 0}}, {{{0, 0, -1}, 1}, {5, 6, 7, 4}},
+    {{{-1, 0, 0}, 1}, {6, 1, 0, 7}}, {{{1, 0, 0}, 1}, {2, 5, 4, 3}},
+    {{{0, 1, 0}, 1}, {0, 3, 4, 7}},  {{{0, -1, 0}, 1}, {2, 1, 6, 5}},
 };
 
 int setIndexedVertexForCube(KrFace* face, const CubeFace& shape) {
@@ -76,9 +79,8 @@ int setIndexedVertexForCube(KrFace* face, const CubeFace& shape) {
     }
     for (int i = 0; i < 4; ++i)
         face->indexedVertex.array[i] = shape.corners[i];
-    face->normal.array[0] = shape.normal;
-    face->faceNormal = shape.normal;
-    face->faceNormalValid = 1;
+    face->normal.array[0] = shape.normal.faceNormal;
+    face->computedNormal.share(shape.normal);
     return 0;
 }
 
@@ -150,7 +152,7 @@ void appendOneLeafDump(std::string& text, const KrLeaf* leaf) {
         appendDumpFormat(text, "<pFace = %p>\n", static_cast<const void*>(leaf));
         appendDumpFormat(text, "&normal = %p\n", static_cast<const void*>(&face->normal));
         appendDumpFormat(text, "&orthogonal_normal_valid = %p\n",
-                         static_cast<const void*>(&face->faceNormalValid));
+                         static_cast<const void*>(&face->computedNormal.get().faceNormalValid));
         appendDumpFormat(text, "&face_type = %p\n", static_cast<const void*>(&face->convex));
         return;
     }
