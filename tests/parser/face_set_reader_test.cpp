@@ -179,6 +179,18 @@ class FaceSetWorld : public world_test::WorldReaderTest {
         return list;
     }
 
+    // The faces beside the first face leaf under the first top object: a
+    // VRML 2.0 Shape keeps them in an object of its own. None without one.
+    std::vector<const KrFace*> firstFaceSetFaces() const {
+        std::vector<KrObj*> objects = tops();
+        EXPECT_FALSE(objects.empty()) << capture.text();
+        if (objects.empty())
+            return {};
+        KrLeaf* first = krGetFirstSpecifiedLeaf(objects[0], krFaceLeaf);
+        EXPECT_NE(first, nullptr) << capture.text();
+        return first != nullptr ? faces(first->owner) : std::vector<const KrFace*>{};
+    }
+
     static std::vector<int32_t> values(const KrMFInt32& list) {
         return std::vector<int32_t>(list.array, list.array + list.count);
     }
@@ -374,11 +386,7 @@ TEST_F(FaceSetWorld, Vrml2PerFaceColorsTakeOneIndexPerFaceAndLeaveTheMaterialAlo
                    "}\n"),
               0)
         << capture.text();
-    std::vector<KrObj*> objects = tops();
-    ASSERT_FALSE(objects.empty()) << capture.text();
-    KrLeaf* first = krGetFirstSpecifiedLeaf(objects[0], krFaceLeaf);
-    ASSERT_NE(first, nullptr) << capture.text();
-    std::vector<const KrFace*> leaves = faces(first->owner);
+    std::vector<const KrFace*> leaves = firstFaceSetFaces();
     ASSERT_EQ(leaves.size(), 3u);
     EXPECT_EQ(values(leaves[0]->indices.get().colorIndex), (std::vector<int32_t>{2}));
     EXPECT_EQ(values(leaves[1]->indices.get().colorIndex), (std::vector<int32_t>{0}));
@@ -426,11 +434,7 @@ TEST_F(FaceSetWorld, Vrml2FacesTakeTheirRunOfEachPerVertexList) {
                    "} }\n"),
               0)
         << capture.text();
-    std::vector<KrObj*> objects = tops();
-    ASSERT_FALSE(objects.empty()) << capture.text();
-    KrLeaf* first = krGetFirstSpecifiedLeaf(objects[0], krFaceLeaf);
-    ASSERT_NE(first, nullptr) << capture.text();
-    std::vector<const KrFace*> leaves = faces(first->owner);
+    std::vector<const KrFace*> leaves = firstFaceSetFaces();
     ASSERT_EQ(leaves.size(), 2u);
     const KrFaceIndices& a = leaves[0]->indices.get();
     const KrFaceIndices& b = leaves[1]->indices.get();
