@@ -103,9 +103,12 @@ std::uint64_t keyedTextHash(std::string_view text) {
                 static_cast<std::uint64_t>(product >> 64) ^ key.secret[1]);
 }
 
+// One fold leaves the low bits of words that differ only above them (records
+// at regular distances) to the product's high half alone, which for some
+// keys bunches them into a few buckets; a second fold spreads every bit.
 std::uint64_t keyedWordHash(std::uint64_t word) {
     const TextHashKey& key = mutableKey();
-    return fold(word ^ key.seed, key.secret[1]);
+    return fold(fold(word ^ key.seed, key.secret[1]) ^ key.secret[0], key.secret[1]);
 }
 
 FixedTextHashForTesting::FixedTextHashForTesting(FixedTextHash hash) : before_(mutableKey().fixed) {
