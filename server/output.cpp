@@ -230,7 +230,7 @@ std::string printable(std::string_view text) {
     shown.reserve(text.size());
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f && byte != '\\') {
+        if (byte >= 0x20 && byte != 0x7f && byte != '\\' && byte != '\'') {
             shown.push_back(c);
             continue;
         }

@@ -55,9 +55,10 @@ void setErrorWriter(ErrorWriter writer);
 std::string formatText(const char* format, std::va_list arguments);
 
 // A peer's text (a user's name, a URL, an attribute) as it may be written to
-// the log or a terminal: control characters and the backslash become "\xNN"
-// escapes, so a newline cannot forge a log line and no escape sequence reaches
-// the administrator's terminal.
+// the log or a terminal: control characters, the backslash and the single
+// quote become "\xNN" escapes, so a newline cannot forge a log line, a quote
+// cannot end the quoted field it stands in and fake the next ones, and no
+// escape sequence reaches the administrator's terminal.
 std::string printable(std::string_view text);
 
 // ---- Routes ----------------------------------------------------------------

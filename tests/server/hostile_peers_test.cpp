@@ -258,6 +258,35 @@ TEST_F(HostilePeers, ANameCannotForgeALogLine) {
         << text;
 }
 
+// The log line of the kind starting with `start`, its newline included.
+std::string logLine(const std::string& text, const std::string& start) {
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos)
+        return {};
+    return text.substr(at, text.find('\n', at) + 1 - at);
+}
+
+// A quote in a name cannot end its field early: whoever reads the fields of
+// the line by their quotes still gets the real URL and address.
+TEST_F(HostilePeers, ANameCannotFakeTheFieldsOfItsLine) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    auto user = joined(0, "eve' 'evil.wrl' 10.6.6.6 '");
+    ASSERT_TRUE(logShows("NewUser ua 0"));
+    const std::string arrival = logLine(log(), "NewUser ua 0");
+    EXPECT_TRUE(
+        arrival.ends_with(" 'eve\\x27 \\x27evil.wrl\\x27 10.6.6.6 \\x27' 'person.wrl' 127.0.0.1\n"))
+        << arrival;
+    EXPECT_EQ(countOf(arrival, "'"), 4) << arrival;
+    user.reset();
+    ASSERT_TRUE(logShows("QuitUser ua 0"));
+    const std::string departure = logLine(log(), "QuitUser ua 0");
+    EXPECT_NE(departure.find(" 'eve\\x27 \\x27evil.wrl\\x27 10.6.6.6 \\x27' time "),
+              std::string::npos)
+        << departure;
+    EXPECT_EQ(countOf(departure, "'"), 2) << departure;
+}
+
 // ---- Slow readers ----------------------------------------------------------------
 
 // Messages flooded at a user who reads slowly are dropped for that user; it
