@@ -357,8 +357,12 @@ void takeBytes(const std::uint8_t* bytes, int n) {
             const bool complete = !buffer.skipping;
             buffer.skipping = false;
             if (complete) {
-                const std::string line = std::move(buffer.held);
+                std::string line = std::move(buffer.held);
                 buffer.held.clear();
+                // telnet ends its lines with CR LF: the CR is no part of the
+                // command, or "exit" would never match.
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
                 runConsoleCommand(line);
             }
             continue;

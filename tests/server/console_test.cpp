@@ -107,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"UserAgentOutOfRange", "p 12\n", ""},
                       // The extra commands are off until "debugcom on".
                       CommandCase{"ExtraCommandOff", "u\n", ""},
-                      CommandCase{"ExitMustBeTheWholeLine", "exits\n", ""}),
+                      CommandCase{"ExitMustBeTheWholeLine", "exits\n", ""},
+                      // telnet ends its lines with CR LF.
+                      CommandCase{"HelpAsTelnetSendsIt", "?\r\n", Help},
+                      CommandCase{"DistanceAsTelnetSendsIt", "dance\r\n", "d $ua1 $ua2\n"},
+                      // Only the one CR before the newline is the line's end.
+                      CommandCase{"ExitWithTwoCarriageReturns", "exit\r\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Console, VersionShowsTheSettingsButNotThePassword) {
@@ -174,6 +179,14 @@ TEST_F(Console, DebugOnIsKnownByItsFirstEightCharacters) {
 
 TEST_F(Console, ExitClosesTheConsole) {
     console_->send("exit\n");
+    EXPECT_TRUE(console_->closedByServer());
+    std::lock_guard lock(tablesMutex());
+    EXPECT_EQ(serverSettings.UIsock, 0);
+}
+
+// As telnet and nc -C send it: the carriage return before the newline.
+TEST_F(Console, ExitEndedByCarriageReturnAndNewlineClosesTheConsole) {
+    console_->send("exit\r\n");
     EXPECT_TRUE(console_->closedByServer());
     std::lock_guard lock(tablesMutex());
     EXPECT_EQ(serverSettings.UIsock, 0);
