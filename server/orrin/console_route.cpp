@@ -62,6 +62,14 @@ void sayAlways(const char* format, ...) {
     write(text);
 }
 
+void sayEvenQuiet(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = formatText(format, arguments);
+    va_end(arguments);
+    write(text);
+}
+
 void flushSaid(bool everything) {
     for (const std::string& line : route().limiter.summaries(serverTime(), everything))
         if (route().consoleOutput)

@@ -14,6 +14,9 @@ void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Lines of the operator's own making (the command line), which no peer can
 // repeat: never limited.
 void sayAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Why the program will not run: written also under "-bg", since nothing else
+// would tell.
+void sayEvenQuiet(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void setConsoleOutput(bool on);
 bool consoleOutputIsOn();
 

@@ -375,27 +375,40 @@ void requestWriteRegistration(int con) {
         server().connections[std::size_t(con)].writeArming = WriteWanted;
 }
 
-bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {
+namespace {
+
+constexpr const char* Usage = "Usage : orrin -bg -p $port -maxuser $user [--start]\n";
+constexpr int HighestPort = 65535;
+
+// A port the operator asked for and cannot have ends the program: serving on
+// the default port instead would leave the users of the asked-for one
+// knocking at a closed door.
+CommandLine refusePort(const char* reason, const std::string& word) {
+    sayEvenQuiet("[E] %s%s: a port is 0 (any free port) to %d.\n%s", reason,
+                 word.empty() ? "" : (" '" + printable(word) + "'").c_str(), HighestPort, Usage);
+    return CommandLine::Refuse;
+}
+
+} // namespace
+
+CommandLine readCommandLine(int argc, char** argv, bool* startAtLaunch) {
     const int words = std::min(argc, 10); // the program name and at most 9 words
     for (int i = 1; i < words; ++i) {
         const std::string word = argv[i];
         if (word == "-bg") {
             setConsoleOutput(false);
         } else if (word == "-p") {
-            if (i + 1 >= words) {
-                sayAlways("[W] -p need port number. default is used.\n");
-                return true;
-            }
+            if (i + 1 >= words)
+                return refusePort("-p needs a port number", "");
             int port = 0;
-            if (!parseCount(argv[++i], &port)) {
-                sayAlways("[W] illeagal port number. default is used.\n");
-                return true;
-            }
+            const std::string number = argv[++i];
+            if (!parseCount(number, &port) || port > HighestPort)
+                return refusePort("illegal port number", number);
             settings.port = port;
         } else if (word == "-maxuser") {
             if (i + 1 >= words) {
                 sayAlways("[W] -maxuser need max user number. option ignored.\n");
-                return true;
+                return CommandLine::Serve;
             }
             const std::string number = argv[++i];
             int users = 0;
@@ -412,7 +425,7 @@ bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {
                     continue;
                 }
                 sayAlways("[W] illeagal user number. default is used.\n");
-                return true;
+                return CommandLine::Serve;
             }
             if (users > UserSlots) {
                 sayAlways("[W] too large number. maximum is used\n");
@@ -420,25 +433,25 @@ bool readCommandLine(int argc, char** argv, bool* startAtLaunch) {
             }
             settings.maxUsers = users;
         } else if (word == "-h" || word == "--help") {
-            std::fputs("Usage : orrin -bg -p $port -maxuser $user [--start]\n"
-                       "  -bg           no messages on standard error\n"
-                       "  -p PORT       the port (default 5126)\n"
+            std::fputs(Usage, stdout);
+            std::fputs("  -bg           no messages on standard error\n"
+                       "  -p PORT       the port, 0 to 65535 (default 5126; 0: any free port)\n"
                        "  -maxuser N    users admitted, at most 12 (default 12)\n"
                        "  --start       start serving at once; without it orrin waits, and\n"
                        "                ends when its standard input ends\n"
                        "  -h, --help    this text;  --version  the version\n",
                        stdout);
-            return false;
+            return CommandLine::End;
         } else if (word == "--version") {
             std::puts("orrin 1.0 (earlier build of brennock)");
-            return false;
+            return CommandLine::End;
         } else if (word == "--start") {
             *startAtLaunch = true;
         } else {
             sayAlways("[W] unknown argument %s\n", word.c_str());
         }
     }
-    return true;
+    return CommandLine::Serve;
 }
 
 int startServer() {
@@ -513,7 +526,8 @@ int orrinMain(int argc, char** argv) {
         server().workerThreadId = worker;
     }
     bool startAtLaunch = false;
-    const bool runs = readCommandLine(argc, argv, &startAtLaunch);
+    const CommandLine line = readCommandLine(argc, argv, &startAtLaunch);
+    const bool runs = line == CommandLine::Serve;
     if (!runs) {
         DestroyWindow(window);
     } else if (startAtLaunch) {
@@ -533,6 +547,8 @@ int orrinMain(int argc, char** argv) {
         server().workerThreadId = 0;
     }
     WSACleanup();
+    if (line == CommandLine::Refuse)
+        return 2;
     return launchFailed ? 1 : int(message.wParam);
 }
 

@@ -85,10 +85,15 @@ void resetServerState();
 win::HWND serverMainWindow();
 void requestWriteRegistration(int con);
 
-// Scans the options; false when the program is to end at once ("-h",
-// "--help", "--version", each printed on standard output).
-// `startAtLaunch` is set by "--start", which stands for the operator's Start.
-bool readCommandLine(int argc, char** argv, bool* startAtLaunch);
+// What the command line leaves the program to do.
+enum class CommandLine {
+    Serve,
+    End,    // "-h", "--help", "--version": printed on standard output, status 0
+    Refuse, // a port it cannot use: the reason said, status 2
+};
+// Scans the options. `startAtLaunch` is set by "--start", which stands for
+// the operator's Start.
+CommandLine readCommandLine(int argc, char** argv, bool* startAtLaunch);
 // Start without its question: 0, or -1 when the listener cannot be opened.
 int startServer();
 void stopServer();

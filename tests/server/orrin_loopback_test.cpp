@@ -382,7 +382,7 @@ TEST_F(OrrinServer, AnOversizedPacketEndsTheConnection) {
 struct OptionCase {
     const char* name;
     std::vector<std::string> words;
-    bool keepsRunning;
+    orrin::CommandLine result;
     int port;
     int maxUsers;
     std::string printed;
@@ -393,6 +393,11 @@ void PrintTo(const OptionCase& c, std::ostream* out) {
 }
 
 class OrrinOptions : public ::testing::TestWithParam<OptionCase> {};
+
+constexpr auto Serve = orrin::CommandLine::Serve;
+constexpr auto End = orrin::CommandLine::End;
+constexpr auto Refuse = orrin::CommandLine::Refuse;
+constexpr const char* Usage = "Usage : orrin -bg -p $port -maxuser $user [--start]\n";
 
 TEST_P(OrrinOptions, SetTheSettings) {
     const OptionCase& c = GetParam();
@@ -409,7 +414,7 @@ TEST_P(OrrinOptions, SetTheSettings) {
     orrin::setConsoleOutput(true);
     orrin::settings = orrin::Settings{};
     bool start = false;
-    EXPECT_EQ(orrin::readCommandLine(int(argv.size()), argv.data(), &start), c.keepsRunning);
+    EXPECT_EQ(orrin::readCommandLine(int(argv.size()), argv.data(), &start), c.result);
     orrin::setRouteWriter(nullptr);
     orrin::setConsoleOutput(true);
     EXPECT_EQ(orrin::settings.port, c.port);
@@ -421,55 +426,74 @@ TEST_P(OrrinOptions, SetTheSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrrinOptions,
     ::testing::Values(
-        OptionCase{"PortAndUsers", {"-p", "6000", "-maxuser", "3"}, true, 6000, 3, ""},
+        OptionCase{"PortAndUsers", {"-p", "6000", "-maxuser", "3"}, Serve, 6000, 3, ""},
         OptionCase{"TooManyUsers",
                    {"-maxuser", "20"},
-                   true,
+                   Serve,
                    5126,
                    12,
                    "[W] too large number. maximum is used\n"},
         OptionCase{"NegativeUsers",
                    {"-maxuser", "-4"},
-                   true,
+                   Serve,
                    5126,
                    12,
                    "[W] number must be positive. option ignored.\n"},
-        OptionCase{"ZeroUsers", {"-maxuser", "0"}, true, 5126, 0, ""},
+        OptionCase{"ZeroUsers", {"-maxuser", "0"}, Serve, 5126, 0, ""},
         OptionCase{"HugeUsers",
                    {"-maxuser", "99999999999999999999"},
-                   true,
+                   Serve,
                    5126,
                    12,
                    "[W] too large number. maximum is used\n"},
         OptionCase{"UsersNotANumber",
                    {"-maxuser", "3x", "-p", "6000"},
-                   true,
+                   Serve,
                    5126,
                    12,
                    "[W] illeagal user number. default is used.\n"},
-        OptionCase{"PortLastEndsTheScan",
-                   {"-maxuser", "2", "-p"},
-                   true,
+        // A port that cannot be had ends the program rather than serve on
+        // another one; it is said also under -bg.
+        OptionCase{"PortMissing",
+                   {"-maxuser", "2", "-bg", "-p"},
+                   Refuse,
                    5126,
                    2,
-                   "[W] -p need port number. default is used.\n"},
+                   "[E] -p needs a port number: a port is 0 (any free port) to 65535.\n" +
+                       std::string(Usage)},
         OptionCase{"PortNotANumber",
                    {"-p", "60a0", "-maxuser", "2"},
-                   true,
+                   Refuse,
                    5126,
                    12,
-                   "[W] illeagal port number. default is used.\n"},
+                   "[E] illegal port number '60a0': a port is 0 (any free port) to 65535.\n" +
+                       std::string(Usage)},
+        OptionCase{"PortNegative",
+                   {"-p", "-5"},
+                   Refuse,
+                   5126,
+                   12,
+                   "[E] illegal port number '-5': a port is 0 (any free port) to 65535.\n" +
+                       std::string(Usage)},
+        OptionCase{"PortTooLarge",
+                   {"-p", "70000"},
+                   Refuse,
+                   5126,
+                   12,
+                   "[E] illegal port number '70000': a port is 0 (any free port) to 65535.\n" +
+                       std::string(Usage)},
+        OptionCase{"HighestPort", {"-p", "65535"}, Serve, 65535, 12, ""},
         OptionCase{"UnknownWordsAreSkipped",
                    {"-x", "-p", "7000"},
-                   true,
+                   Serve,
                    7000,
                    12,
                    "[W] unknown argument -x\n"},
         // The usage goes to standard output (the program's test looks there).
-        OptionCase{"Help", {"-h"}, false, 5126, 12, ""},
-        OptionCase{"LongHelp", {"--help"}, false, 5126, 12, ""},
-        OptionCase{"Version", {"--version"}, false, 5126, 12, ""},
-        OptionCase{"QuietHelp", {"-bg", "-h"}, false, 5126, 12, ""}),
+        OptionCase{"Help", {"-h"}, End, 5126, 12, ""},
+        OptionCase{"LongHelp", {"--help"}, End, 5126, 12, ""},
+        OptionCase{"Version", {"--version"}, End, 5126, 12, ""},
+        OptionCase{"QuietHelp", {"-bg", "-h"}, End, 5126, 12, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

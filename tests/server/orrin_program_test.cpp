@@ -58,6 +58,23 @@ TEST_F(OrrinProgram, EndsWhenItsInputEndsBeforeItServes) {
     EXPECT_EQ(exitStatus(), 0);
 }
 
+// A port that cannot be had ends the program with status 2 and the reason,
+// with or without --start and -bg: it never serves on another port.
+TEST_F(OrrinProgram, APortItCannotUseEndsItWithStatusTwo) {
+    const std::vector<std::vector<std::string>> launches = {
+        {"-p", "abc", "--start"}, {"-p", "-5", "--start"}, {"-bg", "-p", "70000"}, {"-p"}};
+    for (const std::vector<std::string>& arguments : launches) {
+        SCOPED_TRACE(arguments.front() + " " + arguments[1 % arguments.size()]);
+        run(arguments);
+        EXPECT_EQ(exitStatus(), 2);
+        const std::string text = errors();
+        EXPECT_NE(text.find("a port is 0 (any free port) to 65535.\nUsage : orrin"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("listening"), std::string::npos) << text;
+    }
+}
+
 TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
     const int port = freeLoopbackPort();
     run({"-p", std::to_string(port), "--start"});
