@@ -2,10 +2,13 @@
 
 #include "output.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -107,13 +110,16 @@ struct ConfigKey {
     int maximum = INT_MAX;
     void (*afterStore)() = nullptr;
     int minimum = 0;
-    bool required = false; // a bad value keeps the server from starting
+    bool required = false;      // a bad value keeps the server from starting
+    bool zeroMeansNone = false; // 0 is taken beside minimum to maximum
 };
 
 // Times that the server scales (minutes to seconds, seconds to milliseconds)
 // are kept small enough for the scaled value to stay within an int.
 constexpr int MaxMinutes = INT_MAX / 120;
 constexpr int MaxTickSeconds = INT_MAX / 1000;
+// A smaller log bound would rotate at nearly every line, one file each.
+constexpr int SmallestLogBound = 4096;
 
 const ConfigKey configKeys[] = {
     {"ServerLogDir", KeyKind::LogFolder},
@@ -125,7 +131,8 @@ const ConfigKey configKeys[] = {
     {"MaxClientsInVAura", KeyKind::Integer, &ServerSettings::MaxClientsInVAura},
     {"LogRenameTime", KeyKind::Integer, &ServerSettings::LogRenameTime, 24},
     {"LogStoreNum", KeyKind::Integer, &ServerSettings::LogStoreNum},
-    {"LogMaxBytes", KeyKind::Integer, &ServerSettings::LogMaxBytes},
+    {"LogMaxBytes", KeyKind::Integer, &ServerSettings::LogMaxBytes, INT_MAX, nullptr,
+     SmallestLogBound, true, true},
     {"MaxUserNum", KeyKind::Integer, &ServerSettings::MaxUserNum, MaxUserSlots},
     {"AuthInterfaceType", KeyKind::AuthInterface},
     {"TcpRecBuffer", KeyKind::Integer, &ServerSettings::TcpRecBuffer},
@@ -137,8 +144,12 @@ const ConfigKey configKeys[] = {
     {"IdleDiscTime", KeyKind::Integer, &ServerSettings::IdleDiscTime, MaxMinutes},
     {"ClockTick", KeyKind::Integer, &ServerSettings::ClockTick, MaxTickSeconds},
     {"KrapAccept", KeyKind::Flag},
-    {"OpeningTimeOut", KeyKind::Integer, &ServerSettings::OpeningTimeOut, MaxTickSeconds},
-    {"MaxOpeningsPerAddress", KeyKind::Integer, &ServerSettings::MaxOpeningsPerAddress},
+    // 0 would close every opening still under way at the next look, and no
+    // opening at all would be let through.
+    {"OpeningTimeOut", KeyKind::Integer, &ServerSettings::OpeningTimeOut, MaxTickSeconds, nullptr,
+     1, true},
+    {"MaxOpeningsPerAddress", KeyKind::Integer, &ServerSettings::MaxOpeningsPerAddress, INT_MAX,
+     nullptr, 1, true},
 };
 
 // "Socket <daemon name> <time-out>".
@@ -164,7 +175,7 @@ bool storeValue(const ConfigKey& key, std::string_view value) {
     switch (key.kind) {
     case KeyKind::Integer: {
         std::optional<int> number = parseCount(word, key.maximum);
-        if (!number || *number < key.minimum)
+        if (!number || (*number < key.minimum && !(key.zeroMeansNone && *number == 0)))
             return false;
         serverSettings.*key.integer = *number;
         if (key.afterStore)
@@ -192,13 +203,25 @@ bool storeValue(const ConfigKey& key, std::string_view value) {
     return false;
 }
 
-// False when the line held a bad value the server must not start with.
-bool readConfigLine(std::string_view line) {
+// What a refused key must be, for the line that names it.
+std::string allowedValues(const ConfigKey& key) {
+    if (key.kind == KeyKind::Password)
+        return "1 to " + std::to_string(MaxAdminPasswordLength) + " characters";
+    std::string range = std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
+    return key.zeroMeansNone ? "0 (no bound) or " + range : range;
+}
+
+// Long enough for any key of ours, short enough that a line of junk does not
+// flood the terminal.
+constexpr int LongestKeyShown = 40;
+
+// A bad value the server must not start with goes into the refusal.
+void readConfigLine(std::string_view line, int number, ConfigRefusal& refusal) {
     std::size_t at = 0;
     while (at < line.size() && isBlank(line[at]))
         ++at;
     if (at == line.size() || endsLine(line[at]))
-        return true;
+        return;
     std::string_view key = firstWord(line.substr(at));
     at += key.size();
     std::string_view value;
@@ -212,12 +235,42 @@ bool readConfigLine(std::string_view line) {
         if (!equalsIgnoringCase(key, known.name))
             continue;
         if (storeValue(known, value))
-            return true;
+            return;
         reportBadValue(key);
-        return !known.required;
+        if (known.required)
+            refusal.lines.push_back("line " + std::to_string(number) + ": " + known.name +
+                                    " must be " + allowedValues(known));
+        return;
     }
-    return true;
+    const std::string shown = printable(key);
+    printError("[W] Unknown key in config file line %d : %.*s%s ignored\n", number, LongestKeyShown,
+               shown.c_str(), shown.size() > std::size_t(LongestKeyShown) ? "..." : "");
 }
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole file, at most one byte more than the largest we take; -1 with
+// errno when it cannot be read.
+int readWholeFile(const std::string& path, std::string& text) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return -1;
+    std::array<char, 8192> chunk;
+    while (text.size() <= MaxConfigFileBytes) {
+        const std::size_t wanted = std::min(chunk.size(), MaxConfigFileBytes + 1 - text.size());
+        const std::size_t got = std::fread(chunk.data(), 1, wanted, file.get());
+        text.append(chunk.data(), got);
+        if (got < wanted)
+            return std::ferror(file.get()) ? -1 : 0;
+    }
+    return 0;
+}
+
+// Some editors save UTF-8 with a byte-order mark; it would glue itself to the
+// first key and make it unknown.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 const char* trueOrFalse(bool flag) {
     return flag ? "True" : "False";
@@ -229,17 +282,34 @@ void setDefaultSettings() {
     serverSettings = ServerSettings{};
 }
 
-int readConfigFile(const std::string& path) {
-    std::error_code error;
-    if (path.empty() || std::filesystem::is_directory(path, error))
+int readConfigFile(const std::string& path, ConfigRefusal* refusal) {
+    ConfigRefusal found;
+    std::string text;
+    if (path.empty()) {
+        found.error = ENOENT;
+    } else {
+        errno = 0;
+        if (readWholeFile(path, text) != 0)
+            found.error = errno != 0 ? errno : EIO;
+    }
+    if (found.error != 0) {
+        if (refusal)
+            *refusal = found;
         return -1;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return -1;
-    std::string line;
-    bool usable = true;
-    while (std::getline(file, line))
-        usable = readConfigLine(line) && usable;
+    }
+    if (text.size() > MaxConfigFileBytes)
+        return ConfigTooLarge;
+    std::string_view rest = text;
+    if (rest.starts_with(ByteOrderMark))
+        rest.remove_prefix(ByteOrderMark.size());
+    for (int number = 1; !rest.empty(); ++number) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        readConfigLine(rest.substr(0, end), number, found);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    const bool usable = found.lines.empty();
+    if (refusal)
+        *refusal = std::move(found);
     return usable ? 0 : ConfigRefused;
 }
 

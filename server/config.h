@@ -2,7 +2,9 @@
 // Start, and the settings dump of the administrator console.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct ServerSettings {
     std::string ConfigFile = "brennock.cnf";
@@ -62,13 +64,26 @@ extern ServerSettings serverSettings;
 // Puts every setting back to its built-in value (program start only).
 void setDefaultSettings();
 
+// Why Start refuses a configuration file, for its error box.
+struct ConfigRefusal {
+    int error = 0; // errno when the file cannot be read
+    // One line per value the server cannot run with, naming its key and line.
+    std::vector<std::string> lines;
+};
+
 // Reads the configuration file on top of the current settings. Bad values are
-// reported one by one on the error route and leave their setting unchanged.
-// Returns 0, -1 when the file cannot be opened, or ConfigRefused when a bad
-// value is one the server must not run without (a port it cannot listen on,
-// a console password it would not keep whole); Start refuses to run on both.
+// reported one by one on the error route and leave their setting unchanged;
+// an unknown key is ignored with a warning naming it and its line, so that a
+// misspelt key is seen. Returns 0, -1 when the file cannot be read,
+// ConfigTooLarge for a file larger than MaxConfigFileBytes (a device or the
+// wrong file, read no further), or ConfigRefused when a bad value is one the
+// server must not run with (a port it cannot listen on, a console password it
+// would not keep whole, a limit that would refuse every connection or rotate
+// the log at every line); Start refuses to run on all three.
 constexpr int ConfigRefused = -2;
-int readConfigFile(const std::string& path);
+constexpr int ConfigTooLarge = -3;
+constexpr std::size_t MaxConfigFileBytes = 1024 * 1024;
+int readConfigFile(const std::string& path, ConfigRefusal* refusal = nullptr);
 
 // The longest console password: the whole of it must fit into the opening
 // ("admin;", the password, a NUL) that the server reads.

@@ -10,9 +10,11 @@
 #include "user_agent_manager.h"
 #include "worker.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <string>
 
@@ -394,21 +396,27 @@ void errorBox(const char* text) {
 }
 
 bool configurationRead() {
-    const int result = readConfigFile(serverSettings.ConfigFile);
+    ConfigRefusal refusal;
+    const int result = readConfigFile(serverSettings.ConfigFile, &refusal);
     if (result == 0)
         return true;
+    const std::string file = "The Configuration file ( " + serverSettings.ConfigFile + " )";
+    std::string text;
     if (result == ConfigRefused) {
-        const std::string text = "The Configuration file ( " + serverSettings.ConfigFile +
-                                 " )\nhas a ServerPort or AdminPasswd Revuza cannot use.";
-        errorBox(text.c_str());
-        return false;
+        // One line per key, naming it and what it must be.
+        text = file + " cannot be used:";
+        for (const std::string& line : refusal.lines)
+            text += "\n" + line + ".";
+    } else if (result == ConfigTooLarge) {
+        text = file + "\nis larger than " + std::to_string(MaxConfigFileBytes) +
+               " bytes: not a configuration file.";
+    } else if (serverSettings.ConfigFile.empty()) {
+        text = "The Configuration file is not set.";
+    } else if (refusal.error == ENOENT) {
+        text = file + "\nis not found.";
+    } else {
+        text = file + "\ncannot be read: " + std::strerror(refusal.error) + ".";
     }
-    if (serverSettings.ConfigFile.empty()) {
-        errorBox("The Configuration file is not set.");
-        return false;
-    }
-    const std::string text =
-        "The Configuration file ( " + serverSettings.ConfigFile + " )\nis not found.";
     errorBox(text.c_str());
     return false;
 }

@@ -108,6 +108,27 @@ TEST_F(BrennockProgram, ConsoleQuitEndsTheProgram) {
               std::string::npos);
 }
 
+// A byte-order mark before the first key, as some editors save a file, keeps
+// the password: a bare "admin" is refused, the password opens the console.
+TEST_F(BrennockProgram, AByteOrderMarkKeepsTheConsolePassword) {
+    int port = 0;
+    const fs::path config = writeConfig("\xEF\xBB\xBF"
+                                        "AdminPasswd secret\n" +
+                                        configOnFreePort(folder_, &port));
+    run({"-c", config.string(), "--start"});
+    ASSERT_TRUE(fileShows(folder_ / "stderr", "listening on port"));
+    LoopbackPeer bare(port);
+    bare.send(std::string("admin\0", 6));
+    EXPECT_TRUE(bare.closedByServer());
+    // From another address: a refused one waits a while before its next try.
+    LoopbackPeer console(port, 0, "127.0.0.2");
+    console.send(std::string("admin;secret\0", 13));
+    EXPECT_EQ(bytesText(console.receive(7, 5000)), std::string("admin\n\0", 7));
+    EXPECT_EQ(errors().find("Unknown key"), std::string::npos) << errors();
+    ::kill(child_, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -142,8 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"The Configuration file ( absent.cnf )\nis not found."}},
         RefusedCase{"PortTooLarge",
                     {"-c", "test.cnf", "--start"},
-                    {"[E] Error in config file : ServerPort\n", "cannot use"},
+                    {"[E] Error in config file : ServerPort\n",
+                     "The Configuration file ( test.cnf ) cannot be used:\n"
+                     "line 1: ServerPort must be 1 to 65535.\n"},
                     "ServerPort 71686\nServerLogDir log\n"},
+        // Every connection would be reset.
+        RefusedCase{"NoOpeningsPerAddress",
+                    {"-c", "test.cnf", "--start"},
+                    {"line 3: MaxOpeningsPerAddress must be 1 to 2147483647.\n"},
+                    "ServerPort 5126\nServerLogDir log\nMaxOpeningsPerAddress 0\n"},
+        // A log file for every line.
+        RefusedCase{"LogBoundOfOneByte",
+                    {"-c", "test.cnf", "--start"},
+                    {"line 3: LogMaxBytes must be 0 (no bound) or 4096 to 2147483647.\n"},
+                    "ServerPort 5126\nServerLogDir log\nLogMaxBytes 1\nLogStoreNum 1000000\n"},
+        // A file that never ends is not read for ever.
+        RefusedCase{"ConfigFileNeverEnds",
+                    {"-c", "/dev/zero", "--start"},
+                    {"The Configuration file ( /dev/zero )\nis larger than 1048576 bytes"}},
+        RefusedCase{"ConfigFileIsAFolder",
+                    {"-c", ".", "--start"},
+                    {"The Configuration file ( . )\ncannot be read: Is a directory.\n"}},
         RefusedCase{"PortNegative",
                     {"-c", "test.cnf", "--start"},
                     {"[E] Error in config file : ServerPort\n"},

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -100,16 +103,24 @@ const LineCase lineCases[] = {
     {"LogRenameTime 25\n", SETTING(LogRenameTime), "0", "LogRenameTime"},
     {"ClockTick 2147484\n", SETTING(ClockTick), "120", "ClockTick"},
     {"IdleDiscTime 30\n", SETTING(IdleDiscTime), "30", ""},
+    // Limits that would leave the server unusable.
+    {"MaxOpeningsPerAddress 0\n", SETTING(MaxOpeningsPerAddress), "4", "MaxOpeningsPerAddress"},
+    {"MaxOpeningsPerAddress 1\n", SETTING(MaxOpeningsPerAddress), "1", ""},
+    {"OpeningTimeOut 0\n", SETTING(OpeningTimeOut), "10", "OpeningTimeOut"},
+    {"OpeningTimeOut 1\n", SETTING(OpeningTimeOut), "1", ""},
+    {"LogMaxBytes 1\n", SETTING(LogMaxBytes), "16777216", "LogMaxBytes"},
+    {"LogMaxBytes 4095\n", SETTING(LogMaxBytes), "16777216", "LogMaxBytes"},
+    {"LogMaxBytes 4096\n", SETTING(LogMaxBytes), "4096", ""},
+    {"LogMaxBytes 0\n", SETTING(LogMaxBytes), "0", ""},
     // A key without value.
     {"ClockTick\n", SETTING(ClockTick), "120", "ClockTick"},
     {"ClockTick    \n", SETTING(ClockTick), "120", "ClockTick"},
     {"ClockTick # none\n", SETTING(ClockTick), "120", "ClockTick"},
     {"ClockTick#60\n", SETTING(ClockTick), "120", "ClockTick"},
-    // Comments, blank lines and unknown keys are passed over in silence.
+    // Comments and blank lines are passed over in silence.
     {"   # ServerPort 6000\n", SETTING(ServerPort), "5126", ""},
     {"\n", SETTING(ServerPort), "5126", ""},
     {"\t \r\n", SETTING(ServerPort), "5126", ""},
-    {"ServerPorts 6000\n", SETTING(ServerPort), "5126", ""},
     // Text keys.
     {"ServerLogDir /var/log/brennock extra\n", SETTING(ServerLogDir), "/var/log/brennock", ""},
     {"AdminPasswd longpassword\n", SETTING(AdminPasswd), "longpassword", ""},
@@ -136,7 +147,8 @@ TEST_F(ConfigTest, EachLineSetsItsSettingOrReportsTheKey) {
         standardError.clear();
         const std::string_view key(c.error);
         const bool refusesTheStart = key == "ServerPort" || key == "serverPort" ||
-                                     key == "AdminPasswd";
+                                     key == "AdminPasswd" || key == "MaxOpeningsPerAddress" ||
+                                     key == "OpeningTimeOut" || key == "LogMaxBytes";
         ASSERT_EQ(readText(c.line), refusesTheStart ? ConfigRefused : 0);
         EXPECT_EQ(c.setting(), c.expected);
         std::string error =
@@ -182,6 +194,59 @@ TEST_F(ConfigTest, APortOrPasswordThatCannotBeUsedRefusesTheStart) {
     EXPECT_EQ(serverSettings.AdminPasswd, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz");
 }
 
+// The refusal names each key with its line and what it must be; the rest of
+// the file is still read.
+TEST_F(ConfigTest, TheRefusalNamesEachKeyAndItsLine) {
+    ConfigRefusal refusal;
+    std::ofstream(path, std::ios::binary)
+        << "# limits\nMaxOpeningsPerAddress 0\nLogMaxBytes 1\nLogStoreNum 100000\n"
+           "AdminPasswd\nServerPort 99999\n";
+    ASSERT_EQ(readConfigFile(path.string(), &refusal), ConfigRefused);
+    EXPECT_EQ(refusal.lines,
+              (std::vector<std::string>{"line 2: MaxOpeningsPerAddress must be 1 to 2147483647",
+                                        "line 3: LogMaxBytes must be 0 (no bound) or 4096 to "
+                                        "2147483647",
+                                        "line 5: AdminPasswd must be 1 to 64 characters",
+                                        "line 6: ServerPort must be 1 to 65535"}));
+    EXPECT_EQ(serverSettings.LogStoreNum, 100000);
+}
+
+// Unknown keys are still ignored, but a misspelt one is seen; a byte-order
+// mark that an editor put before the first key does not make it unknown.
+TEST_F(ConfigTest, UnknownKeysAreIgnoredWithAWarningNamingTheKeyAndLine) {
+    ASSERT_EQ(readText("\xEF\xBB\xBF"
+                       "AdminPasswd secret\nServerPorts 6000\n\n  AdminPasword x # typo\r\n"),
+              0);
+    EXPECT_EQ(standardError, "[W] Unknown key in config file line 2 : ServerPorts ignored\n"
+                             "[W] Unknown key in config file line 4 : AdminPasword ignored\n");
+    EXPECT_TRUE(adminPasswordIsSet());
+    EXPECT_EQ(serverSettings.AdminPasswd, "secret");
+    EXPECT_EQ(serverSettings.ServerPort, 5126);
+
+    // Only at the very start is it a byte-order mark; a key is shown escaped
+    // and cut.
+    standardError.clear();
+    ASSERT_EQ(readText("ClockTick 60\n\xEF\xBB\xBF"
+                       "ClockTick 30\n" +
+                       std::string(100, 'k') + "\x1b 1\n"),
+              0);
+    EXPECT_EQ(serverSettings.ClockTick, 60);
+    EXPECT_EQ(standardError, "[W] Unknown key in config file line 2 : \xEF\xBB\xBF"
+                             "ClockTick ignored\n"
+                             "[W] Unknown key in config file line 3 : " +
+                                 std::string(40, 'k') + "... ignored\n");
+}
+
+// Nothing larger than a configuration file can be is read to its end: a
+// device that never ends (/dev/zero) is refused at once.
+TEST_F(ConfigTest, AFileLargerThanTheBoundIsRefused) {
+    const std::string comment = "# " + std::string(MaxConfigFileBytes - 20, 'x') + "\n";
+    EXPECT_EQ(readText(comment + "ClockTick 60\n"), 0);
+    EXPECT_EQ(serverSettings.ClockTick, 60);
+    EXPECT_EQ(readText(std::string(MaxConfigFileBytes + 1, '#')), ConfigTooLarge);
+    EXPECT_EQ(readConfigFile("/dev/zero"), ConfigTooLarge);
+}
+
 TEST_F(ConfigTest, LongLinesAreReadWhole) {
     std::string folder = "/srv/" + std::string(400, 'd');
     // A line cut into pieces would turn its tail into a line of its own.
@@ -191,10 +256,14 @@ TEST_F(ConfigTest, LongLinesAreReadWhole) {
     EXPECT_EQ(serverSettings.ServerPort, 5126);
 }
 
+// Start says why a file cannot be read, from the system's error.
 TEST_F(ConfigTest, UnreadableFileRefusesStart) {
-    EXPECT_EQ(readConfigFile(path.string()), -1);
-    EXPECT_EQ(readConfigFile(""), -1);
-    EXPECT_EQ(readConfigFile(fs::temp_directory_path().string()), -1);
+    ConfigRefusal refusal;
+    EXPECT_EQ(readConfigFile(path.string(), &refusal), -1);
+    EXPECT_EQ(refusal.error, ENOENT);
+    EXPECT_EQ(readConfigFile("", &refusal), -1);
+    EXPECT_EQ(readConfigFile(fs::temp_directory_path().string(), &refusal), -1);
+    EXPECT_EQ(refusal.error, EISDIR);
     EXPECT_EQ(readText(""), 0);
 }
 
