@@ -418,6 +418,15 @@ void runPanelLine(std::string_view line) {
     say("Unknown command '" + words[0] + "'; type help for the commands.");
 }
 
+bool panelCanRestartServer() {
+    return state.waitsForStart && !state.inputEnded;
+}
+
+void sayServerQuitByConsole() {
+    say("Revuza was shut down by the console's quit: type start to start it again.");
+    refreshNow();
+}
+
 int controlPanelPort() {
     return state.portFromConfiguration ? serverSettings.ServerPort : state.dialogPort;
 }

@@ -16,6 +16,13 @@ void closeControlPanel();
 // Tells the one at the terminal that the panel waits for commands.
 void greetOnTerminal();
 
+// Whether the console's "quit" leaves the program to the panel: it was
+// launched without --start and its input is still open, so the server can be
+// started again.
+bool panelCanRestartServer();
+// Tells the one at the terminal that the console's "quit" stopped the server.
+void sayServerQuitByConsole();
+
 // The port Start listens on: ServerPort, or the Port dialog's own number.
 int controlPanelPort();
 

@@ -468,17 +468,27 @@ int startServer() {
     return 0;
 }
 
-void stopServer() {
+namespace {
+
+// False when the server was not running.
+bool stopServing(const char* announcement) {
     std::lock_guard lock(tablesMutex());
     if (!server().serverRunning)
-        return;
-    printLogged("******* Revuza Stop\n");
+        return false;
+    printLogged("%s", announcement);
     tearDownTables();
     closesocket(server().listeningSocket);
     server().listeningSocket = INVALID_SOCKET;
     stopClock();
     releaseWinsock();
     server().serverRunning = false;
+    return true;
+}
+
+} // namespace
+
+void stopServer() {
+    stopServing("******* Revuza Stop\n");
 }
 
 int listeningPort() {
@@ -550,6 +560,20 @@ void reopenLog() {
         printLogged("[M] log reopened\n");
 }
 
+// The console's "quit" stops the server. Under the control panel the program
+// stays, and the panel can start the server again; a program launched to
+// serve (--start), or whose panel can no longer be typed to, has nothing
+// left to do and ends as the window's end does.
+void quitFromConsole(HWND window) {
+    if (!panelCanRestartServer()) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return;
+    }
+    // Two quits in one read stop the server once.
+    if (stopServing("******* Revuza Down\n"))
+        sayServerQuitByConsole();
+}
+
 void runCommand(WPARAM command) {
     switch (command & 0xFFFF) {
     case CommandStart:
@@ -602,9 +626,7 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         clockDone();
         return 0;
     case WM_CONSOLE_QUIT:
-        // The console's "quit" ends the program as the window's end does,
-        // announced in the log as the end of the server.
-        PostMessageA(window, WM_CLOSE, 0, 0);
+        quitFromConsole(window);
         return 0;
     case WM_REOPEN_LOG:
         reopenLog();

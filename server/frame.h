@@ -27,7 +27,8 @@ constexpr win::UINT WM_SOCKET_EVENT = win::WM_USER + 101;
 constexpr win::UINT WM_REDISPATCH = win::WM_USER + 102;
 constexpr win::UINT WM_WORKER_EXIT = win::WM_USER + 103;
 constexpr win::UINT WM_CLOCK_DONE = win::WM_USER + 104;
-// The console's "quit": the main thread ends the program.
+// The console's "quit": the main thread stops the server (and ends the
+// program unless the control panel can start it again).
 constexpr win::UINT WM_CONSOLE_QUIT = win::WM_USER + 105;
 // SIGHUP: the main thread reopens the log (after it was moved away).
 constexpr win::UINT WM_REOPEN_LOG = win::WM_USER + 106;

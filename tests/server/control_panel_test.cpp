@@ -28,6 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+std::string readWholeLog(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // The terminal of a test: lines written into a pipe, output into a file.
 class PanelTerminal : public ::testing::Test {
   protected:
@@ -199,6 +206,49 @@ TEST_F(PanelTerminal, TheEndOfTheInputLeavesAStartedServerRunning) {
     browser.reset();
     ASSERT_TRUE(terminalShows("No User\n", from));
     EXPECT_TRUE(win::IsWindow(serverMainWindow()));
+}
+
+// The console's "quit" under the panel stops the server and leaves the
+// program to the panel, which can start it again.
+TEST_F(PanelTerminal, ConsoleQuitStopsTheServerAndThePanelStartsItAgain) {
+    launch(false);
+    type("start\nok\n");
+    ASSERT_TRUE(listening(true));
+    LoopbackPeer console(port_);
+    console.send("admin\n");
+    ASSERT_EQ(bytesText(console.receive(7)), std::string("admin\n\0", 7));
+    console.send("quit\n");
+    EXPECT_TRUE(console.closedByServer());
+    ASSERT_TRUE(listening(false));
+    ASSERT_TRUE(terminalShows(
+        "Revuza was shut down by the console's quit: type start to start it again.\n"));
+    ASSERT_TRUE(panelSettled());
+    EXPECT_TRUE(win::IsWindow(serverMainWindow()));
+    const fs::path log = folder_ / "log" / ("L" + std::to_string(port_) + ".0");
+    EXPECT_NE(readWholeLog(log).find("******* Revuza Down\n"), std::string::npos);
+    type("start\nok\n");
+    ASSERT_TRUE(listening(true));
+    LoopbackPeer browser(port_);
+    browser.send(std::string("hello\x01\x01", 7));
+    EXPECT_EQ(browser.receive(14).size(), 14u);
+    type("exit\nok\n");
+    EXPECT_TRUE(ended());
+}
+
+// With the panel's input ended nothing could start the server again: the
+// console's "quit" ends the program, as it does after --start.
+TEST_F(PanelTerminal, ConsoleQuitAfterThePanelsInputEndedEndsTheProgram) {
+    launch(false);
+    type("start\nok\n");
+    ASSERT_TRUE(listening(true));
+    closeInput();
+    ASSERT_TRUE(inputEndReachedTheProgram());
+    ASSERT_TRUE(win::IsWindow(serverMainWindow()));
+    LoopbackPeer console(port_);
+    console.send("admin\n");
+    ASSERT_EQ(bytesText(console.receive(7)), std::string("admin\n\0", 7));
+    console.send("quit\n");
+    EXPECT_TRUE(ended());
 }
 
 struct PanelLineCase {
