@@ -60,6 +60,7 @@ struct ServerState {
     win::DWORD workerThreadId = 0;
     win::SOCKET listeningSocket = win::INVALID_SOCKET;
     bool serverRunning = false;
+    AcceptBackOff acceptBackOff;
     std::array<ConnectionSlot, Connections> connections;
     std::array<SendQueue, UserSlots> sendQueues; // by UAid
 
