@@ -126,14 +126,14 @@ int ConnectionTable::accept(SOCKET listener) {
     printDebug("Connection from host %s port %u fd %d\n", text, peer.port, s);
     printPlain("\a");
 
-    const bool barred = openingGuard_.barred(text, serverSettings.MaxOpeningsPerAddress,
-                                             serverTimerTime());
+    const bool barred =
+        openingGuard_.barred(text, serverSettings.MaxOpeningsPerAddress, serverTimerTime());
     const auto isFree = [](const Connection& r) { return r.socket == INVALID_SOCKET; };
     auto free = std::find_if(records_.begin(), records_.end(), isFree);
     if (free == records_.end()) {
         const std::vector<OpeningView> openings = openingViews();
-        const int victim = OpeningGuard::giveWayTo(openings, serverSettings.MaxOpeningsPerAddress,
-                                                   barred, false);
+        const int victim =
+            OpeningGuard::giveWayTo(openings, serverSettings.MaxOpeningsPerAddress, barred, false);
         if (victim >= 0)
             giveWay(openings[std::size_t(victim)].con, text);
         free = std::find_if(records_.begin(), records_.end(), isFree);

@@ -6,14 +6,12 @@
 
 void OpeningGuard::leftUnfinished(const std::string& address, OpeningTime now) {
     if (strikes_.size() >= RememberedAddresses && !strikes_.contains(address)) {
-        std::erase_if(strikes_, [&](const auto& entry) {
-            return now - entry.second.last >= OpeningBarTime;
-        });
+        std::erase_if(strikes_,
+                      [&](const auto& entry) { return now - entry.second.last >= OpeningBarTime; });
         if (strikes_.size() >= RememberedAddresses)
-            strikes_.erase(std::min_element(strikes_.begin(), strikes_.end(),
-                                            [](const auto& a, const auto& b) {
-                                                return a.second.last < b.second.last;
-                                            }));
+            strikes_.erase(std::min_element(
+                strikes_.begin(), strikes_.end(),
+                [](const auto& a, const auto& b) { return a.second.last < b.second.last; }));
     }
     Strikes& strikes = strikes_[address];
     // A bar ends when the address has kept its openings for a while.
@@ -52,8 +50,8 @@ std::vector<Probation> OpeningGuard::probation(std::span<const OpeningView> open
     return result;
 }
 
-int OpeningGuard::giveWayTo(std::span<const OpeningView> openings, int allowance,
-                            bool newBarred, bool userSlot) {
+int OpeningGuard::giveWayTo(std::span<const OpeningView> openings, int allowance, bool newBarred,
+                            bool userSlot) {
     const std::vector<Probation> onProbation = probation(openings, allowance);
     int oldest = -1;
     int oldestOnProbation = -1;

@@ -50,8 +50,7 @@ class OpeningGuard {
 
     // For each opening: whether it is on probation, and why. The `allowance`
     // oldest unfinished openings of an address that was not barred are not.
-    static std::vector<Probation> probation(std::span<const OpeningView> openings,
-                                            int allowance);
+    static std::vector<Probation> probation(std::span<const OpeningView> openings, int allowance);
 
     // The opening a new one from an address (barred or not) closes when the
     // records or the user slots are full: the oldest on probation, else, for

@@ -128,9 +128,8 @@ namespace {
 // Says why an accept gave no socket, unless nothing waited, and passes its
 // result on.
 int noSocket(const AcceptedPeer& peer) {
-    const bool tell =
-        peer.refusal == AcceptFailed ? server().acceptBackOff.failed()
-                                     : peer.refusal != AcceptNothingWaiting;
+    const bool tell = peer.refusal == AcceptFailed ? server().acceptBackOff.failed()
+                                                   : peer.refusal != AcceptNothingWaiting;
     if (tell)
         say("accept: %s\n", std::strerror(peer.error));
     return peer.refusal;

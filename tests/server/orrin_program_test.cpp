@@ -91,8 +91,7 @@ TEST_F(OrrinProgram, OutOfDescriptorsItIdlesUntilOneIsFree) {
     ASSERT_TRUE(eventually(
         [&] { return errors().find("orrin: listening on port") != std::string::npos; }, 10s))
         << errors();
-    expectIdleWhileOutOfDescriptors(port, folder_ / "stderr", "accept: Too many open files\n",
-                                    16);
+    expectIdleWhileOutOfDescriptors(port, folder_ / "stderr", "accept: Too many open files\n", 16);
 }
 
 } // namespace

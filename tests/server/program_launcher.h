@@ -133,9 +133,9 @@ class ProgramLauncher : public ::testing::Test {
             silent.push_back(std::make_unique<LoopbackPeer>(port, 0, from.c_str()));
             silent.back()->send("hel");
         }
-        ASSERT_TRUE(eventually(
-            [&] { return readWholeFile(file).find(warning) != std::string::npos; },
-            std::chrono::seconds(10)))
+        ASSERT_TRUE(
+            eventually([&] { return readWholeFile(file).find(warning) != std::string::npos; },
+                       std::chrono::seconds(10)))
             << readWholeFile(file);
         const auto before = processorTime();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
