@@ -5,6 +5,7 @@
 #include "platform/winsock.h"
 
 #include <string>
+#include <utility>
 
 // What one accept gave: a connection index, or one of these.
 constexpr int AcceptNothingWaiting = -1; // no more pending connections
@@ -22,6 +23,24 @@ struct AcceptedPeer {
     // Whether TCP_NODELAY and an abortive close could be set.
     bool noDelay = true;
     bool abortiveClose = true;
+};
+
+// An accept that fails for want of descriptors fails again at once while the
+// listener stays readable: watching it meanwhile only spins. The listener is
+// left unwatched until the next tick of the opening timer (a fifth of a
+// second), and the failure is told once until an accept works again.
+struct AcceptBackOff {
+    bool paused = false; // the listener is not watched
+    bool told = false;
+
+    // An accept failed: true when this is the first failure to tell.
+    bool failed() {
+        paused = true;
+        return !std::exchange(told, true);
+    }
+    void succeeded() { told = false; }
+    // True when the listener is to be watched again now.
+    bool resume() { return std::exchange(paused, false); }
 };
 
 // Takes one pending connection: Nagle off, these buffer sizes, and an

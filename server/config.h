@@ -39,9 +39,10 @@ struct ServerSettings {
     // admin, and a browser's FindUserObject after its hello) before it is
     // closed, so silent peers cannot hold every connection record.
     int OpeningTimeOut = 10;
-    // Openings one address may have in progress at a time, so that a host
-    // re-opening silent connections cannot hold every record; users who
-    // completed their opening do not count.
+    // Unfinished openings of one address that get the whole time-out; its
+    // others must finish within a second and give way first, and an address
+    // that has left this many unfinished is barred from pushing others out
+    // for a while. Users who completed their opening do not count.
     int MaxOpeningsPerAddress = 4;
 
     // Run-time state shown in the dump beside the settings.

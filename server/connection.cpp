@@ -106,11 +106,17 @@ SOCKET ConnectionTable::openListener(int port, int backlog) {
 int ConnectionTable::accept(SOCKET listener) {
     const AcceptedPeer peer =
         acceptPeer(listener, serverSettings.TcpRecBuffer, serverSettings.TcpSendBuffer);
+    if (peer.refusal == AcceptFailed) {
+        if (acceptBackOff_.failed())
+            printLogged("[W] accept : %s\n", std::strerror(peer.error));
+        return AcceptFailed;
+    }
     if (peer.socket == INVALID_SOCKET) {
         if (peer.refusal != AcceptNothingWaiting)
             printRepeated(-1, "[W] accept : %s\n", std::strerror(peer.error));
         return peer.refusal;
     }
+    acceptBackOff_.succeeded();
     const SOCKET s = peer.socket;
     if (!peer.noDelay)
         printLogged("[W] setsockopt NODELAY failed\n");
@@ -118,23 +124,32 @@ int ConnectionTable::accept(SOCKET listener) {
         printLogged("[W] setsockopt LINGER failed\n");
     const char* text = peer.address.c_str();
     printDebug("Connection from host %s port %u fd %d\n", text, peer.port, s);
-    if (openingsFrom(text) >= serverSettings.MaxOpeningsPerAddress) {
-        printRepeated(-1, "[W] %d openings in progress from %s. refused\n",
-                      serverSettings.MaxOpeningsPerAddress, text);
-        closesocket(s);
-        return AcceptSkipped;
-    }
     printPlain("\a");
 
-    const auto free = std::find_if(records_.begin(), records_.end(),
-                                   [](const Connection& r) { return r.socket == INVALID_SOCKET; });
+    const bool barred =
+        openingGuard_.barred(text, serverSettings.MaxOpeningsPerAddress, serverTimerTime());
+    const auto isFree = [](const Connection& r) { return r.socket == INVALID_SOCKET; };
+    auto free = std::find_if(records_.begin(), records_.end(), isFree);
+    if (free == records_.end()) {
+        const std::vector<OpeningView> openings = openingViews();
+        const int victim =
+            OpeningGuard::giveWayTo(openings, serverSettings.MaxOpeningsPerAddress, barred, false);
+        if (victim >= 0)
+            giveWay(openings[std::size_t(victim)].con, text);
+        free = std::find_if(records_.begin(), records_.end(), isFree);
+    }
     if (free == records_.end()) {
         printRepeated(-1, "[W] cannot get new connection ID\n");
+        Packet reply;
+        writeReject(reply, RejectNoUserAgent);
+        sendBytes(s, reply.bytes.data(), reply.length);
         closesocket(s);
         return AcceptSkipped;
     }
     const int con = int(free - records_.begin());
     Connection& record = *free;
+    record.barred = barred;
+    record.spoke = false;
     record.ref = 0;
     record.socket = s;
     open_.append(con, -1);
@@ -324,7 +339,17 @@ void ConnectionTable::judgeHello(int con) {
         return;
     }
     target.objtype = ObjClient;
-    const int uaid = server().userAgentManager ? server().userAgentManager->reserve() : -1;
+    UserAgentManager* manager = server().userAgentManager.get();
+    int uaid = manager ? manager->reserve() : -1;
+    if (uaid < 0 && manager) {
+        const std::vector<OpeningView> openings = openingViews();
+        const int victim = OpeningGuard::giveWayTo(openings, serverSettings.MaxOpeningsPerAddress,
+                                                   target.barred, true);
+        if (victim >= 0) {
+            giveWay(openings[std::size_t(victim)].con, target.ipaddr);
+            uaid = manager->reserve();
+        }
+    }
     if (uaid < 0) {
         printRepeated(con, "[W] can't get new UAid\n");
         reject(con, RejectNoUserAgent);
@@ -538,6 +563,8 @@ void ConnectionTable::afterDispatch(int con, int result, bool application, bool 
         disconnect(con);
         return;
     }
+    if (result == 0)
+        records_[std::size_t(con)].spoke = true;
     updatePending(con);
 }
 
@@ -571,22 +598,15 @@ void ConnectionTable::closeIdleOpenings() {
     }
 }
 
-int ConnectionTable::openingsFrom(const std::string& address) const {
-    int openings = 0;
-    for (int con = 0; con < MaxConnections; ++con) {
-        const Connection& record = records_[std::size_t(con)];
-        if (record.socket != INVALID_SOCKET && record.ipaddr == address && openingIncomplete(con))
-            ++openings;
-    }
-    return openings;
-}
-
 // A browser's opening ends with its user agent (FindUserObject); until then
-// its hello holds a user-agent slot as well as the record.
+// its hello holds a user-agent slot as well as the record. An application's
+// ends with its first request.
 bool ConnectionTable::openingIncomplete(int con) const {
     const Connection& target = records_[std::size_t(con)];
     if (target.objtype == ObjNew)
         return true;
+    if (target.objtype == ObjApplication)
+        return !target.spoke;
     if (target.objtype != ObjClient || !server().userAgentManager)
         return false;
     for (int uaid = 0; uaid < MaxUserAgents; ++uaid)
@@ -595,22 +615,64 @@ bool ConnectionTable::openingIncomplete(int con) const {
     return false;
 }
 
-void ConnectionTable::closeStaleOpenings(std::chrono::steady_clock::time_point now) {
-    const auto limit = std::chrono::seconds(serverSettings.OpeningTimeOut);
+// A console opening whose password waits for its answer has been judged: it
+// neither times out nor gives way.
+std::vector<OpeningView> ConnectionTable::openingViews() const {
+    std::vector<OpeningView> openings;
     for (int con = 0; con < MaxConnections; ++con) {
-        Connection& target = records_[std::size_t(con)];
+        const Connection& target = records_[std::size_t(con)];
         if (target.socket == INVALID_SOCKET)
             continue;
-        if (target.answerAt != std::chrono::steady_clock::time_point{}) {
-            if (now >= target.answerAt)
-                answerConsole(con);
+        const bool judged = target.answerAt != std::chrono::steady_clock::time_point{};
+        const bool unfinished = !judged && openingIncomplete(con);
+        openings.push_back({con, target.ipaddr, target.acceptedAt, unfinished,
+                            unfinished && target.objtype == ObjClient, target.barred});
+    }
+    return openings;
+}
+
+void ConnectionTable::closeUnfinished(int con, const char* why) {
+    Connection& target = records_[std::size_t(con)];
+    openingGuard_.leftUnfinished(target.ipaddr, serverTimerTime());
+    // A peer still in its opening hears why, as a refused hello would.
+    if (target.objtype == ObjNew)
+        reject(con, RejectNoUserAgent);
+    printRepeated(con, "[W] opening from %s %s. con %d closed\n", target.ipaddr.c_str(), why, con);
+    disconnect(con);
+}
+
+void ConnectionTable::giveWay(int con, const std::string& newcomer) {
+    const std::string why = "not complete, a new one from " + newcomer + " needs its place";
+    closeUnfinished(con, why.c_str());
+}
+
+void ConnectionTable::closeStaleOpenings(std::chrono::steady_clock::time_point now) {
+    for (int con = 0; con < MaxConnections; ++con) {
+        Connection& target = records_[std::size_t(con)];
+        if (target.socket != INVALID_SOCKET &&
+            target.answerAt != std::chrono::steady_clock::time_point{} && now >= target.answerAt)
+            answerConsole(con);
+    }
+    const int allowance = serverSettings.MaxOpeningsPerAddress;
+    const std::vector<OpeningView> openings = openingViews();
+    const std::vector<Probation> probation = OpeningGuard::probation(openings, allowance);
+    const auto limit = std::chrono::seconds(serverSettings.OpeningTimeOut);
+    for (std::size_t i = 0; i < openings.size(); ++i) {
+        const OpeningView& opening = openings[i];
+        const auto age = now - opening.since;
+        if (!opening.unfinished || records_[std::size_t(opening.con)].socket == INVALID_SOCKET)
             continue;
+        if (probation[i] == Probation::Crowded && age >= PromptOpening) {
+            printRepeated(-1, "[W] %d openings in progress from %s. refused\n", allowance,
+                          opening.address.c_str());
+            closeUnfinished(opening.con, "beyond its address's allowance, not complete at once");
+        } else if (probation[i] == Probation::Barred && age >= PromptOpening) {
+            closeUnfinished(opening.con, "not complete at once, as its address must");
+        } else if (age >= limit) {
+            const std::string why =
+                "not complete in " + std::to_string(serverSettings.OpeningTimeOut) + " s";
+            closeUnfinished(opening.con, why.c_str());
         }
-        if (now - target.acceptedAt < limit || !openingIncomplete(con))
-            continue;
-        printRepeated(con, "[W] opening from %s not complete in %d s. con %d closed\n",
-                    target.ipaddr.c_str(), serverSettings.OpeningTimeOut, con);
-        disconnect(con);
     }
 }
 

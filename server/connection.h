@@ -8,6 +8,7 @@
 #include "accept_peer.h"
 #include "config.h"
 #include "linked_list.h"
+#include "opening_guard.h"
 #include "platform/winsock.h"
 #include "ring.h"
 
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 constexpr int MaxUserAgents = MaxUserSlots;
 
@@ -57,6 +59,10 @@ struct Connection {
     std::chrono::steady_clock::time_point acceptedAt{};
     std::chrono::steady_clock::time_point answerAt{};
     bool passwordRight = false;
+    // Its address was barred for unfinished openings when it was accepted.
+    bool barred = false;
+    // An application has sent its first request.
+    bool spoke = false;
 };
 
 
@@ -78,6 +84,7 @@ class ConnectionTable {
     win::SOCKET socketOf(int con) const;
     Connection* record(int con);
     int uaidConnection(int uaid) const;
+    AcceptBackOff& acceptBackOff() { return acceptBackOff_; }
 
     int map(int uaid, int con);
     int unmap(int uaid);
@@ -112,8 +119,11 @@ class ConnectionTable {
     void answerConsole(int con);
     bool consoleOpeningWaits(const std::string& address, int except) const;
     bool openingIncomplete(int con) const;
-    // Connections from this address whose opening is not complete.
-    int openingsFrom(const std::string& address) const;
+    std::vector<OpeningView> openingViews() const;
+    // Closes an unfinished opening so that a newer one gets its record or
+    // user slot.
+    void giveWay(int con, const std::string& newcomer);
+    void closeUnfinished(int con, const char* why);
     void reject(int con, int reason);
     int sendOpeningReply(int con, const std::uint8_t* bytes, int n);
     void readIntoRing(int con, bool application);
@@ -132,4 +142,6 @@ class ConnectionTable {
         std::chrono::steady_clock::time_point blockedUntil{};
     };
     std::map<std::string, ConsoleGuesses> consoleGuesses_;
+    AcceptBackOff acceptBackOff_;
+    OpeningGuard openingGuard_;
 };

@@ -160,7 +160,13 @@ void acceptConnections() {
     constexpr int MostPerEvent = 256;
     for (int i = 0; i < MostPerEvent; ++i) {
         const int con = server().connectionTable->accept(server().listeningSocket);
-        if (con == AcceptNothingWaiting || con == AcceptFailed)
+        // A failed accept re-enables the listener's event, as on WinSock: the
+        // registration itself is cancelled until the opening timer renews it.
+        if (con == AcceptFailed) {
+            registerSocket(server().listeningSocket, 0);
+            return;
+        }
+        if (con == AcceptNothingWaiting)
             break;
         if (con < 0)
             continue;
@@ -322,6 +328,8 @@ void closeStaleOpenings() {
     if (!server().serverRunning || !server().connectionTable)
         return;
     server().connectionTable->closeStaleOpenings(serverTimerTime());
+    if (server().connectionTable->acceptBackOff().resume())
+        registerSocket(server().listeningSocket, FD_ACCEPT);
     armPendingWrites();
     flushRepeated();
 }

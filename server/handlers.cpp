@@ -124,7 +124,9 @@ int handleFindUserObject(int con, PacketBytes packet) {
     if ((ua = userAgentOf(uaid)))
         sendMyself(uaid, ua->startid);
     const Connection* record = server().connectionTable->record(con);
-    printRepeated(con, "NewUser ua %d con %d '%s' '%s' %s\n", uaid, con, printable(name).c_str(),
+    // Who came and from where is never left to a limiter: the next user of
+    // this record may join within the same second.
+    printLogged("NewUser ua %d con %d '%s' '%s' %s\n", uaid, con, printable(name).c_str(),
                 printable(url).c_str(), record ? record->ipaddr.c_str() : "");
     return 0;
 }

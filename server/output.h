@@ -100,8 +100,8 @@ class RepeatLimiter {
     std::map<std::pair<int, std::string>, Counted> seen_;
 };
 
-// A line any peer can cause (a refused opening, a malformed or refused
-// packet, a user arriving or leaving): logged as printLogged would, at most
+// A line any peer can cause at will (a refused opening, a malformed or
+// refused packet): logged as printLogged would, at most
 // once a second per connection and format; `con` is -1 before a connection
 // has a record. What was only counted is logged by flushRepeated.
 void printRepeated(int con, const char* format, ...) __attribute__((format(printf, 2, 3)));

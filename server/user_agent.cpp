@@ -109,9 +109,8 @@ void destroyUserAgent(int uaid) {
     if (!auraLeaveAll(Auras, uaid))
         return;
     const UserAgent* me = userAgentOf(uaid);
-    const int con = server().connectionTable ? server().connectionTable->uaidConnection(uaid) : -1;
-    printRepeated(con, "QuitUser ua %d '%s' time %ld\n", uaid, printable(me->name).c_str(),
-                  long(serverTime() - me->start_time));
+    printLogged("QuitUser ua %d '%s' time %ld\n", uaid, printable(me->name).c_str(),
+                long(serverTime() - me->start_time));
     if (server().connectionTable)
         server().connectionTable->unmap(uaid);
 }

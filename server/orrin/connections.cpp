@@ -51,6 +51,9 @@ void reject(int con, int reason) {
     say("CI:reject -> fd %d reason %d\n", con, reason);
 }
 
+int freeConnection();
+int giveWayFor(int con, const std::string& newcomer, bool barred, bool userSlot);
+
 void judgeHello(int con) {
     ConnectionSlot& slot = server().connections[std::size_t(con)];
     const unsigned major = slot.opening[5];
@@ -61,7 +64,10 @@ void judgeHello(int con) {
         return closeOpening(con);
     }
     slot.objtype = ObjClient;
-    const int uaid = server().userAgentManager ? server().userAgentManager->reserve() : -1;
+    UserAgentManager* manager = server().userAgentManager.get();
+    int uaid = manager ? manager->reserve() : -1;
+    if (uaid < 0 && manager && giveWayFor(con, slot.address, slot.barred, true) >= 0)
+        uaid = manager->reserve();
     if (uaid < 0) {
         say("can't get new UAid\n");
         reject(con, 0);
@@ -119,26 +125,12 @@ void resetConnections() {
 
 namespace {
 
-bool openingIncomplete(int con);
-
-int openingsFrom(const std::string& address) {
-    int openings = 0;
-    for (int con = 0; con < Connections; ++con) {
-        const ConnectionSlot& slot = server().connections[std::size_t(con)];
-        if (slot.socket != INVALID_SOCKET && slot.address == address && openingIncomplete(con))
-            ++openings;
-    }
-    return openings;
-}
-
-} // namespace
-
-namespace {
-
 // Says why an accept gave no socket, unless nothing waited, and passes its
 // result on.
 int noSocket(const AcceptedPeer& peer) {
-    if (peer.refusal != AcceptNothingWaiting)
+    const bool tell = peer.refusal == AcceptFailed ? server().acceptBackOff.failed()
+                                                   : peer.refusal != AcceptNothingWaiting;
+    if (tell)
         say("accept: %s\n", std::strerror(peer.error));
     return peer.refusal;
 }
@@ -149,41 +141,47 @@ int acceptConnection(SOCKET listener) {
     const AcceptedPeer peer = acceptPeer(listener, 4096, 8192);
     if (peer.socket == INVALID_SOCKET)
         return noSocket(peer);
+    server().acceptBackOff.succeeded();
     if (!peer.noDelay)
         say("setsockopt NODELAY failed\n");
     if (!peer.abortiveClose)
         say("setsockopt LINGER failed\n");
-    const char* address = peer.address.c_str();
-    if (openingsFrom(address) >= settings.maxOpeningsPerAddress) {
-        say("[W] %d openings in progress from %s. refused\n", settings.maxOpeningsPerAddress,
-            address);
+    say("\a");
+    const bool barred = server().connectionTable &&
+                        server().connectionTable->openingGuard.barred(
+                            peer.address, settings.maxOpeningsPerAddress, serverTimerTime());
+    int con = freeConnection();
+    if (con < 0 && giveWayFor(-1, peer.address, barred, false) >= 0)
+        con = freeConnection();
+    if (con < 0) {
+        say("[W] cannot get new connection ID\n");
+        Packet reply;
+        writeReject(reply, 0);
+        sendBytes(peer.socket, reply.bytes.data(), reply.length);
         closesocket(peer.socket);
         return AcceptSkipped;
     }
-    say("\a");
-    for (int con = 0; con < Connections; ++con) {
-        ConnectionSlot& slot = server().connections[std::size_t(con)];
-        if (slot.socket != INVALID_SOCKET)
-            continue;
-        slot = ConnectionSlot{};
-        ringSetUp(slot.ring);
-        slot.socket = peer.socket;
-        slot.address = address;
-        slot.acceptedAt = serverTimerTime();
-        slot.eventMask = FD_READ | FD_CLOSE;
-        return con;
-    }
-    say("[W] cannot get new connection ID\n");
-    closesocket(peer.socket);
-    return AcceptSkipped;
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
+    slot = ConnectionSlot{};
+    ringSetUp(slot.ring);
+    slot.socket = peer.socket;
+    slot.address = peer.address;
+    slot.acceptedAt = serverTimerTime();
+    slot.barred = barred;
+    slot.eventMask = FD_READ | FD_CLOSE;
+    return con;
 }
 
 namespace {
 
+// A browser's opening ends with its user agent (FindUserObject), an
+// application's with its first request.
 bool openingIncomplete(int con) {
     const ConnectionSlot& slot = server().connections[std::size_t(con)];
     if (slot.objtype == ObjNew)
         return true;
+    if (slot.objtype == ObjApplication)
+        return !slot.spoke;
     if (slot.objtype != ObjClient || !server().connectionTable || !server().userAgentManager)
         return false;
     for (int uaid = 0; uaid < UserSlots; ++uaid)
@@ -193,17 +191,78 @@ bool openingIncomplete(int con) {
     return false;
 }
 
+std::vector<OpeningView> openingViews() {
+    std::vector<OpeningView> openings;
+    for (int con = 0; con < Connections; ++con) {
+        const ConnectionSlot& slot = server().connections[std::size_t(con)];
+        if (slot.socket == INVALID_SOCKET)
+            continue;
+        const bool unfinished = openingIncomplete(con);
+        openings.push_back({con, slot.address, slot.acceptedAt, unfinished,
+                            unfinished && slot.objtype == ObjClient, slot.barred});
+    }
+    return openings;
+}
+
+void closeUnfinished(int con, const std::string& why) {
+    const ConnectionSlot& slot = server().connections[std::size_t(con)];
+    server().connectionTable->openingGuard.leftUnfinished(slot.address, serverTimerTime());
+    ServingConnection serving(con);
+    // A peer still in its opening hears why, as a refused hello would.
+    if (slot.objtype == ObjNew)
+        reject(con, 0);
+    say("[W] opening %s. con %d closed\n", why.c_str(), con);
+    disconnect(con);
+}
+
+int freeConnection() {
+    for (int con = 0; con < Connections; ++con)
+        if (server().connections[std::size_t(con)].socket == INVALID_SOCKET)
+            return con;
+    return -1;
+}
+
+// Closes the unfinished opening that gives way to a new one (connection
+// `con`, or one not yet recorded) for its connection or its user slot; the
+// connection closed, or -1.
+int giveWayFor(int con, const std::string& newcomer, bool barred, bool userSlot) {
+    if (!server().connectionTable)
+        return -1;
+    std::vector<OpeningView> openings = openingViews();
+    std::erase_if(openings, [&](const OpeningView& opening) { return opening.con == con; });
+    const int victim =
+        OpeningGuard::giveWayTo(openings, settings.maxOpeningsPerAddress, barred, userSlot);
+    if (victim < 0)
+        return -1;
+    const int closed = openings[std::size_t(victim)].con;
+    closeUnfinished(closed, "from " + openings[std::size_t(victim)].address +
+                                " not complete, a new one from " + newcomer + " needs its place");
+    return closed;
+}
+
 } // namespace
 
 void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds) {
-    for (int con = 0; con < Connections; ++con) {
-        const ConnectionSlot& slot = server().connections[std::size_t(con)];
-        if (slot.socket == INVALID_SOCKET ||
-            now - slot.acceptedAt < std::chrono::seconds(seconds) || !openingIncomplete(con))
+    if (!server().connectionTable)
+        return;
+    const int allowance = settings.maxOpeningsPerAddress;
+    const std::vector<OpeningView> openings = openingViews();
+    const std::vector<Probation> probation = OpeningGuard::probation(openings, allowance);
+    for (std::size_t i = 0; i < openings.size(); ++i) {
+        const OpeningView& opening = openings[i];
+        const auto age = now - opening.since;
+        if (!opening.unfinished ||
+            server().connections[std::size_t(opening.con)].socket == INVALID_SOCKET)
             continue;
-        ServingConnection serving(con);
-        say("[W] opening not complete in %d s. con %d closed\n", seconds, con);
-        disconnect(con);
+        if (probation[i] == Probation::Crowded && age >= PromptOpening) {
+            say("[W] %d openings in progress from %s. refused\n", allowance,
+                opening.address.c_str());
+            closeUnfinished(opening.con, "beyond its address's allowance, not complete at once");
+        } else if (probation[i] == Probation::Barred && age >= PromptOpening) {
+            closeUnfinished(opening.con, "not complete at once, as its address must");
+        } else if (age >= std::chrono::seconds(seconds)) {
+            closeUnfinished(opening.con, "not complete in " + std::to_string(seconds) + " s");
+        }
     }
 }
 
@@ -264,8 +323,10 @@ void redispatch(int con) {
         return;
     if (result == -6)
         return disconnect(con);
-    if (slot.socket == s && s != INVALID_SOCKET)
+    if (slot.socket == s && s != INVALID_SOCKET) {
+        slot.spoke = slot.spoke || result == 0;
         slot.Pending = ringPacketCheck(slot.ring) > 0 ? 1 : 0;
+    }
 }
 
 void map(int uaid, int con) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "accept_peer.h"
+#include "opening_guard.h"
 #include "platform/winsock.h"
 #include "ring.h"
 
@@ -49,6 +50,8 @@ struct ConnectionSlot {
     int primary = -1; // UAid whose send queue serves the connection
     std::chrono::steady_clock::time_point acceptedAt{}; // for the opening time-out
     std::string address; // the peer's dotted address
+    bool barred = false; // its address was barred for unfinished openings then
+    bool spoke = false;  // an application has sent its first request
 };
 
 
@@ -56,6 +59,7 @@ struct ConnectionSlot {
 struct ConnectionTable {
     std::array<int, UserSlots> map;
     std::array<int, Connections> ref{};
+    OpeningGuard openingGuard;
     ConnectionTable() { map.fill(-1); }
 };
 

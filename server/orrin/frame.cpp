@@ -89,7 +89,13 @@ void acceptOnMainThread(SOCKET s) {
     constexpr int MostPerEvent = 256;
     for (int i = 0; i < MostPerEvent; ++i) {
         const int con = acceptConnection(server().listeningSocket);
-        if (con == AcceptNothingWaiting || con == AcceptFailed)
+        // A failed accept re-enables the listener's event, as on WinSock: the
+        // registration itself is cancelled until the opening timer renews it.
+        if (con == AcceptFailed) {
+            registerSocket(server().listeningSocket, 0);
+            return;
+        }
+        if (con == AcceptNothingWaiting)
             break;
         if (con >= 0) {
             const ConnectionSlot& slot = server().connections[std::size_t(con)];
@@ -105,6 +111,8 @@ void closeStaleOpeningsOnMainThread() {
     if (!server().serverRunning || !server().connectionTable)
         return;
     closeStaleOpenings(serverTimerTime(), settings.openingTimeout);
+    if (server().acceptBackOff.resume())
+        registerSocket(server().listeningSocket, FD_ACCEPT);
     armPendingWrites();
     flushSaid();
 }
@@ -469,6 +477,7 @@ int startServer() {
     }
     server().listeningSocket = s;
     server().serverRunning = true;
+    server().acceptBackOff = {};
     SetTimer(server().mainWindow, OpeningTimerId, OpeningTimerMilliseconds, nullptr);
     if (registerSocket(server().listeningSocket, FD_ACCEPT) != 0) {
         tearDownTables();

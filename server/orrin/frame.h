@@ -41,8 +41,8 @@ struct Settings {
     int maxUsers = 12;
     // Seconds a new connection may take for its opening before it is closed.
     int openingTimeout = 10;
-    // Openings one address may have in progress, so that one host cannot
-    // hold every connection with silent openings.
+    // Unfinished openings of one address that get the whole time-out (see
+    // opening_guard.h), so that one host cannot hold every connection.
     int maxOpeningsPerAddress = 4;
 };
 
@@ -60,6 +60,7 @@ struct ServerState {
     win::DWORD workerThreadId = 0;
     win::SOCKET listeningSocket = win::INVALID_SOCKET;
     bool serverRunning = false;
+    AcceptBackOff acceptBackOff;
     std::array<ConnectionSlot, Connections> connections;
     std::array<SendQueue, UserSlots> sendQueues; // by UAid
 

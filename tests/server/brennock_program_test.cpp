@@ -251,4 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredCase{"Version", {"--version"}, "brennock 1.0 (0.4.11)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Out of descriptors, accepting fails at once for as long as connections
+// wait: the server waits a moment between tries instead of spinning.
+TEST_F(BrennockProgram, OutOfDescriptorsItIdlesUntilOneIsFree) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors (a pipe to probe memory), "
+                    "so out of them they stop the program with a false report";
+#endif
+    int port = 0;
+    const fs::path config = writeConfig(configOnFreePort(folder_, &port));
+    descriptorLimit_ = 16;
+    run({"-c", config.string(), "--start"});
+    const fs::path logFile = folder_ / "log" / ("L" + std::to_string(port) + ".0");
+    ASSERT_TRUE(fileShows(logFile, "******* Revuza Start\n")) << errors();
+    expectIdleWhileOutOfDescriptors(port, logFile, "[W] accept : Too many open files\n", 20);
+}
+
 } // namespace

@@ -195,10 +195,10 @@ TEST_F(HandlerServer, AMovementReachesOnlyThoseWhoseAuraHoldsTheMover) {
     EXPECT_FALSE(nextPacket(ann).empty()) << "Ann sees Cid come";
 }
 
+// Twelve users hold every slot: a thirteenth is refused with the reason.
 TEST_F(HandlerServer, TheThirteenthBrowserIsRefused) {
-    start("MaxOpeningsPerAddress 13\n");
-    for (int uaid = 0; uaid < MaxUserSlots; ++uaid)
-        hello(uaid);
+    start();
+    join(MaxUserSlots);
     LoopbackPeer extra(port_);
     extra.send(std::string("hello\x01\x01", 7));
     EXPECT_EQ(extra.receive(14), built(writeReject, RejectNoUserAgent));

@@ -206,6 +206,28 @@ TEST_F(HostilePeers, TheLogIsRotatedAtItsSizeBound) {
     EXPECT_NE(text.find("logfile Rotation: LogMaxBytes 4096"), std::string::npos);
 }
 
+// Throwaway joins in one second, each reusing the record of the one before:
+// every arrival and departure keeps its name and address in the log.
+TEST_F(HostilePeers, EveryJoinAndLeaveIsLoggedWhateverTheRate) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    frozenNow = 2'500'000;
+    setServerClock(frozenClock);
+    const std::vector<std::string> hosts{"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        const std::string name = "user" + std::to_string(i);
+        auto user = joined(0, name, 0, hosts[i].c_str());
+        user->closeNow();
+        ASSERT_TRUE(logShows("QuitUser ua 0 '" + name + "' time 0\n")) << log();
+    }
+    const std::string text = log();
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+        EXPECT_NE(text.find("NewUser ua 0 con 0 'user" + std::to_string(i) + "' 'person.wrl' " +
+                            hosts[i] + "\n"),
+                  std::string::npos)
+            << text;
+}
+
 // ---- Openings ----------------------------------------------------------------
 
 // One host re-opening silent connections holds no more than its share: a

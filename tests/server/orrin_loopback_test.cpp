@@ -523,11 +523,11 @@ TEST_F(OrrinServer, SilentOpeningsTimeOutAndANewUserJoins) {
     }
     std::vector<std::unique_ptr<LoopbackPeer>> silent;
     for (int i = 0; i < orrin::Connections; ++i) {
-        silent.push_back(std::make_unique<LoopbackPeer>(port_));
+        const std::string from = "127.0.0." + std::to_string(10 + i);
+        silent.push_back(std::make_unique<LoopbackPeer>(port_, 0, from.c_str()));
         silent.back()->send("hel");
     }
     ASSERT_TRUE(serverHasReadEverything());
-    EXPECT_FALSE(joins(port_, 0, 0s)) << "no room before the time-out";
     letTimerTimePass(60s);
     for (const auto& peer : silent)
         EXPECT_TRUE(peer->closedByServer());

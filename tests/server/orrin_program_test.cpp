@@ -99,4 +99,20 @@ TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
     EXPECT_TRUE(fs::is_directory(folder_ / "log"));
 }
 
+// Out of descriptors, accepting fails at once for as long as connections
+// wait: the server waits a moment between tries instead of spinning.
+TEST_F(OrrinProgram, OutOfDescriptorsItIdlesUntilOneIsFree) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors (a pipe to probe memory), "
+                    "so out of them they stop the program with a false report";
+#endif
+    const int port = freeLoopbackPort();
+    descriptorLimit_ = 16;
+    run({"-p", std::to_string(port), "--start"});
+    ASSERT_TRUE(eventually(
+        [&] { return errors().find("orrin: listening on port") != std::string::npos; }, 10s))
+        << errors();
+    expectIdleWhileOutOfDescriptors(port, folder_ / "stderr", "accept: Too many open files\n", 16);
+}
+
 } // namespace

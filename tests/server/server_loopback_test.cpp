@@ -162,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoopbackServer, AThirdBrowserIsRejectedWhenTheSlotsAreTaken) {
     start("MaxUserNum 2\n");
     auto first = browser(0);
+    first->send(findPacket("first"));
     auto second = browser(1);
+    Packet find;
+    writeFind(find, 1, 0, "second", "person.wrl");
+    second->send(packetText(find));
+    ASSERT_TRUE(logShows("NewUser ua 1"));
     LoopbackPeer third(port_);
     third.send(std::string("hello\x01\x01", 7));
     EXPECT_EQ(bytesText(third.receive(14)), rejectReply(0));
@@ -185,27 +190,43 @@ TEST_F(LoopbackServer, AClosedHelloGivesItsSlotBack) {
     }
 }
 
-TEST_F(LoopbackServer, TheTwentyThirdConnectionIsClosedAtOnce) {
-    start("MaxOpeningsPerAddress 23\n");
-    const auto accepted = [this] {
-        const std::string text = log();
-        int count = 0;
-        for (std::size_t at = 0; (at = text.find("Connection from host", at)) != std::string::npos;
-             ++at)
-            ++count;
-        return count;
-    };
-    // One at a time, so the listening backlog never overflows.
-    std::vector<std::unique_ptr<LoopbackPeer>> peers;
-    for (int i = 1; i <= MaxConnections; ++i) {
-        peers.push_back(std::make_unique<LoopbackPeer>(port_));
-        ASSERT_TRUE(eventually([&] { return accepted() == i; })) << i;
+// Every record held, one connection per host: by consoles, which have
+// finished their opening, a twenty-third connection is refused at once with
+// a reject; by silent openings, it takes the place of the oldest.
+TEST_F(LoopbackServer, TheTwentyThirdConnectionIsRefusedOrTakesTheOldestOpening) {
+    start();
+    for (const bool consoles : {true, false}) {
+        std::vector<std::unique_ptr<LoopbackPeer>> peers;
+        for (int i = 0; i < MaxConnections; ++i) {
+            const std::string from = "127.0.0." + std::to_string(10 + i);
+            peers.push_back(std::make_unique<LoopbackPeer>(port_, 0, from.c_str()));
+            peers.back()->send(consoles ? "admin\n" : "hel");
+            // One at a time, so that their ages differ.
+            ASSERT_TRUE(serverHasReadEverything()) << i;
+        }
+        LoopbackPeer extra(port_, 0, "127.0.0.2");
+        if (consoles) {
+            EXPECT_EQ(bytesText(extra.receive(14)), rejectReply(0));
+            EXPECT_TRUE(extra.closedByServer());
+            EXPECT_TRUE(logShows("[W] cannot get new connection ID\n"));
+            ASSERT_TRUE(serverHasAnsweredEverything());
+            EXPECT_FALSE(peers.front()->closedByServer(0));
+            peers.clear();
+            ASSERT_TRUE(eventually([] {
+                std::lock_guard lock(tablesMutex());
+                return server().connectionTable->socketOf(0) == win::INVALID_SOCKET;
+            }));
+            continue;
+        }
+        EXPECT_EQ(bytesText(peers.front()->receive(14)), rejectReply(0));
+        EXPECT_TRUE(peers.front()->closedByServer());
+        EXPECT_TRUE(logShows("[W] opening from 127.0.0.10 not complete, a new one from 127.0.0.2 "
+                             "needs its place. con 0 closed\n"));
+        extra.send(std::string("hello\x01\x01", 7));
+        EXPECT_EQ(bytesText(extra.receive(14)), helloReply(0));
+        for (std::size_t i = 1; i < peers.size(); ++i)
+            EXPECT_FALSE(peers[i]->closedByServer(0)) << i;
     }
-    LoopbackPeer extra(port_);
-    EXPECT_TRUE(extra.closedByServer());
-    EXPECT_TRUE(logShows("[W] cannot get new connection ID\n"));
-    ASSERT_TRUE(serverHasAnsweredEverything());
-    EXPECT_FALSE(peers.front()->closedByServer(0));
 }
 
 TEST_F(LoopbackServer, ASecondConsoleIsToldAndClosed) {
@@ -372,12 +393,13 @@ TEST_F(LoopbackServer, SilentOpeningsTimeOutAndANewUserJoins) {
     }
     ASSERT_TRUE(serverHasReadEverything());
     {
-        LoopbackPeer tooEarly(port_);
-        tooEarly.send(std::string("hello\x01\x01", 7));
-        EXPECT_TRUE(tooEarly.closedByServer()) << "no room before the time-out";
+        // Before the time-out a new user takes the places of the oldest.
+        LoopbackPeer early(port_, 0, "127.0.0.2");
+        early.send(std::string("hello\x01\x01", 7));
+        EXPECT_EQ(bytesText(early.receive(14)), helloReply(1));
+        EXPECT_TRUE(halfUser->closedByServer());
     }
     letTimerTimePass(1s);
-    EXPECT_TRUE(halfUser->closedByServer());
     for (const auto& peer : silent)
         EXPECT_TRUE(peer->closedByServer());
     LoopbackPeer newcomer(port_);
