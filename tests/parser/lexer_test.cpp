@@ -441,14 +441,14 @@ TEST_F(LexerLineTest, BlankRunsOfAnyWidthKeepTokensAndLines) {
     unsigned long line = 1;
     for (std::size_t width = 0; width <= 20; ++width) {
         for (const std::string& blank : {std::string(width, ' '), std::string(width, ' ') + "\t "}) {
-            const std::string word = "w" + std::to_string(expected.size());
+            const std::string word = std::string("w").append(std::to_string(expected.size()));
             content += blank + word + "\n" + blank + "\n";
             expected.emplace_back(word, line);
             line += 2;
         }
     }
     for (std::size_t offset = 0; offset < 10; ++offset) {
-        const std::string word = "c" + std::to_string(offset);
+        const std::string word = std::string("c").append(std::to_string(offset));
         std::size_t toReadEnd = 8192 - content.size() % 8192;
         if (toReadEnd <= offset)
             toReadEnd += 8192;

@@ -140,7 +140,7 @@ std::string manyPointsExpected(int count) {
             .append(" ")
             .append(std::to_string(i % 13))
             .append(" ")
-            .append(i % 5 == 0 ? "-0" : "-" + std::to_string(i % 5));
+            .append(i % 5 == 0 ? "-0" : std::string("-").append(std::to_string(i % 5)));
     return text;
 }
 

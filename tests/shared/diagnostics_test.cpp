@@ -120,11 +120,11 @@ TEST_F(DiagnosticsTest, FlagsByName) {
 TEST_F(DiagnosticsTest, LongTextIsCutToTheReportBuffer) {
     std::string longText(5000, 'x');
     krWarning("%s", longText.c_str());
-    std::string expected = "KrWarning: " + std::string(kKrReportBufferSize - 1, 'x') + "\n";
-    EXPECT_EQ(capture.take(), expected);
+    const std::string cut(kKrReportBufferSize - 1, 'x');
+    EXPECT_EQ(capture.take(), std::string("KrWarning: ").append(cut).append("\n"));
 
     krMessage("f", "%s", longText.c_str());
-    EXPECT_EQ(capture.take(), "f(): " + std::string(kKrReportBufferSize - 1, 'x') + "\n");
+    EXPECT_EQ(capture.take(), std::string("f(): ").append(cut).append("\n"));
 }
 
 TEST_F(DiagnosticsTest, NullTextsPrintAsNull) {

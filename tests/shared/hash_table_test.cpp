@@ -206,7 +206,7 @@ TEST(TextHashTableTest, NamesOfOneStringHashBucketAreSpread) {
     constexpr std::uint32_t kBuckets = 499;
     std::vector<std::string> names;
     for (int i = 0; names.size() < 3000; ++i) {
-        std::string name = "N" + std::to_string(i);
+        std::string name = std::string("N").append(std::to_string(i));
         if (static_cast<std::uint32_t>(krStringHash(name.c_str())) % kBuckets == 0)
             names.push_back(std::move(name));
     }

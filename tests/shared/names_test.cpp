@@ -143,8 +143,9 @@ TEST_F(NameTableTest, ManyRecordsComeAndGoInAnyOrder) {
     constexpr int kCount = 3000;
     std::vector<std::unique_ptr<NamedRecord>> records;
     for (int i = 0; i < kCount; ++i)
-        records.push_back(std::make_unique<NamedRecord>(("r" + std::to_string(i)).c_str()));
-    auto name = [](int i) { return "r" + std::to_string(i); };
+        records.push_back(
+            std::make_unique<NamedRecord>(std::string("r").append(std::to_string(i)).c_str()));
+    auto name = [](int i) { return std::string("r").append(std::to_string(i)); };
     KrNodeNameTable* outer = push();
     for (auto& record : records)
         ASSERT_EQ(krGFregisterNodeName(&record->head), 0);

@@ -43,7 +43,8 @@ TEST(KeyedTextHash, LowBitsSpreadCountersAndAddresses) {
         std::uint64_t (*hashOf)(std::size_t i);
     };
     const Case cases[] = {
-        {"short names", [](std::size_t i) { return keyedTextHash("n" + std::to_string(i)); }},
+        {"short names",
+         [](std::size_t i) { return keyedTextHash(std::string("n").append(std::to_string(i))); }},
         {"long names",
          [](std::size_t i) { return keyedTextHash(std::string(40, 'x') + std::to_string(i)); }},
         {"addresses 4096 apart",

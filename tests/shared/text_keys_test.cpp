@@ -33,7 +33,7 @@ struct CollidingHash {
 using Index = TextIndex<Named, NameOfNamed, CollidingHash>;
 
 std::string nameOf(int i) {
-    return "n" + std::to_string(i);
+    return std::string("n").append(std::to_string(i));
 }
 
 TEST(TextIndex, FindsEveryNameWhateverTheHashesShare) {
