@@ -1,7 +1,7 @@
 // The file the converted world goes to. A file is never left half written:
 // the text goes to a new temporary file in the same folder, which takes the
 // file's place only when the whole world was written, and is removed on every
-// other road (an interruption by SIGINT or SIGTERM too). A device or a pipe
+// other road (an interruption by a signal too). A device or a pipe
 // (such as /dev/null) is written directly; no other file is ever written
 // through a symbolic link.
 #pragma once
