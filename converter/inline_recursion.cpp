@@ -1,6 +1,7 @@
 #include "inline_recursion.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "process_runner.h"
 #include "run_ledger.h"
 #include "url_list.h"
+#include "writer/output_file.h"
 #include "writer_notices.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +208,8 @@ bool compressEntry(const VpUrlList& entry) {
         krPFdumpError("%s: %s", temporary.c_str(), std::strerror(errno));
         return false;
     }
+    // Without these permissions the file stays its owner's alone: still sound.
+    (void)fchmod(made, modeFor(packed.c_str()));
     bool done = runIntoFile(command, made, -1, entry.destination);
     if (done && rename(temporary.c_str(), packed.c_str()) != 0) {
         krPFdumpError("cannot write '%s': %s.", packed.c_str(), std::strerror(errno));

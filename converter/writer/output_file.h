@@ -6,8 +6,15 @@
 // through a symbolic link.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
+
+// The permissions a file made by a plain open would get (the user's umask),
+// or those of the regular file being replaced: every file a conversion puts
+// in place gets them, also one first made under a private temporary name.
+mode_t modeFor(const char* target);
 
 // The stream to write target's text to, or null with the reason in whyNot.
 std::FILE* openOutputFile(const char* target, std::string& whyNot);

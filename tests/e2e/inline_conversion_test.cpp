@@ -3,6 +3,7 @@
 // the output. Every run happens in a temporary folder of its own, removed
 // also when a test fails.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,23 @@ TEST_F(InlineConversionTest, CompressedInlineIsUnpackedConvertedAndCompressedAga
     EXPECT_EQ(everything(),
               (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl", "x/y/work/b.wrl",
                                         "x/y/work/c.wrl.gz", "x/y/work/c20.wrl.gz"}));
+}
+
+// A packed inline file gets the permissions the converted world gets: the
+// user's umask, not those of a private temporary file.
+TEST_F(InlineConversionTest, PackedInlineFileGetsThePermissionsOfTheOutput) {
+    write("a.wrl", inlineWorld("c.wrl"));
+    write("c.wrl", kCubeWorld);
+    const mode_t previous = umask(027);
+    const RunResult run = quillet({"a.wrl", "b.wrl", "-rz"});
+    umask(previous);
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat packed;
+    struct stat output;
+    ASSERT_EQ(stat((work_ / "c20.wrl.gz").c_str(), &packed), 0);
+    ASSERT_EQ(stat((work_ / "b.wrl").c_str(), &output), 0);
+    EXPECT_EQ(packed.st_mode & 07777, 0640u);
+    EXPECT_EQ(packed.st_mode & 07777, output.st_mode & 07777);
 }
 
 TEST_F(InlineConversionTest, InlineConvertedIntoAnotherFolderKeepsItsName) {
