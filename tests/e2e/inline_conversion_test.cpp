@@ -145,6 +145,22 @@ TEST_F(InlineConversionTest, PackedInlineFileGetsThePermissionsOfTheOutput) {
     EXPECT_EQ(packed.st_mode & 07777, output.st_mode & 07777);
 }
 
+// Without gzip, -rz stops before it writes anything, with one message.
+TEST_F(InlineConversionTest, PackingWithoutGzipOnThePathWritesNothing) {
+    write("a.wrl", inlineWorld("c.wrl"));
+    write("c.wrl", kCubeWorld);
+    const std::vector<std::string> before = everything();
+    for (const char* output : {"b.wrl", "out/b.wrl"}) {
+        SCOPED_TRACE(output);
+        const RunResult run = e2e::runProgram(e2e::kQuillet, work_, {"a.wrl", output, "-rz"}, {},
+                                              {{"PATH", "/nonexistent"}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Error: -rz packs the converted inline files with gzip, which is not "
+                           "found on the PATH: nothing is converted.\n");
+        EXPECT_EQ(everything(), before);
+    }
+}
+
 TEST_F(InlineConversionTest, InlineConvertedIntoAnotherFolderKeepsItsName) {
     write("a.wrl", inlineWorld("models/c.wrl"));
     write("models/c.wrl", kCubeWorld);
