@@ -171,8 +171,9 @@ long long mostUnpackedBytes(const std::string& packed) {
     return std::min(kMost, std::max(kLeast, size * 64));
 }
 
-bool unpackEntry(const VpUrlList& entry, const KrCommand& expand) {
-    const std::string unpacked = unpackedFile(entry);
+// unpacked is the entry's unpacked file; the interruption keeps its text
+// until the caller forgets it.
+bool unpackEntry(const VpUrlList& entry, const KrCommand& expand, const std::string& unpacked) {
     // The name lies in the run's own temporary folder: known to the
     // interruption before the file exists, it can be no one else's file.
     removeOnInterruption(unpacked.c_str());
@@ -251,11 +252,15 @@ bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain)
     if (!makeDestinationFolder(entry))
         return false;
     bool unpacked = false;
+    // Alive until the file is gone: the interruption holds its text, and the
+    // top run unpacks file after file.
+    std::string unpackedName;
     if (std::optional<KrCommand> expand = krPF1to2dumpMkExpand(entry)) {
         if (!makeTemporaryFolder())
             return false;
         expand = krPF1to2dumpMkExpand(entry);
-        if (!unpackEntry(entry, *expand))
+        unpackedName = unpackedFile(entry);
+        if (!unpackEntry(entry, *expand, unpackedName))
             return false;
         unpacked = true;
     }
@@ -272,8 +277,8 @@ bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain)
     if (converted && krPF1to2dumpIsOptionR() == 2)
         converted = compressEntry(entry);
     if (unpacked) {
-        krPFdumpUnLink(unpackedFile(entry).c_str());
-        forgetOnInterruption(unpackedFile(entry).c_str());
+        krPFdumpUnLink(unpackedName.c_str());
+        forgetOnInterruption(unpackedName.c_str());
     }
     return converted;
 }
