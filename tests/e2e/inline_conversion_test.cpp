@@ -324,9 +324,9 @@ TEST_F(InlineConversionTest, InlineUrlsAreWrittenAsEscapedStrings) {
     EXPECT_EQ(back.err.find("Background"), std::string::npos) << back.err;
 }
 
-// How many generations of processes below pid are alive now (1: children
-// only, 0: none), read from /proc.
-int descendantDepth(pid_t pid) {
+// How many child runs of the converter (told apart by their command lines,
+// which a sanitizer's helper task shares with its run) live below pid now.
+std::size_t childRunsAlive(pid_t pid) {
     std::vector<std::pair<pid_t, pid_t>> parents; // (process, its parent)
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -343,18 +343,21 @@ int descendantDepth(pid_t pid) {
         if (fields >> state >> parent)
             parents.emplace_back(std::stoi(name), parent);
     }
-    int depth = 0;
+    std::vector<std::string> runs;
     std::vector<pid_t> generation{pid};
     while (!generation.empty()) {
         std::vector<pid_t> next;
         for (const auto& [process, parent] : parents)
-            if (std::find(generation.begin(), generation.end(), parent) != generation.end())
+            if (std::find(generation.begin(), generation.end(), parent) != generation.end()) {
                 next.push_back(process);
-        if (!next.empty())
-            ++depth;
+                const std::string line = readAll("/proc/" + std::to_string(process) + "/cmdline");
+                if (line.find("-CHAIN") != std::string::npos &&
+                    std::find(runs.begin(), runs.end(), line) == runs.end())
+                    runs.push_back(line);
+            }
         generation = std::move(next);
     }
-    return depth;
+    return runs.size();
 }
 
 // "f<i>.wrl", built piece by piece: GCC 12 warns falsely (-Wrestrict) on a
@@ -532,18 +535,18 @@ TEST_F(InlineConversionTest, DeepChainOfInlinesNeverNestsChildRuns) {
     write(chainFile(kDepth), kCubeWorld);
     const e2e::StartedProgram started =
         e2e::startProgram(e2e::kQuillet, work_, {chainFile(0), "out/" + chainFile(0), "-r"});
-    int deepest = 0;
+    std::size_t most = 0;
     for (;;) {
         siginfo_t ended{};
         if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) !=
                 0 ||
             ended.si_pid != 0)
             break;
-        deepest = std::max(deepest, descendantDepth(started.pid));
+        most = std::max(most, childRunsAlive(started.pid));
     }
     const RunResult run = e2e::finishProgram(started);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_LE(deepest, 1);
+    EXPECT_LE(most, 1u);
     EXPECT_TRUE(isVrml2(readAll(work_ / "out" / chainFile(kDepth))));
     const std::string last = readAll(work_ / "out" / chainFile(kDepth - 1));
     EXPECT_NE(last.find("url \"" + chainFile(kDepth) + "\""), std::string::npos) << last;
