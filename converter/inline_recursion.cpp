@@ -1,6 +1,7 @@
 #include "inline_recursion.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +12,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/text_keys.h"
 #include "interruption.h"
 #include "options.h"
 #include "paths.h"
 #include "process_runner.h"
 #include "run_ledger.h"
 #include "url_list.h"
+#include "writer/output_file.h"
 #include "writer_notices.h"
 
 namespace fs = std::filesystem;
@@ -74,9 +77,7 @@ std::vector<std::string> chainOfThisRun() {
         return options.inlineChain;
     const std::string& main = options.childRun && options.mainFile ? *options.mainFile
                                                                     : writerMainFile();
-    if (main.empty())
-        return {};
-    return {main};
+    return {main.empty() ? options.inputFile : main};
 }
 
 bool isInChain(const std::vector<std::string>& chain, const std::string& file) {
@@ -170,8 +171,9 @@ long long mostUnpackedBytes(const std::string& packed) {
     return std::min(kMost, std::max(kLeast, size * 64));
 }
 
-bool unpackEntry(const VpUrlList& entry, const KrCommand& expand) {
-    const std::string unpacked = unpackedFile(entry);
+// unpacked is the entry's unpacked file; the interruption keeps its text
+// until the caller forgets it.
+bool unpackEntry(const VpUrlList& entry, const KrCommand& expand, const std::string& unpacked) {
     // The name lies in the run's own temporary folder: known to the
     // interruption before the file exists, it can be no one else's file.
     removeOnInterruption(unpacked.c_str());
@@ -206,6 +208,8 @@ bool compressEntry(const VpUrlList& entry) {
         krPFdumpError("%s: %s", temporary.c_str(), std::strerror(errno));
         return false;
     }
+    // Without these permissions the file stays its owner's alone: still sound.
+    (void)fchmod(made, modeFor(packed.c_str()));
     bool done = runIntoFile(command, made, -1, entry.destination);
     if (done && rename(temporary.c_str(), packed.c_str()) != 0) {
         krPFdumpError("cannot write '%s': %s.", packed.c_str(), std::strerror(errno));
@@ -237,16 +241,9 @@ bool mayConvert(const VpUrlList& entry) {
     return true;
 }
 
-// Converts one entry; true when it was converted, or already is.
+// Converts one entry in a child run of its own; chain ends with the entry's
+// source. True when it was converted.
 bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain) {
-    if (isInChain(chain, entry.source)) {
-        krPFdumpWarning("Inline \"%s\" is already being converted (a cycle of inlines): skipped.",
-                        entry.source.c_str());
-        return true;
-    }
-    // Every file that names it shares the one conversion.
-    if (isSourceOfRun(entry.source))
-        return true;
     if (!mayConvert(entry))
         return false;
     recordSourceOfRun(entry.source);
@@ -255,11 +252,15 @@ bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain)
     if (!makeDestinationFolder(entry))
         return false;
     bool unpacked = false;
+    // Alive until the file is gone: the interruption holds its text, and the
+    // top run unpacks file after file.
+    std::string unpackedName;
     if (std::optional<KrCommand> expand = krPF1to2dumpMkExpand(entry)) {
         if (!makeTemporaryFolder())
             return false;
         expand = krPF1to2dumpMkExpand(entry);
-        if (!unpackEntry(entry, *expand))
+        unpackedName = unpackedFile(entry);
+        if (!unpackEntry(entry, *expand, unpackedName))
             return false;
         unpacked = true;
     }
@@ -268,8 +269,6 @@ bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain)
         child.words.push_back("-CHAIN");
         child.words.push_back(link);
     }
-    child.words.push_back("-CHAIN");
-    child.words.push_back(entry.source);
     if (runLedgerDescriptor() >= 0) {
         child.words.push_back("-LEDGER");
         child.words.push_back(std::to_string(runLedgerDescriptor()));
@@ -278,8 +277,48 @@ bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain)
     if (converted && krPF1to2dumpIsOptionR() == 2)
         converted = compressEntry(entry);
     if (unpacked) {
-        krPFdumpUnLink(unpackedFile(entry).c_str());
-        forgetOnInterruption(unpackedFile(entry).c_str());
+        krPFdumpUnLink(unpackedName.c_str());
+        forgetOnInterruption(unpackedName.c_str());
+    }
+    return converted;
+}
+
+// The top run converts every file of the conversion, one child run at a
+// time, in the order the files were first named; a child run only writes
+// its own file, naming its inline files in the ledger, which puts them at
+// the end of the queue. So a conversion holds two processes at a time
+// however deep its inlines go. False when any file was not converted.
+bool convertQueue(const std::vector<std::string>& topChain) {
+    // Each converted source and the file that named it first: the chain of
+    // inlines a child run is handed, walked up to the top run's file.
+    TextMap<std::string> holders;
+    const auto chainOf = [&](const LedgerClaim& claim) {
+        std::vector<std::string> links{claim.source};
+        // A holder was converted before what it names: the walk ends.
+        for (auto holder = holders.find(claim.holder);
+             holder != holders.end() && links.size() <= holders.size();
+             holder = holders.find(holder->second))
+            links.push_back(holder->first);
+        links.insert(links.end(), topChain.rbegin(), topChain.rend());
+        std::reverse(links.begin(), links.end());
+        return links;
+    };
+    bool converted = true;
+    std::size_t seen = 0;
+    for (std::vector<LedgerClaim> fresh = claimsAfter(seen); !fresh.empty();
+         fresh = claimsAfter(seen)) {
+        for (const LedgerClaim& claim : fresh) {
+            if (claim.holder.empty())
+                continue;
+            VpUrlList entry{};
+            entry.kind = claim.kind;
+            entry.name = claim.name;
+            entry.source = claim.source;
+            entry.destination = claim.destination;
+            if (!convertEntry(entry, chainOf(claim)))
+                converted = false;
+            holders.emplace(claim.source, claim.holder);
+        }
     }
     return converted;
 }
@@ -391,7 +430,10 @@ int krPF1to2dumpForInline() {
     if (krPF1to2dumpIsOptionR() != 0 && krPF1to2dumpGetHeadUrlList() != nullptr) {
         if (!openRunLedger(options.ledgerDescriptor))
             result = -1;
-        if (!options.childRun) {
+        // A run handed the ledger is a child of the top run, which converts
+        // what it names.
+        const bool topRun = options.ledgerDescriptor < 0;
+        if (topRun) {
             recordSourceOfRun(comparableName(options.inputFile));
             recordDestinationOfRun(comparableName(options.outputFile));
         }
@@ -405,10 +447,16 @@ int krPF1to2dumpForInline() {
         }
         for (const VpUrlList* entry = krPF1to2dumpGetHeadUrlList(); entry != nullptr;
              entry = entry->next)
-            if (isConvertedUrl(*entry) && !convertEntry(*entry, chain))
+            if (isConvertedUrl(*entry) && isInChain(chain, entry->source))
+                krPFdumpWarning(
+                    "Inline \"%s\" is already being converted (a cycle of inlines): skipped.",
+                    entry->source.c_str());
+        if (topRun) {
+            if (!convertQueue(chain))
                 result = -1;
-        // Folders made for files that could not be converted stay empty.
-        removeFoldersMadeByRun();
+            // Folders made for files that could not be converted stay empty.
+            removeFoldersMadeByRun();
+        }
     }
     krPF1to2dumpDeleteUrlList();
     return result;

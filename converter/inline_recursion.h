@@ -1,8 +1,11 @@
 // Converting the inline files the writer recorded: each by a run of this
 // converter of its own, once per whole conversion (run_ledger.h), compressed
 // ones unpacked with gzip first (to a bounded size) and, with -rz, each
-// converted file compressed afterwards. Programs are started from argument
-// vectors, never through a shell, and write no file through a symbolic link.
+// converted file compressed afterwards. The top run starts every one of
+// these runs from one queue, one at a time, so that the number of processes
+// stays the same however deep the inlines go. Programs are started from
+// argument vectors, never through a shell, and write no file through a
+// symbolic link.
 #pragma once
 
 #include <optional>
@@ -40,7 +43,8 @@ void krPF1to2dumpSetOptionS(std::vector<std::string>& words);
 // exited normally with status 0, else -1.
 int krPF1to2dumpSystem(const KrCommand& command);
 
-// With -r converts every recorded file; then deletes the list. 0, or -1 when
-// any inline file is missing or could not be converted (every one is still
-// attempted).
+// With -r reports the recorded files that are missing or form a cycle, and
+// in the top run converts every file of the whole conversion; then deletes
+// the list. 0, or -1 when any inline file is missing or could not be
+// converted (every one is still attempted).
 int krPF1to2dumpForInline();

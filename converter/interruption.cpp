@@ -44,12 +44,33 @@ extern "C" void removeAndStop(int signalNumber) {
     raise(signalNumber);
 }
 
+// Every signal whose default action ends the process: any of them would
+// leave the files behind. SIGKILL cannot be caught; SIGXFSZ is ignored by
+// the converter (main.cpp).
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+sigset_t endingSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signalNumber : kEndingSignals)
+        sigaddset(&signals, signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        sigaddset(&signals, signalNumber);
+    return signals;
+}
+
 void installHandler() {
     Interruption& state = interruption();
     if (state.handlerInstalled)
         return;
     state.handlerInstalled = true;
-    for (int signalNumber : {SIGINT, SIGTERM}) {
+    const sigset_t signals = endingSignals();
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (sigismember(&signals, signalNumber) != 1)
+            continue;
         struct sigaction previous {};
         // A signal the run was started to ignore (nohup, a background job)
         // stays ignored, and one that the program around the converter
@@ -86,10 +107,7 @@ void forgetOnInterruption(const char* path) {
 
 int createRemovedOnInterruption(std::string& pattern) {
     installHandler();
-    sigset_t interrupting;
-    sigemptyset(&interrupting);
-    sigaddset(&interrupting, SIGINT);
-    sigaddset(&interrupting, SIGTERM);
+    const sigset_t interrupting = endingSignals();
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
     const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);

@@ -1,6 +1,7 @@
 // Files a run keeps only while it works on them (the output before it is
 // moved into place, an unpacked inline file, the folder holding it): they go
-// also when the run is ended by SIGINT or SIGTERM.
+// also when the run is ended by any signal that ends a process by default
+// (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM and the others).
 #pragma once
 
 #include <string>

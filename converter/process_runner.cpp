@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "writer_notices.h"
 
@@ -155,6 +159,30 @@ bool spawnIntoFile(const std::string& program, const std::vector<std::string>& w
         if (errno != EINTR)
             return false;
     return written && !*tooMuch && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool isRunnable(const std::string& program) {
+    const auto runnable = [](const std::string& file) {
+        struct stat status;
+        return stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+               access(file.c_str(), X_OK) == 0;
+    };
+    if (program.empty())
+        return false;
+    if (program.find('/') != std::string::npos)
+        return runnable(program);
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+    for (;;) {
+        const std::size_t end = std::min(folders.find(':'), folders.size());
+        // An empty entry stands for the working folder, as for the search itself.
+        const std::string folder = end == 0 ? "." : std::string(folders.substr(0, end));
+        if (runnable(folder + "/" + program))
+            return true;
+        if (end == folders.size())
+            return false;
+        folders.remove_prefix(end + 1);
+    }
 }
 
 std::string currentProgramFile() {

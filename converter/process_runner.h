@@ -20,5 +20,9 @@ bool spawnWithoutShell(const std::string& program, const std::vector<std::string
 bool spawnIntoFile(const std::string& program, const std::vector<std::string>& words, int output,
                    long long mostBytes, bool* tooMuch);
 
+// Whether spawnWithoutShell would find program: a name without "/" on PATH
+// (or the system's default folders when PATH is unset), else the file itself.
+bool isRunnable(const std::string& program);
+
 // The file of the program running now, for running this converter again.
 std::string currentProgramFile();

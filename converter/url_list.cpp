@@ -12,6 +12,7 @@
 #include "options.h"
 #include "parser_messages.h"
 #include "paths.h"
+#include "run_ledger.h"
 #include "writer_notices.h"
 
 namespace fs = std::filesystem;
@@ -85,8 +86,68 @@ std::string escaped(std::string_view value) {
     return written;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A URL's path as a file name: "%XX" stands for the byte XX. A "%" without
+// two hexadecimal digits, and "%00", stay as written.
+std::string percentDecoded(std::string_view path) {
+    std::string name;
+    name.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 &&
+            hexValue(path[i + 2]) >= 0) {
+            const char byte = static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+            if (byte != '\0') {
+                name += byte;
+                i += 2;
+                continue;
+            }
+        }
+        name += path[i];
+    }
+    return name;
+}
+
+// A file name as a URL's path: what a URL reads otherwise ("%", "#", blanks
+// and control characters) as "%XX".
+std::string percentEncoded(std::string_view name) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string path;
+    path.reserve(name.size());
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == '#' || byte <= ' ' || byte == 0x7f) {
+            path += '%';
+            path += kDigits[byte >> 4];
+            path += kDigits[byte & 0xf];
+        } else {
+            path += c;
+        }
+    }
+    return path;
+}
+
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
+}
+
+// A path whose form names a folder: ending in a separator, "." or "..".
+bool namesAFolder(std::string_view path) {
+    if (path.empty() || isSeparator(path.back()))
+        return true;
+    std::size_t last = path.size();
+    while (last > 0 && !isSeparator(path[last - 1]))
+        --last;
+    const std::string_view component = path.substr(last);
+    return component == "." || component == "..";
 }
 
 bool isAbsoluteName(std::string_view url) {
@@ -155,30 +216,110 @@ std::optional<RunFolders> runFolders() {
     return folders;
 }
 
+// The name with its folder resolved, the file itself not followed: the same
+// place however the folders were named, and a link there stays the link.
+std::string placedName(const fs::path& file) {
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(file, error).parent_path(), error);
+    return error ? file.native() : (folder / file.filename()).native();
+}
+
+// The file a conversion's URLs name: its packed name with -rz.
+std::string namedFile(const std::string& destination) {
+    return krPF1to2dumpIsOptionR() == 2 ? destination + ".gz" : destination;
+}
+
+// "_<n>" before the first "." of the file name, or at its end.
+std::string numberedName(const fs::path& file, std::size_t number) {
+    std::string name = file.filename().native();
+    const std::string mark = "_" + std::to_string(number);
+    const std::size_t dot = name.find('.');
+    name.insert(dot == std::string::npos ? name.size() : dot, mark);
+    return (file.parent_path() / name).native();
+}
+
+// The ledger of the whole conversion, and in the top run the claim of its
+// own input: a URL naming it names the output being written.
+void prepareLedger() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
+    openRunLedger(options.ledgerDescriptor);
+    if (options.ledgerDescriptor >= 0)
+        return;
+    LedgerClaim top;
+    top.source = fs::weakly_canonical(options.inputFile).native();
+    if (claimOfSource(top.source) != nullptr)
+        return;
+    top.destination = placedName(options.outputFile);
+    top.named = top.destination;
+    top.name = fs::path(options.inputFile).filename().native();
+    recordClaim(top);
+}
+
+// The destination of a source that no file named before: where its name
+// puts it, or, when a file of this conversion is already written or named
+// there (the top output, a file of the same name packed and not), the first
+// free numbered name beside it. No file is written twice in a conversion.
+std::string freeDestination(const fs::path& natural) {
+    for (std::size_t number = 0;; ++number) {
+        const std::string candidate =
+            number == 0 ? natural.native() : numberedName(natural, number);
+        if (!isClaimedFile(candidate) && !isClaimedFile(namedFile(candidate)))
+            return candidate;
+    }
+}
+
+// The source file of this run as the chain of inlines names it: the file
+// that holds the URLs this run writes.
+std::string thisRunsSource() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
+    if (!options.inlineChain.empty())
+        return options.inlineChain.back();
+    const std::string& main =
+        options.childRun && options.mainFile ? *options.mainFile : writerMainFile();
+    return main.empty() ? options.inputFile : main;
+}
+
 // Where the entry's file lies and where its conversion goes, and the URL
 // that names the conversion from this run's output. False when the file
 // lies outside the source root.
-bool placeEntry(VpUrlList* entry, std::string_view value, const RunFolders& folders) {
-    std::string relative(value);
+bool placeEntry(VpUrlList* entry, const std::string& path, std::string_view fragment,
+                std::string_view url, const RunFolders& folders) {
+    std::string relative(path);
     krPF1to2dumpModifyPath(relative);
     std::error_code error;
     const fs::path source = fs::weakly_canonical(folders.sourceFolder / relative, error);
     if (error || !isWithin(source, folders.sourceRoot))
         return false;
-    const fs::path below = source.lexically_relative(folders.sourceRoot).parent_path();
-    const fs::path destination = fs::path(folders.destinationRoot) / below / entry->outputName;
     entry->source = source.native();
-    entry->destination = destination.native();
-    std::string written = destination.lexically_relative(folders.outputFolder).generic_string();
-    if (krPF1to2dumpIsOptionR() == 2)
-        written += ".gz";
-    entry->writtenUrl = escaped(written);
     struct stat status;
     if (stat(entry->source.c_str(), &status) != 0) {
         entry->kind = VP_URL_MISSING;
-        entry->outputName = value;
+        entry->outputName = unescaped(url);
+        entry->writtenUrl = url;
         entry->destination.clear();
+        return true;
     }
+    prepareLedger();
+    if (claimOfSource(entry->source) == nullptr) {
+        const fs::path below = source.lexically_relative(folders.sourceRoot).parent_path();
+        LedgerClaim claim;
+        claim.source = entry->source;
+        claim.destination = freeDestination(
+            placedName(fs::path(folders.destinationRoot) / below / entry->outputName));
+        claim.named = namedFile(claim.destination);
+        claim.kind = entry->kind;
+        claim.name = entry->name;
+        claim.holder = thisRunsSource();
+        recordClaim(claim);
+    }
+    const LedgerClaim* claim = claimOfSource(entry->source);
+    if (claim == nullptr)
+        return false;
+    entry->destination = claim->destination;
+    entry->outputName = fs::path(claim->destination).filename().native();
+    const std::string written =
+        fs::path(claim->named).lexically_relative(folders.outputFolder).generic_string();
+    entry->writtenUrl = escaped(percentEncoded(written) + std::string(fragment));
     return true;
 }
 
@@ -196,6 +337,27 @@ void warnOutside(std::string_view url) {
                         static_cast<int>(url.size()), url.data());
 }
 
+// A path that by its form names a folder: one inside the source root is
+// said to be a folder, any other lies outside.
+void keepFolder(VpUrlList* entry, std::string_view url, const std::string& path,
+                const RunFolders& folders) {
+    std::string relative(path);
+    krPF1to2dumpModifyPath(relative);
+    std::error_code error;
+    std::string resolved = fs::weakly_canonical(folders.sourceFolder / relative, error).native();
+    // A path ending in ".." of a folder that does not exist keeps a separator.
+    while (resolved.size() > 1 && resolved.back() == kSeparator)
+        resolved.pop_back();
+    if (error || (resolved != folders.sourceRoot && !isWithin(resolved, folders.sourceRoot))) {
+        keepAsWritten(entry, url, VP_URL_OUTSIDE);
+        warnOutside(url);
+        return;
+    }
+    keepAsWritten(entry, url, VP_URL_FOLDER);
+    krPFdumpWarning("Inline \"%.*s\" names a folder, not a file: not converted.",
+                    static_cast<int>(url.size()), url.data());
+}
+
 // url is the string as the file wrote it.
 void fillUrlEntry(VpUrlList* entry, std::string_view url) {
     const std::string value = unescaped(url);
@@ -206,20 +368,34 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
                             static_cast<int>(url.size()), url.data());
         return;
     }
+    // A fragment names a place in the file, not a file: it stays in the URL.
+    const std::size_t hash = value.find('#');
+    const std::string_view fragment =
+        hash == std::string::npos ? std::string_view{} : std::string_view(value).substr(hash);
+    const std::string path = percentDecoded(std::string_view(value).substr(0, hash));
+    // Only a place in the world that holds it.
+    if (path.empty()) {
+        keepAsWritten(entry, url, VP_URL_REMOTE);
+        return;
+    }
     const std::optional<RunFolders> folders = runFolders();
     // Without the folders of a run only the text can tell what climbs out.
-    const bool climbsOut = folders ? false : leavesItsFolder(value);
-    if (isAbsoluteName(value) || climbsOut || isSeparator(value.back())) {
+    const bool climbsOut = folders ? false : leavesItsFolder(path);
+    if (isAbsoluteName(path) || climbsOut || (!folders && isSeparator(path.back()))) {
         keepAsWritten(entry, url, VP_URL_OUTSIDE);
         warnOutside(url);
         return;
     }
+    if (folders && namesAFolder(path)) {
+        keepFolder(entry, url, path, *folders);
+        return;
+    }
     // Either separator ends the folder part: a name holds neither.
-    const std::size_t last = value.find_last_of("/\\");
-    std::string_view file = value;
+    const std::size_t last = path.find_last_of("/\\");
+    std::string_view file = path;
     if (last != std::string::npos) {
-        entry->folder = value.substr(0, last);
-        file = std::string_view(value).substr(last + 1);
+        entry->folder = path.substr(0, last);
+        file = std::string_view(path).substr(last + 1);
     }
     entry->kind = compressionOf(file);
     if (entry->kind == VP_URL_GZIP)
@@ -234,14 +410,14 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
         written += entry->outputName;
         if (krPF1to2dumpIsOptionR() == 2)
             written += ".gz";
-        entry->writtenUrl = krPF1to2dumpIsOptionR() != 0 ? escaped(written) : std::string(url);
+        entry->writtenUrl = krPF1to2dumpIsOptionR() != 0
+                                ? escaped(percentEncoded(written) + std::string(fragment))
+                                : std::string(url);
         return;
     }
-    if (!placeEntry(entry, value, *folders)) {
+    if (!placeEntry(entry, path, fragment, url, *folders)) {
         keepAsWritten(entry, url, VP_URL_OUTSIDE);
         warnOutside(url);
-    } else if (entry->kind == VP_URL_MISSING) {
-        entry->writtenUrl = url;
     }
 }
 

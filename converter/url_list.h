@@ -15,6 +15,7 @@ enum VpUrlKind : int32_t {
     VP_URL_REMOTE = 3,   // a "scheme://" URL or an empty one: never converted
     VP_URL_OUTSIDE = 4,  // absolute, or lying outside the source folder: never converted
     VP_URL_MISSING = 5,  // no file where it points (with -r): never converted
+    VP_URL_FOLDER = 6,   // names a folder, such as "." (with -r): never converted
 };
 
 // Whether the recursion converts the entry's file; the others are written
@@ -26,16 +27,19 @@ struct VpUrlList {
     VpUrlList* previous;
     VpUrlList* next;
     int32_t kind;
-    // The URL's text as a string value (its escapes undone), cut at its last
-    // separator.
+    // The URL's path as a file name (its string escapes and "%XX" escapes
+    // undone, its "#" fragment cut off), cut at its last separator.
     std::string folder;     // before the last separator; empty when there is none
     std::string name;       // after it, without the compression suffix
     std::string outputName; // the converted file's name, or the whole URL (remote)
     // With -r, where the file lies (resolved, relative to the file that names
-    // it) and where its conversion goes; empty when it is not converted.
+    // it) and where its conversion goes: the place the first file naming it
+    // fixed for the whole conversion (run_ledger.h); empty when it is not
+    // converted.
     std::string source;
     std::string destination;
-    // The URL the Inline writer prints, escaped as a string of the output.
+    // The URL the Inline writer prints, escaped as a string of the output,
+    // with the fragment of the URL read.
     std::string writtenUrl;
 };
 

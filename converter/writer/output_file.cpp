@@ -56,17 +56,6 @@ Placement placementOf(const char* target, std::string& whyNot) {
     return Placement::InPlace;
 }
 
-// The permissions a file made by a plain open would get, or those of the
-// regular file being replaced.
-mode_t modeFor(const char* target) {
-    struct stat status;
-    if (lstat(target, &status) == 0 && S_ISREG(status.st_mode))
-        return status.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 // ".NAME.XXXXXX" beside the target, NAME cut so that the whole stays a
 // valid file name.
 std::string temporaryPattern(std::string_view target) {
@@ -88,6 +77,15 @@ void forgetPending() {
 }
 
 } // namespace
+
+mode_t modeFor(const char* target) {
+    struct stat status;
+    if (lstat(target, &status) == 0 && S_ISREG(status.st_mode))
+        return status.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
 
 std::FILE* openOutputFile(const char* target, std::string& whyNot) {
     PendingOutput& pending = pendingOutput();

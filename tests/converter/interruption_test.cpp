@@ -1,8 +1,9 @@
-// A file the run makes for itself goes when SIGINT or SIGTERM ends the run,
-// also when the signal came while the file was being made.
+// A file the run makes for itself goes when a signal ends the run, also when
+// the signal came while the file was being made.
 
 #include "interruption.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,13 @@ TEST(Interruption, AMadeFileGoesWithTheSignalThatEndsTheRun) {
         {"SIGINT after the file was made", SIGINT, false},
         {"SIGTERM while the file is made", SIGTERM, true},
         {"SIGINT while the file is made", SIGINT, true},
+        {"SIGHUP after the file was made", SIGHUP, false},
+        {"SIGQUIT after the file was made", SIGQUIT, false},
+        {"SIGPIPE after the file was made", SIGPIPE, false},
+        {"SIGALRM after the file was made", SIGALRM, false},
+        {"SIGUSR1 after the file was made", SIGUSR1, false},
+        {"SIGHUP while the file is made", SIGHUP, true},
+        {"SIGPIPE while the file is made", SIGPIPE, true},
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -40,6 +48,9 @@ TEST(Interruption, AMadeFileGoesWithTheSignalThatEndsTheRun) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // SIGQUIT's default action dumps core into the working folder.
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             sigset_t blocked;
             sigemptyset(&blocked);
             sigaddset(&blocked, c.signalNumber);

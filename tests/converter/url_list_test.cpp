@@ -51,6 +51,12 @@ TEST_F(UrlListTest, EntriesSplitTheUrlIntoFolderNameAndConvertedName) {
         {"models/", 1, VP_URL_OUTSIDE, "", "", "models/"},
         {"a/../g.wrl", 1, VP_URL_PLAIN, "a/..", "g.wrl", "g20.wrl"},
         {"x;touch p.wrl", 1, VP_URL_PLAIN, "", "x;touch p.wrl", "x;touch p20.wrl"},
+        // A URL's fragment is no part of the file name, and "%XX" is a byte
+        // of it; a "%" without two hexadecimal digits stands as it is.
+        {"m/a.wrl#view", 1, VP_URL_PLAIN, "m", "a.wrl", "a20.wrl"},
+        {"a%20b%2ewrl.gz", 0, VP_URL_GZIP, "", "a b.wrl", "a b.wrl"},
+        {"50%.wrl", 0, VP_URL_PLAIN, "", "50%.wrl", "50%.wrl"},
+        {"#view", 1, VP_URL_REMOTE, "", "", "#view"},
         // The file name is the string's value, its escapes undone.
         {"say\\\"hi\\\".wrl", 1, VP_URL_PLAIN, "", "say\"hi\".wrl", "say\"hi\"20.wrl"},
     };

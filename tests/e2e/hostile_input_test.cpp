@@ -3,6 +3,7 @@
 // the input, and no file of the user is lost. The inputs are kept in
 // tests/e2e/hostile_inputs/.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -300,8 +301,9 @@ TEST_F(HostileInputTest, WriteErrorsFailWithTheOutputNameAndTheReason) {
     }
 }
 
-// The output takes its place only when it is whole: an interrupted run
-// leaves the file that was there as it was, and no temporary file.
+// The output takes its place only when it is whole: a run ended by any signal
+// whose default action ends a process leaves the file that was there as it
+// was, and no temporary file.
 TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile) {
     {
         std::ofstream input(folder_ / "in.wrl");
@@ -315,7 +317,12 @@ TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile)
         input << "] } }\n";
     }
     std::ofstream(folder_ / "out.wrl") << "kept";
-    for (const int signalNumber : {SIGTERM, SIGINT}) {
+    // SIGQUIT's default action dumps core into the folder where allowed.
+    rlimit coreLimit{};
+    getrlimit(RLIMIT_CORE, &coreLimit);
+    const rlimit noCore{0, coreLimit.rlim_max};
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1}) {
         SCOPED_TRACE(signalNumber);
         const e2e::StartedProgram started =
             e2e::startProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
@@ -340,6 +347,7 @@ TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile)
         EXPECT_EQ(readAll(folder_ / "out.wrl"), "kept");
         EXPECT_EQ(entries(), (std::vector<std::string>{"in.wrl", "out.wrl"}));
     }
+    setrlimit(RLIMIT_CORE, &coreLimit);
 }
 
 // Memory running out is one report and exit status 1, with nothing left:

@@ -3,11 +3,14 @@
 // the output. Every run happens in a temporary folder of its own, removed
 // also when a test fails.
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,39 @@ TEST_F(InlineConversionTest, CompressedInlineIsUnpackedConvertedAndCompressedAga
     EXPECT_EQ(everything(),
               (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl", "x/y/work/b.wrl",
                                         "x/y/work/c.wrl.gz", "x/y/work/c20.wrl.gz"}));
+}
+
+// A packed inline file gets the permissions the converted world gets: the
+// user's umask, not those of a private temporary file.
+TEST_F(InlineConversionTest, PackedInlineFileGetsThePermissionsOfTheOutput) {
+    write("a.wrl", inlineWorld("c.wrl"));
+    write("c.wrl", kCubeWorld);
+    const mode_t previous = umask(027);
+    const RunResult run = quillet({"a.wrl", "b.wrl", "-rz"});
+    umask(previous);
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat packed;
+    struct stat output;
+    ASSERT_EQ(stat((work_ / "c20.wrl.gz").c_str(), &packed), 0);
+    ASSERT_EQ(stat((work_ / "b.wrl").c_str(), &output), 0);
+    EXPECT_EQ(packed.st_mode & 07777, 0640u);
+    EXPECT_EQ(packed.st_mode & 07777, output.st_mode & 07777);
+}
+
+// Without gzip, -rz stops before it writes anything, with one message.
+TEST_F(InlineConversionTest, PackingWithoutGzipOnThePathWritesNothing) {
+    write("a.wrl", inlineWorld("c.wrl"));
+    write("c.wrl", kCubeWorld);
+    const std::vector<std::string> before = everything();
+    for (const char* output : {"b.wrl", "out/b.wrl"}) {
+        SCOPED_TRACE(output);
+        const RunResult run = e2e::runProgram(e2e::kQuillet, work_, {"a.wrl", output, "-rz"}, {},
+                                              {{"PATH", "/nonexistent"}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Error: -rz packs the converted inline files with gzip, which is not "
+                           "found on the PATH: nothing is converted.\n");
+        EXPECT_EQ(everything(), before);
+    }
 }
 
 TEST_F(InlineConversionTest, InlineConvertedIntoAnotherFolderKeepsItsName) {
@@ -288,6 +324,42 @@ TEST_F(InlineConversionTest, InlineUrlsAreWrittenAsEscapedStrings) {
     EXPECT_EQ(back.err.find("Background"), std::string::npos) << back.err;
 }
 
+// How many child runs of the converter (told apart by their command lines,
+// which a sanitizer's helper task shares with its run) live below pid now.
+std::size_t childRunsAlive(pid_t pid) {
+    std::vector<std::pair<pid_t, pid_t>> parents; // (process, its parent)
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readAll(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // After the name: the state, then the parent.
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent)
+            parents.emplace_back(std::stoi(name), parent);
+    }
+    std::vector<std::string> runs;
+    std::vector<pid_t> generation{pid};
+    while (!generation.empty()) {
+        std::vector<pid_t> next;
+        for (const auto& [process, parent] : parents)
+            if (std::find(generation.begin(), generation.end(), parent) != generation.end()) {
+                next.push_back(process);
+                const std::string line = readAll("/proc/" + std::to_string(process) + "/cmdline");
+                if (line.find("-CHAIN") != std::string::npos &&
+                    std::find(runs.begin(), runs.end(), line) == runs.end())
+                    runs.push_back(line);
+            }
+        generation = std::move(next);
+    }
+    return runs.size();
+}
+
 // "f<i>.wrl", built piece by piece: GCC 12 warns falsely (-Wrestrict) on a
 // literal added to a temporary string.
 std::string chainFile(int i) {
@@ -327,6 +399,157 @@ TEST_F(InlineConversionTest, EachFileIsConvertedOncePerRun) {
         EXPECT_EQ(runs, c.runs) << run.err;
         EXPECT_TRUE(isVrml2(readAll(work_ / "out" / chainFile(kDepth))));
     }
+}
+
+// A converted file never takes the place of another one of the same
+// conversion, the top output included: the later one gets a free numbered
+// name, which its URL names, and the world stays whole.
+TEST_F(InlineConversionTest, FilesThatWouldShareADestinationGetNamesOfTheirOwn) {
+    const std::string sphereWorld = "#VRML V1.0 ascii\nSeparator { Sphere { } }\n";
+    write("w.wrl", kCubeWorld);
+    write("o.wrl", kCubeWorld);
+    write("a.wrl", kCubeWorld);
+    write("s/a.wrl", sphereWorld);
+    gzip("s/a.wrl");
+    fs::rename(work_ / "s/a.wrl.gz", work_ / "a.wrl.gz");
+    const std::string cone = "#VRML V1.0 ascii\nSeparator {\n  Cone { }\n";
+    write("onto_w.wrl", cone + "  WWWInline { name \"w.wrl\" }\n}\n");
+    write("onto_o.wrl", cone + "  WWWInline { name \"o.wrl\" }\n}\n");
+    write("two_a.wrl", cone + "  WWWInline { name \"a.wrl\" }\n  WWWInline { name \"a.wrl.gz\" }\n"
+                              "  WWWInline { name \"a.wrl\" }\n}\n");
+    const struct Case {
+        const char* input;
+        const char* output;
+        const char* options;
+        // The files written, each with the URLs or the node it holds.
+        std::vector<std::pair<std::string, std::string>> holds;
+    } cases[] = {
+        {"onto_w.wrl",
+         "../dst/w.wrl",
+         "-r",
+         {{"../dst/w.wrl", "Cone"},
+          {"../dst/w.wrl", "url \"w_1.wrl\""},
+          {"../dst/w_1.wrl", "Box"}}},
+        {"onto_o.wrl",
+         "o20.wrl",
+         "-r",
+         {{"o20.wrl", "Cone"}, {"o20.wrl", "url \"o20_1.wrl\""}, {"o20_1.wrl", "Box"}}},
+        {"onto_o.wrl",
+         "o20.wrl",
+         "-rz",
+         {{"o20.wrl", "Cone"}, {"o20.wrl", "url \"o20_1.wrl.gz\""}}},
+        {"two_a.wrl",
+         "out.wrl",
+         "-r",
+         {{"out.wrl", "url \"a20.wrl\"\n"},
+          {"out.wrl", "url \"a20_1.wrl\"\n"},
+          {"a20.wrl", "Box"},
+          {"a20_1.wrl", "Sphere"}}},
+        {"two_a.wrl",
+         "out/o.wrl",
+         "-rz",
+         {{"out/o.wrl", "url \"a.wrl.gz\"\n"}, {"out/o.wrl", "url \"a_1.wrl.gz\"\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + c.options);
+        const RunResult run = quillet({c.input, c.output, c.options});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        for (const auto& [file, text] : c.holds)
+            EXPECT_NE(readAll(work_ / file).find(text), std::string::npos) << file << ": " << text;
+        fs::remove_all(work_ / "../dst");
+        fs::remove_all(work_ / "out");
+    }
+    EXPECT_NE(gunzipped("o20_1.wrl.gz").find("Box"), std::string::npos);
+    // Every URL of the top output names a file of its own, twice the same.
+    const std::string packed = readAll(work_ / "out.wrl");
+    EXPECT_NE(packed.find("url \"a20.wrl\"\n"), packed.rfind("url \"a20.wrl\"\n"));
+}
+
+// A URL naming the top file names its output, relative to the file that
+// holds it; the top file is not converted again.
+TEST_F(InlineConversionTest, InlineNamingTheTopFileNamesTheTopOutput) {
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  Cone { }\n  WWWInline { name \"top.wrl\" }\n"
+                     "  WWWInline { name \"sub/c.wrl\" }\n}\n");
+    write("sub/c.wrl", inlineWorld("../top.wrl"));
+    for (const std::string output : {"o.wrl", "out/o.wrl"}) {
+        SCOPED_TRACE(output);
+        const RunResult run = quillet({"top.wrl", output, "-r"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string folder = fs::path(output).parent_path().string();
+        const std::string top = readAll(work_ / output);
+        EXPECT_NE(top.find("url \"o.wrl\""), std::string::npos) << top;
+        const std::string nested =
+            readAll(work_ / folder / (folder.empty() ? "sub/c20.wrl" : "sub/c.wrl"));
+        EXPECT_NE(nested.find("url \"../o.wrl\""), std::string::npos) << nested;
+        EXPECT_FALSE(fs::exists(work_ / folder / "top20.wrl"));
+        EXPECT_FALSE(fs::exists(work_ / folder / "top.wrl") && !folder.empty());
+        EXPECT_NE(run.err.find("(a cycle of inlines): skipped."), std::string::npos) << run.err;
+    }
+}
+
+// An inline URL is a URL: its fragment names a place in the file and stays,
+// "%XX" stands for a byte of the name, and "." is no file.
+TEST_F(InlineConversionTest, InlineUrlsAreReadAsUrls) {
+    write("a.wrl", kCubeWorld);
+    write("a b.wrl", kCubeWorld);
+    write("50%.wrl", kCubeWorld);
+    const struct {
+        const char* url;
+        int status;
+        const char* written;
+        const char* converted; // empty: nothing converted
+        const char* err;
+    } cases[] = {
+        {"a.wrl#vp", 0, "a20.wrl#vp", "a20.wrl", ""},
+        {"a%20b.wrl", 0, "a%20b20.wrl", "a b20.wrl", ""},
+        {"a b.wrl#x\\\"y", 0, "a%20b20.wrl#x\\\"y", "a b20.wrl", ""},
+        {"50%25.wrl", 0, "50%2520.wrl", "50%20.wrl", ""},
+        {".", 0, ".", "", "Warning: Inline \".\" names a folder, not a file: not converted.\n"},
+        {"sub/..", 0, "sub/..", "",
+         "Warning: Inline \"sub/..\" names a folder, not a file: not converted.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        write("top.wrl", inlineWorld(c.url));
+        const RunResult run = quillet({"top.wrl", "out.wrl", "-r"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        const std::string output = readAll(work_ / "out.wrl");
+        EXPECT_NE(output.find(std::string("url \"") + c.written + "\"\n"), std::string::npos)
+            << output;
+        if (*c.converted != '\0') {
+            EXPECT_TRUE(isVrml2(readAll(work_ / c.converted)));
+            fs::remove(work_ / c.converted);
+        }
+    }
+}
+
+// A chain of inlines, each file naming the next, is converted by the top
+// run one file at a time: no child run starts runs of its own, however
+// deep the chain.
+TEST_F(InlineConversionTest, DeepChainOfInlinesNeverNestsChildRuns) {
+    constexpr int kDepth = 40;
+    for (int i = 0; i < kDepth; ++i)
+        write(chainFile(i), inlineWorld(chainFile(i + 1)));
+    write(chainFile(kDepth), kCubeWorld);
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {chainFile(0), "out/" + chainFile(0), "-r"});
+    std::size_t most = 0;
+    for (;;) {
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) !=
+                0 ||
+            ended.si_pid != 0)
+            break;
+        most = std::max(most, childRunsAlive(started.pid));
+    }
+    const RunResult run = e2e::finishProgram(started);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LE(most, 1u);
+    EXPECT_TRUE(isVrml2(readAll(work_ / "out" / chainFile(kDepth))));
+    const std::string last = readAll(work_ / "out" / chainFile(kDepth - 1));
+    EXPECT_NE(last.find("url \"" + chainFile(kDepth) + "\""), std::string::npos) << last;
 }
 
 // A packed inline that unpacks far beyond its size is refused before it
