@@ -79,6 +79,10 @@ const Conversion kConversions[] = {
     // A line set keeps its lines and their colours when one line is dropped
     // that has no colour of its own.
     {"line_set_dropped_lines", {}, false, "1 found a line with less than two vertices."},
+    // Face and line sets whose materialIndex is shorter than their faces,
+    // lines or vertices are drawn whole, the parts without an entry in the
+    // first material.
+    {"short_material_index", {}, false, "run out of materialIndex"},
     // A camera turned about an axis close to z stands in no scaled Transform.
     {"camera_turned_near_z"},
     // A USE under another material than its definition's is written as a
