@@ -18,7 +18,7 @@ struct BadInput {
     const char* name;
     std::string input;
     int status;
-    const char* errors;   // the whole of standard error; "{in}" is the input's name
+    std::string errors;   // the whole of standard error; "{in}" is the input's name
     const char* inOutput; // a text the output holds; null: no output at all
 };
 
@@ -27,6 +27,15 @@ void PrintTo(const BadInput& c, std::ostream* out) {
 }
 
 const std::string kHeader = "#VRML V1.0 ascii\n";
+
+// More parent steps than any folder of a temporary folder has above it.
+std::string parentSteps(int count) {
+    std::string steps;
+    for (int i = 0; i < count; ++i)
+        steps += "../";
+    return steps;
+}
+const std::string kAboveTop = parentSteps(64) + "c.wrl";
 
 class BadInputAnswer : public ::testing::TestWithParam<BadInput> {
   protected:
@@ -167,6 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "string \"a\xEF\xBF\xBD" "b\""},
         // Old Macintosh line ends count as line ends: the error names the
         // fifth line, not a first line that never ends.
+        // An inline named by more parent steps than the input's folder has
+        // names no file: the warning gives the input and the name.
+        BadInput{"InlineAboveTheTopFolder", kHeader + "WWWInline { name \"" + kAboveTop + "\" }\n",
+                 1,
+                 "KrWarning: krDdeParseAnchor: absolute : {in}, relative : " + kAboveTop +
+                     "\n\nKrError: krPFtrvNode: line 2: the 'Inline' node cannot be converted "
+                     "here.\nVRML file: {in}\n",
+                 nullptr},
         BadInput{"CarriageReturnLineEnds", kHeader + "Separator {\r Cube { }\r}\r}\r", 1,
                  "KrError: krPFreadNode: line 5: '}' closes no open node.\nVRML file: {in}\n",
                  nullptr}),
