@@ -145,8 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrError: krPFreadNode: line 2: '{' opens no node: no node type name stands "
                  "before it.\nVRML file: {in}\n",
                  nullptr},
-        BadInput{"ExtraClosingBraces", kHeader + "Separator { Cube { } }\n}\n}\n", 1,
-                 "KrError: krPFreadNode: line 3: '}' closes no open node.\nVRML file: {in}\n",
+        // A "}" left over at the top level closes nothing: it is ignored, with
+        // its line, and the nodes after it are still read. One that closes
+        // nothing inside a node, and a stray "]", still end the reading.
+        BadInput{"ExtraClosingBraces", kHeader + "Separator { Cube { } }\n}\n}\nSphere { }\n", 0,
+                 "KrWarning: krPFreadNode: line 3: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n"
+                 "KrWarning: krPFreadNode: line 4: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n",
+                 "\tgeometry Sphere {}\n}\n"},
+        BadInput{"ExtraClosingBraceBeforeTheFirstNode", kHeader + "}\nCube { }\n", 0,
+                 "KrWarning: krPFreadNode: line 2: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n",
+                 "geometry Box {}"},
+        BadInput{"ClosingBraceInsideAList", kHeader + "Coordinate3 { point [ 1 2 3 } ] }\n", 1,
+                 "KrMessage: line 2:Invalid value 'point' field in 'Coordinate' node.\n"
+                 "VRML file: {in}\n",
+                 nullptr},
+        BadInput{"StrayBracketAtTopLevel", kHeader + "Cube { }\n]\nSphere { }\n", 1,
+                 "KrError: krPFreadNode: line 3: ']' closes no open list.\nVRML file: {in}\n",
                  nullptr},
         BadInput{"StrayQuote", kHeader + "Separator {\n\" Cube { } }\n", 1,
                  "KrError: krPFreadNode: line 3: a quoted string stands where a node or a field "
@@ -184,9 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "\n\nKrError: krPFtrvNode: line 2: the 'Inline' node cannot be converted "
                      "here.\nVRML file: {in}\n",
                  nullptr},
-        BadInput{"CarriageReturnLineEnds", kHeader + "Separator {\r Cube { }\r}\r}\r", 1,
-                 "KrError: krPFreadNode: line 5: '}' closes no open node.\nVRML file: {in}\n",
-                 nullptr}),
+        BadInput{"CarriageReturnLineEnds", kHeader + "Separator {\r Cube { }\r}\r}\r", 0,
+                 "KrWarning: krPFreadNode: line 5: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n",
+                 "geometry Box {}"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // A list with a bad or incomplete value in it is refused like a bad single
