@@ -43,36 +43,62 @@ std::size_t rootLength(std::string_view url) {
     return position;
 }
 
-// Takes "/./" and "<segment>/../" out of the path, reading it from the start
-// and looking again where a step was taken out. A parent step never climbs
-// into the scheme, the site or the drive: where there is no segment above it
-// to take away, the path is left as written from there on. A relative path
-// stays relative.
-std::string removeDotSegments(std::string text, std::size_t lower) {
+// Where the path segment that starts at `from` ends: at the next "/".
+std::size_t segmentEnd(std::string_view text, std::size_t from) {
+    const std::size_t slash = text.find('/', from);
+    return slash == std::string_view::npos ? text.size() : slash;
+}
+
+// Takes "/./" and "<segment>/../" out of the path, reading it from the start;
+// a step taken out lets the segment before it meet what follows. A parent
+// step never climbs into the scheme, the site or the drive (the text before
+// `lower`): where there is no segment above it to take away, the path is
+// left as written from there on. A relative path stays relative. Each
+// segment is copied or dropped once, so the time is linear.
+std::string removeDotSegments(std::string_view text, std::size_t lower) {
+    std::string out(text.substr(0, lower));
+    std::vector<std::size_t> kept; // where each segment kept so far starts in out
+    // The first segment of a relative path has no "/" in front.
+    bool firstWithoutSlash = false;
+    const auto keepFirstSegment = [&](std::size_t from) {
+        const std::size_t end = segmentEnd(text, from);
+        kept.push_back(out.size());
+        out.append(text.substr(from, end - from));
+        firstWithoutSlash = true;
+        return end;
+    };
     std::size_t at = lower;
+    if (at < text.size() && text[at] != '/')
+        at = keepFirstSegment(at);
     while (at < text.size()) {
-        if (text[at] != '/') {
-            ++at;
+        const std::size_t end = segmentEnd(text, at + 1);
+        const std::string_view segment = text.substr(at, end - at);
+        // Only a step with a "/" after it is one.
+        const bool followed = end < text.size();
+        if (followed && segment == "/.") {
+            at = end;
             continue;
         }
-        if (text.compare(at, 3, "/./") == 0) {
-            text.erase(at, 2);
+        if (followed && segment == "/..") {
+            if (kept.empty()) {
+                out.append(text.substr(at));
+                break;
+            }
+            // The first segment goes with the "/" after the step.
+            const bool first = firstWithoutSlash && kept.size() == 1;
+            out.resize(kept.back());
+            kept.pop_back();
+            firstWithoutSlash = firstWithoutSlash && !first;
+            at = first ? end + 1 : end;
+            if (first && at < text.size() && text[at] != '/')
+                at = keepFirstSegment(at);
             continue;
         }
-        if (text.compare(at, 4, "/../") != 0) {
-            ++at;
-            continue;
-        }
-        if (at == lower)
-            break;
-        std::size_t back = at - 1;
-        while (back > lower && text[back] != '/')
-            --back;
-        // The first segment of a relative path goes with its slash.
-        text.erase(back, at + (text[back] == '/' ? 3 : 4) - back);
-        at = back;
+        kept.push_back(out.size());
+        out.append(segment);
+        at = end;
     }
-    return text;
+    return out;
 }
 
 // The URL with the dot segments of its path removed; the query and the
@@ -82,8 +108,7 @@ std::string normalize(std::string_view url) {
     std::size_t pathEnd = url.find_first_of("?#", root);
     if (pathEnd == std::string_view::npos)
         pathEnd = url.size();
-    return removeDotSegments(std::string(url.substr(0, pathEnd)), root) +
-           std::string(url.substr(pathEnd));
+    return removeDotSegments(url.substr(0, pathEnd), root) + std::string(url.substr(pathEnd));
 }
 
 // Each leading "../" of a relative url climbs one folder from the base's
