@@ -88,6 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"in.wrl", "x.gif", nullptr}, ResolveCase{"", "x.gif", nullptr},
         ResolveCase{"", "/x.gif", nullptr}));
 
+// A url made of many dot segments is resolved in one pass.
+TEST(ResolveHostileTest, ManyDotSegmentsTakeOnePass) {
+    std::string url;
+    for (int i = 0; i < 200000; ++i)
+        url += "./a/";
+    for (int i = 0; i < 200000; ++i)
+        url += "../";
+    url += "z.wrl";
+    const char* resolved = krParseAnchor("/home/u/in.wrl", url.c_str());
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_STREQ(resolved, "/home/u/z.wrl");
+}
+
 struct MimeCase {
     const char* name;
     int code;
