@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/matrix_reduce.h"
 #include "base/node_types.h"
@@ -35,6 +36,7 @@ constexpr KrSFRotation kNoRotation = {0, 0, 1, 0};
 constexpr double kFieldOfView = 0.785398;
 constexpr double kDefaultRadius = 100;
 constexpr double kRadiusMargin = 1.01;
+constexpr double kBoundlessRadius = 1e30;
 
 // Below this a value taken out of a product of transforms is rounding noise
 // of what was exactly 0, 1 or -1.
@@ -170,6 +172,9 @@ template <typename Light> LightBasics basicsOf(const Light* light) {
 // once per conversion: each light asks for it.
 struct WorldExtent {
     const KrWorld* world = nullptr;
+    // Shapes in inline files are not in the box: nothing here says how far
+    // they lie.
+    bool holdsInlines = false;
     bool hasBox = false;
     double min[3] = {0, 0, 0};
     double max[3] = {0, 0, 0};
@@ -177,6 +182,22 @@ struct WorldExtent {
 WorldExtent& worldExtent() {
     static WorldExtent state;
     return state;
+}
+
+// Walked with a list of its own: a world may nest deeper than the stack
+// would allow.
+bool holdsInline(KrObj* top) {
+    std::vector<KrObj*> waiting{top};
+    while (!waiting.empty()) {
+        KrObj* object = waiting.back();
+        waiting.pop_back();
+        if (object->head.vrmlType == krGEInline)
+            return true;
+        KrChildList* children = object->firstChild;
+        while (KrObj* child = krTraverseKrObj(&children))
+            waiting.push_back(child);
+    }
+    return false;
 }
 
 const WorldExtent& extentOf(const KrWorld* world) {
@@ -188,6 +209,7 @@ const WorldExtent& extentOf(const KrWorld* world) {
     while (KrObj* object = krTraverseTopObj(&cursor)) {
         if (object == world->person)
             continue;
+        extent.holdsInlines = extent.holdsInlines || holdsInline(object);
         const boundingCube* box = krGetBoundingCube(object);
         if (box == nullptr)
             continue;
@@ -206,9 +228,13 @@ const WorldExtent& extentOf(const KrWorld* world) {
 // A VRML 1.0 point or spot light lights everything, a VRML 2.0 one only
 // what lies within its radius, 100 unless written. The radius that reaches
 // the farthest corner of the world, measured in the light's own units (its
-// transforms may scale); 0 when the default reaches everything.
+// transforms may scale); 0 when the default reaches everything. What an
+// inline file holds may lie anywhere, so a world with inlines gets a radius
+// that no distance reaches.
 double radiusReachingTheWorld(KrObj* object) {
     const WorldExtent& extent = extentOf(object->head.world);
+    if (extent.holdsInlines)
+        return kBoundlessRadius;
     if (!extent.hasBox)
         return 0;
     KrRotateTrans toLight;

@@ -586,8 +586,11 @@ int readStatements(int mode) {
             done = mode == krPEreadSFNode || mode == krPEreadMFNode;
             break;
         case krPElexCB1:
+            // A "}" left over after the last node at the file's top level
+            // closes nothing that what follows could be read into.
             if (!nested && krPFgetIndent() <= startIndent) {
-                result = strayToken(token, "'}' closes no open node.");
+                krPFwarning("krPFreadNode", "line %lu: '}' closes no open node; it is ignored.",
+                            token.line);
                 break;
             }
             done = krPFdecIndent() == startIndent && nested;

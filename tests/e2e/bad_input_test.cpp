@@ -18,7 +18,7 @@ struct BadInput {
     const char* name;
     std::string input;
     int status;
-    const char* errors;   // the whole of standard error; "{in}" is the input's name
+    std::string errors;   // the whole of standard error; "{in}" is the input's name
     const char* inOutput; // a text the output holds; null: no output at all
 };
 
@@ -27,6 +27,15 @@ void PrintTo(const BadInput& c, std::ostream* out) {
 }
 
 const std::string kHeader = "#VRML V1.0 ascii\n";
+
+// More parent steps than any folder of a temporary folder has above it.
+std::string parentSteps(int count) {
+    std::string steps;
+    for (int i = 0; i < count; ++i)
+        steps += "../";
+    return steps;
+}
+const std::string kAboveTop = parentSteps(64) + "c.wrl";
 
 class BadInputAnswer : public ::testing::TestWithParam<BadInput> {
   protected:
@@ -136,8 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrError: krPFreadNode: line 2: '{' opens no node: no node type name stands "
                  "before it.\nVRML file: {in}\n",
                  nullptr},
-        BadInput{"ExtraClosingBraces", kHeader + "Separator { Cube { } }\n}\n}\n", 1,
-                 "KrError: krPFreadNode: line 3: '}' closes no open node.\nVRML file: {in}\n",
+        // A "}" left over at the top level closes nothing: it is ignored, with
+        // its line, and the nodes after it are still read. One that closes
+        // nothing inside a node, and a stray "]", still end the reading.
+        BadInput{"ExtraClosingBraces", kHeader + "Separator { Cube { } }\n}\n}\nSphere { }\n", 0,
+                 "KrWarning: krPFreadNode: line 3: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n"
+                 "KrWarning: krPFreadNode: line 4: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n",
+                 "\tgeometry Sphere {}\n}\n"},
+        BadInput{"ExtraClosingBraceBeforeTheFirstNode", kHeader + "}\nCube { }\n", 0,
+                 "KrWarning: krPFreadNode: line 2: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n",
+                 "geometry Box {}"},
+        BadInput{"ClosingBraceInsideAList", kHeader + "Coordinate3 { point [ 1 2 3 } ] }\n", 1,
+                 "KrMessage: line 2:Invalid value 'point' field in 'Coordinate' node.\n"
+                 "VRML file: {in}\n",
+                 nullptr},
+        BadInput{"StrayBracketAtTopLevel", kHeader + "Cube { }\n]\nSphere { }\n", 1,
+                 "KrError: krPFreadNode: line 3: ']' closes no open list.\nVRML file: {in}\n",
                  nullptr},
         BadInput{"StrayQuote", kHeader + "Separator {\n\" Cube { } }\n", 1,
                  "KrError: krPFreadNode: line 3: a quoted string stands where a node or a field "
@@ -167,9 +193,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "string \"a\xEF\xBF\xBD" "b\""},
         // Old Macintosh line ends count as line ends: the error names the
         // fifth line, not a first line that never ends.
-        BadInput{"CarriageReturnLineEnds", kHeader + "Separator {\r Cube { }\r}\r}\r", 1,
-                 "KrError: krPFreadNode: line 5: '}' closes no open node.\nVRML file: {in}\n",
-                 nullptr}),
+        // An inline named by more parent steps than the input's folder has
+        // names no file: the warning gives the input and the name.
+        BadInput{"InlineAboveTheTopFolder", kHeader + "WWWInline { name \"" + kAboveTop + "\" }\n",
+                 1,
+                 "KrWarning: krDdeParseAnchor: absolute : {in}, relative : " + kAboveTop +
+                     "\n\nKrError: krPFtrvNode: line 2: the 'Inline' node cannot be converted "
+                     "here.\nVRML file: {in}\n",
+                 nullptr},
+        BadInput{"CarriageReturnLineEnds", kHeader + "Separator {\r Cube { }\r}\r}\r", 0,
+                 "KrWarning: krPFreadNode: line 5: '}' closes no open node; it is ignored.\n"
+                 "VRML file: {in}\n",
+                 "geometry Box {}"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // A list with a bad or incomplete value in it is refused like a bad single

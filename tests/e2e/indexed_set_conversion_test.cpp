@@ -382,4 +382,95 @@ INSTANTIATE_TEST_SUITE_P(
                        "Invalid coordIndex."}),
     kCaseName);
 
+// A materialIndex that ends before a set's drawn faces, lines or vertices
+// do: the set is drawn whole, as it would be with the list padded with
+// entries for the first material, and one warning says so.
+struct ShortMaterialIndexCase {
+    const char* name;
+    const char* nodes;  // after the header, Coordinate3 and Material
+    const char* padded; // the same with the entries the short list lacks
+    const char* warning;
+};
+
+void PrintTo(const ShortMaterialIndexCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShortMaterialIndex : public ::testing::TestWithParam<ShortMaterialIndexCase> {
+  protected:
+    TempFolder temp_{"quillet_short_index_"};
+};
+
+TEST_P(ShortMaterialIndex, DrawsEveryPartAsAPaddedListWould) {
+    const ShortMaterialIndexCase& c = GetParam();
+    const std::string head = "#VRML V1.0 ascii\n"
+                             "Separator {\n"
+                             "  Coordinate3 { point [ -1 1 0, 1 1 0, 1 -1 0, -1 -1 0 ] }\n"
+                             "  Material { diffuseColor [ 1 1 1, 1 1 0, 1 0 0, 0 0 1 ] }\n";
+    const e2e::Converted padded = e2e::convertWithSpaceTwo(temp_.path(), head + c.padded + "}\n");
+    ASSERT_EQ(padded.status, 0) << padded.err;
+    ASSERT_EQ(padded.err, "");
+    const e2e::Converted converted = e2e::convertWithSpaceTwo(temp_.path(), head + c.nodes + "}\n");
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.nodes, padded.nodes);
+    EXPECT_EQ(converted.err, std::string("KrWarning: ") + c.warning +
+                                 "\nVRML file: " + (temp_.path() / "in.wrl").string() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quillet, ShortMaterialIndex,
+    ::testing::Values(
+        // The second face has no entry at all; the first has all of its own.
+        ShortMaterialIndexCase{
+            "PerVertexFaceWithoutEntries",
+            "  MaterialBinding { value PER_VERTEX_INDEXED }\n"
+            "  IndexedFaceSet { coordIndex [ 1, 0, 3, 1, -1, 1, 2, 3, 1, -1 ]\n"
+            "                   materialIndex [ 2, 1, 0, 3 ] }\n",
+            "  MaterialBinding { value PER_VERTEX_INDEXED }\n"
+            "  IndexedFaceSet { coordIndex [ 1, 0, 3, 1, -1, 1, 2, 3, 1, -1 ]\n"
+            "                   materialIndex [ 2, 1, 0, 3, -1, 0, 0, 0, 0 ] }\n",
+            "VpFaceTable::setMaterialsPerVertexIndexedInFace: run out of materialIndex; a vertex "
+            "without its entry takes the first material."},
+        // The list ends inside a face: its first vertices keep their entries.
+        ShortMaterialIndexCase{
+            "PerVertexListEndsInsideAFace",
+            "  MaterialBinding { value PER_VERTEX_INDEXED }\n"
+            "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]\n"
+            "                   materialIndex [ 3, 2, 1, -1, 2, 1 ] }\n",
+            "  MaterialBinding { value PER_VERTEX_INDEXED }\n"
+            "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]\n"
+            "                   materialIndex [ 3, 2, 1, -1, 2, 1, 0 ] }\n",
+            "VpFaceTable::setMaterialsPerVertexIndexedInFace: run out of materialIndex; a vertex "
+            "without its entry takes the first material."},
+        ShortMaterialIndexCase{
+            "PerFaceTwoFacesWithoutEntries",
+            "  MaterialBinding { value PER_FACE_INDEXED }\n"
+            "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 3, 1, 2, -1 ]\n"
+            "                   materialIndex [ 3 ] }\n",
+            "  MaterialBinding { value PER_FACE_INDEXED }\n"
+            "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 3, 1, 2, -1 ]\n"
+            "                   materialIndex [ 3, 0, 0 ] }\n",
+            "VpFaceTable::setMaterialsPerFaceIndexed: not enough color info for all faces; a "
+            "face without its entry takes the first material."},
+        ShortMaterialIndexCase{
+            "PerVertexLineWithoutEntries",
+            "  MaterialBinding { value PER_VERTEX_INDEXED }\n"
+            "  IndexedLineSet { coordIndex [ 0, 1, 2, -1, 2, 3, 0, -1 ]\n"
+            "                   materialIndex [ 1, 2, 1 ] }\n",
+            "  MaterialBinding { value PER_VERTEX_INDEXED }\n"
+            "  IndexedLineSet { coordIndex [ 0, 1, 2, -1, 2, 3, 0, -1 ]\n"
+            "                   materialIndex [ 1, 2, 1, -1, 0, 0, 0 ] }\n",
+            "VpLineTable::setMaterialsPerVertexIndexedInLine: run out of materialIndex; a vertex "
+            "without its entry takes the first material."},
+        ShortMaterialIndexCase{
+            "PerFaceLineWithoutEntry",
+            "  MaterialBinding { value PER_FACE_INDEXED }\n"
+            "  IndexedLineSet { coordIndex [ 0, 1, 2, -1, 2, 3, 0, -1 ] materialIndex [ 2 ] }\n",
+            "  MaterialBinding { value PER_FACE_INDEXED }\n"
+            "  IndexedLineSet { coordIndex [ 0, 1, 2, -1, 2, 3, 0, -1 ] materialIndex [ 2, 0 ] "
+            "}\n",
+            "VpLineTable::setMaterialsPerFaceIndexed: not enough color info for all lines; a "
+            "line without its entry takes the first material."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

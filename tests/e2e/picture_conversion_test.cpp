@@ -79,6 +79,12 @@ const Conversion kConversions[] = {
     // A line set keeps its lines and their colours when one line is dropped
     // that has no colour of its own.
     {"line_set_dropped_lines", {}, false, "1 found a line with less than two vertices."},
+    // Face and line sets whose materialIndex is shorter than their faces,
+    // lines or vertices are drawn whole, the parts without an entry in the
+    // first material.
+    {"short_material_index", {}, false, "run out of materialIndex"},
+    // A point light reaches a floor that only an inline file holds.
+    {"light_over_inline_floor", {"floor.wrl"}},
     // A camera turned about an axis close to z stands in no scaled Transform.
     {"camera_turned_near_z"},
     // A USE under another material than its definition's is written as a
@@ -142,6 +148,24 @@ TEST_P(PictureConversion, RendersAsTheInput) {
     if (!pictures)
         GTEST_SKIP() << e2e::kNoRenderer;
     EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
+}
+
+// Converting the inline files as well changes nothing in how far the main
+// file's light reaches.
+TEST(PictureConversionWithInlines, LightReachesTheInlineFloorWithRecursion) {
+    TempFolder temp{"quillet_picture_"};
+    const fs::path folder = fs::canonical(temp.path());
+    fs::copy_file(kFixtures / "light_over_inline_floor.wrl", folder / "in.wrl");
+    fs::copy_file(kFixtures / "floor.wrl", folder / "floor.wrl");
+    fs::create_directory(folder / "out");
+    const e2e::RunResult run =
+        e2e::runProgram(e2e::kQuillet, folder, {"in.wrl", "out/in.wrl", "-space", "2", "-r"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string text = e2e::readAll(folder / "out" / "in.wrl");
+    EXPECT_NE(text.find("      location 0 80 0\n      radius   1e+30\n"), std::string::npos)
+        << text;
+    EXPECT_TRUE(fs::exists(folder / "out" / "floor.wrl"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PictureConversion, ::testing::ValuesIn(kConversions),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -562,16 +563,30 @@ TEST_F(FaceSetWorld, AnInvalidFaceNeedsNoMaterialIndex) {
     EXPECT_EQ(capture.text().find("not enough color info"), std::string::npos) << capture.text();
 }
 
-TEST_F(FaceSetWorld, AShortMaterialIndexFailsTheSetWithAWarning) {
+// A drawn face past the end of a short list keeps its place and takes the
+// first material; the set is warned about once and nothing else fails.
+TEST_F(FaceSetWorld, AShortMaterialIndexGivesTheFacesWithoutEntriesTheFirstMaterial) {
     ASSERT_EQ(read(std::string(kVrml1) + kSquarePoints +
                    "Material { diffuseColor [ .1 0 0, .2 0 0 ] }\n"
                    "MaterialBinding { value PER_FACE_INDEXED }\n"
                    "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 1, 2, 3, -1, 0, 2, 3, -1 ]\n"
                    "                 materialIndex [ 1, 0 ] }\n"),
               0);
-    EXPECT_TRUE(tops().empty());
-    EXPECT_NE(capture.text().find("not enough color info for all faces."), std::string::npos);
-    EXPECT_NE(capture.text().find("fails to set materials."), std::string::npos);
+    KrObj* object = onlyTop();
+    ASSERT_NE(object, nullptr);
+    std::vector<const KrFace*> leaves = faces(object);
+    ASSERT_EQ(leaves.size(), 3u);
+    EXPECT_EQ(reds(leaves[0]), (std::vector<double>{.2}));
+    EXPECT_EQ(reds(leaves[1]), (std::vector<double>{.1}));
+    EXPECT_EQ(reds(leaves[2]), (std::vector<double>{.1}));
+    // One warning, naming the file it was read from.
+    const std::string reports = capture.text();
+    EXPECT_TRUE(
+        reports.starts_with("KrWarning: VpFaceTable::setMaterialsPerFaceIndexed: not enough "
+                            "color info for all faces; a face without its entry takes the "
+                            "first material.\nVRML file: "))
+        << reports;
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 2) << reports;
 }
 
 } // namespace

@@ -210,12 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         // What the file does not open or close as it should ends the reading
         // where it goes wrong, instead of moving nodes into other groups.
+        // A "}" left over at the top level closes nothing and is passed over.
         ReadCase{"ExtraClosingBrace",
                  std::string(kV1) + "Cube { }\n} Sphere { }\n",
-                 -1,
-                 {krGECube},
-                 "",
-                 "KrError: krPFreadNode: line 3: '}' closes no open node.\nVRML file: t.wrl\n"},
+                 0,
+                 {krGECube, krGESphere},
+                 "|",
+                 "KrWarning: krPFreadNode: line 3: '}' closes no open node; it is ignored.\n"
+                 "VRML file: t.wrl\n"},
         ReadCase{"ExtraClosingBracket",
                  std::string(kV1) + "Separator {\n] Cube { } }\n",
                  -1,

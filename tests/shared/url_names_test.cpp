@@ -44,16 +44,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Relative names beside the base.
         ResolveCase{"/home/u/in.wrl", "sub/x.wrl", "/home/u/sub/x.wrl"},
         ResolveCase{"/home/u/in.wrl", "./b.wrl", "/home/u/b.wrl"},
+        ResolveCase{"/home/u/in.wrl", "", "/home/u/"},
         ResolveCase{"dir/in.wrl", "x.wrl", "dir/x.wrl"},
         ResolveCase{"dir/../a/in.wrl", "x.wrl", "a/x.wrl"},
-        // Parent steps, which never climb above the root or into the site.
+        // Each leading parent step climbs one folder of the base; the base's
+        // folders run out before a site or the top folder is left.
         ResolveCase{"/home/u/in.wrl", "../y.wrl", "/home/y.wrl"},
         ResolveCase{"/a/b.wrl", "../c.wrl", "/c.wrl"},
-        ResolveCase{"/a/b.wrl", "../../c.wrl", "/c.wrl"},
+        ResolveCase{"/a/b.wrl", "../../c.wrl", nullptr},
+        ResolveCase{"/a/b/in.wrl", "../../c.wrl", "/c.wrl"},
         ResolveCase{"/a/b/in.wrl", "x/../../y/./z.wrl", "/a/y/z.wrl"},
-        ResolveCase{"/a/in.wrl", "sub/..", "/a/"},
-        ResolveCase{"http://site.example/d/in.wrl", "../../x.wrl", "http://site.example/x.wrl"},
-        ResolveCase{"file:///C|/d/in.wrl", "../../z.wrl", "file:///C|/z.wrl"},
+        ResolveCase{"/a/b/in.wrl", ".../x.wrl", "/a/b/.../x.wrl"},
+        ResolveCase{"http://site.example/d/in.wrl", "../x.wrl", "http://site.example/x.wrl"},
+        ResolveCase{"http://site.example/d/in.wrl", "../../x.wrl", nullptr},
+        ResolveCase{"file:///C|/d/in.wrl", "../z.wrl", "file:///C|/z.wrl"},
+        ResolveCase{"file:///C|/d/in.wrl", "../../z.wrl", nullptr},
+        // Dot segments inside the url: a parent step takes the segment before
+        // it away, and where there is none the rest is left as written.
+        ResolveCase{"/a/in.wrl", "sub/..", "/a/sub/.."},
+        ResolveCase{"/a/in.wrl", "x/../../../y.wrl", "/../y.wrl"},
+        ResolveCase{"http://site.example/in.wrl", "x/../../y.wrl", "http://site.example/../y.wrl"},
         // Absolute paths: a plain one stays itself, one under a site keeps the site.
         ResolveCase{"/home/u/in.wrl", "/z.wrl", "/z.wrl"},
         ResolveCase{"/home/u/in.wrl", "/home/u/in.wrl", "/home/u/in.wrl"},
@@ -63,16 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
         // http bases.
         ResolveCase{"http://site.example/d/in.wrl", "tex/a.gif", "http://site.example/d/tex/a.gif"},
         ResolveCase{"http://site.example", "a.wrl", "http://site.example/a.wrl"},
-        // URLs with a scheme need no base.
+        // URLs with a scheme or a drive need no base; their paths are
+        // normalised whatever the scheme, but never into the site.
         ResolveCase{"/a/in.wrl", "http://h/p/../q.wrl", "http://h/q.wrl"},
         ResolveCase{"", "http://h/p/./q.wrl", "http://h/p/q.wrl"},
-        ResolveCase{"/a/in.wrl", "ftp://h/p/../q", "ftp://h/p/../q"},
+        ResolveCase{"/a/in.wrl", "ftp://h/p/../q", "ftp://h/q"},
+        ResolveCase{"/a/in.wrl", "ftp://h/../q", "ftp://h/../q"},
+        ResolveCase{"/a/in.wrl", "http://h/../q.wrl", "http://h/../q.wrl"},
+        ResolveCase{"/a/in.wrl", "C:/d/../e.wrl", "C:/e.wrl"},
         ResolveCase{"/a/in.wrl", "mailto:x@y", "mailto:x@y"},
         // The query and the fragment are not a path.
         ResolveCase{"/a/in.wrl", "x.wrl#v/../w", "/a/x.wrl#v/../w"},
         // No usable base.
         ResolveCase{"in.wrl", "x.gif", nullptr}, ResolveCase{"", "x.gif", nullptr},
         ResolveCase{"", "/x.gif", nullptr}));
+
+// A url made of many dot segments is resolved in one pass.
+TEST(ResolveHostileTest, ManyDotSegmentsTakeOnePass) {
+    std::string url;
+    for (int i = 0; i < 200000; ++i)
+        url += "./a/";
+    for (int i = 0; i < 200000; ++i)
+        url += "../";
+    url += "z.wrl";
+    const char* resolved = krParseAnchor("/home/u/in.wrl", url.c_str());
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_STREQ(resolved, "/home/u/z.wrl");
+}
 
 struct MimeCase {
     const char* name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "base/rotate_trans.h"
 #include "element_stack.h"
@@ -85,7 +86,8 @@ constexpr IndexedSetKind kFaceSet{
     .fewVertices = "found a face with less than three vertices.",
     .initPart = "initFace",
     .materialsOfParts = "setMaterialsOfFacesOrVertices",
-    .notEnoughColors = "not enough color info for all faces.",
+    .notEnoughColors = "not enough color info for all faces; a face without its entry takes "
+                       "the first material.",
     .materialsPerVertexIndexed = "setMaterialsPerVertexIndexedInFace",
     .normalsOfParts = "setNormalsOfFacesOrVertices",
     .calcNormal = "_calcNormalOfFace",
@@ -116,7 +118,8 @@ constexpr IndexedSetKind kLineSet{
     .fewVertices = "found a line with less than two vertices.",
     .initPart = "initLine",
     .materialsOfParts = "setMaterialsOfLinesOrVertices",
-    .notEnoughColors = "not enough color info for all lines.",
+    .notEnoughColors = "not enough color info for all lines; a line without its entry takes "
+                       "the first material.",
     .materialsPerVertexIndexed = "setMaterialsPerVertexIndexedInLine",
     .normalsOfParts = "setNormalsOfLinesOrVertices",
     .calcNormal = "calcNormalOfLine",
@@ -209,7 +212,7 @@ IndexedSetTable::Vertex IndexedSetTable::vertexOf(const Part& part, int32_t k) c
         vertex.materialIndex = running;
         break;
     case VertexRule::list:
-        if (part.valid == 1)
+        if (part.valid == 1 && vertex.position < materialList_->count)
             vertex.materialIndex = materialList_->array[vertex.position];
         break;
     case VertexRule::none:
@@ -521,41 +524,41 @@ int IndexedSetTable::setMaterials() {
     }
 }
 
-// A dropped part makes no leaf and needs no entry: a short list fails the set
-// only when a part that is drawn lacks its entry, and the parts after a
-// dropped one keep theirs.
+// A dropped part makes no leaf and needs no entry, and the parts after a
+// dropped one keep theirs. A drawn part that a short list leaves without an
+// entry still draws, with the first material, as VRML 1.0 browsers draw it;
+// the set is warned about once.
 int IndexedSetTable::setMaterialsPerFaceIndexed() {
     const KrMFInt32& indices = orEmpty(lists_.materialIndex);
     const bool useDefault = krPFisDefaultIndexList(indices);
+    bool warned = false;
     for (int32_t f = 0; f < numParts(); ++f) {
         Part& part = parts[static_cast<std::size_t>(f)];
         if (useDefault) {
             part.materialIndex = f;
         } else if (f < indices.count) {
             part.materialIndex = indices.array[f];
-        } else if (part.valid == 1) {
+        } else if (part.valid == 1 && !std::exchange(warned, true)) {
             warn("setMaterialsPerFaceIndexed", kind_.notEnoughColors);
-            return -1;
         }
     }
     return 0;
 }
 
-// Each vertex of a part takes the entry at its position; as above, only a
-// part that is drawn needs its entries.
+// Each vertex of a part takes the entry at its position; as above, a vertex
+// of a drawn part beyond the list's end takes the first material.
 int IndexedSetTable::setMaterialsPerVertexIndexed() {
     const KrMFInt32& given = orEmpty(lists_.materialIndex);
     const KrMFInt32& indices = krPFisDefaultIndexList(given) ? orEmpty(lists_.coordIndex) : given;
     if (indices.count < 1)
         return 0;
-    for (const Part& part : parts) {
-        if (part.numVertices == 0 || part.valid != 1)
-            continue;
-        if (part.position + part.numVertices - 1 >= indices.count) {
-            warn(kind_.materialsPerVertexIndexed, "run out of materialIndex.");
-            return -1;
-        }
-    }
+    const bool shortList = std::any_of(parts.begin(), parts.end(), [&](const Part& part) {
+        return part.numVertices > 0 && part.valid == 1 &&
+               part.position + part.numVertices - 1 >= indices.count;
+    });
+    if (shortList)
+        warn(kind_.materialsPerVertexIndexed,
+             "run out of materialIndex; a vertex without its entry takes the first material.");
     materialRule_ = VertexRule::list;
     materialList_ = &indices;
     return 0;

@@ -43,64 +43,106 @@ std::size_t rootLength(std::string_view url) {
     return position;
 }
 
-// Removes "." and ".." segments the way RFC 3986 does: a ".." takes the
-// segment before it away and is dropped where there is none left, so a path
-// never climbs above where it starts.
-std::string removeDotSegments(std::string_view path) {
-    const bool absolute = path.starts_with('/');
-    if (absolute)
-        path.remove_prefix(1);
-    std::vector<std::string_view> segments;
-    bool endsInFolder = false;
-    while (true) {
-        const std::size_t slash = path.find('/');
-        const std::string_view segment = path.substr(0, slash);
-        const bool last = slash == std::string_view::npos;
-        endsInFolder = false;
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-            endsInFolder = true;
-        } else if (segment == ".") {
-            endsInFolder = true;
-        } else {
-            segments.push_back(segment);
+// Where the path segment that starts at `from` ends: at the next "/".
+std::size_t segmentEnd(std::string_view text, std::size_t from) {
+    const std::size_t slash = text.find('/', from);
+    return slash == std::string_view::npos ? text.size() : slash;
+}
+
+// Takes "/./" and "<segment>/../" out of the path, reading it from the start;
+// a step taken out lets the segment before it meet what follows. A parent
+// step never climbs into the scheme, the site or the drive (the text before
+// `lower`): where there is no segment above it to take away, the path is
+// left as written from there on. A relative path stays relative. Each
+// segment is copied or dropped once, so the time is linear.
+std::string removeDotSegments(std::string_view text, std::size_t lower) {
+    std::string out(text.substr(0, lower));
+    std::vector<std::size_t> kept; // where each segment kept so far starts in out
+    // The first segment of a relative path has no "/" in front.
+    bool firstWithoutSlash = false;
+    const auto keepFirstSegment = [&](std::size_t from) {
+        const std::size_t end = segmentEnd(text, from);
+        kept.push_back(out.size());
+        out.append(text.substr(from, end - from));
+        firstWithoutSlash = true;
+        return end;
+    };
+    std::size_t at = lower;
+    if (at < text.size() && text[at] != '/')
+        at = keepFirstSegment(at);
+    while (at < text.size()) {
+        const std::size_t end = segmentEnd(text, at + 1);
+        const std::string_view segment = text.substr(at, end - at);
+        // Only a step with a "/" after it is one.
+        const bool followed = end < text.size();
+        if (followed && segment == "/.") {
+            at = end;
+            continue;
         }
-        if (last)
-            break;
-        path.remove_prefix(slash + 1);
+        if (followed && segment == "/..") {
+            if (kept.empty()) {
+                out.append(text.substr(at));
+                break;
+            }
+            // The first segment goes with the "/" after the step.
+            const bool first = firstWithoutSlash && kept.size() == 1;
+            out.resize(kept.back());
+            kept.pop_back();
+            firstWithoutSlash = firstWithoutSlash && !first;
+            at = first ? end + 1 : end;
+            if (first && at < text.size() && text[at] != '/')
+                at = keepFirstSegment(at);
+            continue;
+        }
+        kept.push_back(out.size());
+        out.append(segment);
+        at = end;
     }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (i > 0)
-            result += '/';
-        result += segments[i];
-    }
-    if (endsInFolder && !segments.empty())
-        result += '/';
-    return result;
+    return out;
 }
 
 // The URL with the dot segments of its path removed; the query and the
-// fragment are left alone.
+// fragment are not a path and stay as they are.
 std::string normalize(std::string_view url) {
     const std::size_t root = rootLength(url);
     std::size_t pathEnd = url.find_first_of("?#", root);
     if (pathEnd == std::string_view::npos)
         pathEnd = url.size();
-    return std::string(url.substr(0, root)) + removeDotSegments(url.substr(root, pathEnd - root)) +
-           std::string(url.substr(pathEnd));
+    return removeDotSegments(url.substr(0, pathEnd), root) + std::string(url.substr(pathEnd));
+}
+
+// Each leading "../" of a relative url climbs one folder from the base's
+// own; a url that climbs above the base's first folder, or would climb into
+// its site, names nothing.
+std::optional<std::string> resolveRelative(std::string_view base, std::size_t root,
+                                           std::string_view url) {
+    std::size_t steps = 0;
+    while (url.substr(3 * steps, 3) == "../")
+        ++steps;
+    std::size_t climb = steps;
+    std::optional<std::size_t> cut;
+    for (std::size_t at = base.size(); at-- > root;) {
+        if (base[at] != '/')
+            continue;
+        if (climb == 0) {
+            cut = at + 1;
+            break;
+        }
+        --climb;
+    }
+    const std::string rest(url.substr(3 * steps));
+    if (cut)
+        return normalize(std::string(base.substr(0, *cut)) + rest);
+    // A site named without a path is its own top folder.
+    if (root > 0 && root == base.size() && steps == 0)
+        return normalize(std::string(base) + "/" + rest);
+    return std::nullopt;
 }
 
 std::optional<std::string> resolve(std::string_view base, std::string_view url) {
     const std::string urlText(url);
-    if (const int protocol = krGetProtocolType(urlText.c_str()); protocol != KR_PROTOCOL_NONE) {
-        // Schemes the library does not read are passed on untouched; a drive
-        // letter is a local path.
-        if (protocol == KR_PROTOCOL_OTHER && urlSchemeLength(urlText.c_str()) >= 2)
-            return urlText;
+    if (krGetProtocolType(urlText.c_str()) != KR_PROTOCOL_NONE)
         return normalize(url);
-    }
     if (base.empty())
         return std::nullopt;
     const std::size_t root = rootLength(base);
@@ -110,14 +152,7 @@ std::optional<std::string> resolve(std::string_view base, std::string_view url) 
             return normalize(url);
         return normalize(std::string(base.substr(0, root)) + std::string(url));
     }
-    const std::size_t lastSlash = base.rfind('/');
-    if (lastSlash == std::string_view::npos)
-        return std::nullopt;
-    std::string folder(lastSlash + 1 >= root ? base.substr(0, lastSlash + 1)
-                                             : base.substr(0, root));
-    if (folder.size() == root)
-        folder += '/';
-    return normalize(folder + std::string(url));
+    return resolveRelative(base, root, url);
 }
 
 // --- MIME types ----------------------------------------------------------------
