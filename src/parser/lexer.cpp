@@ -596,7 +596,7 @@ int scanHash(LexerState& lex) {
         if (krPFsetVRMLVersionType(kind, header.c_str()) != 0)
             return krPElexNULL;
         if (parserState().version != krGEversionVRML10 && krPF1to2dumpIsOnlyVrml10()) {
-            krPFdumpError("This is not VRML1.0 file.");
+            krPFdumpError("This is not VRML1.0 file.\nVRML file: %s", krPFgetFileName());
             krPFcountFailureReport();
             return krPElexNULL;
         }

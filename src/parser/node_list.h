@@ -51,6 +51,9 @@ struct VpNodeList {
     int32_t version; // file version code when the record was made
     unsigned long line;
     int32_t indent; // nesting level, 1 at top level
+    // The file named the type by its VRML 1.0 alias (Coordinate3), which
+    // reports on the node use rather than the code's own name.
+    bool aliasNamed;
 };
 
 struct NodeListState;

@@ -115,7 +115,8 @@ int parseKinVRML(const char* fileName, KrWorld* world) {
     }
     const std::unique_ptr<char, void (*)(void*)> motion(krPFgetKinFile(), &krFree);
     KrObj* root = nullptr;
-    int result = krKinNew(world, motion.get(), model.get(), &root);
+    const KrKinNaming naming{fileName, parserState().kinemation.line};
+    int result = krKinNewNamed(world, motion.get(), model.get(), naming, &root);
     if (result != 0) {
         krWarning("%s:krKinNew( ) failed.", "parseKinVRML");
         return result;

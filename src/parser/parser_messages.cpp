@@ -177,12 +177,14 @@ std::string messageTemplate(int messageId) {
 }
 
 void reportNumbered(const char* label, const char* functionName, bool withPrefix, int messageId,
-                    std::va_list arguments) {
+                    std::va_list arguments, const char* explanation = nullptr) {
     std::string text;
     if (withPrefix)
         appendPrefix(text, functionName, false);
     std::string format = messageTemplate(messageId);
     appendFormattedV(text, format.c_str(), arguments);
+    if (explanation != nullptr)
+        (text += '\n') += explanation;
     emit(label, std::move(text), Trailer::VrmlFile, endsReading(messageId));
 }
 
@@ -326,5 +328,12 @@ void krPFmessage(int, const char*, int, int messageId, ...) {
     std::va_list arguments;
     va_start(arguments, messageId);
     reportNumbered("KrMessage: ", nullptr, false, messageId, arguments);
+    va_end(arguments);
+}
+
+void krPFmessageExplained(const char* explanation, int messageId, ...) {
+    std::va_list arguments;
+    va_start(arguments, messageId);
+    reportNumbered("KrMessage: ", nullptr, false, messageId, arguments, explanation);
     va_end(arguments);
 }

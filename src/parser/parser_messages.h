@@ -79,3 +79,6 @@ void krPFconsoleMessageWhenVerboseOn(const char* functionName, int messageId, ..
 int krPFpopupMessage(const char* functionName, int unused1, int unused2, int unused3, int messageId,
                      ...);
 void krPFmessage(int sourceLine, const char* sourceFile, int level, int messageId, ...);
+// krPFmessage with a line of its own after the row's text, for what the row
+// cannot say.
+void krPFmessageExplained(const char* explanation, int messageId, ...);

@@ -50,6 +50,8 @@ struct ReadState {
     KrUrlHash* urlEntry = nullptr; // of the file, as krPFinitVRML was given it
     // How deep krPFreadNode has recursed (node-valued fields and PROTO bodies).
     int depth = 0;
+    // The input ended inside a "[" list of the field value being read.
+    bool listOpenAtEnd = false;
     RouteText route;
     // The fields of the latest "fields" declaration of the file.
     std::vector<DeclaredField> declaredFields;
@@ -82,6 +84,8 @@ struct KinemationSwitch {
     int flag = 0;
     // The motion file the Info named, until the figure takes it.
     std::unique_ptr<char, FreeText> motionFile;
+    // The line of the node that named it.
+    unsigned long line = 0;
 };
 
 struct ParserState {

@@ -156,7 +156,11 @@ int readNodesNUL(const std::string& typeName, unsigned long line, int kind, char
         krFree(protoName);
         return -1;
     }
-    return newRecord(type, kind, defName, protoName, line);
+    const int result = newRecord(type, kind, defName, protoName, line);
+    if (result == 0 && type != 0)
+        if (const char* alias = krVRMLType2AliasStr(type); alias != nullptr && typeName == alias)
+            krPFgetCurrVpNodeList()->aliasNamed = true;
+    return result;
 }
 
 // "DEF name" (one token) or 'DEF "' followed by a quoted name, then the node.
@@ -298,12 +302,30 @@ int readFieldRest(VpNodeList* record, VpFieldList* field, int knownType, FieldFo
         int declared = 1;
         return krPFsetNode(record, field, &declared);
     }
+    readState().listOpenAtEnd = false;
     int result = krPFreadFieldValue(record, field);
+    if (result == 0 || result == kKinemationSwitch)
+        return result;
     // The line where the value went wrong, which in a long list lies well
     // below the field's name.
-    if (result != 0 && result != kKinemationSwitch)
-        krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidFieldValue,
-                    std::max(field->line, krPFyyGetLineno()), field->name, typeNameOf(record));
+    const unsigned long line = std::max(field->line, krPFyyGetLineno());
+    // Taken here, so that the field whose node holds this one is not told
+    // the same again.
+    if (!std::exchange(readState().listOpenAtEnd, false)) {
+        krPFmessage(__LINE__, __FILE__, 0, kMsgInvalidFieldValue, line, field->name,
+                    typeNameOf(record));
+        return result;
+    }
+    // Nothing in the list was wrong: the file was cut off (a download that
+    // stopped), and the node is named as the file names it.
+    const char* fileTypeName = record->aliasNamed ? krVRMLType2AliasStr(record->type) : nullptr;
+    const std::string explanation = "The file ends inside the list of the '" +
+                                    std::string(field->name) + "' field of line " +
+                                    std::to_string(field->line) + ", in the '" +
+                                    (fileTypeName != nullptr ? fileTypeName : typeNameOf(record)) +
+                                    "' node of line " + std::to_string(record->line) + ".";
+    krPFmessageExplained(explanation.c_str(), kMsgInvalidFieldValue, line, field->name,
+                         typeNameOf(record));
     return result;
 }
 

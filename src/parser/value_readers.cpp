@@ -20,6 +20,7 @@
 #include "lexer.h"
 #include "node_list.h"
 #include "parser_messages.h"
+#include "read_state.h"
 #include "statements.h"
 
 namespace {
@@ -280,8 +281,11 @@ int readListTokens(Element element, CommaUse commas) {
     bool bracketed = false;
     for (;;) {
         Token token = nextToken(commas());
-        if (endsInput(token.code))
+        if (endsInput(token.code)) {
+            if (bracketed && token.code == krPElexEOF)
+                readState().listOpenAtEnd = true;
             return kEndOfInput;
+        }
         if (token.code == krPElexOB2) {
             // A list holds values, not lists.
             if (bracketed)
@@ -973,6 +977,8 @@ int krPFreadMFNode(VpNodeList* record, VpFieldList* field) {
     for (;;) {
         Token token = nextToken(Commas::Ignored);
         if (endsInput(token.code)) {
+            if (bracketed && token.code == krPElexEOF)
+                readState().listOpenAtEnd = true;
             result = kEndOfInput;
             break;
         }

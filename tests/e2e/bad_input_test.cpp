@@ -73,8 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrError: krPFreadNode: line 4: the file ends inside an open node.\n"
                  "VRML file: {in}\n",
                  nullptr},
+        // A list cut off by the end of the file names the node as the file
+        // does, whichever of its names that is.
         BadInput{"EndInsideAList", kHeader + "Separator { Coordinate3 { point [ 1 2 3, 4", 1,
                  "KrMessage: line 2:Invalid value 'point' field in 'Coordinate' node.\n"
+                 "The file ends inside the list of the 'point' field of line 2, in the "
+                 "'Coordinate3' node of line 2.\n"
+                 "VRML file: {in}\n",
+                 nullptr},
+        BadInput{"EndInsideAListOfALaterName",
+                 kHeader + "Separator {\n  Coordinate {\n    point [\n      1 2 3,\n", 1,
+                 "KrMessage: line 6:Invalid value 'point' field in 'Coordinate' node.\n"
+                 "The file ends inside the list of the 'point' field of line 4, in the "
+                 "'Coordinate' node of line 3.\n"
                  "VRML file: {in}\n",
                  nullptr},
         BadInput{"EndInsideAString", kHeader + "Info { string \"a cut", 1,

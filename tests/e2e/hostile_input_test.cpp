@@ -86,9 +86,9 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
          "KrError: krPFtrvNode: line 20: the scene grows beyond 529752 nodes, out of proportion "
          "to the size of the file (USE inside USE?); the file is not converted.\n"
          "VRML file: {in}\n"},
-        {"vrml2_cut_short.wrl", "Error: This is not VRML1.0 file.\n"},
-        {"vrml2_many_errors.wrl", "Error: This is not VRML1.0 file.\n"},
-        {"vrml2_proto_route_script.wrl", "Error: This is not VRML1.0 file.\n"},
+        {"vrml2_cut_short.wrl", "Error: This is not VRML1.0 file.\nVRML file: {in}\n"},
+        {"vrml2_many_errors.wrl", "Error: This is not VRML1.0 file.\nVRML file: {in}\n"},
+        {"vrml2_proto_route_script.wrl", "Error: This is not VRML1.0 file.\nVRML file: {in}\n"},
         {"one_word.wrl",
          "KrError: krPFreadNode: line 1: the file ends after 'Sphere', which is neither a node "
          "nor a field.\nVRML file: {in}\n"},

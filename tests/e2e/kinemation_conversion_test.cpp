@@ -18,6 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
+// The lines after a report on the motion file that kinemation_figure.wrl,
+// copied to `input`, names on its line 5.
+std::string namedIn(const fs::path& input) {
+    return "line 5: the motion file is named here.\nVRML file: " + input.string() + "\n";
+}
 
 class KinemationConversionTest : public ::testing::Test {
   protected:
@@ -69,9 +74,12 @@ TEST_F(KinemationConversionTest, MissingMotionFileEndsTheRunWithItsName) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
+    // The input and the line that name the motion file, as the reader's own
+    // reports name them.
     EXPECT_EQ(run.err, "KrWarning: Can't find URL '" + (folder_ / "walker.mtn").string() +
                            "'.\n"
-                           "KrError: Kinemation motion file 'walker.mtn' cannot be found.\n");
+                           "KrError: Kinemation motion file 'walker.mtn' cannot be found.\n" +
+                           namedIn(folder_ / "in.wrl"));
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
@@ -98,7 +106,8 @@ TEST_F(KinemationConversionTest, MotionFileThatIsNoPlainFileIsNotOpened) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "KrError: Kinemation motion file '" + (folder_ / "walker.mtn").string() +
-                  "' cannot be opened: it is no plain file in the input's folder or below it.\n");
+                  "' cannot be opened: it is no plain file in the input's folder or below it.\n" +
+                  namedIn(folder_ / "in.wrl"));
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 

@@ -216,7 +216,9 @@ TEST_F(QuilletTest, Vrml2InputIsRefusedAndLeavesNoOutput) {
     write("in.wrl", "#VRML V2.0 utf8\nGroup {}\n");
     const RunResult run = runQuillet(folder_, {"in.wrl", "out/out.wrl"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Error: This is not VRML1.0 file.\n"), std::string::npos);
+    // The file is named, as a run with -r converts many.
+    EXPECT_EQ(run.err, "Error: This is not VRML1.0 file.\nVRML file: " +
+                           (folder_ / "in.wrl").string() + "\n");
     EXPECT_EQ(entries(), std::vector<std::string>{"in.wrl"});
 }
 

@@ -66,16 +66,17 @@ KinemationSwitch& kinemationSwitch() {
 }
 
 // Stores the name and ends the reading of the file when it could be kept.
-int throwKinemationSwitch(const char* motionFile) {
+int throwKinemationSwitch(const VpNodeList* record, const char* motionFile) {
     if (int result = krPFsetKinFile(motionFile); result != 0)
         return result;
     kinemationSwitch().flag = kKinemationNamed;
+    kinemationSwitch().line = record->line;
     return krPEkinemationSwitch;
 }
 
 // The first entry keyed "Kinemation" whose name can be stored throws the
 // switch; an entry that cannot be stored is passed over.
-int scanForKinemation(const KrMFString& info) {
+int scanForKinemation(const VpNodeList* record, const KrMFString& info) {
     int result = 0;
     for (int i = 0; i < info.count; ++i) {
         if (info.array[i] == nullptr)
@@ -83,7 +84,7 @@ int scanForKinemation(const KrMFString& info) {
         InfoEntry entry = splitInfoEntry(info.array[i]);
         if (entry.keyword != kKinemationKey)
             continue;
-        result = throwKinemationSwitch(entry.value);
+        result = throwKinemationSwitch(record, entry.value);
         if (result == krPEkinemationSwitch)
             return result;
     }
@@ -149,7 +150,7 @@ int krPFsetInfo(VpNodeList* record, VpFieldList* field, void* value) {
     KinemationSwitch& kinemation = kinemationSwitch();
     if (kinemation.flag != kKinemationInfoBeingRead)
         return 0;
-    int result = throwKinemationSwitch(info->string);
+    int result = throwKinemationSwitch(record, info->string);
     if (result == krPEkinemationSwitch)
         return result;
     kinemation.flag = 0;
@@ -208,7 +209,7 @@ int krPFsetWorldInfo(VpNodeList* record, VpFieldList* field, void* value) {
         krGFclearMFString(&info->info);
         info->info = *list;
         *list = KrMFString{0, nullptr};
-        return kinemationSwitch().flag == 0 ? scanForKinemation(info->info) : 0;
+        return kinemationSwitch().flag == 0 ? scanForKinemation(record, info->info) : 0;
     }
     case krGEfieldTitle:
         replaceString(info->title, static_cast<char*>(value));

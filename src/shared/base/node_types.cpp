@@ -184,6 +184,13 @@ const char* krVRMLType2Str(int code) {
     return kNodeTypeNames[code].name;
 }
 
+const char* krVRMLType2AliasStr(int code) {
+    for (const NodeTypeName& row : kNodeTypeAliases)
+        if (row.code == code)
+            return row.name;
+    return nullptr;
+}
+
 int krGFisGeometory(int code) {
     const auto* end = std::end(kGeometryTypes);
     return std::find(std::begin(kGeometryTypes), end, code) != end ? 1 : 0;

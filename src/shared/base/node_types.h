@@ -121,6 +121,9 @@ KrVRMLType krStr2VRMLType(const char* name);
 // The first name of the code (never an alias); null for 0, 39, 83 and codes
 // outside 1 to 85. The text is the library's own: do not free or change it.
 const char* krVRMLType2Str(int code);
+// The VRML 1.0 alias of the code (Coordinate3 for Coordinate ...); null when
+// it has none.
+const char* krVRMLType2AliasStr(int code);
 // 1 for the VRML 2.0 geometry nodes, 0 otherwise (Cube and AsciiText included).
 int krGFisGeometory(int code);
 // The VRML 1.0 shapes (AsciiText, Cube, Cone, Cylinder, IndexedFaceSet,

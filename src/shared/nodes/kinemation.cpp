@@ -374,12 +374,21 @@ int objHierarchy(const FigureBuild& build, KrKinBody* body, KrObj* root) {
     return 0;
 }
 
+// The lines that follow a report on a motion file that cannot be had: where
+// the VRML file named it.
+std::string namingPlace(const KrKinNaming& naming) {
+    if (naming.vrmlFile == nullptr)
+        return {};
+    return "\nline " + std::to_string(naming.line) +
+           ": the motion file is named here.\nVRML file: " + naming.vrmlFile;
+}
+
 // The local file of the motion file's entry, or false after the error report.
-bool localMotionFile(const char* url, std::string* local) {
+bool localMotionFile(const char* url, const KrKinNaming& naming, std::string* local) {
     KrUrlHash* entry = krWwwLoadFile(url, krUrlParentMainEntry());
     const char* name = entry != nullptr ? krGetLocalFile(entry) : nullptr;
     if (name == nullptr) {
-        krError("Kinemation motion file '%s' cannot be found.", url);
+        krError("Kinemation motion file '%s' cannot be found.%s", url, namingPlace(naming).c_str());
         return false;
     }
     *local = name;
@@ -469,18 +478,19 @@ int motionFailure(const std::string& local) {
 }
 
 // The three sections of the motion file into the body.
-int readMotion(const char* motionUrl, KrKinBody* body) {
+int readMotion(const char* motionUrl, const KrKinNaming& naming, KrKinBody* body) {
     std::string local;
-    if (!localMotionFile(motionUrl, &local))
+    if (!localMotionFile(motionUrl, naming, &local))
         return -1;
     MotionFile file;
     errno = 0;
     file.stream = openMotionFile(local);
     const int reason = file.stream == nullptr ? errno : 0;
     if (file.stream == nullptr) {
-        krError("Kinemation motion file '%s' cannot be opened: %s.", local.c_str(),
+        krError("Kinemation motion file '%s' cannot be opened: %s.%s", local.c_str(),
                 reason != 0 ? std::strerror(reason)
-                            : "it is no plain file in the input's folder or below it");
+                            : "it is no plain file in the input's folder or below it",
+                namingPlace(naming).c_str());
         return -1;
     }
     krInitTokenizer();
@@ -697,6 +707,11 @@ class FigureUnderConstruction {
 } // namespace
 
 int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj** root) {
+    return krKinNewNamed(world, motionUrl, modelUrl, KrKinNaming{}, root);
+}
+
+int krKinNewNamed(KrWorld* world, const char* motionUrl, const char* modelUrl,
+                  const KrKinNaming& naming, KrObj** root) {
     FigureUnderConstruction figure(modelUrl != nullptr ? nullptr : *root);
     if (modelUrl != nullptr && readModel(world, modelUrl, &figure.ownRoot, &figure.model) != 0)
         return -1;
@@ -707,7 +722,7 @@ int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj*
         krError("Kinemation motion file '%s': out of memory.", motionUrl);
         return -1;
     }
-    if (readMotion(motionUrl, figure.body) != 0)
+    if (readMotion(motionUrl, naming, figure.body) != 0)
         return -1;
     std::optional<ModelParts> parts;
     if (figure.model != nullptr)

@@ -69,6 +69,16 @@ struct KrKinPosition {
 // model url the root object is the one passed in and every segment gets a
 // placeholder bone. 0 with the root in *root, or -1 after an error report.
 int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj** root);
+// Where a VRML file named the motion file. A motion file that cannot be found
+// or opened is the fault of that line, so its report names the line and the
+// file, as the reader's own reports do.
+struct KrKinNaming {
+    const char* vrmlFile = nullptr; // null: the report names no place
+    unsigned long line = 0;
+};
+// krKinNew whose reports of a missing motion file name where it was named.
+int krKinNewNamed(KrWorld* world, const char* motionUrl, const char* modelUrl,
+                  const KrKinNaming& naming, KrObj** root);
 // krKinNew that also makes the root object a top object of its world.
 int krKinNewTorvanSpecial(KrWorld* world, const char* motionUrl, const char* modelUrl,
                           KrObj** root);
