@@ -235,6 +235,69 @@ TEST_F(HostileInputTest, NestingIsReadUpToTheLevelsTheMessageNames) {
                                (folder_ / "in.wrl").string() + "\n");
 }
 
+// Each line is indented by its level as the braces and brackets of the
+// output give it, up to 64 levels and 1,024 bytes: a few hundred kilobytes
+// of deep nesting around many shapes no longer write gigabytes, and any
+// width -space is given stays within that bound.
+TEST_F(HostileInputTest, IndentationStopsGrowingBelowSixtyFourLevels) {
+    const int depth = 150;
+    const int shapes = 400;
+    std::string input = "#VRML V1.0 ascii\n";
+    // A shape at every level keeps each Separator a group of its own.
+    for (int i = 0; i < depth; ++i)
+        input += "Separator { Cube {}\n";
+    for (int i = depth; i < shapes; ++i)
+        input += "Cube {}\n";
+    input += std::string(depth, '}') + "\n";
+    std::ofstream(folder_ / "in.wrl") << input;
+
+    const struct {
+        std::vector<std::string> space;
+        std::string unit;
+    } cases[] = {
+        {{}, "\t"},
+        {{"-space", "2"}, "  "},
+        {{"-space", "16"}, std::string(16, ' ')},
+        {{"-space", "100"}, std::string(100, ' ')},
+        {{"-space", "2147483647"}, std::string(1024, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit.size());
+        std::vector<std::string> arguments = {"in.wrl", "out.wrl"};
+        arguments.insert(arguments.end(), c.space.begin(), c.space.end());
+        const RunResult result = run(arguments);
+        ASSERT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        const std::string output = readAll(folder_ / "out.wrl");
+        EXPECT_LT(output.size(), 1200 * input.size());
+        std::size_t level = 0;
+        std::size_t deepest = 0;
+        std::size_t lineStart = 0;
+        int shapesSeen = 0;
+        while (lineStart < output.size()) {
+            const std::size_t lineEnd = output.find('\n', lineStart);
+            ASSERT_NE(lineEnd, std::string::npos);
+            const std::string_view line(output.data() + lineStart, lineEnd - lineStart);
+            lineStart = lineEnd + 1;
+            const std::size_t text = std::min(line.find_first_not_of(" \t"), line.size());
+            if (text < line.size() && (line[text] == '}' || line[text] == ']'))
+                --level;
+            std::string indentation;
+            for (std::size_t i = 0; i < std::min<std::size_t>(level, 64); ++i)
+                indentation += c.unit;
+            indentation.resize(std::min<std::size_t>(indentation.size(), 1024));
+            ASSERT_EQ(line.substr(0, text), indentation) << "at level " << level;
+            deepest = std::max(deepest, level);
+            shapesSeen += line.substr(text) == "geometry Box {}";
+            if (!line.empty() && (line.back() == '{' || line.back() == '['))
+                ++level;
+        }
+        EXPECT_EQ(level, 0u);
+        EXPECT_GT(deepest, 64u);
+        EXPECT_EQ(shapesSeen, shapes);
+    }
+}
+
 struct WriteFailure {
     const char* what;
     std::vector<std::string> arguments;
