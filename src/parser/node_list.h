@@ -51,6 +51,10 @@ struct VpNodeList {
     int32_t version; // file version code when the record was made
     unsigned long line;
     int32_t indent; // nesting level, 1 at top level
+    // Bytes of the file its own field values took, node values aside: what
+    // each walk of the record may copy into the scene (a face set's indices,
+    // a coordinate list's points, a string).
+    unsigned long long valueBytes;
 };
 
 struct NodeListState;

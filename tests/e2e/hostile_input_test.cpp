@@ -210,6 +210,51 @@ TEST_F(HostileInputTest, SharingIsBoundedByWhatItExpandsToNotByTheFileSize) {
         << doubling.err;
 }
 
+// A USE of a face set copies its faces, so it counts what its values make,
+// not one node: a few uses of a large face set convert, written with USE,
+// and a file of thousands of six-byte USEs of it, which used to take
+// gigabytes, is refused before it takes memory.
+TEST_F(HostileInputTest, UsesOfALargeFaceSetCountItsFaces) {
+    const auto faceSetUsedTimes = [](int uses) {
+        std::string text = "#VRML V1.0 ascii\nSeparator {\nCoordinate3 { point [\n";
+        const int points = 3000;
+        for (int i = 0; i < points; ++i)
+            text += std::to_string(i % 97) + " " + std::to_string(i / 97) + " 0,\n";
+        text += "] }\nDEF F IndexedFaceSet { coordIndex [\n";
+        for (int i = 0; i + 2 < points; i += 3)
+            text += std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 2) +
+                    ",-1,\n";
+        text += "] }\n";
+        for (int i = 0; i < uses; ++i)
+            text += "USE F\n";
+        return text + "}\n";
+    };
+    std::ofstream(folder_ / "few.wrl") << faceSetUsedTimes(5);
+    const RunResult few = run({"few.wrl", "few_out.wrl"});
+    EXPECT_EQ(few.status, 0);
+    EXPECT_EQ(few.err, "");
+    const std::string output = readAll(folder_ / "few_out.wrl");
+    EXPECT_NE(output.find("geometry DEF F IndexedFaceSet {"), std::string::npos);
+    std::size_t uses = 0;
+    for (std::size_t at = 0; (at = output.find("geometry USE F\n", at)) != std::string::npos; ++at)
+        ++uses;
+    EXPECT_EQ(uses, 5u);
+
+    std::ofstream(folder_ / "in.wrl") << faceSetUsedTimes(2000);
+    RunSetting setting;
+#if !defined(__SANITIZE_ADDRESS__)
+    // Building every use would take about 400 MB.
+    setting.addressSpaceLimit = 200LL << 20;
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult many = run({"in.wrl", "out.wrl"}, setting);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(many.status, 1);
+    EXPECT_NE(many.err.find("the scene grows beyond"), std::string::npos) << many.err;
+    EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 // The bound the message names is the bound applied: 512 levels of nodes
 // are read, 513 are not.
 TEST_F(HostileInputTest, NestingIsReadUpToTheLevelsTheMessageNames) {
