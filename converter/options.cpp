@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +57,8 @@ void optionError(const char* format, const char* argument = nullptr) {
     std::fflush(stderr);
 }
 
-// Each level of nesting repeats the indentation unit, so a huge unit makes
-// the output grow by that much per line before a byte of it is written.
-constexpr long kMostSpaces = 16;
-
-// A whole decimal number from 1 to kMostSpaces.
+// Any width an int holds: the writer bounds a line's indentation whatever
+// the unit, so a huge one cannot make the output grow.
 std::optional<int> parseSpace(const char* text) {
     if (!text || !*text) {
         return std::nullopt;
@@ -68,7 +66,7 @@ std::optional<int> parseSpace(const char* text) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE || value < 1 || value > kMostSpaces) {
+    if (*end != '\0' || errno == ERANGE || value < 1 || value > INT_MAX) {
         return std::nullopt;
     }
     return static_cast<int>(value);
@@ -226,7 +224,7 @@ void usageVRML(const char* programName, std::FILE* stream) {
                " infile    the VRML 1.0 file name\n"
                " outfile   the VRML 2.0 file name\n"
                "           If this option is not specified, the result is outputed to stdout.\n"
-               " -space N  indents each level by N blanks (N from 1 to 16) instead of a tab.\n"
+               " -space N  indents each level by N blanks instead of a tab.\n"
                " -r[z][v]  r -- If WWWInline node exists in input file, the recursive running.\n"
                "                It must be specified output file.\n"
                "           z -- It is compressed output file.\n"

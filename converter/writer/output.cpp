@@ -113,6 +113,20 @@ constexpr std::size_t kPendingBytes = std::size_t{1} << 18;
 
 constexpr std::size_t kIndentSlack = 16;
 
+// Nesting deeper than this keeps this level's indentation, and no line's
+// indentation passes kMostIndentBytes whatever the unit: a file of a few
+// hundred kilobytes nests hundreds of levels deep around thousands of
+// shapes, and indenting each of their lines by its depth made the output
+// grow by depth times lines. 64 levels of 16 blanks, the widest the option
+// used to allow, is the byte bound.
+constexpr int kMostIndentLevels = 64;
+constexpr std::size_t kMostIndentBytes = 64 * 16;
+
+std::size_t indentationLength(const Output& out) {
+    const int levels = std::min(out.indentLevel, kMostIndentLevels);
+    return std::min(out.unitLength * static_cast<std::size_t>(levels), kMostIndentBytes);
+}
+
 std::string_view growIndentation(Output& out) {
     const char* unit = out.indentUnit != nullptr ? out.indentUnit : "\t";
     if (!out.indentRunValid) {
@@ -121,7 +135,7 @@ std::string_view growIndentation(Output& out) {
         out.indentUnits = 0;
         out.indentRunValid = true;
     }
-    const std::size_t length = out.unitLength * static_cast<std::size_t>(out.indentLevel);
+    const std::size_t length = indentationLength(out);
     if (out.indentUnits < length) {
         out.indentRun.resize(out.indentUnits);
         while (out.indentRun.size() < length)
@@ -135,7 +149,7 @@ std::string_view growIndentation(Output& out) {
 // The indentation of the current level, with kIndentSlack readable bytes
 // behind it.
 std::string_view indentation(Output& out) {
-    const std::size_t length = out.unitLength * static_cast<std::size_t>(out.indentLevel);
+    const std::size_t length = indentationLength(out);
     if (out.indentRunValid && length <= out.indentUnits) [[likely]]
         return {out.indentRun.data(), length};
     return growIndentation(out);
@@ -388,7 +402,8 @@ int krPFdumpNewIndent(int n, char** unit) {
     out.indentRunValid = false;
     std::free(*unit);
     *unit = nullptr;
-    std::size_t blanks = n > 0 ? static_cast<std::size_t>(n) : 0;
+    // Blanks past the widest indentation a line gets are never written.
+    const std::size_t blanks = std::min(n > 0 ? static_cast<std::size_t>(n) : 0, kMostIndentBytes);
     char* text = static_cast<char*>(std::malloc(blanks + 1));
     if (text == nullptr) {
         krPFdumpError("cannot allocate memory for indent buffer.");

@@ -48,13 +48,24 @@ unsigned long long walkOf(const Count& count, const VpNodeList* record,
     return found != count.walkOf.end() ? found->second : unknown;
 }
 
+// Each walk of a record copies its values into the scene: a face set's
+// indices become faces, a coordinate list's points are copied, at a few
+// tens of bytes of scene per byte of file. A record costs a visit more per
+// kValueBytesPerVisit bytes of them, so that a six-byte USE of a large face
+// set counts what it builds, not one node.
+constexpr unsigned long long kValueBytesPerVisit = 4;
+
+unsigned long long ownVisits(const VpNodeList* record) {
+    return 1 + record->valueBytes / kValueBytesPerVisit;
+}
+
 // A USE inside its own definition is skipped by the walk: one visit.
 unsigned long long visitsOf(const Count& count, const VpNodeList* record) {
     if (record->kind == krPEnodeUSE)
         return record->defRecord != nullptr ? walkOf(count, record->defRecord, 1) : 1;
     if (!isPrototype(record) && record->protoDeclaration != nullptr)
-        return saturatedSum(1, walkOf(count, record->protoDeclaration, 0));
-    return 1;
+        return saturatedSum(ownVisits(record), walkOf(count, record->protoDeclaration, 0));
+    return ownVisits(record);
 }
 
 void closeInnermost(Count& count) {
@@ -65,7 +76,7 @@ void closeInnermost(Count& count) {
     if (isPrototype(closed.record)) {
         count.bodies.pop_back();
         // The PROTO statement itself is walked where it stands.
-        --visits;
+        visits -= std::min(visits, ownVisits(closed.record));
     }
     count.walkOf[closed.record] = visits;
 }

@@ -97,9 +97,11 @@ bool LexerInput::readChunk() {
     if (file == nullptr || exhausted)
         return false;
     if (pos > 0 && pos == data.size()) {
+        dropped += pos;
         data.clear();
         pos = 0;
     } else if (pos >= kReadChunk) {
+        dropped += pos;
         data.erase(0, pos);
         pos = 0;
     }
@@ -951,6 +953,11 @@ int krPFyySkipNode() {
 void krPFyyLineno() {
     LexerState& lex = readState().lexer;
     ++lex.line;
+}
+
+unsigned long long krPFyyBytesPassed() {
+    const LexerInput& input = readState().lexer.input;
+    return input.dropped + input.pos;
 }
 
 unsigned long krPFyyGetLineno() {

@@ -6,6 +6,7 @@
 // bytes with krPFyyInput.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,8 @@ struct LexerInput {
     std::string fileName;
     std::string data;
     std::size_t pos = 0;
+    // Bytes of the file that left data before its front.
+    unsigned long long dropped = 0;
     bool exhausted = false;
     bool anythingRead = false;
     // Old Macintosh files end their lines with a carriage return alone; DOS
@@ -81,6 +84,7 @@ struct LexerInput {
     void discardBuffer() {
         data.clear();
         pos = 0;
+        dropped = 0;
         exhausted = false;
         anythingRead = false;
         afterCarriageReturn = false;
@@ -106,6 +110,7 @@ struct LexerInput {
             pos -= text.size();
             data.replace(pos, text.size(), text);
         } else {
+            dropped -= std::min<unsigned long long>(dropped, text.size() - pos);
             data.replace(0, pos, text);
             pos = 0;
         }
@@ -216,6 +221,8 @@ int krPFgetVRMLVersionType();
 void krPFclearVRMLVersionType();
 // Current line counter.
 unsigned long krPFyyGetLineno();
+// Bytes of the file read so far, a token put back not counted.
+unsigned long long krPFyyBytesPassed();
 // True when the open file held not one byte (all of it has been looked at).
 bool krPFyyNothingRead();
 // True when the open file has shown a "#VRML" header line of a known form.

@@ -254,6 +254,7 @@ int krPFcpyVpNodeList(VpNodeList* destination, const VpNodeList* source) {
         destination->version = source->version;
         destination->line = source->line;
         destination->indent = source->indent;
+        destination->valueBytes = source->valueBytes;
     } else {
         destination->mwNode = nullptr;
         destination->obj = nullptr;
@@ -263,6 +264,7 @@ int krPFcpyVpNodeList(VpNodeList* destination, const VpNodeList* source) {
         destination->version = 0;
         destination->line = 0;
         destination->indent = -1;
+        destination->valueBytes = 0;
     }
     destination->isList = isList;
     return 0;

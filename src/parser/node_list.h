@@ -54,6 +54,10 @@ struct VpNodeList {
     // The file named the type by its VRML 1.0 alias (Coordinate3), which
     // reports on the node use rather than the code's own name.
     bool aliasNamed;
+    // Bytes of the file its own field values took, node values aside: what
+    // each walk of the record may copy into the scene (a face set's indices,
+    // a coordinate list's points, a string).
+    unsigned long long valueBytes;
 };
 
 struct NodeListState;

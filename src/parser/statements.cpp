@@ -751,7 +751,14 @@ int krPFreadFieldValue(VpNodeList* record, VpFieldList* field) {
     assert(field != nullptr);
     if (field->type <= 0 || field->type >= static_cast<int>(kValueReaders.size()))
         return 0;
-    return kValueReaders[field->type](record, field);
+    const unsigned long long before = krPFyyBytesPassed();
+    const int result = kValueReaders[field->type](record, field);
+    // Node values are records of their own, which count their own bytes.
+    const unsigned long long after = krPFyyBytesPassed();
+    if (record != nullptr && field->type != krGEsfNode && field->type != krGEmfNode &&
+        after > before)
+        record->valueBytes += after - before;
+    return result;
 }
 
 int krPFreadSTR(char** text) {

@@ -211,6 +211,51 @@ TEST_F(HostileInputTest, SharingIsBoundedByWhatItExpandsToNotByTheFileSize) {
         << doubling.err;
 }
 
+// A USE of a face set copies its faces, so it counts what its values make,
+// not one node: a few uses of a large face set convert, written with USE,
+// and a file of thousands of six-byte USEs of it, which used to take
+// gigabytes, is refused before it takes memory.
+TEST_F(HostileInputTest, UsesOfALargeFaceSetCountItsFaces) {
+    const auto faceSetUsedTimes = [](int uses) {
+        std::string text = "#VRML V1.0 ascii\nSeparator {\nCoordinate3 { point [\n";
+        const int points = 3000;
+        for (int i = 0; i < points; ++i)
+            text += std::to_string(i % 97) + " " + std::to_string(i / 97) + " 0,\n";
+        text += "] }\nDEF F IndexedFaceSet { coordIndex [\n";
+        for (int i = 0; i + 2 < points; i += 3)
+            text += std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 2) +
+                    ",-1,\n";
+        text += "] }\n";
+        for (int i = 0; i < uses; ++i)
+            text += "USE F\n";
+        return text + "}\n";
+    };
+    std::ofstream(folder_ / "few.wrl") << faceSetUsedTimes(5);
+    const RunResult few = run({"few.wrl", "few_out.wrl"});
+    EXPECT_EQ(few.status, 0);
+    EXPECT_EQ(few.err, "");
+    const std::string output = readAll(folder_ / "few_out.wrl");
+    EXPECT_NE(output.find("geometry DEF F IndexedFaceSet {"), std::string::npos);
+    std::size_t uses = 0;
+    for (std::size_t at = 0; (at = output.find("geometry USE F\n", at)) != std::string::npos; ++at)
+        ++uses;
+    EXPECT_EQ(uses, 5u);
+
+    std::ofstream(folder_ / "in.wrl") << faceSetUsedTimes(2000);
+    RunSetting setting;
+#if !defined(__SANITIZE_ADDRESS__)
+    // Building every use would take about 400 MB.
+    setting.addressSpaceLimit = 200LL << 20;
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult many = run({"in.wrl", "out.wrl"}, setting);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(many.status, 1);
+    EXPECT_NE(many.err.find("the scene grows beyond"), std::string::npos) << many.err;
+    EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 // The bound the message names is the bound applied: 512 levels of nodes
 // are read, 513 are not.
 TEST_F(HostileInputTest, NestingIsReadUpToTheLevelsTheMessageNames) {
@@ -234,6 +279,69 @@ TEST_F(HostileInputTest, NestingIsReadUpToTheLevelsTheMessageNames) {
     EXPECT_EQ(refused.err, "KrError: krPFreadNode: line 2: nodes nested deeper than 512 levels.\n"
                            "VRML file: " +
                                (folder_ / "in.wrl").string() + "\n");
+}
+
+// Each line is indented by its level as the braces and brackets of the
+// output give it, up to 64 levels and 1,024 bytes: a few hundred kilobytes
+// of deep nesting around many shapes no longer write gigabytes, and any
+// width -space is given stays within that bound.
+TEST_F(HostileInputTest, IndentationStopsGrowingBelowSixtyFourLevels) {
+    const int depth = 150;
+    const int shapes = 400;
+    std::string input = "#VRML V1.0 ascii\n";
+    // A shape at every level keeps each Separator a group of its own.
+    for (int i = 0; i < depth; ++i)
+        input += "Separator { Cube {}\n";
+    for (int i = depth; i < shapes; ++i)
+        input += "Cube {}\n";
+    input += std::string(depth, '}') + "\n";
+    std::ofstream(folder_ / "in.wrl") << input;
+
+    const struct {
+        std::vector<std::string> space;
+        std::string unit;
+    } cases[] = {
+        {{}, "\t"},
+        {{"-space", "2"}, "  "},
+        {{"-space", "16"}, std::string(16, ' ')},
+        {{"-space", "100"}, std::string(100, ' ')},
+        {{"-space", "2147483647"}, std::string(1024, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit.size());
+        std::vector<std::string> arguments = {"in.wrl", "out.wrl"};
+        arguments.insert(arguments.end(), c.space.begin(), c.space.end());
+        const RunResult result = run(arguments);
+        ASSERT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        const std::string output = readAll(folder_ / "out.wrl");
+        EXPECT_LT(output.size(), 1200 * input.size());
+        std::size_t level = 0;
+        std::size_t deepest = 0;
+        std::size_t lineStart = 0;
+        int shapesSeen = 0;
+        while (lineStart < output.size()) {
+            const std::size_t lineEnd = output.find('\n', lineStart);
+            ASSERT_NE(lineEnd, std::string::npos);
+            const std::string_view line(output.data() + lineStart, lineEnd - lineStart);
+            lineStart = lineEnd + 1;
+            const std::size_t text = std::min(line.find_first_not_of(" \t"), line.size());
+            if (text < line.size() && (line[text] == '}' || line[text] == ']'))
+                --level;
+            std::string indentation;
+            for (std::size_t i = 0; i < std::min<std::size_t>(level, 64); ++i)
+                indentation += c.unit;
+            indentation.resize(std::min<std::size_t>(indentation.size(), 1024));
+            ASSERT_EQ(line.substr(0, text), indentation) << "at level " << level;
+            deepest = std::max(deepest, level);
+            shapesSeen += line.substr(text) == "geometry Box {}";
+            if (!line.empty() && (line.back() == '{' || line.back() == '['))
+                ++level;
+        }
+        EXPECT_EQ(level, 0u);
+        EXPECT_GT(deepest, 64u);
+        EXPECT_EQ(shapesSeen, shapes);
+    }
 }
 
 struct WriteFailure {

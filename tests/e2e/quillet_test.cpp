@@ -30,7 +30,7 @@ const std::string kUsage =
     " infile    the VRML 1.0 file name\n"
     " outfile   the VRML 2.0 file name\n"
     "           If this option is not specified, the result is outputed to stdout.\n"
-    " -space N  indents each level by N blanks (N from 1 to 16) instead of a tab.\n"
+    " -space N  indents each level by N blanks instead of a tab.\n"
     " -r[z][v]  r -- If WWWInline node exists in input file, the recursive running.\n"
     "                It must be specified output file.\n"
     "           z -- It is compressed output file.\n"
@@ -97,8 +97,7 @@ TEST_F(QuilletTest, RefusedCommandLinesPrintTheMessageAndTheUsageAndExitWithTwo)
         {"-space trailing text", {"in.wrl", "-space", "4x"}, invalidSpace},
         {"-space empty", {"in.wrl", "-space", ""}, invalidSpace},
         {"-space beyond int", {"in.wrl", "-space", "99999999999"}, invalidSpace},
-        {"-space above the most", {"in.wrl", "-space", "17"}, invalidSpace},
-        {"-space of the largest int", {"in.wrl", "-space", "2147483647"}, invalidSpace},
+        {"-space just beyond int", {"in.wrl", "-space", "2147483648"}, invalidSpace},
         {"unknown letter", {"in.wrl", "-rx"}, "Error: Invalid option - -rx\n\n"},
         {"option word with a tail", {"in.wrl", "-spaces"}, "Error: Invalid option - -spaces\n\n"},
         {"-r without output", {"in.wrl", "-r"}, rWithoutOutput},

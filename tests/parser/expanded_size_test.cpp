@@ -72,6 +72,33 @@ TEST_F(ExpandedSizeTest, CountsWhatTheWalkVisits) {
     }
 }
 
+// A USE copies what its definition's values make (a face set's faces from
+// its indices), so it weighs them, not one record: about one visit per four
+// bytes of values.
+TEST_F(ExpandedSizeTest, AUseWeighsTheValuesOfItsDefinition) {
+    std::string indices;
+    for (int i = 0; i < 100; ++i)
+        indices += "0,1,2,-1,";
+    const auto used = [&](int uses) {
+        std::string text = "#VRML V1.0 ascii\nSeparator {\nCoordinate3 { point [ 0 0 0, 1 0 0, "
+                           "0 1 0 ] }\nDEF F IndexedFaceSet { coordIndex [" +
+                           indices + "] }\n";
+        for (int i = 0; i < uses; ++i)
+            text += "USE F\n";
+        return text + "}\n";
+    };
+    ASSERT_EQ(read(used(0)), 0) << reports;
+    const unsigned long long alone = expandedSize(krPFgetHeadVpNodeList(), ~0ULL).nodes;
+    forgetReading();
+    ASSERT_EQ(read(used(3)), 0) << reports;
+    const unsigned long long withUses = expandedSize(krPFgetHeadVpNodeList(), ~0ULL).nodes;
+    forgetReading();
+    ASSERT_EQ((withUses - alone) % 3, 0u);
+    const unsigned long long perUse = (withUses - alone) / 3;
+    EXPECT_GE(perUse, 1 + indices.size() / 4);
+    EXPECT_LE(perUse, 1 + (indices.size() + 8) / 4);
+}
+
 struct CrossingCase {
     const char* what;
     int lines; // of doubling()
