@@ -77,13 +77,11 @@ void discard(std::string_view) {}
 
 struct Brennock {
     using Fixture = InProcessServerTest;
-    static constexpr int Records = MaxConnections;
     static constexpr char Minor = 1;
 };
 
 struct Orrin {
     using Fixture = InProcessServer<OrrinProgram>;
-    static constexpr int Records = orrin::Connections;
     static constexpr char Minor = 2;
 };
 
