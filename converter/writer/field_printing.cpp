@@ -57,7 +57,7 @@ void appendComponents(OutputText& line, std::initializer_list<double> components
         return;
     char* out = line.reserve(components.size() * (kNumberRoom + 1));
     for (double component : components) {
-        out = writeGeneral(out, component);
+        out = writeOutputNumber(out, component);
         *out++ = ' ';
     }
     line.commit(out - 1);
