@@ -13,6 +13,28 @@
 
 namespace {
 
+// The reader keeps a string as the file wrote it, escapes and all, and a
+// reader of either version takes a backslash before a quote or a backslash
+// as an escape; any other backslash (the DOS paths of "tex\wood.gif") stands
+// for itself in VRML 1.0 and must be doubled for a VRML 2.0 reader to take
+// the string at all. The reader ends a string only at a quote after no
+// backslash, so a quote after an escaped backslash belongs to the value and
+// is escaped in turn.
+template <typename Text> void appendStringTextTo(Text& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+            out += c;
+            out += text[++i];
+        } else if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+}
+
 // The text of one value, as it stands after the name or on a line of a list,
 // appended to the line.
 // A word that stands as it is (TRUE, FALSE).
@@ -35,7 +57,7 @@ void appendComponents(OutputText& line, std::initializer_list<double> components
         return;
     char* out = line.reserve(components.size() * (kNumberRoom + 1));
     for (double component : components) {
-        out = writeGeneral(out, component);
+        out = writeOutputNumber(out, component);
         *out++ = ' ';
     }
     line.commit(out - 1);
@@ -55,7 +77,7 @@ void appendValue(OutputText& line, const KrSFRotation& value) {
 void appendValue(OutputText& line, const char* value) {
     line += '"';
     if (value != nullptr)
-        line += value;
+        appendStringText(line, value);
     line += '"';
 }
 
@@ -321,4 +343,15 @@ int krPF1to2dumpIsRotation(const double value[4]) {
 }
 int krPF1to2dumpIsScale(const double value[3]) {
     return printsAsOne(value[0]) && printsAsOne(value[1]) && printsAsOne(value[2]);
+}
+
+void appendStringText(OutputText& line, std::string_view text) {
+    appendStringTextTo(line, text);
+}
+
+std::string writtenStringText(std::string_view text) {
+    std::string written;
+    written.reserve(text.size());
+    appendStringTextTo(written, text);
+    return written;
 }

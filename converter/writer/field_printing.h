@@ -5,9 +5,19 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "base/mf_values.h"
 #include "base/sf_values.h"
+
+class OutputText;
+
+// A string's text as the reader kept it, written between quotes so that a
+// VRML 2.0 reader reads the value the VRML 1.0 file held. Every string the
+// writer prints goes through these.
+void appendStringText(OutputText& line, std::string_view text);
+std::string writtenStringText(std::string_view text);
 
 // The name padded with blanks to width; valid until the next call.
 const char* krPF1to2dumpGetFieldName(const char* name, int width);

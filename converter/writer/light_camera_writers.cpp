@@ -251,7 +251,7 @@ double radiusReachingTheWorld(KrObj* object) {
     // A margin keeps the farthest corner inside once the value is printed
     // with six digits.
     const double radius = farthest * kRadiusMargin;
-    return std::isfinite(radius) && radius > kDefaultRadius ? radius : 0;
+    return isWritableFloat(radius) && radius > kDefaultRadius ? radius : 0;
 }
 
 template <typename Light> const Light* firstLeafAs(const KrObj* object, int leafType) {

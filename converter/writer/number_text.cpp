@@ -185,6 +185,12 @@ char* writeGeneral(char* out, double value) {
     return o;
 }
 
+char* writeOutputNumber(char* out, double value) {
+    if (isWritableFloat(value))
+        return writeGeneral(out, value);
+    return writeGeneral(out, std::isnan(value) ? 0.0 : std::copysign(kLargestWrittenFloat, value));
+}
+
 void appendGeneral(std::string& text, double value) {
     char out[kNumberRoom];
     text.append(out, writeGeneral(out, value));

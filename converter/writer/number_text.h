@@ -18,6 +18,19 @@ constexpr std::size_t kNumberRoom = 24;
 char* writeGeneral(char* out, double value);
 void appendGeneral(std::string& text, double value);
 
+// A VRML 2.0 reader reads a float in single precision, where a number
+// beyond the largest one is an infinity: such a number is treated like one
+// that is not finite. The bound is the largest six-digit text a single-
+// precision float holds.
+constexpr double kLargestWrittenFloat = 3.40282e38;
+// False for a NaN too.
+inline bool isWritableFloat(double value) {
+    return value <= kLargestWrittenFloat && value >= -kLargestWrittenFloat;
+}
+// writeGeneral for a number of the output: one that no VRML 2.0 float holds
+// is written as the nearest one that does (0 for a NaN).
+char* writeOutputNumber(char* out, double value);
+
 // printf's "%ld".
 char* writeInteger(char* out, long value);
 void appendInteger(std::string& text, long value);

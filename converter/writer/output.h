@@ -96,7 +96,7 @@ class OutputText {
 };
 
 inline void appendGeneral(OutputText& text, double value) {
-    text.commit(writeGeneral(text.reserve(kNumberRoom), value));
+    text.commit(writeOutputNumber(text.reserve(kNumberRoom), value));
 }
 inline void appendInteger(OutputText& text, long value) {
     text.commit(writeInteger(text.reserve(kNumberRoom), value));

@@ -1,5 +1,10 @@
 #include "primitive_writers.h"
 
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 #include "appearance_writer.h"
 #include "base/node_types.h"
 #include "field_printing.h"
@@ -18,6 +23,21 @@ const char* defNameOf(const KrObj* object) {
     return object->head.comment[1];
 }
 
+// VRML 2.0 takes sizes above zero only. The reference browser draws a VRML
+// 1.0 shape of a negative size as the shape of its absolute size, so the
+// readers' sizes are taken as magnitudes; a zero size, which a VRML 2.0
+// reader refuses, or one no VRML 2.0 float holds leaves the shape out. The
+// reason for leaving it out, or empty when every size can be written.
+std::string unwritableSize(std::initializer_list<std::pair<const char*, double>> sizes) {
+    for (const auto& [name, size] : sizes) {
+        if (!allFinite({&size, 1}))
+            return std::string("its ") + name + " is not a finite number";
+        if (size == 0)
+            return std::string("its ") + name + " is zero";
+    }
+    return {};
+}
+
 // The frame every primitive shares: the Transform wrapper, the Shape with its
 // appearance, the geometry line and the closing lines. collect reads the
 // values from the leaf chain, and says whether all of them are at their
@@ -27,6 +47,9 @@ int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
                    void (*writeFields)(const Values& values), const char* typeName) {
     if (krPF1to2dumpIsLeaf(object) == 0)
         return 0;
+    const Values values = collect(object->firstLeaf);
+    if (const std::string reason = values.unwritableSize(); !reason.empty())
+        return leaveOutNode(object, reason.c_str());
     int transformState = 0;
     if (int result = krPF1to2dumpTransformNodeS(object, &transformState); result != 0)
         return result;
@@ -35,7 +58,6 @@ int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
     int textureFlag = 0;
     if (int result = krPF1to2dumpAppearance(object, &textureFlag); result != 0)
         return result;
-    const Values values = collect(object->firstLeaf);
     krPF1to2dumpGeometryNode(defNameOf(object), typeName, values.empty ? 1 : 0);
     if (!values.empty) {
         krPF1to2dumpIncIndent();
@@ -57,6 +79,9 @@ constexpr int kHalfSizeCornerSlot = 2;
 struct BoxValues {
     KrSFVec3f size{2, 2, 2};
     bool empty = true;
+    std::string unwritableSize() const {
+        return ::unwritableSize({{"width", size.x}, {"height", size.y}, {"depth", size.z}});
+    }
 };
 
 // A cube whose corner cannot be found keeps the default size rather than
@@ -72,7 +97,8 @@ BoxValues collectBox(const KrLeaf* first) {
             const KrMFVec3f& corners = faceSet->vertices;
             if (corners.array != nullptr && corner >= 0 && corner < corners.count) {
                 const KrSFVec3f& half = corners.array[corner];
-                values.size = {2 * half.x, 2 * half.y, 2 * half.z};
+                values.size = {std::fabs(2 * half.x), std::fabs(2 * half.y),
+                               std::fabs(2 * half.z)};
             }
         }
     }
@@ -92,6 +118,9 @@ struct ConeValues {
     bool side = false;
     bool bottom = false;
     bool empty = true;
+    std::string unwritableSize() const {
+        return ::unwritableSize({{"bottomRadius", bottomRadius}, {"height", height}});
+    }
 };
 
 // The last part leaf of the chain gives the sizes; other leaves are passed over.
@@ -101,13 +130,13 @@ ConeValues collectCone(const KrLeaf* first) {
         if (leaf->leafType == krConeSideLeaf) {
             const auto* side = reinterpret_cast<const KrConeSide*>(leaf);
             values.side = true;
-            values.bottomRadius = side->bottomRadius;
-            values.height = side->height;
+            values.bottomRadius = std::fabs(side->bottomRadius);
+            values.height = std::fabs(side->height);
         } else if (leaf->leafType == krConeBottomLeaf) {
             const auto* bottom = reinterpret_cast<const KrCircle*>(leaf);
             values.bottom = true;
-            values.bottomRadius = bottom->radius;
-            values.height = bottom->height;
+            values.bottomRadius = std::fabs(bottom->radius);
+            values.height = std::fabs(bottom->height);
         }
     }
     values.empty =
@@ -141,6 +170,9 @@ struct CylinderValues {
     bool top = false;
     bool bottom = false;
     bool empty = true;
+    std::string unwritableSize() const {
+        return ::unwritableSize({{"radius", radius}, {"height", height}});
+    }
 };
 
 CylinderValues collectCylinder(const KrLeaf* first) {
@@ -149,13 +181,13 @@ CylinderValues collectCylinder(const KrLeaf* first) {
         if (leaf->leafType == krCylinderSideLeaf) {
             const auto* side = reinterpret_cast<const KrCylinderSide*>(leaf);
             values.side = true;
-            values.radius = side->topRadius;
-            values.height = side->height;
+            values.radius = std::fabs(side->topRadius);
+            values.height = std::fabs(side->height);
         } else if (leaf->leafType == krCylinderTopLeaf || leaf->leafType == krCylinderBottomLeaf) {
             const auto* cap = reinterpret_cast<const KrCircle*>(leaf);
             (leaf->leafType == krCylinderTopLeaf ? values.top : values.bottom) = true;
-            values.radius = cap->radius;
-            values.height = cap->height;
+            values.radius = std::fabs(cap->radius);
+            values.height = std::fabs(cap->height);
         }
     }
     values.empty =
@@ -188,12 +220,13 @@ void writeCylinderFields(const CylinderValues& values) {
 struct SphereValues {
     double radius = 1.0;
     bool empty = true;
+    std::string unwritableSize() const { return ::unwritableSize({{"radius", radius}}); }
 };
 
 SphereValues collectSphere(const KrLeaf* first) {
     SphereValues values;
     if (first->leafType == krSphereLeaf)
-        values.radius = reinterpret_cast<const KrSphere*>(first)->radius;
+        values.radius = std::fabs(reinterpret_cast<const KrSphere*>(first)->radius);
     values.empty = values.radius == 1.0;
     return values;
 }
@@ -207,6 +240,7 @@ void writeSphereFields(const SphereValues& values) {
 struct TextValues {
     const KrAsciiText* text = nullptr;
     bool empty = true;
+    std::string unwritableSize() const { return {}; }
 };
 
 bool isDefaultWidth(const KrMFFloat& width) {

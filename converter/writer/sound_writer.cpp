@@ -54,7 +54,7 @@ int krPF1to2dumpAmbientSound(KrObj* object) {
         return 0;
     const auto& leaf = *reinterpret_cast<const KrSoundLeaf*>(object->firstLeaf);
     const double reach = cubeDiagonal(*object) / 2;
-    if (!std::isfinite(reach))
+    if (!allFinite({&reach, 1}))
         return leaveOutNonFinite(object, "reach (maxFront, maxBack)");
     int transformState = 0;
     if (int result = krPF1to2dumpTransformNodeS(object, &transformState); result != 0)

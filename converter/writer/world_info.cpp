@@ -56,7 +56,7 @@ void writeInfoStrings(const std::vector<InfoString>& strings, bool hasTitle) {
     if (strings.size() == 1) {
         // Two blanks line the string up under the title's.
         krPF1to2dump(hasTitle ? "info  \"%s %s\"" : "info \"%s %s\"", strings[0].key,
-                     strings[0].value.c_str());
+                     writtenStringText(strings[0].value).c_str());
         return;
     }
     int keyWidth = 0;
@@ -66,7 +66,7 @@ void writeInfoStrings(const std::vector<InfoString>& strings, bool hasTitle) {
     krPF1to2dumpIncIndent();
     for (std::size_t i = 0; i < strings.size(); ++i) {
         std::string key = krPF1to2dumpGetFieldName(strings[i].key, keyWidth);
-        krPF1to2dump("\"%s %s\"%s", key.c_str(), strings[i].value.c_str(),
+        krPF1to2dump("\"%s %s\"%s", key.c_str(), writtenStringText(strings[i].value).c_str(),
                      i + 1 < strings.size() ? "," : "");
     }
     krPF1to2dumpDecIndent();
@@ -81,7 +81,7 @@ void writeWorldInfo(const KrWorld* world) {
     krPF1to2dump("WorldInfo {");
     krPF1to2dumpIncIndent();
     if (hasTitle)
-        krPF1to2dump("title \"%s\"", world->title);
+        krPF1to2dump("title \"%s\"", writtenStringText(world->title).c_str());
     writeInfoStrings(strings, hasTitle);
     krPF1to2dumpDecIndent();
     krPF1to2dump("}");

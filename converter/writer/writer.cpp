@@ -47,17 +47,20 @@ bool turns(const double rotation[4]) {
 } // namespace
 
 bool allFinite(std::span<const double> values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+    return std::all_of(values.begin(), values.end(), isWritableFloat);
 }
 
 int leaveOutNonFinite(const KrObj* object, const char* value) {
+    return leaveOutNode(object, (std::string("its ") + value + " is not a finite number").c_str());
+}
+
+int leaveOutNode(const KrObj* object, const char* reason) {
     const char* defName = object->head.comment[1];
     if (defName != nullptr && defName[0] != '\0')
-        krPFdumpWarning("'%s' (DEF %s) is left out: its %s is not a finite number.",
-                        krVRMLType2Str(object->head.vrmlType), defName, value);
+        krPFdumpWarning("'%s' (DEF %s) is left out: %s.", krVRMLType2Str(object->head.vrmlType),
+                        defName, reason);
     else
-        krPFdumpWarning("'%s' is left out: its %s is not a finite number.",
-                        krVRMLType2Str(object->head.vrmlType), value);
+        krPFdumpWarning("'%s' is left out: %s.", krVRMLType2Str(object->head.vrmlType), reason);
     writeDefPlaceholders(object);
     return 0;
 }

@@ -42,14 +42,17 @@ void writeTransformFields(int bits, const double translation[3], const double ro
                           const double scale[3], const double scaleOrientation[4]);
 int krPF1to2dumpTransformNodeE(int* state);
 
-// VRML 2.0 has no text for an infinity or an undefined number, and the
-// converter's own arithmetic on huge input values can give one: a value
-// worked out from the input is checked before its node is written.
+// VRML 2.0 has no text for an infinity or an undefined number, nor a float
+// beyond single precision, and the input or the converter's own arithmetic
+// on huge input values can give one: such a value is checked before its
+// node is written.
 bool allFinite(std::span<const double> values);
 // For a node left out because a value of it is no finite number: the warning
 // that names the node and the value, and placeholders for the DEF names that
 // a USE still needs. 0, the node writer's result.
 int leaveOutNonFinite(const KrObj* object, const char* value);
+// The same for any reason the warning gives ("its radius is zero").
+int leaveOutNode(const KrObj* object, const char* reason);
 
 struct KrWorld;
 

@@ -46,10 +46,31 @@ TEST_F(FieldPrintingTest, SFPrintersFormatWithSixSignificantDigits) {
                          "f 1.5\n"
                          "i -42\n"
                          "rotation 0 1 0 3.14159\n"
-                         "s \"a \"q\" \\\"\n"
+                         "s \"a \\\"q\\\" \\\\\"\n"
                          "t 86400.2\n"
                          "v2 1e-07 1.23457e+06\n"
                          "v3 -0 100 0.0001\n");
+}
+
+// A string as the reader kept it, escapes and all: what a VRML 2.0 reader
+// reads back from the written text is the VRML 1.0 value.
+TEST(WrittenString, LoneBackslashesAreDoubledAndEscapesKept) {
+    const struct {
+        const char* kept;
+        const char* written;
+    } cases[] = {
+        {R"(tex\wood.gif)", R"(tex\\wood.gif)"},
+        {R"(\bluerock.jpg)", R"(\\bluerock.jpg)"},
+        {R"(a\\b)", R"(a\\b)"},
+        {R"(say \"hi\")", R"(say \"hi\")"},
+        // The reader ends a string only at a quote after no backslash.
+        {R"(end\\" quote)", R"(end\\\" quote)"},
+        {R"(trailing\)", R"(trailing\\)"},
+        {R"(a "q")", R"(a \"q\")"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writtenStringText(c.kept), c.written) << c.kept;
 }
 
 TEST_F(FieldPrintingTest, MFPrintersWriteOneLineOrABracketedList) {

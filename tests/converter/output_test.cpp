@@ -1,6 +1,8 @@
 #include "writer_fixture.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -73,13 +75,21 @@ TEST_F(OutputTest, LinesHoldWhatPrintfGives) {
                  1234567.0);
     krPF1to2dump("%-*s|%5.2f|%s", 6, "ab", 3.14159, "after");
     krPF1to2dump("100%%");
-    krPF1to2dump2(1, 1, "%g %g", 1e-5, 1e300);
+    krPF1to2dump2(1, 1, "%g %g", 1e-5, 1e30);
     char expected[256];
     std::snprintf(expected, sizeof expected,
                   "%s|(null)|%%|%d|%ld|%g|%g|%g\n%-*s|%5.2f|%s\n100%%\n%g %g\n", "text", -7,
                   -1234567890123L, 0.1 + 0.2, -0.0, 1234567.0, 6, "ab", 3.14159, "after", 1e-5,
-                  1e300);
+                  1e30);
     EXPECT_EQ(written(), expected);
+}
+
+// A VRML 2.0 reader reads a float in single precision, where these are no
+// numbers: each is written as the nearest one that is.
+TEST_F(OutputTest, NumbersNoFloatHoldsAreWrittenAsTheNearestThatOneDoes) {
+    krPF1to2dump("%g %g %g %g %g", 3.40282e38, 1e300, -3.5e38, std::nan(""),
+                 -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(written(), "3.40282e+38 3.40282e+38 -3.40282e+38 0 -3.40282e+38\n");
 }
 
 // Lines wait in the writer's buffer: none may be lost, however many there

@@ -107,15 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "    USE Far\n"
                    "  ]\n"
                    "}\n"},
-        // The intensity is the mean of the colour, and lies from 0 to 1.
+        // The intensity is the mean of the colour, and lies from 0 to 1: the
+        // colour is clamped to that range when it is read.
         Conversion{"AmbientColourSumBeyondDoubles",
                    "Separator { Material { ambientColor 1e308 1e308 1e308 } Cube {}\n"
                    "            Material { ambientColor -1e308 -1e308 0 } Sphere {} }\n",
                    0,
-                   "Warning: The ambientIntensity of a Material is not a finite number: it is "
-                   "written as 1.\n"
-                   "Warning: The ambientIntensity of a Material is not a finite number: it is "
-                   "written as 0.\n",
+                   "KrWarning: Material: line 2: 1 ambientColor value outside 0 to 1; clamped "
+                   "to it.\nVRML file: {in}\n"
+                   "KrWarning: Material: line 3: 1 ambientColor value outside 0 to 1; clamped "
+                   "to it.\nVRML file: {in}\n",
                    "Transform {\n"
                    "  children [\n"
                    "    Shape {\n"
@@ -145,19 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "Warning: 'AmbientSound' is left out: its reach (maxFront, maxBack) is not a "
                    "finite number.\n",
                    KR_PLAIN_CUBE},
-        // The rotation in force turns the direction beyond doubles.
+        // A direction beyond single precision is left out as it stands, and
+        // the rotation in force turns it beyond doubles.
         Conversion{"LightDirectionTurnedBeyondDoubles",
                    "Separator { DirectionalLight { direction 1.7e308 1.7e308 0 } }\n"
                    "Separator { Rotation { rotation 0 0 1 0.7 }\n"
                    "            DirectionalLight { direction 1.7e308 1.7e308 0 } }\n",
                    0,
                    "Warning: 'DirectionalLight' is left out: its direction is not a finite "
+                   "number.\n"
+                   "Warning: 'DirectionalLight' is left out: its direction is not a finite "
                    "number.\n",
                    "Transform {\n"
                    "  children [\n"
-                   "    DirectionalLight {\n"
-                   "      direction 1.7e+308 1.7e+308 0\n"
-                   "    }\n"
                    "  ]\n"
                    "}\n"
                    "Transform {\n"
@@ -302,5 +303,274 @@ TEST(WrittenSpinNames, RoutesFollowARenamedSensor) {
                              "__OI_001001__.set_fraction\n"})
         EXPECT_NE(converted.nodes.find(line), std::string::npos) << line;
 }
+
+// A backslash that escapes nothing stands for itself in VRML 1.0 and is
+// doubled, so a VRML 2.0 reader reads the value the file held; an escape
+// pair stays as it is.
+INSTANTIATE_TEST_SUITE_P(
+    Strings, WrittenValues,
+    ::testing::Values(
+        Conversion{"BackslashesOfPathsDoubled",
+                   R"(Separator {
+  Texture2 { filename "\bluerock.jpg" } Cube {}
+  WWWAnchor { name "docs\index.html" description "see C:\docs\" "
+    AsciiText { string [ "tex\wood.gif", "a\\b", "say \"hi\"", "end\\" quote" ] } }
+  WWWInline { name "parts\wheel.wrl" }
+}
+)",
+                   0, "",
+                   R"(Transform {
+  children [
+    Shape {
+      appearance Appearance {
+        material Material {}
+        texture ImageTexture {
+          url "\\bluerock.jpg"
+        }
+      }
+      geometry Box {}
+    }
+    Anchor {
+      url         "docs\\index.html"
+      description "see C:\\docs\" "
+      children [
+        Shape {
+          appearance Appearance {
+            material Material {}
+            texture ImageTexture {
+              url "\\bluerock.jpg"
+            }
+          }
+          geometry Text {
+            string [
+              "tex\\wood.gif",
+              "a\\b",
+              "say \"hi\"",
+              "end\\\" quote"
+            ]
+            fontStyle FontStyle {
+              size 10
+            }
+          }
+        }
+      ]
+    }
+    Inline {
+      url "parts\\wheel.wrl"
+    }
+  ]
+}
+)"},
+        // Without a Transform the whole output is compared (and no info
+        // line, whose word "info" the test would take for an infinity).
+        Conversion{"BackslashesOfTheTitleDoubled",
+                   R"(DEF Title Info { string "C:\worlds\rock.wrl on \\host\share" }
+Sphere {}
+)",
+                   0, "",
+                   R"(#VRML V2.0 utf8
+
+# This file is converted using quillet version 1.6
+# This converter is based on Final VRML2.0 - August 4, 1996.
+
+
+WorldInfo {
+  title "C:\\worlds\\rock.wrl on \\host\\share"
+}
+Shape {
+  appearance Appearance {
+    material Material {}
+  }
+  geometry Sphere {}
+}
+)"}));
+
+// VRML 2.0 takes sizes above zero. The reference browser draws a VRML 1.0
+// shape of negative size as that of its absolute size, and a shape of zero
+// size as nothing.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WrittenValues,
+    ::testing::Values(
+        Conversion{"NegativeSizesWrittenAsMagnitudes",
+                   "Separator { Sphere { radius -1.5 } Cube { width -2 height 1 depth -3 }\n"
+                   "            Cone { bottomRadius -1 height -2 } Cylinder { radius -2 } }\n",
+                   0, "",
+                   "Transform {\n"
+                   "  children [\n" KR_SHAPE("Sphere {\n"
+                                            "        radius 1.5\n"
+                                            "      }")
+                       KR_SHAPE("Box {\n"
+                                "        size 2 1 3\n"
+                                "      }") KR_SHAPE("Cone {}")
+                           KR_SHAPE("Cylinder {\n"
+                                    "        radius 2\n"
+                                    "      }") "  ]\n"
+                                               "}\n"},
+        // A USE of a shape left out names an empty group.
+        Conversion{"ZeroSizesLeftOut",
+                   "Separator { DEF Dot Sphere { radius 0 } Cube { depth 0 } Cone { height -0 }\n"
+                   "            Cylinder { radius 0 } USE Dot }\n",
+                   0,
+                   "Warning: 'Sphere' (DEF Dot) is left out: its radius is zero.\n"
+                   "Warning: 'Cube' is left out: its depth is zero.\n"
+                   "Warning: 'Cone' is left out: its height is zero.\n"
+                   "Warning: 'Cylinder' is left out: its radius is zero.\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "    DEF Dot Group {}\n"
+                   "    USE Dot\n"
+                   "  ]\n"
+                   "}\n"}));
+
+// Colours, intensities, shininess and transparency lie from 0 to 1 in VRML
+// 2.0: a value outside is clamped when it is read, one warning for each field.
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, WrittenValues,
+    ::testing::Values(
+        Conversion{"MaterialClamped",
+                   "Separator {\n"
+                   "  Material { diffuseColor 2 0.5 -1 specularColor 0 0 3 emissiveColor 0.5 0.5 0.5\n"
+                   "             shininess 1.5 transparency -0.5 }\n"
+                   "  Cube {}\n"
+                   "}\n",
+                   0,
+                   "KrWarning: Material: line 3: 1 diffuseColor value outside 0 to 1; clamped to "
+                   "it.\nVRML file: {in}\n"
+                   "KrWarning: Material: line 3: 1 specularColor value outside 0 to 1; clamped to "
+                   "it.\nVRML file: {in}\n"
+                   "KrWarning: Material: line 4: 1 shininess value outside 0 to 1; clamped to it.\n"
+                   "VRML file: {in}\n"
+                   "KrWarning: Material: line 4: 1 transparency value outside 0 to 1; clamped to "
+                   "it.\nVRML file: {in}\n",
+                   KR_CUBE_WITH_APPEARANCE("        material Material {\n"
+                                           "          diffuseColor  1 0.5 0\n"
+                                           "          emissiveColor 0.5 0.5 0.5\n"
+                                           "          specularColor 0 0 1\n"
+                                           "          shininess     1\n"
+                                           "        }\n")},
+        // Each value of a list is clamped; the warning counts them.
+        Conversion{"MaterialListClamped",
+                   "Separator { Material { diffuseColor [ 1 1 2, 0.5 0.5 0.5, -1 0 0 ] }\n"
+                   "            MaterialBinding { value PER_FACE }\n"
+                   "            Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                   "            IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] } }\n",
+                   0,
+                   "KrWarning: Material: line 2: 2 diffuseColor values outside 0 to 1; clamped "
+                   "to it.\nVRML file: {in}\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "    Shape {\n"
+                   "      appearance Appearance {\n"
+                   "        material Material {\n"
+                   "          diffuseColor 1 1 1\n"
+                   "        }\n"
+                   "      }\n"
+                   "      geometry IndexedFaceSet {\n"
+                   "        coord Coordinate {\n"
+                   "          point [\n"
+                   "            0 0 0,\n"
+                   "            1 0 0,\n"
+                   "            1 1 0,\n"
+                   "            0 1 0\n"
+                   "          ]\n"
+                   "        }\n"
+                   "        coordIndex [\n"
+                   "          0, 1, 2, -1,\n"
+                   "          0, 2, 3, -1\n"
+                   "        ]\n"
+                   "        color Color {\n"
+                   "          color [\n"
+                   "            1 1 1,\n"
+                   "            0.5 0.5 0.5\n"
+                   "          ]\n"
+                   "        }\n"
+                   "        colorIndex [\n"
+                   "          0, 1\n"
+                   "        ]\n"
+                   "        colorPerVertex FALSE\n"
+                   "        normalPerVertex FALSE\n"
+                   "        solid           FALSE\n"
+                   "        creaseAngle     0.5\n"
+                   "      }\n"
+                   "    }\n"
+                   "  ]\n"
+                   "}\n"},
+        Conversion{"LightsClamped",
+                   "Separator {\n"
+                   "  PointLight { intensity 1.5 color 2 1 0 }\n"
+                   "  SpotLight { intensity -1 }\n"
+                   "  DirectionalLight { color -1 0 0 }\n"
+                   "}\n",
+                   0,
+                   "KrWarning: PointLight: line 3: 1 intensity value outside 0 to 1; clamped to "
+                   "it.\nVRML file: {in}\n"
+                   "KrWarning: PointLight: line 3: 1 color value outside 0 to 1; clamped to it.\n"
+                   "VRML file: {in}\n"
+                   "KrWarning: SpotLight: line 4: 1 intensity value outside 0 to 1; clamped to "
+                   "it.\nVRML file: {in}\n"
+                   "KrWarning: DirectionalLight: line 5: 1 color value outside 0 to 1; clamped to "
+                   "it.\nVRML file: {in}\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "    PointLight {\n"
+                   "      color    1 1 0\n"
+                   "      location 0 0 1\n"
+                   "    }\n"
+                   "    SpotLight {\n"
+                   "      intensity 0\n"
+                   "      location  0 0 1\n"
+                   "    }\n"
+                   "    DirectionalLight {\n"
+                   "      color 0 0 0\n"
+                   "    }\n"
+                   "  ]\n"
+                   "}\n"}));
+
+// A VRML 2.0 reader reads floats in single precision, where 1e300 is an
+// infinity: such a number is handled as one that is not finite.
+INSTANTIATE_TEST_SUITE_P(
+    BeyondSinglePrecision, WrittenValues,
+    ::testing::Values(
+        Conversion{"SizeLeftOut", "Separator { Sphere { radius 1e300 } Cube { height -4e38 } }\n",
+                   0,
+                   "Warning: 'Sphere' is left out: its radius is not a finite number.\n"
+                   "Warning: 'Cube' is left out: its height is not a finite number.\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "  ]\n"
+                   "}\n"},
+        Conversion{"TransformLeftOut",
+                   "Separator { Translation { translation 0 1e300 0 } Sphere {} }\n", 0,
+                   "Warning: 'Sphere' is left out: its transform is not a finite number.\n",
+                   "Transform {\n"
+                   "  children [\n"
+                   "  ]\n"
+                   "}\n"},
+        // A value that no node writer checks is written as the largest
+        // float rather than make the file unreadable.
+        Conversion{"PointWrittenAsTheLargestFloat",
+                   "Separator { Coordinate3 { point [ 0 0 0, 1e300 0 0, 0 -1e39 0 ] }\n"
+                   "            IndexedLineSet { coordIndex [ 0, 1, 2 ] } }\n",
+                   0, "",
+                   "Transform {\n"
+                   "  children [\n"
+                   "    Shape {\n"
+                   "      appearance Appearance {\n"
+                   "      }\n"
+                   "      geometry IndexedLineSet {\n"
+                   "        coord Coordinate {\n"
+                   "          point [\n"
+                   "            0 0 0,\n"
+                   "            3.40282e+38 0 0,\n"
+                   "            0 -3.40282e+38 0\n"
+                   "          ]\n"
+                   "        }\n"
+                   "        coordIndex [\n"
+                   "          0, 1, 2, -1\n"
+                   "        ]\n"
+                   "      }\n"
+                   "    }\n"
+                   "  ]\n"
+                   "}\n"}));
 
 } // namespace

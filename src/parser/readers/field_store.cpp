@@ -5,8 +5,10 @@
 #include "base/field_types.h"
 #include "base/memory.h"
 #include "base/mf_values.h"
+#include "base/node_types.h"
 #include "declarations.h"
 #include "node_list.h"
+#include "parser_messages.h"
 #include "readers/transform_readers.h"
 #include "value_readers.h"
 
@@ -45,10 +47,31 @@ template <typename Value> void copy(void* data, std::size_t offset, const void* 
     at<Value>(data, offset) = *static_cast<const Value*>(value);
 }
 
-int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* value) {
+bool clampToUnit(double& value) {
+    if (value >= 0 && value <= 1)
+        return false;
+    value = value < 0 ? 0.0 : 1.0;
+    return true;
+}
+
+void warnClamped(const VpNodeList* record, const VpFieldList* field, int count) {
+    if (count == 0)
+        return;
+    const char* node = krVRMLType2Str(record->type);
+    krPFwarning(node != nullptr ? node : "", "line %lu: %d %s value%s outside 0 to 1; clamped to it.",
+                field->line, count, field->name != nullptr ? field->name : "",
+                count == 1 ? "" : "s");
+}
+
+int storeValue(const VpNodeList* record, const FieldStore& row, VpFieldList* field, void* value) {
+    void* data = record->nodeData;
     switch (row.kind) {
     case FieldStoreKind::Float:
         copy<double>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::UnitFloat:
+        copy<double>(data, row.offset, value);
+        clampUnitValues(record, field, {&at<double>(data, row.offset), 1});
         return 0;
     case FieldStoreKind::Int32:
         copy<int32_t>(data, row.offset, value);
@@ -58,6 +81,10 @@ int storeValue(void* data, const FieldStore& row, VpFieldList* field, void* valu
         return 0;
     case FieldStoreKind::Color:
         copy<KrSFColor>(data, row.offset, value);
+        return 0;
+    case FieldStoreKind::UnitColor:
+        copy<KrSFColor>(data, row.offset, value);
+        clampUnitColors(record, field, {&at<KrSFColor>(data, row.offset), 1});
         return 0;
     case FieldStoreKind::Vec3:
         copy<KrSFVec3f>(data, row.offset, value);
@@ -129,6 +156,25 @@ int storeFieldByTable(std::span<const FieldStore> table, VpNodeList* record, VpF
         return -1;
     for (const FieldStore& row : table)
         if (row.fieldId == field->fieldId)
-            return storeValue(record->nodeData, row, field, value);
+            return storeValue(record, row, field, value);
     return -1;
+}
+
+void clampUnitValues(const VpNodeList* record, const VpFieldList* field, std::span<double> values) {
+    int count = 0;
+    for (double& value : values)
+        count += clampToUnit(value) ? 1 : 0;
+    warnClamped(record, field, count);
+}
+
+void clampUnitColors(const VpNodeList* record, const VpFieldList* field,
+                     std::span<KrSFColor> colors) {
+    int count = 0;
+    for (KrSFColor& color : colors) {
+        const bool r = clampToUnit(color.r);
+        const bool g = clampToUnit(color.g);
+        const bool b = clampToUnit(color.b);
+        count += r || g || b ? 1 : 0;
+    }
+    warnClamped(record, field, count);
 }

@@ -3,16 +3,20 @@
 #include <cstddef>
 #include <span>
 
+#include "base/sf_values.h"
+
 struct VpFieldList;
 struct VpNodeList;
 
 // How a value read by a value reader is kept in a record's field. On success
 // the field owns what it was given; on failure the caller still owns it.
 enum class FieldStoreKind {
-    Float, // a double
+    Float,     // a double
+    UnitFloat, // a double of the range 0 to 1 (an intensity), clamped to it
     Int32, // also SFBool, which is an int32_t
     BitMask,
     Color,
+    UnitColor, // a colour whose components are clamped to 0 to 1
     Vec3,
     JudgedScale, // a vector whose zero components become the smallest scale
     Rotation,
@@ -45,3 +49,11 @@ struct FieldStore {
 // field's: the row's result, or -1 for a field id the table does not hold.
 int storeFieldByTable(std::span<const FieldStore> table, VpNodeList* record, VpFieldList* field,
                       void* value);
+
+// VRML 2.0 gives colours, intensities, shininess and transparency the range
+// 0 to 1, and a reader refuses a value outside it. Such values of a field
+// being stored are clamped to it, with one warning for the field that names
+// the node and the field's line.
+void clampUnitValues(const VpNodeList* record, const VpFieldList* field, std::span<double> values);
+void clampUnitColors(const VpNodeList* record, const VpFieldList* field,
+                     std::span<KrSFColor> colors);

@@ -64,10 +64,10 @@ constexpr VpFieldInfo kDirectionalLightFields[] = {
     {0, 0, 0, ""},
 };
 constexpr FieldStore kDirectionalLightStores[] = {
-    KR_FIELD_STORE(VpDirectionalLight, krGEfieldAmbientIntensity, Float, ambientIntensity),
-    KR_FIELD_STORE(VpDirectionalLight, krGEfieldColor, Color, color),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldAmbientIntensity, UnitFloat, ambientIntensity),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldColor, UnitColor, color),
     KR_FIELD_STORE(VpDirectionalLight, krGEfieldDirection, Vec3, direction),
-    KR_FIELD_STORE(VpDirectionalLight, krGEfieldIntensity, Float, intensity),
+    KR_FIELD_STORE(VpDirectionalLight, krGEfieldIntensity, UnitFloat, intensity),
     KR_FIELD_STORE(VpDirectionalLight, krGEfieldOn, Int32, on),
     KR_FIELD_STORE(VpDirectionalLight, krGEfieldIS, Interface, isList),
 };
@@ -83,10 +83,10 @@ constexpr VpFieldInfo kPointLightFields[] = {
     {0, 0, 0, ""},
 };
 constexpr FieldStore kPointLightStores[] = {
-    KR_FIELD_STORE(VpPointLight, krGEfieldAmbientIntensity, Float, ambientIntensity),
+    KR_FIELD_STORE(VpPointLight, krGEfieldAmbientIntensity, UnitFloat, ambientIntensity),
     KR_FIELD_STORE(VpPointLight, krGEfieldAttenuation, Vec3, attenuation),
-    KR_FIELD_STORE(VpPointLight, krGEfieldColor, Color, color),
-    KR_FIELD_STORE(VpPointLight, krGEfieldIntensity, Float, intensity),
+    KR_FIELD_STORE(VpPointLight, krGEfieldColor, UnitColor, color),
+    KR_FIELD_STORE(VpPointLight, krGEfieldIntensity, UnitFloat, intensity),
     KR_FIELD_STORE(VpPointLight, krGEfieldLocation, Vec3, location),
     KR_FIELD_STORE(VpPointLight, krGEfieldOn, Int32, on),
     KR_FIELD_STORE(VpPointLight, krGEfieldRadius, Float, radius),
@@ -108,13 +108,13 @@ constexpr VpFieldInfo kSpotLightFields[] = {
     {0, 0, 0, ""},
 };
 constexpr FieldStore kSpotLightStores[] = {
-    KR_FIELD_STORE(VpSpotLight, krGEfieldAmbientIntensity, Float, ambientIntensity),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldAmbientIntensity, UnitFloat, ambientIntensity),
     KR_FIELD_STORE(VpSpotLight, krGEfieldAttenuation, Vec3, attenuation),
     KR_FIELD_STORE(VpSpotLight, krGEfieldBeamWidth, Float, beamWidth),
-    KR_FIELD_STORE(VpSpotLight, krGEfieldColor, Color, color),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldColor, UnitColor, color),
     KR_FIELD_STORE(VpSpotLight, krGEfieldCutOffAngle, Float, cutOffAngle),
     KR_FIELD_STORE(VpSpotLight, krGEfieldDirection, Vec3, direction),
-    KR_FIELD_STORE(VpSpotLight, krGEfieldIntensity, Float, intensity),
+    KR_FIELD_STORE(VpSpotLight, krGEfieldIntensity, UnitFloat, intensity),
     KR_FIELD_STORE(VpSpotLight, krGEfieldLocation, Vec3, location),
     KR_FIELD_STORE(VpSpotLight, krGEfieldOn, Int32, on),
     KR_FIELD_STORE(VpSpotLight, krGEfieldRadius, Float, radius),

@@ -14,6 +14,7 @@
 #include "nodes/appearance.h"
 #include "nodes/shape_material.h"
 #include "parser_messages.h"
+#include "readers/field_store.h"
 #include "readers/reader_rows.h"
 #include "route_statements.h"
 #include "scene/object.h"
@@ -372,11 +373,18 @@ int krPFsetMaterial(VpNodeList* record, VpFieldList* field, void* value) {
     if (row->floats != nullptr) {
         if (field->type != krGEmfFloat)
             return -1;
-        takeOver(material->*row->floats, value);
+        KrMFFloat& list = material->*row->floats;
+        takeOver(list, value);
+        // specularpower is an exponent of the browser's own, not a fraction.
+        if (row->fieldId != krGEfieldSpecularpower && list.array != nullptr && list.count > 0)
+            clampUnitValues(record, field, {list.array, static_cast<std::size_t>(list.count)});
     } else {
         if (field->type != krGEmfColor)
             return -1;
-        takeOver(material->*row->colors, value);
+        KrMFColor& list = material->*row->colors;
+        takeOver(list, value);
+        if (list.array != nullptr && list.count > 0)
+            clampUnitColors(record, field, {list.array, static_cast<std::size_t>(list.count)});
     }
     if (field->fieldId == krGEfieldAmbientIntensity && record->version == krGEversionMovingWorlds)
         return deriveAmbientColor(*material);
