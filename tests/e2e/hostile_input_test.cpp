@@ -201,7 +201,7 @@ TEST_F(HostileInputTest, SharingIsBoundedByWhatItExpandsToNotByTheFileSize) {
 
     fs::copy_file(kInputs / "use_doubling.wrl", folder_ / "in.wrl");
     RunSetting setting;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KR_ADDRESS_SANITIZER)
     // Building the scene up to the bound would take a gigabyte.
     setting.addressSpaceLimit = 200LL << 20;
 #endif
@@ -463,7 +463,7 @@ TEST_F(HostileInputTest, InterruptedWritingLeavesTheOldOutputAndNoTemporaryFile)
 // in the scene library's own allocations, whose report ends the conversion,
 // or in a standard container's; the clearing up after either must find room.
 TEST_F(HostileInputTest, RunningOutOfMemoryFailsCleanly) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KR_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
     {

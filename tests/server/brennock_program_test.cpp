@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Out of descriptors, accepting fails at once for as long as connections
 // wait: the server waits a moment between tries instead of spinning.
 TEST_F(BrennockProgram, OutOfDescriptorsItIdlesUntilOneIsFree) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KR_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the sanitizers' own checks need descriptors (a pipe to probe memory), "
                     "so out of them they stop the program with a false report";
 #endif

@@ -102,7 +102,7 @@ TEST_F(OrrinProgram, ServesBrowsersOnItsPortAndEndsOnASignal) {
 // Out of descriptors, accepting fails at once for as long as connections
 // wait: the server waits a moment between tries instead of spinning.
 TEST_F(OrrinProgram, OutOfDescriptorsItIdlesUntilOneIsFree) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KR_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the sanitizers' own checks need descriptors (a pipe to probe memory), "
                     "so out of them they stop the program with a false report";
 #endif

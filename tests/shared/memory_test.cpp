@@ -64,7 +64,7 @@ TEST_F(MemoryTest, AllocationsAreZeroFilledAndSizeZeroIsRefused) {
 int fatalStatus = 0;
 
 TEST_F(MemoryTest, ExhaustionIsTheLibraryErrorAndKeepsTheOldBlock) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KR_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer aborts on impossible sizes";
 #endif
     const std::size_t impossible = std::numeric_limits<std::size_t>::max() - 64;
