@@ -232,7 +232,7 @@ std::string namedFile(const std::string& destination) {
 // "_<n>" before the first "." of the file name, or at its end.
 std::string numberedName(const fs::path& file, std::size_t number) {
     std::string name = file.filename().native();
-    const std::string mark = "_" + std::to_string(number);
+    const std::string mark = std::string("_").append(std::to_string(number));
     const std::size_t dot = name.find('.');
     name.insert(dot == std::string::npos ? name.size() : dot, mark);
     return (file.parent_path() / name).native();

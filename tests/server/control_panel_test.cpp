@@ -224,7 +224,7 @@ TEST_F(PanelTerminal, ConsoleQuitStopsTheServerAndThePanelStartsItAgain) {
         "Revuza was shut down by the console's quit: type start to start it again.\n"));
     ASSERT_TRUE(panelSettled());
     EXPECT_TRUE(win::IsWindow(serverMainWindow()));
-    const fs::path log = folder_ / "log" / ("L" + std::to_string(port_) + ".0");
+    const fs::path log = folder_ / "log" / std::string("L").append(std::to_string(port_)).append(".0");
     EXPECT_NE(readWholeLog(log).find("******* Revuza Down\n"), std::string::npos);
     type("start\nok\n");
     ASSERT_TRUE(listening(true));

@@ -194,7 +194,7 @@ TEST_F(HostilePeers, TheLogIsRotatedAtItsSizeBound) {
         setDebugOutput(false);
     }
     const fs::path folder = folder_ / "log";
-    const std::string name = "L" + std::to_string(port_) + ".";
+    const std::string name = std::string("L").append(std::to_string(port_)).append(".");
     for (int number : {0, 1, 2}) {
         const fs::path file = folder / (name + std::to_string(number));
         ASSERT_TRUE(fs::exists(file)) << file;
