@@ -18,6 +18,7 @@
 #include "host/hooks.h"
 #include "host/links.h"
 #include "host/startup.h"
+#include "heap_pages.h"
 #include "inline_recursion.h"
 #include "lexer.h"
 #include "nodes/kinemation.h"
@@ -201,6 +202,19 @@ int convertFiles(const KrCommandLineFiles& files, WorldAtExit atExit) {
 
 } // namespace
 
+namespace {
+
+// 0 when the input is no plain file whose size can be read: the reading
+// reports why.
+std::size_t inputFileBytes(const std::string& name) {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return static_cast<std::size_t>(status.st_size);
+}
+
+} // namespace
+
 int runConverter(int argc, char** argv, WorldAtExit atExit) {
     // Given back when memory runs out, so that the report and the clearing
     // up after it find room.
@@ -213,6 +227,7 @@ int runConverter(int argc, char** argv, WorldAtExit atExit) {
     try {
         switch (optionVRML(argc, argv, files)) {
         case KR_OPTIONS_CONVERT:
+            prepareHeapForInput(inputFileBytes(files.input));
             return convertFiles(files, atExit);
         case KR_OPTIONS_SHOWN:
             return failedRun(0);

@@ -281,6 +281,35 @@ TEST_F(HostileInputTest, NestingIsReadUpToTheLevelsTheMessageNames) {
                                (folder_ / "in.wrl").string() + "\n");
 }
 
+// A name is copied a dozen times between the file and the output (read,
+// kept, registered, written). Past the heap stretch offered for large pages
+// each copy used to cost a page fault per 4 KB, so a name eight times as
+// long took a hundred times the faults and some twenty times the time; the
+// heap now grows on large pages by what the input may take.
+TEST_F(HostileInputTest, ALongNameCostsWhatItsLengthDoes) {
+#if defined(KR_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the address sanitizer has a heap of its own";
+#endif
+    if (readAll("/sys/kernel/mm/transparent_hugepage/enabled").find("[never]") !=
+        std::string::npos)
+        GTEST_SKIP() << "this machine gives no large pages";
+    const auto faultsFor = [this](std::size_t length) {
+        {
+            std::ofstream input(folder_ / "in.wrl", std::ios::binary);
+            input << "#VRML V1.0 ascii\nDEF " << std::string(length, 'n')
+                  << " Separator { Cube {} }\n";
+        }
+        const RunResult result = run({"in.wrl", "out.wrl"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_GT(fs::file_size(folder_ / "out.wrl"), length);
+        return result.minorFaults;
+    };
+    const long shortName = faultsFor(std::size_t{6} << 20);
+    const long longName = faultsFor(std::size_t{48} << 20);
+    EXPECT_LT(longName, 2 * shortName + 2000) << "a 6 MB name: " << shortName << " faults";
+}
+
 // Each line is indented by its level as the braces and brackets of the
 // output give it, up to 64 levels and 1,024 bytes: a few hundred kilobytes
 // of deep nesting around many shapes no longer write gigabytes, and any

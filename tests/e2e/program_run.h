@@ -27,6 +27,9 @@ struct RunResult {
     int status = -1; // exit status; -1 when the program did not exit normally
     std::string out;
     std::string err;
+    // Pages the program touched for the first time (minor page faults): what
+    // a run costs in fresh memory, steadier than its time on a busy machine.
+    long minorFaults = 0;
 };
 
 inline std::string readAll(const fs::path& path) {
@@ -116,7 +119,9 @@ inline StartedProgram startProgram(const std::string& program, const fs::path& f
 inline RunResult finishProgram(const StartedProgram& started, int* signal = nullptr) {
     RunResult result;
     int wstatus = 0;
-    waitpid(started.pid, &wstatus, 0);
+    rusage usage{};
+    wait4(started.pid, &wstatus, 0, &usage);
+    result.minorFaults = usage.ru_minflt;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     if (signal != nullptr)
         *signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
