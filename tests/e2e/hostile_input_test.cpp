@@ -243,7 +243,7 @@ TEST_F(HostileInputTest, UsesOfALargeFaceSetCountItsFaces) {
 
     std::ofstream(folder_ / "in.wrl") << faceSetUsedTimes(2000);
     RunSetting setting;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KR_ADDRESS_SANITIZER)
     // Building every use would take about 400 MB.
     setting.addressSpaceLimit = 200LL << 20;
 #endif
