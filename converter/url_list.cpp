@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/url_names.h"
 #include "interruption.h"
 #include "options.h"
 #include "parser_messages.h"
@@ -84,36 +85,6 @@ std::string escaped(std::string_view value) {
         written += c;
     }
     return written;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A URL's path as a file name: "%XX" stands for the byte XX. A "%" without
-// two hexadecimal digits, and "%00", stay as written.
-std::string percentDecoded(std::string_view path) {
-    std::string name;
-    name.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 &&
-            hexValue(path[i + 2]) >= 0) {
-            const char byte = static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
-            if (byte != '\0') {
-                name += byte;
-                i += 2;
-                continue;
-            }
-        }
-        name += path[i];
-    }
-    return name;
 }
 
 // A file name as a URL's path: what a URL reads otherwise ("%", "#", blanks

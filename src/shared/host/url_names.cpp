@@ -247,6 +247,28 @@ int hexValue(char c) {
     return -1;
 }
 
+} // namespace
+
+std::string percentDecoded(std::string_view path) {
+    std::string name;
+    name.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 &&
+            hexValue(path[i + 2]) >= 0) {
+            const char byte = static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+            if (byte != '\0') {
+                name += byte;
+                i += 2;
+                continue;
+            }
+        }
+        name += path[i];
+    }
+    return name;
+}
+
+namespace {
+
 std::size_t lastSeparator(std::string_view name) {
     return name.find_last_of("\\/");
 }
@@ -373,23 +395,12 @@ const char* krTransUrl2File(const char* url) {
     // Three slashes open a local path; a fourth and fifth mark a network name.
     start += slashes <= 3 ? slashes : slashes - 2;
 
-    name.clear();
-    for (std::size_t i = start; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-            hexValue(text[i + 2]) >= 0) {
-            const int byte = hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]);
-            // An encoded terminator would silently cut the name short.
-            if (byte != 0) {
-                c = static_cast<char>(byte);
-                i += 2;
-            }
-        }
+    name = percentDecoded(text.substr(start));
+    for (char& c : name) {
         if (c == '/')
             c = '\\';
         else if (c == '|')
             c = ':';
-        name += c;
     }
     return name.c_str();
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum KrMimeType : int32_t {
     KR_MIME_BMP = 0,
@@ -64,3 +65,8 @@ const char* krWwwGetRootUrl();
 // The length of the URL scheme that begins text when a ':' ends it, else 0.
 // A single letter is a drive rather than a scheme to most callers.
 std::size_t urlSchemeLength(const char* text);
+
+// A URL's path as a file name: "%XX" stands for the byte XX. A "%" without
+// two hexadecimal digits, and "%00" (which would cut the name short), stay
+// as written.
+std::string percentDecoded(std::string_view path);
