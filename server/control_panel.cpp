@@ -446,7 +446,8 @@ std::vector<std::string> statusViewLines() {
         std::string when(created);
         when = when.substr(0, when.find('\n')).substr(0, 63);
         char line[128];
-        std::snprintf(line, sizeof line, "%-16.15s%s", printable(ua->name).c_str(), when.c_str());
+        std::snprintf(line, sizeof line, "%-16.15s%s", printableOnConsole(ua->name).c_str(),
+                      when.c_str());
         lines.push_back(line);
     }
     if (lines.size() == 1)

@@ -224,13 +224,17 @@ std::string formatText(const char* format, std::va_list arguments) {
     return text;
 }
 
-std::string printable(std::string_view text) {
+namespace {
+
+// `text` with every byte outside printable ASCII and the backslash, and with
+// `quote` the single quote too, as "\xNN".
+std::string escaped(std::string_view text, bool quote) {
     static constexpr char Digits[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(text.size());
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f && byte != '\\' && byte != '\'') {
+        if (byte >= 0x20 && byte != 0x7f && byte != '\\' && !(quote && byte == '\'')) {
             shown.push_back(c);
             continue;
         }
@@ -239,6 +243,16 @@ std::string printable(std::string_view text) {
         shown.push_back(Digits[byte & 0xf]);
     }
     return shown;
+}
+
+} // namespace
+
+std::string printable(std::string_view text) {
+    return escaped(text, true);
+}
+
+std::string printableOnConsole(std::string_view text) {
+    return escaped(text, false);
 }
 
 // ---- Clock -----------------------------------------------------------------
@@ -360,7 +374,8 @@ void printRepeated(int con, const char* format, ...) {
     va_start(arguments, format);
     std::string text = formatText(format, arguments);
     va_end(arguments);
-    for (const std::string& line : repeatedLines().admit(con, format, std::move(text), serverTime()))
+    for (const std::string& line :
+         repeatedLines().admit(con, format, std::move(text), serverTime()))
         writeRoute(Route::Logged, line);
 }
 

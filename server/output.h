@@ -10,9 +10,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdarg>
 #include <ctime>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -60,6 +60,10 @@ std::string formatText(const char* format, std::va_list arguments);
 // cannot end the quoted field it stands in and fake the next ones, and no
 // escape sequence reaches the administrator's terminal.
 std::string printable(std::string_view text);
+// The same text as the console and the control panel show it, where it
+// stands in no quoted field a reader splits: as printable, but a single
+// quote stays a quote ("O'Brien").
+std::string printableOnConsole(std::string_view text);
 
 // ---- Routes ----------------------------------------------------------------
 
@@ -81,8 +85,7 @@ class RepeatLimiter {
   public:
     // The lines to write now: none when this one is only counted, else it
     // (with the count of an earlier second not written yet).
-    std::vector<std::string> admit(int source, const char* kind, std::string text,
-                                   std::time_t now);
+    std::vector<std::string> admit(int source, const char* kind, std::string text, std::time_t now);
     // "<latest line> ... N more in the last second" for every kind counted in
     // a second before `now`, counting anew; with `everything`, for every kind
     // counted, and all is forgotten (the server stops).

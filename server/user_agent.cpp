@@ -217,8 +217,9 @@ void uaPrint(UserAgent& ua) {
     printPlain("client %3d: v_aura: %d a_aura %d idle %d\n", ua.UAid, ua.v_aura, ua.a_aura,
                ua.idle);
     printPlain("          : in vaura %d in aaura %d, vmax %d\n", ua.in_vaura, ua.in_aaura, ua.vmax);
-    printPlain("          : class '%s', name '%s', startid %d\n", printable(ua.className).c_str(),
-               printable(ua.name).c_str(), ua.startid);
+    printPlain("          : class '%s', name '%s', startid %d\n",
+               printableOnConsole(ua.className).c_str(), printableOnConsole(ua.name).c_str(),
+               ua.startid);
     printPlain("          : attrlen %d\n", ua.attrlen);
     printPlain("       position: %7.2f %7.2f %7.2f\n", double(ua.position[0]),
                double(ua.position[1]), double(ua.position[2]));

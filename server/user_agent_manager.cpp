@@ -226,7 +226,7 @@ void UserAgentManager::printList() {
         const UserAgent* ua = find(k);
         if (!ua)
             continue;
-        printPlain(" %3d %10s", k, printable(ua->name).c_str());
+        printPlain(" %3d %10s", k, printableOnConsole(ua->name).c_str());
         if (k % 5 == 4)
             printPlain("\n");
     }

@@ -4,6 +4,7 @@
 #include "codec.h"
 #include "config.h"
 #include "console.h"
+#include "control_panel.h"
 #include "frame.h"
 #include "in_process_server.h"
 #include "loopback_peer.h"
@@ -221,5 +222,53 @@ TEST_F(Console, QuitWithANumberForcesThatUserOut) {
     EXPECT_TRUE(browser.closedByServer());
     EXPECT_NE(listeningPort(), 0);
 }
+
+struct ShownNameCase {
+    const char* name;
+    std::string userName;
+    std::string onConsole; // in the user list, the user information and the panel
+    std::string inLog;     // in the quoted field of the log line
+};
+
+void PrintTo(const ShownNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShownNames : public Console, public ::testing::WithParamInterface<ShownNameCase> {};
+
+// Only the log splits its lines at quotes: the console and the control panel
+// show a quote in a name as it is, and escape what could act on a terminal
+// there as in the log.
+TEST_P(ShownNames, AreEscapedForTheLogAndShownAsTheyAreElsewhere) {
+    const ShownNameCase& c = GetParam();
+    LoopbackPeer browser(port_);
+    browser.send(std::string("hello\x01\x01", 7));
+    ASSERT_EQ(browser.receive(14).size(), 14u);
+    Packet find;
+    writeFind(find, 0, 0, c.userName, "person.wrl");
+    browser.send(std::string(find.bytes.begin(), find.bytes.begin() + find.length));
+    ASSERT_TRUE(answersRoundTrip(browser, 0));
+    ASSERT_TRUE(logShows("'" + c.inLog + "' 'person.wrl' 127.0.0.1\n"));
+    command("\n"); // the NewUser line the console was sent, a log line
+
+    char listed[64];
+    std::snprintf(listed, sizeof listed, " %3d %10s\n", 0, c.onConsole.c_str());
+    const std::string list = command("p\n");
+    EXPECT_NE(list.find(listed), std::string::npos) << list;
+    const std::string information = command("p 0\n");
+    EXPECT_NE(information.find("name '" + c.onConsole + "', startid "), std::string::npos)
+        << information;
+    const std::vector<std::string> panel = statusViewLines();
+    ASSERT_EQ(panel.size(), 2u);
+    EXPECT_TRUE(panel[1].starts_with(c.onConsole + ' ')) << panel[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownNames,
+    ::testing::Values(ShownNameCase{"Quote", "O'Brien", "O'Brien", "O\\x27Brien"},
+                      ShownNameCase{"TerminalControl", "eve\n\x1b[2J", "eve\\x0a\\x1b[2J",
+                                    "eve\\x0a\\x1b[2J"},
+                      ShownNameCase{"Backslash", "a\\x27b", "a\\x5cx27b", "a\\x5cx27b"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
