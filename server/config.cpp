@@ -186,9 +186,10 @@ bool storeValue(const ConfigKey& key, std::string_view value) {
         serverSettings.ServerLogDir = word;
         return true;
     case KeyKind::Password:
-        // Kept whole: a shortened password would never match what the
-        // operator types.
-        if (word.size() > std::size_t(MaxAdminPasswordLength))
+        // Kept whole: a shortened password, or one cut at a blank, would never
+        // match what the operator types.
+        if (word.size() > std::size_t(MaxAdminPasswordLength) ||
+            blankSeparatedWords(beforeComment(value)).size() > 1)
             return false;
         serverSettings.AdminPasswd = word;
         serverSettings.AdminPasswdChk = true;
@@ -206,7 +207,7 @@ bool storeValue(const ConfigKey& key, std::string_view value) {
 // What a refused key must be, for the line that names it.
 std::string allowedValues(const ConfigKey& key) {
     if (key.kind == KeyKind::Password)
-        return "1 to " + std::to_string(MaxAdminPasswordLength) + " characters";
+        return "one word of 1 to " + std::to_string(MaxAdminPasswordLength) + " characters";
     std::string range = std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
     return key.zeroMeansNone ? "0 (no bound) or " + range : range;
 }

@@ -184,12 +184,13 @@ TEST_F(ConfigTest, BadLinesDoNotStopTheReading) {
 }
 
 // A port the server cannot be reached on, or a console password it would not
-// keep whole, keeps it from starting: the file is still read to its end.
+// keep whole (too long, or more than one word), keeps it from starting: the file is still read to its end.
 TEST_F(ConfigTest, APortOrPasswordThatCannotBeUsedRefusesTheStart) {
     EXPECT_EQ(readText("ServerPort 0\nLogStoreNum 3\n"), ConfigRefused);
     EXPECT_EQ(serverSettings.LogStoreNum, 3);
     EXPECT_EQ(readText("ServerPort -5\n"), ConfigRefused);
     EXPECT_EQ(readText("AdminPasswd yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n"), ConfigRefused);
+    EXPECT_EQ(readText("AdminPasswd s3cret pass\n"), ConfigRefused);
     EXPECT_EQ(readText("ServerPort 6000\nAdminPasswd zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\n"), 0);
     EXPECT_EQ(serverSettings.AdminPasswd, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz");
 }
@@ -206,7 +207,8 @@ TEST_F(ConfigTest, TheRefusalNamesEachKeyAndItsLine) {
               (std::vector<std::string>{"line 2: MaxOpeningsPerAddress must be 1 to 2147483647",
                                         "line 3: LogMaxBytes must be 0 (no bound) or 4096 to "
                                         "2147483647",
-                                        "line 5: AdminPasswd must be 1 to 64 characters",
+                                        "line 5: AdminPasswd must be one word of 1 to 64 "
+                                        "characters",
                                         "line 6: ServerPort must be 1 to 65535"}));
     EXPECT_EQ(serverSettings.LogStoreNum, 100000);
 }
