@@ -184,7 +184,8 @@ TEST_F(ConfigTest, BadLinesDoNotStopTheReading) {
 }
 
 // A port the server cannot be reached on, or a console password it would not
-// keep whole (too long, or more than one word), keeps it from starting: the file is still read to its end.
+// keep whole (too long, or more than one word), keeps it from starting: the
+// file is still read to its end.
 TEST_F(ConfigTest, APortOrPasswordThatCannotBeUsedRefusesTheStart) {
     EXPECT_EQ(readText("ServerPort 0\nLogStoreNum 3\n"), ConfigRefused);
     EXPECT_EQ(serverSettings.LogStoreNum, 3);
