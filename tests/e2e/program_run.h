@@ -186,14 +186,21 @@ inline bool installed(const std::string& program) {
 // Renders original and converted (names inside folder) with the repository's
 // picture comparison, tests/render-diff, keeping the pictures in
 // folder/pictures; nothing when the machine has no view3dscene to render
-// with. Exit status 0: the pictures match.
+// with. Exit status 0: the pictures match, their mean difference per colour
+// channel being at most threshold (the tool's own when 0).
 inline std::optional<RunResult> comparePictures(const fs::path& folder, const std::string& original,
-                                                const std::string& converted) {
+                                                const std::string& converted,
+                                                double threshold = 0) {
     if (!installed("view3dscene"))
         return std::nullopt;
     const fs::path tool = fs::path(KR_TEST_DATA_DIR) / "render-diff";
-    return runProgram(tool.string(), folder,
-                      {original, converted, "--keep", (folder / "pictures").string()});
+    std::vector<std::string> arguments = {original, converted, "--keep",
+                                          (folder / "pictures").string()};
+    if (threshold > 0) {
+        arguments.push_back("--threshold");
+        arguments.push_back(std::to_string(threshold));
+    }
+    return runProgram(tool.string(), folder, arguments);
 }
 
 // Converts input with quillet in.wrl out.wrl -space 2 inside folder; nodes
