@@ -240,9 +240,10 @@ struct ConeValues {
     // A flat cone with its bottom, written as the disc it is; see fitSizes.
     std::optional<CylinderValues> disc;
     // Of radius 0 the cone is a line. Of height 0 it is a disc: the reference
-    // browser draws its bottom from both sides, as a flat cylinder's caps,
-    // and its side, which then has no slope to be lit by, in its ambient
-    // colour alone, as a VRML 2.0 Cone of that height draws it too.
+    // browser draws its bottom from both sides, as a flat cylinder's caps
+    // are drawn, over most of its side, which has no slope left to be lit
+    // by and shows its ambient colour alone. A side without the bottom stays
+    // a Cone that thin, which a VRML 2.0 reader draws the same way.
     std::string fitSizes() {
         const NamedSizes sizes = {{"bottomRadius", bottomRadius}, {"height", height}};
         if (std::string reason = nonFiniteSize(sizes); !reason.empty())
