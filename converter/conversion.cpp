@@ -14,11 +14,11 @@
 
 #include "base/diagnostics.h"
 #include "base/node_types.h"
+#include "heap_pages.h"
 #include "host/browser_link.h"
 #include "host/hooks.h"
 #include "host/links.h"
 #include "host/startup.h"
-#include "heap_pages.h"
 #include "inline_recursion.h"
 #include "lexer.h"
 #include "nodes/kinemation.h"
@@ -125,7 +125,8 @@ int convVRML(KrWorld* world, const char* inputName, const char* outputName) {
     }
     if (holdsNothingToConvert(world)) {
         krPFdumpError("This VRML 1.0 file holds no node that can be converted: every node in it "
-                      "is unsupported or ignored.");
+                      "is unsupported or ignored.\nVRML file: %s",
+                      inputName);
         return -1;
     }
     return krPF1to2dumpVRML(world, outputName);

@@ -69,6 +69,24 @@ std::string temporaryPattern(std::string_view target) {
     return std::string(folder) + "." + std::string(name) + ".XXXXXX";
 }
 
+// The folder the target's file is made in, as the target names it.
+std::string folderOf(std::string_view target) {
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? "/" : std::string(target.substr(0, slash));
+}
+
+// Why the file beside the target could not be made. The output takes the
+// target's place by a rename in its folder, so a folder that cannot be
+// written refuses even a target that could: the folder is what to change.
+std::string whyNoTemporary(std::string_view target, int error) {
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return "its folder '" + folderOf(target) + "' cannot be written (" + std::strerror(error) +
+               ")";
+    return std::strerror(error);
+}
+
 void forgetPending() {
     PendingOutput& pending = pendingOutput();
     if (!pending.temporary.empty())
@@ -104,7 +122,7 @@ std::FILE* openOutputFile(const char* target, std::string& whyNot) {
     pending.temporary = temporaryPattern(target);
     const int descriptor = createRemovedOnInterruption(pending.temporary);
     if (descriptor < 0) {
-        whyNot = std::strerror(errno);
+        whyNot = whyNoTemporary(target, errno);
         forgetPending();
         return nullptr;
     }

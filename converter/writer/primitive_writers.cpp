@@ -1,9 +1,12 @@
 #include "primitive_writers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "appearance_writer.h"
 #include "base/node_types.h"
@@ -23,32 +26,61 @@ const char* defNameOf(const KrObj* object) {
     return object->head.comment[1];
 }
 
+// A shape's sizes by their field names.
+using NamedSizes = std::initializer_list<std::pair<const char*, double>>;
+
 // VRML 2.0 takes sizes above zero only. The reference browser draws a VRML
 // 1.0 shape of a negative size as the shape of its absolute size, so the
-// readers' sizes are taken as magnitudes; a zero size, which a VRML 2.0
-// reader refuses, or one no VRML 2.0 float holds leaves the shape out. The
-// reason for leaving it out, or empty when every size can be written.
-std::string unwritableSize(std::initializer_list<std::pair<const char*, double>> sizes) {
-    for (const auto& [name, size] : sizes) {
+// readers' sizes are taken as magnitudes. A size no VRML 2.0 float holds
+// leaves the shape out.
+std::string nonFiniteSize(NamedSizes sizes) {
+    for (const auto& [name, size] : sizes)
         if (!allFinite({&size, 1}))
             return std::string("its ") + name + " is not a finite number";
-        if (size == 0)
-            return std::string("its ") + name + " is zero";
-    }
     return {};
+}
+
+// A shape with one size of zero is flat, and the reference browser draws it:
+// a Cube of depth 0 as a rectangle, a Cone or Cylinder of height 0 as discs.
+// A VRML 2.0 reader refuses the zero, so the shape is written this thin,
+// which draws the same flat shape at any scale a world uses and stays a
+// normal single-precision float. A size below it is raised to it: a float
+// reader would read it as zero, and the shape draws the same either way.
+constexpr double kFlatSize = 1e-30;
+
+double writableSize(double size) {
+    return std::max(size, kFlatSize);
+}
+
+// "its width and depth are zero" for the names of the sizes that are zero.
+std::string zeroSizes(NamedSizes sizes) {
+    std::vector<const char*> zero;
+    for (const auto& [name, size] : sizes)
+        if (size == 0)
+            zero.push_back(name);
+    std::string text = "its ";
+    for (std::size_t i = 0; i < zero.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == zero.size() ? " and " : ", ";
+        text += zero[i];
+    }
+    return text + (zero.size() == 1 ? " is zero" : " are zero");
 }
 
 // The frame every primitive shares: the Transform wrapper, the Shape with its
 // appearance, the geometry line and the closing lines. collect reads the
 // values from the leaf chain, and says whether all of them are at their
-// defaults (the node is then written as "Name {}"); writeFields writes them.
+// defaults (the node is then written as "Name {}") and the VRML 2.0 node it
+// becomes; fitSizes makes every size one VRML 2.0 takes, or gives the reason
+// to leave the shape out (it draws nothing, or a size is no number);
+// writeFields writes them.
 template <typename Values>
 int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
-                   void (*writeFields)(const Values& values), const char* typeName) {
+                   void (*writeFields)(const Values& values)) {
     if (krPF1to2dumpIsLeaf(object) == 0)
         return 0;
-    const Values values = collect(object->firstLeaf);
-    if (const std::string reason = values.unwritableSize(); !reason.empty())
+    Values values = collect(object->firstLeaf);
+    if (const std::string reason = values.fitSizes(); !reason.empty())
         return leaveOutNode(object, reason.c_str());
     int transformState = 0;
     if (int result = krPF1to2dumpTransformNodeS(object, &transformState); result != 0)
@@ -58,7 +90,7 @@ int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
     int textureFlag = 0;
     if (int result = krPF1to2dumpAppearance(object, &textureFlag); result != 0)
         return result;
-    krPF1to2dumpGeometryNode(defNameOf(object), typeName, values.empty ? 1 : 0);
+    krPF1to2dumpGeometryNode(defNameOf(object), values.typeName, values.empty ? 1 : 0);
     if (!values.empty) {
         krPF1to2dumpIncIndent();
         writeFields(values);
@@ -77,10 +109,21 @@ int writePrimitive(KrObj* object, Values (*collect)(const KrLeaf* first),
 constexpr int kHalfSizeCornerSlot = 2;
 
 struct BoxValues {
+    const char* typeName = "Box";
     KrSFVec3f size{2, 2, 2};
     bool empty = true;
-    std::string unwritableSize() const {
-        return ::unwritableSize({{"width", size.x}, {"height", size.y}, {"depth", size.z}});
+    // A cube with one zero size is a rectangle; with two, a line, which
+    // draws nothing.
+    std::string fitSizes() {
+        const NamedSizes sizes = {{"width", size.x}, {"height", size.y}, {"depth", size.z}};
+        if (std::string reason = nonFiniteSize(sizes); !reason.empty())
+            return reason;
+        const auto zeros = std::count_if(sizes.begin(), sizes.end(),
+                                         [](const auto& named) { return named.second == 0; });
+        if (zeros > 1)
+            return zeroSizes(sizes);
+        size = {writableSize(size.x), writableSize(size.y), writableSize(size.z)};
+        return {};
     }
 };
 
@@ -97,8 +140,7 @@ BoxValues collectBox(const KrLeaf* first) {
             const KrMFVec3f& corners = faceSet->vertices;
             if (corners.array != nullptr && corner >= 0 && corner < corners.count) {
                 const KrSFVec3f& half = corners.array[corner];
-                values.size = {std::fabs(2 * half.x), std::fabs(2 * half.y),
-                               std::fabs(2 * half.z)};
+                values.size = {std::fabs(2 * half.x), std::fabs(2 * half.y), std::fabs(2 * half.z)};
             }
         }
     }
@@ -110,68 +152,39 @@ void writeBoxFields(const BoxValues& values) {
     krPF1to2dumpSFVec3f(&values.size, "size");
 }
 
-// --- Cone -----------------------------------------------------------------------------------
-
-struct ConeValues {
-    double bottomRadius = 1.0;
-    double height = 2.0;
-    bool side = false;
-    bool bottom = false;
-    bool empty = true;
-    std::string unwritableSize() const {
-        return ::unwritableSize({{"bottomRadius", bottomRadius}, {"height", height}});
-    }
-};
-
-// The last part leaf of the chain gives the sizes; other leaves are passed over.
-ConeValues collectCone(const KrLeaf* first) {
-    ConeValues values;
-    for (const KrLeaf* leaf = first; leaf != nullptr; leaf = leaf->next) {
-        if (leaf->leafType == krConeSideLeaf) {
-            const auto* side = reinterpret_cast<const KrConeSide*>(leaf);
-            values.side = true;
-            values.bottomRadius = std::fabs(side->bottomRadius);
-            values.height = std::fabs(side->height);
-        } else if (leaf->leafType == krConeBottomLeaf) {
-            const auto* bottom = reinterpret_cast<const KrCircle*>(leaf);
-            values.bottom = true;
-            values.bottomRadius = std::fabs(bottom->radius);
-            values.height = std::fabs(bottom->height);
-        }
-    }
-    values.empty =
-        values.side && values.bottom && values.bottomRadius == 1.0 && values.height == 2.0;
-    return values;
-}
-
-void writeConeFields(const ConeValues& values) {
-    const bool radius = values.bottomRadius != 1.0;
-    const bool height = values.height != 2.0;
-    const int width = widestWrittenName({{radius, "bottomRadius"},
-                                         {height, "height"},
-                                         {!values.side, "side"},
-                                         {!values.bottom, "bottom"}});
-    if (radius)
-        krPF1to2dumpSFFloat(values.bottomRadius, PaddedName("bottomRadius", width).c_str());
-    if (height)
-        krPF1to2dumpSFFloat(values.height, PaddedName("height", width).c_str());
-    if (!values.side)
-        krPF1to2dumpSFBool(kFalse, PaddedName("side", width).c_str());
-    if (!values.bottom)
-        krPF1to2dumpSFBool(kFalse, PaddedName("bottom", width).c_str());
-}
-
 // --- Cylinder -------------------------------------------------------------------------------
 
 struct CylinderValues {
+    const char* typeName = krVRMLType2Str(krGECylinder);
     double radius = 1.0;
     double height = 2.0;
     bool side = false;
     bool top = false;
     bool bottom = false;
     bool empty = true;
-    std::string unwritableSize() const {
-        return ::unwritableSize({{"radius", radius}, {"height", height}});
+    // Of height 0 the side is a circle, which draws nothing, and the caps
+    // are one disc; of radius 0 the cylinder is a line.
+    std::string fitSizes() {
+        const NamedSizes sizes = {{"radius", radius}, {"height", height}};
+        if (std::string reason = nonFiniteSize(sizes); !reason.empty())
+            return reason;
+        if (radius == 0)
+            return zeroSizes(sizes);
+        if (height == 0 && !top && !bottom)
+            return "its height is zero and it has no top or bottom";
+        if (height == 0)
+            makeDisc();
+        radius = writableSize(radius);
+        height = writableSize(height);
+        return {};
+    }
+    // The reference browser draws a VRML 1.0 cap from both of its sides, so a
+    // flat cylinder shows its disc from above and from below: in VRML 2.0,
+    // where a cap is seen from outside only, that takes both caps.
+    void makeDisc() {
+        side = false;
+        top = bottom = true;
+        empty = false;
     }
 };
 
@@ -215,12 +228,98 @@ void writeCylinderFields(const CylinderValues& values) {
         krPF1to2dumpSFBool(kFalse, PaddedName("bottom", width).c_str());
 }
 
+// --- Cone -----------------------------------------------------------------------------------
+
+struct ConeValues {
+    const char* typeName = krVRMLType2Str(krGECone);
+    double bottomRadius = 1.0;
+    double height = 2.0;
+    bool side = false;
+    bool bottom = false;
+    bool empty = true;
+    // A flat cone with its bottom, written as the disc it is; see fitSizes.
+    std::optional<CylinderValues> disc;
+    // Of radius 0 the cone is a line. Of height 0 it is a disc: the reference
+    // browser draws its bottom from both sides, as a flat cylinder's caps
+    // are drawn, over most of its side, which has no slope left to be lit
+    // by and shows its ambient colour alone. A side without the bottom stays
+    // a Cone that thin, which a VRML 2.0 reader draws the same way.
+    std::string fitSizes() {
+        const NamedSizes sizes = {{"bottomRadius", bottomRadius}, {"height", height}};
+        if (std::string reason = nonFiniteSize(sizes); !reason.empty())
+            return reason;
+        if (bottomRadius == 0)
+            return zeroSizes(sizes);
+        bottomRadius = writableSize(bottomRadius);
+        if (height == 0 && bottom) {
+            disc.emplace();
+            disc->radius = bottomRadius;
+            disc->height = writableSize(height);
+            disc->makeDisc();
+            typeName = disc->typeName;
+        }
+        height = writableSize(height);
+        return {};
+    }
+};
+
+// The last part leaf of the chain gives the sizes; other leaves are passed over.
+ConeValues collectCone(const KrLeaf* first) {
+    ConeValues values;
+    for (const KrLeaf* leaf = first; leaf != nullptr; leaf = leaf->next) {
+        if (leaf->leafType == krConeSideLeaf) {
+            const auto* side = reinterpret_cast<const KrConeSide*>(leaf);
+            values.side = true;
+            values.bottomRadius = std::fabs(side->bottomRadius);
+            values.height = std::fabs(side->height);
+        } else if (leaf->leafType == krConeBottomLeaf) {
+            const auto* bottom = reinterpret_cast<const KrCircle*>(leaf);
+            values.bottom = true;
+            values.bottomRadius = std::fabs(bottom->radius);
+            values.height = std::fabs(bottom->height);
+        }
+    }
+    values.empty =
+        values.side && values.bottom && values.bottomRadius == 1.0 && values.height == 2.0;
+    return values;
+}
+
+void writeConeFields(const ConeValues& values) {
+    if (values.disc) {
+        writeCylinderFields(*values.disc);
+        return;
+    }
+    const bool radius = values.bottomRadius != 1.0;
+    const bool height = values.height != 2.0;
+    const int width = widestWrittenName({{radius, "bottomRadius"},
+                                         {height, "height"},
+                                         {!values.side, "side"},
+                                         {!values.bottom, "bottom"}});
+    if (radius)
+        krPF1to2dumpSFFloat(values.bottomRadius, PaddedName("bottomRadius", width).c_str());
+    if (height)
+        krPF1to2dumpSFFloat(values.height, PaddedName("height", width).c_str());
+    if (!values.side)
+        krPF1to2dumpSFBool(kFalse, PaddedName("side", width).c_str());
+    if (!values.bottom)
+        krPF1to2dumpSFBool(kFalse, PaddedName("bottom", width).c_str());
+}
+
 // --- Sphere ---------------------------------------------------------------------------------
 
 struct SphereValues {
+    const char* typeName = krVRMLType2Str(krGESphere);
     double radius = 1.0;
     bool empty = true;
-    std::string unwritableSize() const { return ::unwritableSize({{"radius", radius}}); }
+    std::string fitSizes() {
+        const NamedSizes sizes = {{"radius", radius}};
+        if (std::string reason = nonFiniteSize(sizes); !reason.empty())
+            return reason;
+        if (radius == 0)
+            return zeroSizes(sizes);
+        radius = writableSize(radius);
+        return {};
+    }
 };
 
 SphereValues collectSphere(const KrLeaf* first) {
@@ -238,9 +337,10 @@ void writeSphereFields(const SphereValues& values) {
 // --- Text -----------------------------------------------------------------------------------
 
 struct TextValues {
+    const char* typeName = "Text";
     const KrAsciiText* text = nullptr;
     bool empty = true;
-    std::string unwritableSize() const { return {}; }
+    std::string fitSizes() { return {}; }
 };
 
 bool isDefaultWidth(const KrMFFloat& width) {
@@ -270,22 +370,21 @@ void writeTextFields(const TextValues& values) {
 } // namespace
 
 int krPF1to2dumpAsciiText(KrObj* object) {
-    return writePrimitive(object, collectText, writeTextFields, "Text");
+    return writePrimitive(object, collectText, writeTextFields);
 }
 
 int krPF1to2dumpCube(KrObj* object) {
-    return writePrimitive(object, collectBox, writeBoxFields, "Box");
+    return writePrimitive(object, collectBox, writeBoxFields);
 }
 
 int krPF1to2dumpCone(KrObj* object) {
-    return writePrimitive(object, collectCone, writeConeFields, krVRMLType2Str(krGECone));
+    return writePrimitive(object, collectCone, writeConeFields);
 }
 
 int krPF1to2dumpCylinder(KrObj* object) {
-    return writePrimitive(object, collectCylinder, writeCylinderFields,
-                          krVRMLType2Str(krGECylinder));
+    return writePrimitive(object, collectCylinder, writeCylinderFields);
 }
 
 int krPF1to2dumpSphere(KrObj* object) {
-    return writePrimitive(object, collectSphere, writeSphereFields, krVRMLType2Str(krGESphere));
+    return writePrimitive(object, collectSphere, writeSphereFields);
 }

@@ -2,7 +2,9 @@
 // Cone, Cylinder, Sphere, and AsciiText as a Text. Each reads the values the
 // parser left in the object's leaves, writes only the fields that differ
 // from their defaults, and returns 0 or the first failure of the Transform
-// wrapper or the appearance.
+// wrapper or the appearance. A shape flat in one size is written that thin
+// (a flat Cone as the disc it is); one that draws nothing, or with a size
+// that is no number, is left out with a warning.
 #pragma once
 
 struct KrObj;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -12,10 +13,12 @@
 #include "face_set_writer.h"
 #include "field_printing.h"
 #include "grouping_writers.h"
+#include "host/url_cache.h"
 #include "light_camera_writers.h"
 #include "line_set_writer.h"
 #include "output.h"
 #include "primitive_writers.h"
+#include "scene/extension.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "sound_writer.h"
@@ -44,6 +47,23 @@ bool turns(const double rotation[4]) {
            (rotation[0] != 0 || rotation[1] != 0 || rotation[2] != 0);
 }
 
+// Where the reader met a node: the line (0 when not known) and the file.
+struct SourcePlace {
+    unsigned long line = 0;
+    const char* file = nullptr;
+};
+
+SourcePlace sourcePlaceOf(const KrObj* object) {
+    for (const KrObjExtension* cell = object->extensions; cell != nullptr; cell = cell->next) {
+        if (cell->id != krAuthInfoId || cell->data == nullptr)
+            continue;
+        const auto* info = static_cast<const KrAuthInfo*>(cell->data);
+        return {static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(info->source)),
+                krGetLocalFileWithoutLoading(info->urlHash)};
+    }
+    return {};
+}
+
 } // namespace
 
 bool allFinite(std::span<const double> values) {
@@ -56,11 +76,15 @@ int leaveOutNonFinite(const KrObj* object, const char* value) {
 
 int leaveOutNode(const KrObj* object, const char* reason) {
     const char* defName = object->head.comment[1];
+    std::string node = std::string("'") + krVRMLType2Str(object->head.vrmlType) + "'";
     if (defName != nullptr && defName[0] != '\0')
-        krPFdumpWarning("'%s' (DEF %s) is left out: %s.", krVRMLType2Str(object->head.vrmlType),
-                        defName, reason);
+        node += std::string(" (DEF ") + defName + ")";
+    // Named as the reader's own reports name a node: by its line and file.
+    if (const SourcePlace place = sourcePlaceOf(object); place.line > 0 && place.file != nullptr)
+        krPFdumpWarning("line %lu: %s is left out: %s.\nVRML file: %s", place.line, node.c_str(),
+                        reason, place.file);
     else
-        krPFdumpWarning("'%s' is left out: %s.", krVRMLType2Str(object->head.vrmlType), reason);
+        krPFdumpWarning("%s is left out: %s.", node.c_str(), reason);
     writeDefPlaceholders(object);
     return 0;
 }

@@ -48,8 +48,9 @@ int krPF1to2dumpTransformNodeE(int* state);
 // node is written.
 bool allFinite(std::span<const double> values);
 // For a node left out because a value of it is no finite number: the warning
-// that names the node and the value, and placeholders for the DEF names that
-// a USE still needs. 0, the node writer's result.
+// that names the node and the value (and the line and file the node was read
+// from, when known), and placeholders for the DEF names that a USE still
+// needs. 0, the node writer's result.
 int leaveOutNonFinite(const KrObj* object, const char* value);
 // The same for any reason the warning gives ("its radius is zero").
 int leaveOutNode(const KrObj* object, const char* reason);

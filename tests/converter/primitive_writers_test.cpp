@@ -219,6 +219,90 @@ TEST_F(PrimitiveWritersTest, SphereAndBoxSizes) {
     });
 }
 
+// A shape with one size of zero is flat and drawn: VRML 2.0 takes no zero,
+// so the size is written as thin as a float keeps apart from zero. A flat
+// disc shows from both sides, as both caps of a Cylinder. Sizes too small
+// for a float are written that thin too.
+TEST_F(PrimitiveWritersTest, FlatShapesAreWrittenThin) {
+    KrDiagnosticCapture capture;
+    expectWritten({
+        {"cube of depth 0", krPF1to2dumpCube, [] { return newCube(2, 3, -0.0); },
+         "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
+         "\tgeometry Box {\n"
+         "\t\tsize 2 3 1e-30\n"
+         "\t}\n"
+         "}\n"},
+        {"cylinder of height 0 with its top alone", krPF1to2dumpCylinder,
+         [] { return newCylinder(kTop, 1.5, 0); },
+         "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
+         "\tgeometry Cylinder {\n"
+         "\t\tradius 1.5\n"
+         "\t\theight 1e-30\n"
+         "\t\tside   FALSE\n"
+         "\t}\n"
+         "}\n"},
+        {"cone of height 0", krPF1to2dumpCone, [] { return newCone(kAll, 1, 0); },
+         "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
+         "\tgeometry Cylinder {\n"
+         "\t\theight 1e-30\n"
+         "\t\tside   FALSE\n"
+         "\t}\n"
+         "}\n"},
+        {"cone of height 0 with its side alone", krPF1to2dumpCone,
+         [] { return newCone(kSides, 2, 0); },
+         "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
+         "\tgeometry Cone {\n"
+         "\t\tbottomRadius 2\n"
+         "\t\theight       1e-30\n"
+         "\t\tbottom       FALSE\n"
+         "\t}\n"
+         "}\n"},
+        {"sphere too small for a float", krPF1to2dumpSphere, [] { return newSphere(1e-60); },
+         "Shape {\n"
+         "\tappearance Appearance {\n"
+         "\t\tmaterial Material {}\n"
+         "\t}\n"
+         "\tgeometry Sphere {\n"
+         "\t\tradius 1e-30\n"
+         "\t}\n"
+         "}\n"},
+    });
+    EXPECT_EQ(capture.text(), "");
+}
+
+// A line or a point draws nothing: the shape is left out, with the sizes
+// that make it so.
+TEST_F(PrimitiveWritersTest, ShapesThatDrawNothingAreLeftOut) {
+    KrDiagnosticCapture capture;
+    expectWritten({
+        {"cube of width and height 0", krPF1to2dumpCube, [] { return newCube(0, 0, 2); }, ""},
+        {"cone of radius 0", krPF1to2dumpCone, [] { return newCone(kAll, 0, 2); }, ""},
+        {"cylinder of radius and height 0", krPF1to2dumpCylinder,
+         [] { return newCylinder(kAll, 0, 0); }, ""},
+        {"cylinder of height 0 with its side alone", krPF1to2dumpCylinder,
+         [] { return newCylinder(kSides, 1, 0); }, ""},
+        {"sphere of radius 0", krPF1to2dumpSphere, [] { return newSphere(0, "Dot"); }, ""},
+    });
+    EXPECT_EQ(capture.text(),
+              "Warning: 'Cube' is left out: its width and height are zero.\n"
+              "Warning: 'Cone' is left out: its bottomRadius is zero.\n"
+              "Warning: 'Cylinder' is left out: its radius and height are zero.\n"
+              "Warning: 'Cylinder' is left out: its height is zero and it has no top or bottom.\n"
+              "Warning: 'Sphere' (DEF Dot) is left out: its radius is zero.\n");
+}
+
 TEST_F(PrimitiveWritersTest, TextFieldsAndItsEmptyForm) {
     expectWritten({
         {"nothing given", krPF1to2dumpAsciiText, [] { return newText(); },

@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrMessage: line 2:Invalid value 'string' field in 'Info' node.\n"
                  "VRML file: {in}\n",
                  nullptr},
-        BadInput{"GzipFile", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xfe", 12),
-                 1,
+        BadInput{"GzipFile", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xfe", 12), 1,
                  "KrError: krPFyyFread: the file is compressed (gzip); unpack it with gunzip "
                  "first.\nVRML file: {in}\n",
                  nullptr},
@@ -116,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"CommentOnly", "# a world to come\n", 1,
                  "KrError: krPFreadNode: line 2: the file holds neither a VRML header line "
                  "('#VRML V1.0 ascii') nor a node.\nVRML file: {in}\n",
+                 nullptr},
+        BadInput{"HeaderAlone", kHeader, 1,
+                 "Error: This VRML 1.0 file holds no node that can be converted: every node in "
+                 "it is unsupported or ignored.\nVRML file: {in}\n",
                  nullptr},
         BadInput{"ShortHeader", "#VRML V1\n", 1,
                  "KrError: krPFreadNode: line 1: '#VRML V1' is no VRML header this reader knows; "
@@ -191,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr},
         // The output is UTF-8: bytes of another character set are read as
         // Latin-1 letters, a NUL as U+FFFD, each said once.
-        BadInput{"Latin1InAString",
-                 kHeader + "AsciiText { string \"caf\xE9 cr\xE8me\" }\n", 0,
+        BadInput{"Latin1InAString", kHeader + "AsciiText { string \"caf\xE9 cr\xE8me\" }\n", 0,
                  "KrWarning: krPFreadSTR: line 2: a quoted string holds bytes that are no UTF-8; "
                  "they are read as Latin-1 letters.\nVRML file: {in}\n",
                  "string \"caf\xC3\xA9 cr\xC3\xA8me\""},
@@ -201,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NulInAString", kHeader + std::string("AsciiText { string \"a\0b\" }\n", 27), 0,
                  "KrWarning: krPFreadSTR: line 2: a NUL byte inside a quoted string is written as "
                  "U+FFFD.\nVRML file: {in}\n",
-                 "string \"a\xEF\xBF\xBD" "b\""},
+                 "string \"a\xEF\xBF\xBD"
+                 "b\""},
         // Old Macintosh line ends count as line ends: the error names the
         // fifth line, not a first line that never ends.
         // An inline named by more parent steps than the input's folder has
@@ -228,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrMessage: line 2:Invalid value 'point' field in 'Coordinate' node.\n"
                  "VRML file: {in}\n",
                  nullptr},
-        BadInput{"WordAmongColours",
-                 kHeader + "Material { diffuseColor [ 1 0 0, 0 zz 1 ] }\n", 1,
+        BadInput{"WordAmongColours", kHeader + "Material { diffuseColor [ 1 0 0, 0 zz 1 ] }\n", 1,
                  "KrMessage: line 2:Invalid value 'diffuseColor' field in 'Material' node.\n"
                  "VRML file: {in}\n",
                  nullptr},
@@ -246,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrMessage: line 5:Invalid value 'point' field in 'Coordinate' node.\n"
                  "VRML file: {in}\n",
                  nullptr},
-        BadInput{"FloatAmongIndices",
-                 kHeader + "IndexedFaceSet { coordIndex [ 0, 1, 2.5, -1 ] }\n", 1,
+        BadInput{"FloatAmongIndices", kHeader + "IndexedFaceSet { coordIndex [ 0, 1, 2.5, -1 ] }\n",
+                 1,
                  "KrMessage: line 2:Invalid value 'coordIndex' field in 'IndexedFaceSet' node.\n"
                  "VRML file: {in}\n",
                  nullptr},
@@ -255,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "KrMessage: line 2:Invalid value 'range' field in 'LOD' node.\n"
                  "VRML file: {in}\n",
                  nullptr},
-        BadInput{"WordInASingleColour",
-                 kHeader + "Material { diffuseColor 1 0 shininess 0.5 }\n", 1,
+        BadInput{"WordInASingleColour", kHeader + "Material { diffuseColor 1 0 shininess 0.5 }\n",
+                 1,
                  "KrMessage: line 2:Invalid value 'diffuseColor' field in 'Material' node.\n"
                  "VRML file: {in}\n",
                  nullptr},
@@ -304,11 +306,11 @@ TEST(RepeatedReports, AreCountedAfterAFew) {
                     ":Unknown 'Foo' node, ignored.\n" + file;
     expected += "KrConsoleMessage: readNodesNUL: line 22:Unknown 'Bar' node, ignored.\n" + file;
     expected += "KrWarning: 15 more reports like \"KrConsoleMessage: readNodesNUL: line 7:Unknown "
-                "'Foo' node, ignored.\" were not shown.\n" + file;
+                "'Foo' node, ignored.\" were not shown.\n" +
+                file;
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, expected);
     EXPECT_NE(result.out.find("geometry Box"), std::string::npos) << result.out;
 }
 
 } // namespace
-

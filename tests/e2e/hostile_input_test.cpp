@@ -3,6 +3,7 @@
 // the input, and no file of the user is lost. The inputs are kept in
 // tests/e2e/hostile_inputs/.
 
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,7 +75,7 @@ class HostileInputTest : public ::testing::Test {
 };
 
 struct RefusedFile {
-    const char* input; // in hostile_inputs/
+    const char* input;  // in hostile_inputs/
     const char* errors; // the whole of standard error; "{in}" is the input's name
 };
 
@@ -95,16 +96,15 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
         {"bare_sphere.wrl",
          "KrError: krPFreadNode: line 2: the file ends after 'Sphere', which is neither a node "
          "nor a field.\nVRML file: {in}\n"},
-        {"header_without_ascii.wrl",
-         "KrMessage: LINE   1:Can't analyze for invalid or its old!!\n"
-         "HEADER: NG = #VRML V1.0\n"
-         "HEADER: OK = #VRML V2.0 utf8\n"
-         "VRML file: {in}\n"},
+        {"header_without_ascii.wrl", "KrMessage: LINE   1:Can't analyze for invalid or its old!!\n"
+                                     "HEADER: NG = #VRML V1.0\n"
+                                     "HEADER: OK = #VRML V2.0 utf8\n"
+                                     "VRML file: {in}\n"},
         {"only_unsupported_nodes.wrl",
          "KrConsoleMessage: readNodesNUL: line 2:Unknown 'FooBar' node, ignored.\n"
          "VRML file: {in}\n"
          "Error: This VRML 1.0 file holds no node that can be converted: every node in it is "
-         "unsupported or ignored.\n"},
+         "unsupported or ignored.\nVRML file: {in}\n"},
         {"too_deep.wrl", "KrError: krPFreadNode: line 514: nodes nested deeper than 512 levels.\n"
                          "VRML file: {in}\n"},
     };
@@ -125,7 +125,7 @@ TEST_F(HostileInputTest, BrokenFilesAreRefusedWithWhatAndWhere) {
 }
 
 struct CheckedValue {
-    const char* input;  // in hostile_inputs/
+    const char* input; // in hostile_inputs/
     int status;
     const char* errors; // the whole of standard error; "{in}" is the input's name
 };
@@ -290,8 +290,7 @@ TEST_F(HostileInputTest, ALongNameCostsWhatItsLengthDoes) {
 #if defined(KR_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer has a heap of its own";
 #endif
-    if (readAll("/sys/kernel/mm/transparent_hugepage/enabled").find("[never]") !=
-        std::string::npos)
+    if (readAll("/sys/kernel/mm/transparent_hugepage/enabled").find("[never]") != std::string::npos)
         GTEST_SKIP() << "this machine gives no large pages";
     const auto faultsFor = [this](std::size_t length) {
         {
@@ -380,8 +379,8 @@ struct WriteFailure {
     // file size limit (negative: none).
     const char* standardOutput;
     long long fileSizeLimit;
-    const char* errors;                // "{out}" is the absolute name of out.wrl
-    std::vector<std::string> left;     // besides in.wrl
+    const char* errors;            // "{out}" is the absolute name of out.wrl
+    std::vector<std::string> left; // besides in.wrl
     bool outputThereBefore = false;
 };
 
@@ -565,9 +564,47 @@ TEST_F(HostileInputTest, OutputPathThatCannotBeOpenedIsNeverRemoved) {
         if (const std::size_t at = errors.find("{folder}"); at != std::string::npos)
             errors.replace(at, 8, folder_.string());
         EXPECT_NE(result.err.find(errors), std::string::npos) << result.err;
-        EXPECT_EQ(entries(), (std::vector<std::string>{"broken.wrl", "dangling.wrl", "in.wrl",
-                                                       "loop.wrl"}));
+        EXPECT_EQ(entries(),
+                  (std::vector<std::string>{"broken.wrl", "dangling.wrl", "in.wrl", "loop.wrl"}));
     }
+}
+
+// The output takes its file's place by a rename in the file's folder, so a
+// folder that cannot be written refuses the run even when the file could be:
+// the message names the folder, and the file stays as it was.
+TEST_F(HostileInputTest, OutputInAFolderThatCannotBeWrittenNamesTheFolder) {
+    RunSetting setting;
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr)
+            GTEST_SKIP() << "root is not stopped by permissions, and there is no user 'nobody'";
+        setting.user = e2e::User{nobody->pw_uid, nobody->pw_gid};
+    }
+    std::ofstream(folder_ / "in.wrl") << "#VRML V1.0 ascii\nSphere {}\n";
+    fs::create_directory(folder_ / "shut");
+    std::ofstream(folder_ / "shut" / "out.wrl") << "kept";
+    using fs::perms;
+    fs::permissions(folder_ / "shut" / "out.wrl", perms::owner_read | perms::owner_write |
+                                                      perms::group_read | perms::group_write |
+                                                      perms::others_read | perms::others_write);
+    fs::permissions(folder_, perms::all & ~(perms::group_write | perms::others_write));
+    // Given back at every end, so that the folder can be removed.
+    struct WritableAgain {
+        fs::path folder;
+        ~WritableAgain() { fs::permissions(folder, fs::perms::owner_all); }
+    } shut{folder_ / "shut"};
+    fs::permissions(shut.folder, perms::owner_read | perms::owner_exec | perms::group_read |
+                                     perms::group_exec | perms::others_read | perms::others_exec);
+
+    const RunResult result = run({"in.wrl", "shut/out.wrl"}, setting);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: cannot open '" + (folder_ / "shut" / "out.wrl").string() +
+                              "': its folder '" + (folder_ / "shut").string() +
+                              "' cannot be written (Permission denied).\n");
+    EXPECT_EQ(readAll(folder_ / "shut" / "out.wrl"), "kept");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"in.wrl", "shut", "shut/out.wrl"}));
 }
 
 } // namespace

@@ -32,8 +32,8 @@ class KinemationConversionTest : public ::testing::Test {
         // and leave its parent behind.
         std::string name = test->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        folder_ = fs::temp_directory_path() /
-                  ("kinemation_" + std::to_string(getpid()) + "_" + name);
+        folder_ =
+            fs::temp_directory_path() / ("kinemation_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::copy_file(kFixtures / "kinemation_figure.wrl", folder_ / "in.wrl");
@@ -83,18 +83,35 @@ TEST_F(KinemationConversionTest, MissingMotionFileEndsTheRunWithItsName) {
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
+// A model that cannot carry a segment ends the run, named by the input and
+// the line that asks for the figure, as the reports on the motion file are.
 TEST_F(KinemationConversionTest, ModelWithoutAPartForEverySegmentEndsTheRun) {
     fs::copy_file(kFixtures / "walker.mtn", folder_ / "walker.mtn");
-    std::string model = e2e::readAll(folder_ / "in.wrl");
-    model.replace(model.find("DEF shin"), 8, "DEF calf");
-    std::ofstream(folder_ / "in.wrl", std::ios::binary | std::ios::trunc) << model;
+    const std::string figure = e2e::readAll(folder_ / "in.wrl");
+    const struct {
+        const char* what;
+        const char* named;  // replaced in the model...
+        const char* nameAs; // ...by this
+        const char* reason;
+    } cases[] = {
+        {"no part", "DEF shin", "DEF calf",
+         "the model has no part named \"shin\" for that segment"},
+        {"an empty part", "DEF shin Separator {", "DEF shin Separator { }\nDEF calf Separator {",
+         "the model's part \"shin\" holds nothing to move with its segment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string model = figure;
+        model.replace(model.find(c.named), std::string(c.named).size(), c.nameAs);
+        std::ofstream(folder_ / "in.wrl", std::ios::binary | std::ios::trunc) << model;
 
-    const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
+        const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
 
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "KrError: Kinemation figure of 'walker.mtn': the model has no part named \"shin\" "
-                       "for that segment.\n");
-    EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("KrError: Kinemation figure of 'walker.mtn': ") + c.reason +
+                               ".\n" + namedIn(folder_ / "in.wrl"));
+        EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
+    }
 }
 
 TEST_F(KinemationConversionTest, MotionFileThatIsNoPlainFileIsNotOpened) {
@@ -125,10 +142,8 @@ TEST_F(KinemationConversionTest, MotionFileOutsideTheInputsFolderIsNotRead) {
         std::string named;
         int status;
     } cases[] = {
-        {"../walker.mtn", 1},
-        {(folder_ / "walker.mtn").string(), 1},
-        {"link.mtn", 1},
-        {"/proc/kmsg", 1},
+        {"../walker.mtn", 1},    {(folder_ / "walker.mtn").string(), 1},
+        {"link.mtn", 1},         {"/proc/kmsg", 1},
         {"below/walker.mtn", 0},
     };
     for (const auto& c : cases) {
@@ -180,30 +195,36 @@ const std::string kLongName(120, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Sections, CorruptedMotionTest,
     ::testing::Values(
-        Corruption{"NoBody", "bgnbody", "bodystart",
-                   "at its end: no body: \"bgnbody\" is missing"},
+        Corruption{"NoBody", "bgnbody", "bodystart", "at its end: no body: \"bgnbody\" is missing"},
         Corruption{"SegmentWithoutScale", "scale 1 1 1\nbgnsite\nname base", "bgnsite\nname base",
                    "line 8: the segments: \"scale\" expected, found \"bgnsite\""},
         Corruption{"RootOnAnUnknownSite", "root hips.base", "root hips.waist",
                    "line 43: the root: no site \"hips.waist\" is declared"},
-        Corruption{"JointOnAnUnknownSite", "connect thigh.knee", "connect thigh.ankle2",
-                   "line 51: the joints: joint \"knee\" connects the unknown site \"thigh.ankle2\""},
+        Corruption{
+            "JointOnAnUnknownSite", "connect thigh.knee", "connect thigh.ankle2",
+            "line 51: the joints: joint \"knee\" connects the unknown site \"thigh.ankle2\""},
         Corruption{"JointsInACircle", "connect thigh.knee shin.top",
                    "connect thigh.knee shin.top\nendjoint\nbgnjoint\nname back\n"
                    "connect shin.ankle hips.base",
                    "line 61: the joints' tree: segment \"hips\" is reached twice"},
-        Corruption{"TokenLongerThanTheReaderTakes", "name base", "name " + kLongName,
-                   "line 10: the segments: a site name expected, found a word of more than 99 characters"},
-        Corruption{"FewerChannelsThanTheRootNeeds", "file 12", "file 5",
-                   "line 61: the capture: the values a frame, \"5\", are no whole number from 6 to 65536"},
+        Corruption{
+            "TokenLongerThanTheReaderTakes", "name base", "name " + kLongName,
+            "line 10: the segments: a site name expected, found a word of more than 99 characters"},
+        Corruption{
+            "FewerChannelsThanTheRootNeeds", "file 12", "file 5",
+            "line 61: the capture: the values a frame, \"5\", are no whole number from 6 to 65536"},
         Corruption{"ChannelCountThatIsNoNumber", "file 12", "file twelve",
-                   "line 61: the capture: the values a frame, \"twelve\", are no whole number from 6 to 65536"},
+                   "line 61: the capture: the values a frame, \"twelve\", are no whole number from "
+                   "6 to 65536"},
         Corruption{"JointChannelBeyondTheFrame", "angles 10", "angles 12",
-                   "line 74: the capture: the channel \"12\" of joint \"knee\" is no whole number from 0 to 10"},
+                   "line 74: the capture: the channel \"12\" of joint \"knee\" is no whole number "
+                   "from 0 to 10"},
         Corruption{"JointChannelWhoseLastValueIsBeyondTheFrame", "angles 10", "angles 11",
-                   "line 74: the capture: the channel \"11\" of joint \"knee\" is no whole number from 0 to 10"},
+                   "line 74: the capture: the channel \"11\" of joint \"knee\" is no whole number "
+                   "from 0 to 10"},
         Corruption{"NegativeJointChannel", "angles 10", "angles -1",
-                   "line 74: the capture: the channel \"-1\" of joint \"knee\" is no whole number from 0 to 10"},
+                   "line 74: the capture: the channel \"-1\" of joint \"knee\" is no whole number "
+                   "from 0 to 10"},
         Corruption{"JointTargetWithoutDot", "walker.knee", "knee",
                    "line 73: the capture: the joint target \"knee\" names no joint after a \".\""},
         Corruption{"NoFrames",

@@ -37,6 +37,19 @@ TEST_F(PictureComparison, TellsDifferentColoursApart) {
     EXPECT_EQ(pictures->status, 1) << pictures->out << pictures->err;
 }
 
+// The flat shapes' pictures stand on this: the reference browser draws a
+// Cube of depth 0, and the comparison tells it from no shape at all, also at
+// the threshold those pictures are held to.
+TEST_F(PictureComparison, TellsAFlatShapeFromNone) {
+    write("flat.wrl", "#VRML V1.0 ascii\n"
+                      "Separator { Material { diffuseColor 1 0 0 } Cube { depth 0 } }\n");
+    write("none.wrl", "#VRML V2.0 utf8\nGroup { }\n");
+    const auto pictures = e2e::comparePictures(folder_, "flat.wrl", "none.wrl", 1.0);
+    if (!pictures)
+        GTEST_SKIP() << e2e::kNoRenderer;
+    EXPECT_EQ(pictures->status, 1) << pictures->out << pictures->err;
+}
+
 // Two empty pictures would match; an original that shows nothing is refused.
 TEST_F(PictureComparison, RefusesAnOriginalThatShowsNothing) {
     write("empty.wrl", "#VRML V1.0 ascii\nSeparator { }\n");

@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kFixtures = fs::path(KR_TEST_DATA_DIR) / "e2e" / "conversions";
+// Flat shapes are held to more than the comparison's own threshold: but for
+// the one seen edge on, where the check is that the shape written draws no
+// more than the flat one, each left out would differ by 4 or more.
+constexpr double kFlatThreshold = 1.0;
 
 struct Conversion {
     const char* name;                    // NAME.wrl in, NAME.expected out, with -space 2
@@ -27,6 +31,9 @@ struct Conversion {
     // given the output with that one name changed.
     bool lodLevels = false;
     const char* warning = nullptr; // a text standard error must hold, if any
+    // The largest mean difference of the pictures per colour channel; 0:
+    // the comparison's own.
+    double threshold = 0;
 };
 
 void PrintTo(const Conversion& c, std::ostream* out) {
@@ -99,6 +106,23 @@ const Conversion kConversions[] = {
     {"courtyard",
      {"checker.png", "sky_front.png", "sky_back.png", "sky_left.png", "sky_right.png",
       "sky_top.png", "sky_bottom.png"}},
+    // A shape with a size of zero is flat, and drawn: a Cube as a
+    // rectangle, from its front, its back, edge on, turned and scaled, lit
+    // and of its emissive colour alone...
+    {"flat_cube_face_on", {}, false, nullptr, kFlatThreshold},
+    {"flat_cube_from_behind", {}, false, nullptr, kFlatThreshold},
+    {"flat_cube_edge_on", {}, false, nullptr, kFlatThreshold},
+    {"flat_cube_turned_scaled", {}, false, nullptr, kFlatThreshold},
+    {"flat_cube_lit_unlit", {}, false, nullptr, kFlatThreshold},
+    // ...a Cylinder or a Cone as a disc, from above and from below. The
+    // reference browser draws a flat Cone's side and bottom at one depth, so
+    // that some of its pixels show the one and some the other: the pictures
+    // differ by those, in proportion to the disc's size on the screen.
+    {"flat_cylinder_above", {}, false, nullptr, kFlatThreshold},
+    {"flat_cylinder_parts", {}, false, nullptr, kFlatThreshold},
+    {"flat_cone_above", {}, false, nullptr, kFlatThreshold},
+    {"flat_cone_below", {}, false, nullptr, kFlatThreshold},
+    {"flat_cone_parts", {}, false, nullptr, kFlatThreshold},
 };
 
 class PictureConversion : public ::testing::TestWithParam<Conversion> {
@@ -144,7 +168,8 @@ TEST_P(PictureConversion, WritesTheExpectedText) {
 
 TEST_P(PictureConversion, RendersAsTheInput) {
     ASSERT_EQ(e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"}).status, 0);
-    const auto pictures = e2e::comparePictures(folder_, "in.wrl", readableOutput());
+    const auto pictures =
+        e2e::comparePictures(folder_, "in.wrl", readableOutput(), GetParam().threshold);
     if (!pictures)
         GTEST_SKIP() << e2e::kNoRenderer;
     EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;

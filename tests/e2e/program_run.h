@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,12 @@ inline std::string readAll(const fs::path& path) {
 
 inline const std::string kQuillet = std::string(KR_BINARY_DIR) + "/converter/quillet";
 
+// Who runs a program.
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
 // What a run may change in the program's surroundings.
 struct RunSetting {
     // Standard output goes here (a device such as /dev/full) instead of
@@ -53,6 +60,10 @@ struct RunSetting {
     // The program's address space stops at this many bytes (allocations
     // beyond it fail); negative: no limit.
     long long addressSpaceLimit = -1;
+    // The program runs as this user, in that user's group and no other;
+    // none: as the tester. Root, whom file permissions do not stop, runs a
+    // test of them as a user they stop.
+    std::optional<User> user = std::nullopt;
 };
 
 // Variables set in a program's environment, as (name, value).
@@ -101,6 +112,9 @@ inline StartedProgram startProgram(const std::string& program, const fs::path& f
                                static_cast<rlim_t>(setting.addressSpaceLimit)};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (setting.user && (setgroups(0, nullptr) != 0 || setgid(setting.user->gid) != 0 ||
+                             setuid(setting.user->uid) != 0))
+            _exit(126);
         for (const auto& [variable, value] : environment)
             setenv(variable.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
@@ -172,14 +186,21 @@ inline bool installed(const std::string& program) {
 // Renders original and converted (names inside folder) with the repository's
 // picture comparison, tests/render-diff, keeping the pictures in
 // folder/pictures; nothing when the machine has no view3dscene to render
-// with. Exit status 0: the pictures match.
+// with. Exit status 0: the pictures match, their mean difference per colour
+// channel being at most threshold (the tool's own when 0).
 inline std::optional<RunResult> comparePictures(const fs::path& folder, const std::string& original,
-                                                const std::string& converted) {
+                                                const std::string& converted,
+                                                double threshold = 0) {
     if (!installed("view3dscene"))
         return std::nullopt;
     const fs::path tool = fs::path(KR_TEST_DATA_DIR) / "render-diff";
-    return runProgram(tool.string(), folder,
-                      {original, converted, "--keep", (folder / "pictures").string()});
+    std::vector<std::string> arguments = {original, converted, "--keep",
+                                          (folder / "pictures").string()};
+    if (threshold > 0) {
+        arguments.push_back("--threshold");
+        arguments.push_back(std::to_string(threshold));
+    }
+    return runProgram(tool.string(), folder, arguments);
 }
 
 // Converts input with quillet in.wrl out.wrl -space 2 inside folder; nodes

@@ -46,9 +46,8 @@ TEST_P(WrittenValues, ConvertsWithTheseMessagesAndNodes) {
         e2e::convertWithSpaceTwo(dir, std::string("#VRML V1.0 ascii\n") + c.input);
 
     EXPECT_EQ(converted.status, c.status);
-    EXPECT_EQ(converted.err,
-              replaced(replaced(c.errors, "{in}", (dir / "in.wrl").string()), "{dir}",
-                       dir.string()));
+    EXPECT_EQ(converted.err, replaced(replaced(c.errors, "{in}", (dir / "in.wrl").string()),
+                                      "{dir}", dir.string()));
     EXPECT_EQ(converted.nodes, c.nodes);
     for (const char* word : {"inf", "nan"})
         EXPECT_EQ(converted.nodes.find(word), std::string::npos) << word;
@@ -99,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "  USE Far\n"
                    "}\n",
                    0,
-                   "Warning: 'Cube' (DEF Far) is left out: its transform is not a finite "
-                   "number.\n",
+                   "Warning: line 4: 'Cube' (DEF Far) is left out: its transform is not a "
+                   "finite number.\nVRML file: {in}\n",
                    "Transform {\n"
                    "  children [\n"
                    "    DEF Far Group {}\n"
@@ -143,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "            Cube {} }\n",
                    0,
                    "KrWarning: Can't find URL '{dir}/a.wav'.\n"
-                   "Warning: 'AmbientSound' is left out: its reach (maxFront, maxBack) is not a "
-                   "finite number.\n",
+                   "Warning: line 2: 'AmbientSound' is left out: its reach (maxFront, maxBack) "
+                   "is not a finite number.\nVRML file: {in}\n",
                    KR_PLAIN_CUBE},
         // A direction beyond single precision is left out as it stands, and
         // the rotation in force turns it beyond doubles.
@@ -153,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Separator { Rotation { rotation 0 0 1 0.7 }\n"
                    "            DirectionalLight { direction 1.7e308 1.7e308 0 } }\n",
                    0,
-                   "Warning: 'DirectionalLight' is left out: its direction is not a finite "
-                   "number.\n"
-                   "Warning: 'DirectionalLight' is left out: its direction is not a finite "
-                   "number.\n",
+                   "Warning: line 2: 'DirectionalLight' is left out: its direction is not a "
+                   "finite number.\nVRML file: {in}\n"
+                   "Warning: line 4: 'DirectionalLight' is left out: its direction is not a "
+                   "finite number.\nVRML file: {in}\n",
                    "Transform {\n"
                    "  children [\n"
                    "  ]\n"
@@ -168,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An axis whose length is beyond doubles turns by no rotation at all.
         Conversion{"CameraAxisBeyondDoubles",
                    "Separator { PerspectiveCamera { orientation 1e308 1e308 0 1 } Cube {} }\n", 0,
-                   "Warning: 'PerspectiveCamera' is left out: its transform is not a finite "
-                   "number.\n",
+                   "Warning: line 2: 'PerspectiveCamera' is left out: its transform is not a "
+                   "finite number.\nVRML file: {in}\n",
                    KR_PLAIN_CUBE},
         // A frame rate of "inf" is refused like any text that is no number.
         Conversion{"MovieRateInfinite",
@@ -183,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            "        }\n")}));
 
 #define KR_PIXEL_CUBE(image)                                                                       \
-    KR_CUBE_WITH_APPEARANCE("        material Material {}\n"                                    \
+    KR_CUBE_WITH_APPEARANCE("        material Material {}\n"                                       \
                             "        texture PixelTexture {\n" image "        }\n")
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,8 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         // The field after the surplus is still read.
         Conversion{"SurplusPixelsLeftOut",
-                   "Separator { Texture2 { image 1 1 1 0xFF 0x11 0x22 wrapS CLAMP } Cube {} }\n",
-                   0,
+                   "Separator { Texture2 { image 1 1 1 0xFF 0x11 0x22 wrapS CLAMP } Cube {} }\n", 0,
                    "KrWarning: image: line 2: 2 pixel values more than the image's size; left "
                    "out.\n"
                    "VRML file: {in}\n",
@@ -267,20 +265,21 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  "}\n"},
         // Each of several names made safe alike gets a suffix of its own,
         // past one that a node already has.
-        Conversion{"ManyMadeSafeAlike",
-                   "Separator { DEF 1a Cube {} DEF 2a Cone {} DEF _a_1 Sphere {} DEF 3a Cylinder {}\n"
-                   "            USE 3a USE _a_1 USE 2a USE 1a }\n",
-                   0,
-                   "Warning: DEF name '1a' is written as '_a'.\n"
-                   "Warning: DEF name '2a' is written as '_a_1'.\n"
-                   "Warning: DEF name '_a_1' is written as '_a_1_1'.\n"
-                   "Warning: DEF name '3a' is written as '_a_2'.\n",
-                   "Transform {\n"
-                   "  children [\n" KR_SHAPE("DEF _a Box {}") KR_SHAPE("DEF _a_1 Cone {}")
-                       KR_SHAPE("DEF _a_1_1 Sphere {}") KR_SHAPE("DEF _a_2 Cylinder {}")
-                           KR_SHAPE("USE _a_2") KR_SHAPE("USE _a_1_1") KR_SHAPE("USE _a_1")
-                               KR_SHAPE("USE _a") "  ]\n"
-                                                  "}\n"}));
+        Conversion{
+            "ManyMadeSafeAlike",
+            "Separator { DEF 1a Cube {} DEF 2a Cone {} DEF _a_1 Sphere {} DEF 3a Cylinder {}\n"
+            "            USE 3a USE _a_1 USE 2a USE 1a }\n",
+            0,
+            "Warning: DEF name '1a' is written as '_a'.\n"
+            "Warning: DEF name '2a' is written as '_a_1'.\n"
+            "Warning: DEF name '_a_1' is written as '_a_1_1'.\n"
+            "Warning: DEF name '3a' is written as '_a_2'.\n",
+            "Transform {\n"
+            "  children [\n" KR_SHAPE("DEF _a Box {}") KR_SHAPE("DEF _a_1 Cone {}")
+                KR_SHAPE("DEF _a_1_1 Sphere {}") KR_SHAPE("DEF _a_2 Cylinder {}")
+                    KR_SHAPE("USE _a_2") KR_SHAPE("USE _a_1_1") KR_SHAPE("USE _a_1")
+                        KR_SHAPE("USE _a") "  ]\n"
+                                           "}\n"}));
 
 // The nodes a SpinGroup is written with have names of the converter's own;
 // an input name made safe may take one of them first, and the routes then
@@ -288,19 +287,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WrittenSpinNames, RoutesFollowARenamedSensor) {
     const TempFolder folder("quillet_values_");
     const e2e::Converted converted = e2e::convertWithSpaceTwo(
-        folder.path(), "#VRML V1.0 ascii\n"
-                       "Separator { DEF 1_TS_001001__ Cube {}\n"
-                       "            SpinGroup { rotation 0 1 0 1 Sphere {} } USE 1_TS_001001__ }\n");
+        folder.path(),
+        "#VRML V1.0 ascii\n"
+        "Separator { DEF 1_TS_001001__ Cube {}\n"
+        "            SpinGroup { rotation 0 1 0 1 Sphere {} } USE 1_TS_001001__ }\n");
 
     EXPECT_EQ(converted.status, 0);
     // The sensor's name is the converter's own: no name of the file is
     // renamed for it.
     EXPECT_EQ(converted.err, "Warning: DEF name '1_TS_001001__' is written as '__TS_001001__'.\n");
-    for (const char* line : {"      geometry DEF __TS_001001__ Box {}\n",
-                             "    DEF __TS_001001___1 TimeSensor {\n",
-                             "      geometry USE __TS_001001__\n",
-                             "\nROUTE __TS_001001___1.fraction_changed TO "
-                             "__OI_001001__.set_fraction\n"})
+    for (const char* line :
+         {"      geometry DEF __TS_001001__ Box {}\n", "    DEF __TS_001001___1 TimeSensor {\n",
+          "      geometry USE __TS_001001__\n",
+          "\nROUTE __TS_001001___1.fraction_changed TO "
+          "__OI_001001__.set_fraction\n"})
         EXPECT_NE(converted.nodes.find(line), std::string::npos) << line;
 }
 
@@ -309,17 +309,16 @@ TEST(WrittenSpinNames, RoutesFollowARenamedSensor) {
 // pair stays as it is.
 INSTANTIATE_TEST_SUITE_P(
     Strings, WrittenValues,
-    ::testing::Values(
-        Conversion{"BackslashesOfPathsDoubled",
-                   R"(Separator {
+    ::testing::Values(Conversion{"BackslashesOfPathsDoubled",
+                                 R"(Separator {
   Texture2 { filename "\bluerock.jpg" } Cube {}
   WWWAnchor { name "docs\index.html" description "see C:\docs\" "
     AsciiText { string [ "tex\wood.gif", "a\\b", "say \"hi\"", "end\\" quote" ] } }
   WWWInline { name "parts\wheel.wrl" }
 }
 )",
-                   0, "",
-                   R"(Transform {
+                                 0, "",
+                                 R"(Transform {
   children [
     Shape {
       appearance Appearance {
@@ -361,14 +360,14 @@ INSTANTIATE_TEST_SUITE_P(
   ]
 }
 )"},
-        // Without a Transform the whole output is compared (and no info
-        // line, whose word "info" the test would take for an infinity).
-        Conversion{"BackslashesOfTheTitleDoubled",
-                   R"(DEF Title Info { string "C:\worlds\rock.wrl on \\host\share" }
+                      // Without a Transform the whole output is compared (and no info
+                      // line, whose word "info" the test would take for an infinity).
+                      Conversion{"BackslashesOfTheTitleDoubled",
+                                 R"(DEF Title Info { string "C:\worlds\rock.wrl on \\host\share" }
 Sphere {}
 )",
-                   0, "",
-                   R"(#VRML V2.0 utf8
+                                 0, "",
+                                 R"(#VRML V2.0 utf8
 
 # This file is converted using quillet version 1.6
 # This converter is based on Final VRML2.0 - August 4, 1996.
@@ -386,8 +385,9 @@ Shape {
 )"}));
 
 // VRML 2.0 takes sizes above zero. The reference browser draws a VRML 1.0
-// shape of negative size as that of its absolute size, and a shape of zero
-// size as nothing.
+// shape of negative size as that of its absolute size; one with a size of
+// zero as the flat shape it is (a rectangle, a disc), which is written that
+// thin; and one that is flat more ways than one as nothing.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, WrittenValues,
     ::testing::Values(
@@ -397,24 +397,111 @@ INSTANTIATE_TEST_SUITE_P(
                    0, "",
                    "Transform {\n"
                    "  children [\n" KR_SHAPE("Sphere {\n"
-                                            "        radius 1.5\n"
-                                            "      }")
-                       KR_SHAPE("Box {\n"
-                                "        size 2 1 3\n"
-                                "      }") KR_SHAPE("Cone {}")
-                           KR_SHAPE("Cylinder {\n"
-                                    "        radius 2\n"
-                                    "      }") "  ]\n"
-                                               "}\n"},
-        // A USE of a shape left out names an empty group.
-        Conversion{"ZeroSizesLeftOut",
-                   "Separator { DEF Dot Sphere { radius 0 } Cube { depth 0 } Cone { height -0 }\n"
-                   "            Cylinder { radius 0 } USE Dot }\n",
+                                             "        radius 1.5\n"
+                                             "      }") KR_SHAPE("Box {\n"
+                                                                 "        size 2 1 3\n"
+                                                                 "      }") KR_SHAPE("Cone {}")
+                       KR_SHAPE("Cylinder {\n"
+                                "        radius 2\n"
+                                "      }") "  ]\n"
+                                           "}\n"},
+        // A flat disc shows from both sides, as both caps of a Cylinder do;
+        // a flat Cone's side alone stays a Cone. A size too small for a
+        // float, which a reader would take for zero, is written as thin.
+        Conversion{"FlatShapesKept",
+                   "Separator { Cube { depth 0 } Cube { width -0 height 3 }\n"
+                   "            Cylinder { height 0 radius 2 } Cylinder { height 0 parts TOP }\n"
+                   "            Cone { height 0 } Cone { height 0 bottomRadius 0.5 parts SIDES }\n"
+                   "            Sphere { radius 1e-50 } }\n",
+                   0, "",
+                   R"(Transform {
+  children [
+    Shape {
+      appearance Appearance {
+        material Material {}
+      }
+      geometry Box {
+        size 2 2 1e-30
+      }
+    }
+    Shape {
+      appearance Appearance {
+        material Material {}
+      }
+      geometry Box {
+        size 1e-30 3 2
+      }
+    }
+    Shape {
+      appearance Appearance {
+        material Material {}
+      }
+      geometry Cylinder {
+        radius 2
+        height 1e-30
+        side   FALSE
+      }
+    }
+    Shape {
+      appearance Appearance {
+        material Material {}
+      }
+      geometry Cylinder {
+        height 1e-30
+        side   FALSE
+      }
+    }
+    Shape {
+      appearance Appearance {
+        material Material {}
+      }
+      geometry Cylinder {
+        height 1e-30
+        side   FALSE
+      }
+    }
+    Shape {
+      appearance Appearance {
+        material Material {}
+      }
+      geometry Cone {
+        bottomRadius 0.5
+        height       1e-30
+        bottom       FALSE
+      }
+    }
+    Shape {
+      appearance Appearance {
+        material Material {}
+      }
+      geometry Sphere {
+        radius 1e-30
+      }
+    }
+  ]
+}
+)"},
+        // A line or a point draws nothing. Each is named by its line; a USE
+        // of a shape left out names an empty group.
+        Conversion{"ShapesThatDrawNothingLeftOut",
+                   "Separator { DEF Dot Sphere { radius 0 }\n"
+                   "  Cube { depth 0 width 0 } Cube { width 0 height -0 depth 0 }\n"
+                   "  Cone { bottomRadius 0 }\n"
+                   "  Cylinder { radius 0 height 0 } Cylinder { height 0 parts SIDES }\n"
+                   "  USE Dot }\n",
                    0,
-                   "Warning: 'Sphere' (DEF Dot) is left out: its radius is zero.\n"
-                   "Warning: 'Cube' is left out: its depth is zero.\n"
-                   "Warning: 'Cone' is left out: its height is zero.\n"
-                   "Warning: 'Cylinder' is left out: its radius is zero.\n",
+                   "Warning: line 2: 'Sphere' (DEF Dot) is left out: its radius is zero.\n"
+                   "VRML file: {in}\n"
+                   "Warning: line 3: 'Cube' is left out: its width and depth are zero.\n"
+                   "VRML file: {in}\n"
+                   "Warning: line 3: 'Cube' is left out: its width, height and depth are zero.\n"
+                   "VRML file: {in}\n"
+                   "Warning: line 4: 'Cone' is left out: its bottomRadius is zero.\n"
+                   "VRML file: {in}\n"
+                   "Warning: line 5: 'Cylinder' is left out: its radius and height are zero.\n"
+                   "VRML file: {in}\n"
+                   "Warning: line 5: 'Cylinder' is left out: its height is zero and it has no "
+                   "top or bottom.\nVRML file: {in}\n",
                    "Transform {\n"
                    "  children [\n"
                    "    DEF Dot Group {}\n"
@@ -427,27 +514,28 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Ranges, WrittenValues,
     ::testing::Values(
-        Conversion{"MaterialClamped",
-                   "Separator {\n"
-                   "  Material { diffuseColor 2 0.5 -1 specularColor 0 0 3 emissiveColor 0.5 0.5 0.5\n"
-                   "             shininess 1.5 transparency -0.5 }\n"
-                   "  Cube {}\n"
-                   "}\n",
-                   0,
-                   "KrWarning: Material: line 3: 1 diffuseColor value outside 0 to 1; clamped to "
-                   "it.\nVRML file: {in}\n"
-                   "KrWarning: Material: line 3: 1 specularColor value outside 0 to 1; clamped to "
-                   "it.\nVRML file: {in}\n"
-                   "KrWarning: Material: line 4: 1 shininess value outside 0 to 1; clamped to it.\n"
-                   "VRML file: {in}\n"
-                   "KrWarning: Material: line 4: 1 transparency value outside 0 to 1; clamped to "
-                   "it.\nVRML file: {in}\n",
-                   KR_CUBE_WITH_APPEARANCE("        material Material {\n"
-                                           "          diffuseColor  1 0.5 0\n"
-                                           "          emissiveColor 0.5 0.5 0.5\n"
-                                           "          specularColor 0 0 1\n"
-                                           "          shininess     1\n"
-                                           "        }\n")},
+        Conversion{
+            "MaterialClamped",
+            "Separator {\n"
+            "  Material { diffuseColor 2 0.5 -1 specularColor 0 0 3 emissiveColor 0.5 0.5 0.5\n"
+            "             shininess 1.5 transparency -0.5 }\n"
+            "  Cube {}\n"
+            "}\n",
+            0,
+            "KrWarning: Material: line 3: 1 diffuseColor value outside 0 to 1; clamped to "
+            "it.\nVRML file: {in}\n"
+            "KrWarning: Material: line 3: 1 specularColor value outside 0 to 1; clamped to "
+            "it.\nVRML file: {in}\n"
+            "KrWarning: Material: line 4: 1 shininess value outside 0 to 1; clamped to it.\n"
+            "VRML file: {in}\n"
+            "KrWarning: Material: line 4: 1 transparency value outside 0 to 1; clamped to "
+            "it.\nVRML file: {in}\n",
+            KR_CUBE_WITH_APPEARANCE("        material Material {\n"
+                                    "          diffuseColor  1 0.5 0\n"
+                                    "          emissiveColor 0.5 0.5 0.5\n"
+                                    "          specularColor 0 0 1\n"
+                                    "          shininess     1\n"
+                                    "        }\n")},
         // Each value of a list is clamped; the warning counts them.
         Conversion{"MaterialListClamped",
                    "Separator { Material { diffuseColor [ 1 1 2, 0.5 0.5 0.5, -1 0 0 ] }\n"
@@ -533,15 +621,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Conversion{"SizeLeftOut", "Separator { Sphere { radius 1e300 } Cube { height -4e38 } }\n",
                    0,
-                   "Warning: 'Sphere' is left out: its radius is not a finite number.\n"
-                   "Warning: 'Cube' is left out: its height is not a finite number.\n",
+                   "Warning: line 2: 'Sphere' is left out: its radius is not a finite number.\n"
+                   "VRML file: {in}\n"
+                   "Warning: line 2: 'Cube' is left out: its height is not a finite number.\n"
+                   "VRML file: {in}\n",
                    "Transform {\n"
                    "  children [\n"
                    "  ]\n"
                    "}\n"},
         Conversion{"TransformLeftOut",
                    "Separator { Translation { translation 0 1e300 0 } Sphere {} }\n", 0,
-                   "Warning: 'Sphere' is left out: its transform is not a finite number.\n",
+                   "Warning: line 2: 'Sphere' is left out: its transform is not a finite "
+                   "number.\nVRML file: {in}\n",
                    "Transform {\n"
                    "  children [\n"
                    "  ]\n"

@@ -96,8 +96,7 @@ class ModelParts {
             for (const KrChildList* cell = object->firstChild; cell != nullptr; cell = cell->next)
                 if (cell->obj != nullptr)
                     pending.push_back(cell->obj);
-            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild),
-                         pending.end());
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
         }
     }
 
@@ -133,17 +132,28 @@ class ModelParts {
     TextMap<Candidates> byName_;
 };
 
+// The lines that follow a report on a motion file that cannot be had, or on a
+// figure that cannot be built from it: where the VRML file named it.
+std::string namingPlace(const KrKinNaming& naming) {
+    if (naming.vrmlFile == nullptr)
+        return {};
+    return "\nline " + std::to_string(naming.line) +
+           ": the motion file is named here.\nVRML file: " + naming.vrmlFile;
+}
+
 // What building a figure's objects needs besides the segment at hand.
 struct FigureBuild {
     KrWorld* world;
-    KrObj* model;        // null: every segment gets a bone
-    ModelParts* parts;   // the model's parts, with a model
-    const char* motion;  // the motion file as named, for the reports
+    KrObj* model;       // null: every segment gets a bone
+    ModelParts* parts;  // the model's parts, with a model
+    const char* motion; // the motion file as named, for the reports
+    KrKinNaming naming; // where the VRML file named it, for the reports
 };
 
 // Reports a failure of building the figure; -1, or the result given.
 int figureFailure(const FigureBuild& build, const std::string& what, int result = -1) {
-    krError("Kinemation figure of '%s': %s.", build.motion, what.c_str());
+    krError("Kinemation figure of '%s': %s.%s", build.motion, what.c_str(),
+            namingPlace(build.naming).c_str());
     return result;
 }
 
@@ -279,8 +289,8 @@ int makeSkin(const FigureBuild& build, KrObj* segmentObject) {
     const char* segmentName = segmentObject->head.comment[1];
     KrObj* named = build.parts->find(segmentName);
     if (named == nullptr)
-        return figureFailure(build, "the model has no part named " +
-                                        krKinQuotedWord(segmentName) + " for that segment");
+        return figureFailure(build, "the model has no part named " + krKinQuotedWord(segmentName) +
+                                        " for that segment");
     if (named->firstChild == nullptr)
         return figureFailure(build, "the model's part " + krKinQuotedWord(segmentName) +
                                         " holds nothing to move with its segment");
@@ -299,8 +309,7 @@ int makeSkin(const FigureBuild& build, KrObj* segmentObject) {
     return 0;
 }
 
-int objectTreeRec(const FigureBuild& build, KrKinSegment* segment, KrObj* parent,
-                  KrObj** object);
+int objectTreeRec(const FigureBuild& build, KrKinSegment* segment, KrObj* parent, KrObj** object);
 
 // The segments hanging from the segment's sites, built under its object.
 int buildChildren(const FigureBuild& build, const KrKinSegment* segment, KrObj* object) {
@@ -308,15 +317,13 @@ int buildChildren(const FigureBuild& build, const KrKinSegment* segment, KrObj* 
         if (site->attach != 0 || site->partner == nullptr)
             continue;
         KrObj* child = nullptr;
-        if (int result = objectTreeRec(build, site->partner->segment, object, &child);
-            result != 0)
+        if (int result = objectTreeRec(build, site->partner->segment, object, &child); result != 0)
             return result;
     }
     return 0;
 }
 
-int objectTreeRec(const FigureBuild& build, KrKinSegment* segment, KrObj* parent,
-                  KrObj** object) {
+int objectTreeRec(const FigureBuild& build, KrKinSegment* segment, KrObj* parent, KrObj** object) {
     if (parent != nullptr) {
         *object = nullptr;
         if (krNewKrObj(build.world, object, 0) != 0 || *object == nullptr)
@@ -341,7 +348,8 @@ int objectTreeRec(const FigureBuild& build, KrKinSegment* segment, KrObj* parent
     krInvalidateBoundingCubeOnMove(made);
     if (parent != nullptr && krAddChild(parent, made) != 0)
         return fail(figureFailure(build, outOfMemory()));
-    if (int dressed = build.model != nullptr ? makeSkin(build, made) : makeBone(build, made, segment);
+    if (int dressed =
+            build.model != nullptr ? makeSkin(build, made) : makeBone(build, made, segment);
         dressed != 0)
         return fail(dressed);
     if (krRegisterObjExtension(made, krKinemationSegment, segment) != 0)
@@ -372,15 +380,6 @@ int objHierarchy(const FigureBuild& build, KrKinBody* body, KrObj* root) {
         return figureFailure(build, outOfMemory());
     }
     return 0;
-}
-
-// The lines that follow a report on a motion file that cannot be had: where
-// the VRML file named it.
-std::string namingPlace(const KrKinNaming& naming) {
-    if (naming.vrmlFile == nullptr)
-        return {};
-    return "\nline " + std::to_string(naming.line) +
-           ": the motion file is named here.\nVRML file: " + naming.vrmlFile;
 }
 
 // The local file of the motion file's entry, or false after the error report.
@@ -727,7 +726,7 @@ int krKinNewNamed(KrWorld* world, const char* motionUrl, const char* modelUrl,
     std::optional<ModelParts> parts;
     if (figure.model != nullptr)
         parts.emplace(figure.model);
-    const FigureBuild build{world, figure.model, parts ? &*parts : nullptr, motionUrl};
+    const FigureBuild build{world, figure.model, parts ? &*parts : nullptr, motionUrl, naming};
     if (objHierarchy(build, figure.body, figure.root()) != 0)
         return -1;
     figure.finish();
