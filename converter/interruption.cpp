@@ -9,17 +9,25 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <new>
 
 namespace {
 
-// A run holds at most its output, one unpacked file and its folder at once.
-constexpr std::size_t kMostPaths = 4;
+// The places of paths, in blocks chained as more are needed (the top run of
+// -r holds every converted file until the last is done); a block is never
+// freed, so the signal handler can walk them at any moment.
+constexpr std::size_t kPathsPerBlock = 16;
 
 static_assert(std::atomic<const char*>::is_always_lock_free,
               "the signal handler reads the paths without a lock");
 
+struct PathBlock {
+    std::array<std::atomic<const char*>, kPathsPerBlock> paths{};
+    std::atomic<PathBlock*> next{nullptr};
+};
+
 struct Interruption {
-    std::array<std::atomic<const char*>, kMostPaths> paths{};
+    PathBlock first;
     bool handlerInstalled = false;
 };
 
@@ -35,12 +43,14 @@ Interruption& interruption() {
 // reset to the default action on entry, so raising the signal again ends
 // the process the way the signal would have.
 extern "C" void removeAndStop(int signalNumber) {
-    for (const std::atomic<const char*>& slot : interruption().paths)
-        if (const char* path = slot.load())
-            unlink(path);
-    for (const std::atomic<const char*>& slot : interruption().paths)
-        if (const char* path = slot.load())
-            rmdir(path);
+    for (PathBlock* block = &interruption().first; block != nullptr; block = block->next.load())
+        for (const std::atomic<const char*>& slot : block->paths)
+            if (const char* path = slot.load())
+                unlink(path);
+    for (PathBlock* block = &interruption().first; block != nullptr; block = block->next.load())
+        for (const std::atomic<const char*>& slot : block->paths)
+            if (const char* path = slot.load())
+                rmdir(path);
     raise(signalNumber);
 }
 
@@ -90,19 +100,30 @@ void installHandler() {
 
 bool removeOnInterruption(const char* path) {
     installHandler();
-    for (std::atomic<const char*>& slot : interruption().paths) {
-        const char* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, path))
-            return true;
+    PathBlock* block = &interruption().first;
+    for (;;) {
+        for (std::atomic<const char*>& slot : block->paths) {
+            const char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, path))
+                return true;
+        }
+        PathBlock* next = block->next.load();
+        if (next == nullptr) {
+            next = new (std::nothrow) PathBlock;
+            if (next == nullptr)
+                return false;
+            block->next.store(next);
+        }
+        block = next;
     }
-    return false;
 }
 
 void forgetOnInterruption(const char* path) {
-    for (std::atomic<const char*>& slot : interruption().paths) {
-        const char* expected = path;
-        slot.compare_exchange_strong(expected, nullptr);
-    }
+    for (PathBlock* block = &interruption().first; block != nullptr; block = block->next.load())
+        for (std::atomic<const char*>& slot : block->paths) {
+            const char* expected = path;
+            slot.compare_exchange_strong(expected, nullptr);
+        }
 }
 
 int createRemovedOnInterruption(std::string& pattern) {

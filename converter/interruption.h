@@ -8,8 +8,8 @@
 
 // From now until forgetOnInterruption(path), an interruption removes path (a
 // file, or a folder that is empty by then). The text must stay unchanged and
-// alive until it is forgotten. False when every place is taken; the path is
-// then removed only by the run's own steps.
+// alive until it is forgotten. False when no memory is left for its place;
+// the path is then removed only by the run's own steps.
 bool removeOnInterruption(const char* path);
 void forgetOnInterruption(const char* path);
 

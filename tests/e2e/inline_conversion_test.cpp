@@ -108,9 +108,9 @@ TEST_F(InlineConversionTest, InlineInTheSameFolderIsConvertedUnderANameWith20) {
     const std::string converted = readAll(work_ / "c20.wrl");
     EXPECT_TRUE(isVrml2(converted));
     EXPECT_NE(converted.find("Box"), std::string::npos);
-    EXPECT_EQ(everything(), (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl",
-                                                      "x/y/work/b.wrl", "x/y/work/c.wrl",
-                                                      "x/y/work/c20.wrl"}));
+    EXPECT_EQ(everything(),
+              (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl", "x/y/work/b.wrl",
+                                        "x/y/work/c.wrl", "x/y/work/c20.wrl"}));
 }
 
 TEST_F(InlineConversionTest, CompressedInlineIsUnpackedConvertedAndCompressedAgain) {
@@ -217,9 +217,11 @@ TEST_F(InlineConversionTest, InlineLeavingTheFolderIsWrittenAsItStandsWithAWarni
     const RunResult run = quillet({"a.wrl", "b.wrl", "-r"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(readAll(work_ / "b.wrl").find("url \"../../escape.wrl\""), std::string::npos);
-    EXPECT_NE(run.err.find("Warning: Inline \"../../escape.wrl\" lies outside the destination "
-                           "folder: not converted.\n"),
-              std::string::npos);
+    const std::string folder = fs::canonical(work_).string();
+    EXPECT_EQ(run.err, "Warning: Inline \"../../escape.wrl\" lies outside the destination folder: "
+                       "not converted (only the files below '" +
+                           folder + "', the input file's folder, are converted into '" + folder +
+                           "').\n");
 }
 
 TEST_F(InlineConversionTest, MissingInlineFileKeepsItsUrlAndFailsTheRunAfterTryingEveryInline) {
@@ -292,10 +294,13 @@ TEST_F(InlineConversionTest, SymbolicLinksNeverLeadAConversionOutside) {
     write("b.wrl", kCubeWorld);
     const RunResult run = quillet({"a.wrl", "out.wrl", "-r"});
     EXPECT_EQ(run.status, 1);
+    const std::string folder = fs::canonical(work_).string();
     EXPECT_EQ(run.err, "Warning: Inline \"link/victim.wrl\" lies outside the destination folder: "
-                       "not converted.\n"
-                       "Error: cannot open '" +
-                           fs::canonical(work_).string() +
+                       "not converted (only the files below '" +
+                           folder + "', the input file's folder, are converted into '" + folder +
+                           "').\n"
+                           "Error: cannot open '" +
+                           folder +
                            "/b20.wrl': it is a symbolic link, and no output is written through "
                            "one.\n");
     EXPECT_NE(readAll(work_ / "out.wrl").find("url \"link/victim.wrl\""), std::string::npos);
@@ -374,9 +379,8 @@ TEST_F(InlineConversionTest, EachFileIsConvertedOncePerRun) {
     constexpr int kDepth = 10;
     for (int i = 0; i < kDepth; ++i) {
         const std::string next = chainFile(i + 1);
-        write(chainFile(i),
-              "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + next +
-                  "\" }\n  WWWInline { name \"" + next + "\" }\n}\n");
+        write(chainFile(i), "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + next +
+                                "\" }\n  WWWInline { name \"" + next + "\" }\n}\n");
     }
     write(chainFile(kDepth), kCubeWorld);
     // Two ways down to the same file.
@@ -607,10 +611,10 @@ TEST_F(InlineConversionTest, VerboseShowsEachCommandOnceWithoutTheHandedDownFold
     }
     ASSERT_EQ(waits.size(), 3u) << run.err;
     const std::string folder = fs::canonical(work_).string();
-    EXPECT_TRUE(waits[0].starts_with("gzip -d -c " + folder + "/c.wrl.gz > " + folder + "/_tmp_"))
+    EXPECT_TRUE(waits[0].starts_with("gzip -d -c " + folder + "/c.wrl.gz > " + folder + "/._tmp_"))
         << waits[0];
     EXPECT_TRUE(waits[0].ends_with("/c.wrl ... wait")) << waits[0];
-    EXPECT_TRUE(waits[1].starts_with("quillet " + folder + "/_tmp_")) << waits[1];
+    EXPECT_TRUE(waits[1].starts_with("quillet " + folder + "/._tmp_")) << waits[1];
     EXPECT_TRUE(waits[1].ends_with("/c.wrl " + folder + "/c20.wrl -rzv ... wait")) << waits[1];
     EXPECT_EQ(waits[2], "gzip -c " + folder + "/c20.wrl > " + folder + "/c20.wrl.gz ... wait");
 }
