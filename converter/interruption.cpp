@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ struct PathBlock {
 
 struct Interruption {
     PathBlock first;
+    std::atomic<pid_t> child{0};
     bool handlerInstalled = false;
 };
 
@@ -43,6 +45,11 @@ Interruption& interruption() {
 // reset to the default action on entry, so raising the signal again ends
 // the process the way the signal would have.
 extern "C" void removeAndStop(int signalNumber) {
+    if (const pid_t child = interruption().child.load(); child > 0) {
+        kill(child, signalNumber);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
     for (PathBlock* block = &interruption().first; block != nullptr; block = block->next.load())
         for (const std::atomic<const char*>& slot : block->paths)
             if (const char* path = slot.load())
@@ -124,6 +131,11 @@ void forgetOnInterruption(const char* path) {
             const char* expected = path;
             slot.compare_exchange_strong(expected, nullptr);
         }
+}
+
+void setRunningChild(pid_t child) {
+    installHandler();
+    interruption().child.store(child);
 }
 
 int createRemovedOnInterruption(std::string& pattern) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "interruption.h"
 #include "writer_notices.h"
 
 namespace {
@@ -71,6 +72,20 @@ std::vector<char*> environmentFor(const std::vector<std::string>& entries) {
     return environment;
 }
 
+// Waits for the child the run started; true when it exited with status 0.
+bool waitForChild(pid_t child) {
+    setRunningChild(child);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            setRunningChild(0);
+            return false;
+        }
+    }
+    setRunningChild(0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 bool spawnWithoutShell(const std::string& program, const std::vector<std::string>& words,
@@ -111,11 +126,7 @@ bool spawnWithoutShell(const std::string& program, const std::vector<std::string
         krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
         return false;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return waitForChild(child);
 }
 
 namespace {
@@ -163,6 +174,7 @@ bool spawnIntoFile(const std::string& program, const std::vector<std::string>& w
             krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
             return false;
         }
+        setRunningChild(child);
     }
     bool written = true;
     long long total = 0;
@@ -182,11 +194,8 @@ bool spawnIntoFile(const std::string& program, const std::vector<std::string>& w
         if (written && !writeAll(output, buffer, static_cast<std::size_t>(got)))
             written = false;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return written && !*tooMuch && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool exited = waitForChild(child);
+    return written && !*tooMuch && exited;
 }
 
 std::optional<std::string> firstPrintedBytes(const std::string& program,
@@ -211,6 +220,7 @@ std::optional<std::string> firstPrintedBytes(const std::string& program,
         if (posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ) !=
             0)
             return std::nullopt;
+        setRunningChild(child);
     }
     std::string printed;
     char buffer[256];
@@ -224,10 +234,7 @@ std::optional<std::string> firstPrintedBytes(const std::string& program,
         printed.append(buffer, static_cast<std::size_t>(got));
     }
     kill(child, SIGTERM);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            break;
+    waitForChild(child);
     return printed;
 }
 
