@@ -298,14 +298,18 @@ bool placeEntry(VpUrlList* entry, const std::string& path, std::string_view frag
     if (!isRunLedgerOpen() && (!openRunLedger() || (isTopRun() && !recordTopRunFiles())))
         throw NoLedger{};
     const LedgerClaim* claim = claimOfSource(sourceFile);
-    if (claim == nullptr) {
+    if (claim == nullptr && !hasFailed(sourceFile)) {
         // Packing is checked for only when there is a file to pack, and
         // before any is written.
         if (krPF1to2dumpIsOptionR() == 2 && !gzipIsRunnable())
             throw NoPacking{};
         const std::optional<LedgerClaim> made = newClaim(*entry, source, folders);
         if (!made || !recordClaim(*made)) {
+            // Said once: a file naming it later keeps its URL silently.
+            if (!made)
+                recordFailure(sourceFile);
             keepAsWritten(entry, url, VP_URL_REFUSED);
+            entry->source = sourceFile;
             return true;
         }
     }
@@ -313,6 +317,7 @@ bool placeEntry(VpUrlList* entry, const std::string& path, std::string_view frag
     // under way, and names this file as one to write again without it.
     if (hasFailed(sourceFile) || !recordNaming(chainOfThisRun().back(), sourceFile)) {
         keepAsWritten(entry, url, VP_URL_REFUSED);
+        entry->source = sourceFile;
         return true;
     }
     claim = claimOfSource(sourceFile);
