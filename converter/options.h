@@ -16,7 +16,7 @@ struct KrConverterOptions {
     int recursive = 0;
     int compress = 0;
     int sameFolder = 0; // source and destination are the same folder
-    int childRun = 0;   // started by another run of the converter
+    int childRun = 0;   // -MFILE given: the main file is the one a parent run handed down
     const char* programName = nullptr;
     const char* indentText = nullptr;  // -space as written, passed on to child runs
     std::optional<std::string> tmpDir; // made by this run's recursion, removed with the list
