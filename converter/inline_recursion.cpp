@@ -418,15 +418,20 @@ class ConversionQueue {
 
     void fail(const std::string& source) {
         clean_ = false;
-        if (failed_.insert(source).second)
-            recordFailure(source);
+        if (!failed_.insert(source).second)
+            return;
+        failedInOrder_.push_back(source);
+        recordFailure(source);
     }
 
     WaitingFile* waitingOf(const std::string& source) {
-        for (WaitingFile& file : waiting_)
-            if (file.claim.source == source)
-                return &file;
-        return nullptr;
+        const auto found = waitingBySource_.find(source);
+        return found == waitingBySource_.end() ? nullptr : &*found->second;
+    }
+
+    void addWaiting(WaitingFile file) {
+        waiting_.push_back(std::move(file));
+        waitingBySource_[waiting_.back().claim.source] = std::prev(waiting_.end());
     }
 
     // The claims no run converted yet, one child run each; true when there
@@ -447,7 +452,7 @@ class ConversionQueue {
                     fail(claim.source);
                     continue;
                 }
-                waiting_.push_back(WaitingFile{claim, std::move(converted.made)});
+                addWaiting(WaitingFile{claim, std::move(converted.made)});
             }
         }
         return any;
@@ -467,6 +472,7 @@ class ConversionQueue {
                 continue;
             }
             fail(file->claim.source);
+            waitingBySource_.erase(file->claim.source);
             file = waiting_.erase(file);
         }
     }
@@ -475,14 +481,13 @@ class ConversionQueue {
     // URL of that source is the inline's own. True when any failure was new.
     bool writeAgainWithoutFailures() {
         std::vector<std::string> holders;
+        TextSet listed;
         bool any = false;
-        for (const std::string& source : failed_) {
-            if (!handled_.insert(source).second)
-                continue;
+        // In the order they failed, so that a run repeats itself.
+        for (; handled_ < failedInOrder_.size(); ++handled_) {
             any = true;
-            for (const std::string& holder : holdersOf(source))
-                if (!failed_.contains(holder) &&
-                    std::find(holders.begin(), holders.end(), holder) == holders.end())
+            for (const std::string& holder : holdersOf(failedInOrder_[handled_]))
+                if (!failed_.contains(holder) && listed.insert(holder).second)
                     holders.push_back(holder);
         }
         for (const std::string& holder : holders)
@@ -509,7 +514,7 @@ class ConversionQueue {
             return;
         }
         if (file == nullptr) {
-            waiting_.push_back(WaitingFile{claim, {}, true});
+            addWaiting(WaitingFile{claim, {}, true});
             file = &waiting_.back();
         }
         file->hidden = std::move(converted.made);
@@ -570,9 +575,11 @@ class ConversionQueue {
     // Each converted source and the file that named it first: the chain of
     // inlines a child run is handed, walked up to the top run's file.
     TextMap<std::string> holders_;
-    std::list<WaitingFile> waiting_; // its texts stay where the interruption knows them
+    std::list<WaitingFile> waiting_;
+    TextMap<std::list<WaitingFile>::iterator> waitingBySource_;
     TextSet failed_;
-    TextSet handled_;
+    std::vector<std::string> failedInOrder_;
+    std::size_t handled_ = 0; // the failures whose holders were written again
     std::size_t seen_ = 0;
     bool clean_ = true;
 };
@@ -680,8 +687,7 @@ int krPF1to2dumpSystem(const KrCommand& command) {
 
 bool mayTakeDestination(const LedgerClaim& claim) {
     const std::string& named = claim.named;
-    const LedgerClaim* read = claimOfSource(named);
-    if (read != nullptr && read->source != claim.source) {
+    if (claimOfSource(named) != nullptr) {
         krPFdumpError("converting '%s' would overwrite '%s', which this conversion reads: not "
                       "converted.",
                       claim.source.c_str(), named.c_str());

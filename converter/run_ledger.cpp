@@ -47,12 +47,29 @@ struct RunLedger {
     TextMap<std::size_t> claimOfSource; // index into claims
     TextMap<std::size_t> claimOfFile;
     TextMap<std::vector<std::string>> holders;
+    TextSet namings; // holder and source, each pair once
     TextSet failures;
 };
 
 RunLedger& runLedger() {
     static RunLedger ledger;
     return ledger;
+}
+
+std::string namingKey(std::string_view holder, std::string_view source) {
+    std::string key(holder);
+    key += '\0';
+    key += source;
+    return key;
+}
+
+// False when it was known.
+bool addNaming(std::string_view holder, std::string_view source) {
+    RunLedger& ledger = runLedger();
+    if (!ledger.namings.insert(namingKey(holder, source)).second)
+        return false;
+    ledger.holders[std::string(source)].emplace_back(holder);
+    return true;
 }
 
 void addClaim(LedgerClaim claim) {
@@ -63,16 +80,8 @@ void addClaim(LedgerClaim claim) {
     ledger.claimOfFile.emplace(claim.named, ledger.claims.size());
     ledger.claimOfSource.emplace(claim.source, ledger.claims.size());
     if (!claim.holder.empty())
-        ledger.holders[claim.source].push_back(claim.holder);
+        addNaming(claim.holder, claim.source);
     ledger.claims.push_back(std::move(claim));
-}
-
-void addNaming(std::string_view holder, std::string_view source) {
-    std::vector<std::string>& holders = runLedger().holders[std::string(source)];
-    for (const std::string& known : holders)
-        if (known == holder)
-            return;
-    holders.emplace_back(holder);
 }
 
 LedgerClaim claimOfFields(const std::vector<std::string_view>& fields) {
@@ -301,9 +310,8 @@ bool recordClaim(const LedgerClaim& claim) {
 
 bool recordNaming(const std::string& holder, const std::string& source) {
     catchUp();
-    for (const std::string& known : runLedger().holders[source])
-        if (known == holder)
-            return true;
+    if (runLedger().namings.contains(namingKey(holder, source)))
+        return true;
     if (!append(recordText(kNaming, {holder, source})))
         return false;
     addNaming(holder, source);
