@@ -47,7 +47,8 @@ struct RunLedger {
     TextMap<std::size_t> claimOfSource; // index into claims
     TextMap<std::size_t> claimOfFile;
     TextMap<std::vector<std::string>> holders;
-    TextSet namings; // holder and source, each pair once
+    TextSet namings;        // holder and source, each pair once
+    TextSet namedByThisRun; // the pairs this run wrote
     TextSet failures;
 };
 
@@ -309,11 +310,17 @@ bool recordClaim(const LedgerClaim& claim) {
 }
 
 bool recordNaming(const std::string& holder, const std::string& source) {
+    RunLedger& ledger = runLedger();
     catchUp();
-    if (runLedger().namings.contains(namingKey(holder, source)))
+    // Written by every run that names it, even when another run did: a run
+    // whose list can no longer be written names no conversion, which the
+    // top run could not tell it had failed.
+    std::string key = namingKey(holder, source);
+    if (ledger.namedByThisRun.contains(key))
         return true;
     if (!append(recordText(kNaming, {holder, source})))
         return false;
+    ledger.namedByThisRun.insert(std::move(key));
     addNaming(holder, source);
     return true;
 }

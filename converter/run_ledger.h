@@ -47,7 +47,8 @@ const LedgerClaim* claimOfFile(const std::string& file);
 // Each is false (reported once) when the record could not be written; the
 // claim then holds for no run.
 bool recordClaim(const LedgerClaim& claim);
-// holder's output names source's conversion.
+// holder's output names source's conversion; written in each run that
+// names it, so that a URL is only written while the list can still be.
 bool recordNaming(const std::string& holder, const std::string& source);
 // source was not converted: a URL written from now on keeps its own text.
 bool recordFailure(const std::string& source);
