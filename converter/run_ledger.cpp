@@ -187,10 +187,13 @@ void catchUp() {
 }
 
 // A short write is a failure: what was written of the record is cut off
-// again, so that the next record starts where this one did.
+// again, so that the next record starts where this one did. Each record is
+// tried, also after one failed: one that is shorter may still fit, as a
+// failure's record fits where the naming of that file in a later run would
+// not.
 bool append(const std::string& text) {
     RunLedger& ledger = runLedger();
-    if (ledger.descriptor < 0 || ledger.failed) {
+    if (ledger.descriptor < 0) {
         reportWriteFailure(EBADF);
         return false;
     }

@@ -811,28 +811,59 @@ TEST_F(InlineConversionTest, WithoutItsListOfFilesTheRunWritesNothing) {
     EXPECT_EQ(contents(), before);
 }
 
-// A write to the list that fails (here: the file-size limit) fails the run,
-// and the file whose record was not written keeps its own URL.
+// A write to the list that fails (here: at the file-size limit) fails the
+// run, and no URL names a file that was not made: the inline whose record
+// was not written keeps its own URL, and so does one that failed after.
 TEST_F(InlineConversionTest, ListThatCannotBeWrittenFailsTheRunAndNoUrlNamesAMissingFile) {
     // The record of c alone is longer than files may grow; the others fit.
     std::string deep = "d";
     for (int i = 0; i < 4; ++i)
         deep += "/" + std::string(200, 'd');
-    write("top.wrl", inlineWorld("b.wrl"));
-    write("b.wrl", inlineWorld(deep + "/c.wrl"));
     write(deep + "/c.wrl", kCubeWorld);
-    const auto before = contents();
-    e2e::RunSetting setting;
-    setting.fileSizeLimit = 2048;
-    const RunResult run =
-        e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"}, setting);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Error: cannot write the list of converted files: File too large.\n");
-    EXPECT_EQ(namesOf(changes(before, contents())),
-              (std::vector<std::string>{"x/y/work/b20.wrl", "x/y/work/out.wrl"}));
-    EXPECT_NE(readAll(work_ / "out.wrl").find("url \"b20.wrl\""), std::string::npos);
-    const std::string b = readAll(work_ / "b20.wrl");
-    EXPECT_NE(b.find("url \"" + deep + "/c.wrl\""), std::string::npos) << b;
+    write("b.wrl", inlineWorld(deep + "/c.wrl"));
+    write("x.wrl", kHandMade);
+    const std::string w = folder();
+    const struct {
+        const char* what;
+        std::string top;
+        std::string err;
+        // The files made, each with the URLs it holds.
+        std::vector<std::pair<std::string, std::vector<std::string>>> made;
+    } cases[] = {
+        {"a child run's record",
+         inlineWorld("b.wrl"),
+         "Error: cannot write the list of converted files: File too large.\n",
+         {{"b20.wrl", {deep + "/c.wrl"}}, {"out.wrl", {"b20.wrl"}}}},
+        {"the top run's record, and an inline that fails after it",
+         "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"x.wrl\" }\n  WWWInline { name \"" +
+             deep + "/c.wrl\" }\n}\n",
+         "Error: cannot write the list of converted files: File too large.\n"
+         "Error: This is not VRML1.0 file.\nVRML file: " +
+             w + "/x.wrl\n",
+         {{"out.wrl", {"x.wrl", deep + "/c.wrl"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("top.wrl", c.top);
+        const auto before = contents();
+        e2e::RunSetting setting;
+        setting.fileSizeLimit = 2048;
+        const RunResult run =
+            e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"}, setting);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        std::vector<std::string> expected;
+        for (const auto& [file, urls] : c.made) {
+            expected.push_back("x/y/work/" + file);
+            const std::string text = readAll(work_ / file);
+            for (const std::string& url : urls)
+                EXPECT_NE(text.find("url \"" + url + "\"\n"), std::string::npos) << file << text;
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesOf(changes(before, contents())), expected);
+        for (const auto& [file, urls] : c.made)
+            fs::remove(work_ / file);
+    }
 }
 
 // With -rz the plain conversion never takes a name a user may hold: a file
