@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,51 @@ TEST(Interruption, AFileThatCannotBeMadeReportsWhy) {
     std::string pattern = "/nonexistent-folder/.out.wrl.XXXXXX";
     EXPECT_LT(createRemovedOnInterruption(pattern), 0);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// The top run of -r holds every converted file until the last is done:
+// however many there are, all go; and the program the run waits for ends
+// first, so that it writes nothing after the run cleared up.
+TEST(Interruption, EveryFileGoesAndTheProgramWaitedForEndsFirst) {
+    TempFolder folder("quillet_interruption_");
+    const fs::path written = folder.path() / "written_after";
+    // Open for writing as long as the run or its program lives.
+    int alive[2];
+    ASSERT_EQ(pipe(alive), 0);
+    const pid_t run = fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        close(alive[0]);
+        std::vector<std::string> patterns(50);
+        for (std::string& pattern : patterns) {
+            pattern = (folder.path() / ".conversion.XXXXXX").string();
+            if (createRemovedOnInterruption(pattern) < 0)
+                _exit(2);
+        }
+        // A program that would write a file long after the run ended,
+        // unless it is ended with it.
+        const pid_t program = fork();
+        if (program == 0) {
+            sleep(5);
+            std::FILE* file = std::fopen(written.c_str(), "w");
+            _exit(file != nullptr ? 0 : 1);
+        }
+        setRunningChild(program);
+        kill(getpid(), SIGTERM);
+        _exit(3); // the signal did not end the run
+    }
+    close(alive[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(run, &status, 0), run);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    // Both are gone once the pipe ends; a program that outlived the run
+    // would have written its file by then.
+    char byte = 0;
+    while (read(alive[0], &byte, 1) > 0) {
+    }
+    close(alive[0]);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 } // namespace
