@@ -881,37 +881,76 @@ TEST_F(InlineConversionTest, PackingNeverWritesThePlainConversionUnderAVisibleNa
     EXPECT_NE(gunzipped("dst/b.wrl.gz").find("Box"), std::string::npos);
 }
 
-TEST_F(InlineConversionTest, InterruptedPackingLeavesNoFileOfItsOwn) {
-    {
-        std::ofstream big(work_ / "b.wrl");
-        big << "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
-        constexpr int kPoints = 600000;
-        for (int i = 0; i < kPoints; ++i)
-            big << i << " 0 " << i % 7 << ",\n";
-        big << "] } IndexedFaceSet { coordIndex [\n";
-        for (int i = 0; i + 2 < kPoints; i += 3)
-            big << i << ", " << i + 1 << ", " << i + 2 << ", -1,\n";
-        big << "] } }\n";
+// A world whose conversion takes a while: long enough to act while it runs.
+void writeSlowWorld(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream big(file);
+    big << "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+    constexpr int kPoints = 600000;
+    for (int i = 0; i < kPoints; ++i)
+        big << i << " 0 " << i % 7 << ",\n";
+    big << "] } IndexedFaceSet { coordIndex [\n";
+    for (int i = 0; i + 2 < kPoints; i += 3)
+        big << i << ", " << i + 1 << ", " << i + 2 << ", -1,\n";
+    big << "] } }\n";
+}
+
+// Waits until a file whose name starts with prefix is in folder while the
+// program runs; false when the program ended first.
+bool appearsWhileRunning(const e2e::StartedProgram& started, const fs::path& folder,
+                         const std::string& prefix) {
+    for (;;) {
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) !=
+                0 ||
+            ended.si_pid != 0)
+            return false;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(prefix))
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// A file that appears at a made-up name while its conversion runs stays:
+// the conversion does not take its place, and its URL keeps its own text.
+TEST_F(InlineConversionTest, FileAppearingAtANumberedNameMeanwhileStays) {
+    write("a.wrl", kCubeWorld);
+    writeSlowWorld(work_ / "s/a.wrl");
+    gzip("s/a.wrl");
+    fs::rename(work_ / "s/a.wrl.gz", work_ / "a.wrl.gz");
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"a.wrl\" }\n"
+                     "  WWWInline { name \"a.wrl.gz\" }\n}\n");
+    const auto before = contents();
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+    ASSERT_TRUE(appearsWhileRunning(started, work_, ".a20_1.wrl."))
+        << "the conversion ended before the file could appear";
+    write("a20_1.wrl", kHandMade);
+    const RunResult run = e2e::finishProgram(started);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: '" + folder() + "/a20_1.wrl' appeared while '" + folder() +
+                           "/a.wrl.gz' was converted: it stays, and the conversion is not put "
+                           "there.\n");
+    EXPECT_EQ(readAll(work_ / "a20_1.wrl"), kHandMade);
+    EXPECT_EQ(
+        namesOf(changes(before, contents())),
+        (std::vector<std::string>{"x/y/work/a20.wrl", "x/y/work/a20_1.wrl", "x/y/work/out.wrl"}));
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"a20.wrl\"\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"a.wrl.gz\"\n"), std::string::npos) << output;
+}
+
+TEST_F(InlineConversionTest, InterruptedPackingLeavesNoFileOfItsOwn) {
+    writeSlowWorld(work_ / "b.wrl");
     write("top.wrl", inlineWorld("b.wrl"));
     write("dst/b.wrl.gz", "an older packed b.wrl\n");
     const auto before = contents();
     const e2e::StartedProgram started =
         e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "dst/top.wrl", "-rz"});
     // The hidden file of the conversion appears when the child run starts.
-    bool converting = false;
-    while (!converting) {
-        siginfo_t ended{};
-        if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) !=
-                0 ||
-            ended.si_pid != 0)
-            break;
-        for (const auto& entry : fs::directory_iterator(work_ / "dst"))
-            converting = converting || entry.path().filename().string().starts_with(".b.wrl.");
-        if (!converting)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(converting) << "the conversion ended before it could be interrupted";
+    ASSERT_TRUE(appearsWhileRunning(started, work_ / "dst", ".b.wrl."))
+        << "the conversion ended before it could be interrupted";
     kill(started.pid, SIGTERM);
     int endedBy = 0;
     e2e::finishProgram(started, &endedBy);
