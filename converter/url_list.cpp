@@ -217,20 +217,23 @@ bool isTakenByRun(const std::string& file) {
     return claimOfFile(file) != nullptr || claimOfSource(file) != nullptr;
 }
 
-bool existsAsAnything(const std::string& file) {
-    struct stat status;
-    return lstat(file.c_str(), &status) == 0 || errno != ENOENT;
-}
-
 // A name the converter makes up is only ever one that no file has yet and
 // no file of this conversion takes; it is put in place without replacing a
-// file that appears there meanwhile (inline_recursion.h).
-std::string inventedDestination(const fs::path& natural) {
+// file that appears there meanwhile (inline_recursion.h). A name that cannot
+// be looked at (too long, its folder no folder) is no free one, and neither
+// is any later number: nothing then, with errno set.
+std::optional<std::string> inventedDestination(const fs::path& natural) {
     for (std::size_t number = 1;; ++number) {
         const std::string candidate = numberedName(natural, number);
         const std::string named = namedFile(candidate);
-        if (!isTakenByRun(candidate) && !isTakenByRun(named) && !existsAsAnything(named))
-            return candidate;
+        if (isTakenByRun(candidate) || isTakenByRun(named))
+            continue;
+        struct stat status;
+        if (lstat(named.c_str(), &status) == 0)
+            continue;
+        if (errno != ENOENT)
+            return std::nullopt;
+        return candidate;
     }
 }
 
@@ -262,7 +265,14 @@ std::optional<LedgerClaim> newClaim(const VpUrlList& entry, const fs::path& sour
     claim.name = entry.name;
     claim.holder = chainOfThisRun().back();
     if (claimOfFile(claim.destination) != nullptr || claimOfFile(claim.named) != nullptr) {
-        claim.destination = inventedDestination(claim.destination);
+        const std::optional<std::string> invented = inventedDestination(claim.destination);
+        if (!invented) {
+            krPFdumpError("no free name is found for the conversion of '%s' beside '%s': %s: not "
+                          "converted.",
+                          entry.source.c_str(), claim.named.c_str(), std::strerror(errno));
+            return std::nullopt;
+        }
+        claim.destination = *invented;
         claim.named = namedFile(claim.destination);
         claim.invented = true;
     } else if (!mayTakeDestination(claim)) {

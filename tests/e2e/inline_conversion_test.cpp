@@ -733,6 +733,44 @@ TEST_F(InlineConversionTest, NumberedNamesAreOnlyNamesThatNoFileHas) {
     }
 }
 
+// When no numbered name can be looked at (here each is longer than a file
+// name may be), the search for one ends: that inline is not converted and
+// keeps its own URL, and the run goes on with the others.
+TEST_F(InlineConversionTest, NumberedNameThatCannotBeLookedAtEndsTheSearch) {
+    const struct {
+        const char* options;
+        std::size_t length; // of the name before ".wrl": "_1" makes it too long
+        const char* packed; // the suffix of the files the URLs name
+    } cases[] = {{"-r", 248, ""}, {"-rz", 245, ".gz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string name(c.length, 'a');
+        write(name + ".wrl", kCubeWorld);
+        write("s/" + name + ".wrl", kSphereWorld);
+        gzip("s/" + name + ".wrl");
+        fs::rename(work_ / "s" / (name + ".wrl.gz"), work_ / (name + ".wrl.gz"));
+        write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + name +
+                             ".wrl\" }\n  WWWInline { name \"" + name + ".wrl.gz\" }\n}\n");
+        const auto before = contents();
+        e2e::RunSetting setting;
+        setting.cpuSecondsLimit = 5;
+        const RunResult run =
+            e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", c.options}, setting);
+        EXPECT_EQ(run.status, 1);
+        const std::string converted = name + "20.wrl" + c.packed;
+        EXPECT_EQ(run.err, "Error: no free name is found for the conversion of '" + folder() + "/" +
+                               name + ".wrl.gz' beside '" + folder() + "/" + converted +
+                               "': File name too long: not converted.\n");
+        EXPECT_EQ(namesOf(changes(before, contents())),
+                  (std::vector<std::string>{"x/y/work/" + converted, "x/y/work/out.wrl"}));
+        const std::string output = readAll(work_ / "out.wrl");
+        EXPECT_NE(output.find("url \"" + converted + "\"\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("url \"" + name + ".wrl.gz\"\n"), std::string::npos) << output;
+        for (const auto& [file, text] : changes(before, contents()))
+            fs::remove(root_.path() / file);
+    }
+}
+
 // No conversion replaces a file that the conversion reads, whether the
 // conversion reaches that file before or after, plain or packed: the file
 // stays byte for byte, and the URL of the inline that would have replaced it

@@ -53,6 +53,10 @@ struct RunSetting {
     // The program's address space stops at this many bytes (allocations
     // beyond it fail); negative: no limit.
     long long addressSpaceLimit = -1;
+    // The program is stopped (by SIGXCPU, then SIGKILL) after this many
+    // seconds of processor time, so that one that never ends fails the test
+    // instead of holding it; negative: no limit.
+    long long cpuSecondsLimit = -1;
 };
 
 // Variables set in a program's environment, as (name, value).
@@ -100,6 +104,11 @@ inline StartedProgram startProgram(const std::string& program, const fs::path& f
             const rlimit limit{static_cast<rlim_t>(setting.addressSpaceLimit),
                                static_cast<rlim_t>(setting.addressSpaceLimit)};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (setting.cpuSecondsLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(setting.cpuSecondsLimit),
+                               static_cast<rlim_t>(setting.cpuSecondsLimit + 1)};
+            setrlimit(RLIMIT_CPU, &limit);
         }
         for (const auto& [variable, value] : environment)
             setenv(variable.c_str(), value.c_str(), 1);
