@@ -359,8 +359,9 @@ ChildRun convertClaim(const LedgerClaim& claim, const std::vector<std::string>& 
     return run;
 }
 
-// Puts a file under a name the converter made up only where no file is:
-// one that appeared there meanwhile stays. 0, or the errno of the failure.
+// Puts a file under a name the converter made up, or at a place found free,
+// only where no file is: one that appeared there meanwhile stays. 0, or the
+// errno of the failure.
 int publishWithoutReplacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
@@ -379,6 +380,9 @@ struct WaitingFile {
     HiddenFile hidden;    // empty once it took its place
     bool checked = false; // its place was checked once every source was known
     bool placed = false;  // the named file holds a conversion of this run
+    // No file was at its place when it was checked: one that appears there
+    // while later files are converted stays.
+    bool free = false;
 };
 
 // The top run's work on the whole conversion.
@@ -467,6 +471,8 @@ class ConversionQueue {
                 continue;
             }
             file->checked = true;
+            struct stat status;
+            file->free = lstat(file->claim.named.c_str(), &status) != 0 && errno == ENOENT;
             if (mayTakeDestination(file->claim)) {
                 ++file;
                 continue;
@@ -548,7 +554,7 @@ class ConversionQueue {
                 continue;
             const std::string& hidden = file.hidden.name();
             const int error =
-                file.claim.invented && !file.placed
+                (file.claim.invented || file.free) && !file.placed
                     ? publishWithoutReplacing(hidden, file.claim.named)
                     : (rename(hidden.c_str(), file.claim.named.c_str()) == 0 ? 0 : errno);
             if (error == 0) {

@@ -920,7 +920,8 @@ TEST_F(InlineConversionTest, PackingNeverWritesThePlainConversionUnderAVisibleNa
 }
 
 // A world whose conversion takes a while: long enough to act while it runs.
-void writeSlowWorld(const fs::path& file) {
+// nodes go into it after the mesh.
+void writeSlowWorld(const fs::path& file, const std::string& nodes = "") {
     fs::create_directories(file.parent_path());
     std::ofstream big(file);
     big << "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
@@ -930,22 +931,25 @@ void writeSlowWorld(const fs::path& file) {
     big << "] } IndexedFaceSet { coordIndex [\n";
     for (int i = 0; i + 2 < kPoints; i += 3)
         big << i << ", " << i + 1 << ", " << i + 2 << ", -1,\n";
-    big << "] } }\n";
+    big << "] }\n" << nodes << "}\n";
 }
 
-// Waits until a file whose name starts with prefix is in folder while the
-// program runs; false when the program ended first.
+// Waits until count files whose names start with prefix are in folder while
+// the program runs; false when the program ended first.
 bool appearsWhileRunning(const e2e::StartedProgram& started, const fs::path& folder,
-                         const std::string& prefix) {
+                         const std::string& prefix, std::size_t count = 1) {
     for (;;) {
         siginfo_t ended{};
         if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) !=
                 0 ||
             ended.si_pid != 0)
             return false;
+        std::size_t found = 0;
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().filename().string().starts_with(prefix))
-                return true;
+                ++found;
+        if (found >= count)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -977,6 +981,37 @@ TEST_F(InlineConversionTest, FileAppearingAtANumberedNameMeanwhileStays) {
     const std::string output = readAll(work_ / "out.wrl");
     EXPECT_NE(output.find("url \"a20.wrl\"\n"), std::string::npos) << output;
     EXPECT_NE(output.find("url \"a.wrl.gz\"\n"), std::string::npos) << output;
+}
+
+// So does a file that appears where a conversion goes by its own name, once
+// that place was found free: here while a file naming an inline that failed
+// is converted again, after every place was checked.
+TEST_F(InlineConversionTest, FileAppearingAtAConvertedNameMeanwhileStays) {
+    write("b.wrl", kCubeWorld);
+    write("x.wrl", kHandMade);
+    writeSlowWorld(work_ / "h.wrl", "WWWInline { name \"x.wrl\" }\n");
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"h.wrl\" }\n"
+                     "  WWWInline { name \"b.wrl\" }\n}\n");
+    const auto before = contents();
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+    // The second conversion of h.wrl, beside the first one waiting.
+    ASSERT_TRUE(appearsWhileRunning(started, work_, ".h20.wrl.", 2))
+        << "the conversion ended before the file could appear";
+    write("b20.wrl", kSphereWorld);
+    const RunResult run = e2e::finishProgram(started);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: This is not VRML1.0 file.\nVRML file: " + folder() +
+                           "/x.wrl\nError: '" + folder() + "/b20.wrl' appeared while '" + folder() +
+                           "/b.wrl' was converted: it stays, and the conversion is not put "
+                           "there.\n");
+    EXPECT_EQ(readAll(work_ / "b20.wrl"), kSphereWorld);
+    EXPECT_EQ(
+        namesOf(changes(before, contents())),
+        (std::vector<std::string>{"x/y/work/b20.wrl", "x/y/work/h20.wrl", "x/y/work/out.wrl"}));
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"h20.wrl\"\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"b.wrl\"\n"), std::string::npos) << output;
 }
 
 TEST_F(InlineConversionTest, InterruptedPackingLeavesNoFileOfItsOwn) {
