@@ -41,11 +41,13 @@ Interruption& interruption() {
 }
 
 // Only async-signal-safe calls on paths prepared beforehand: the files
-// first, so that a folder is empty when its turn comes. The handler was
-// reset to the default action on entry, so raising the signal again ends
-// the process the way the signal would have.
+// first, so that a folder is empty when its turn comes. The handler stays in
+// place and every ending signal waits while it runs: a second one (a signal
+// sent twice at once, as `timeout` sends it) cannot end the process half
+// way. Only then is the default action put back, so that the signal raised
+// again ends the process, once the handler returns, the way it would have.
 extern "C" void removeAndStop(int signalNumber) {
-    if (const pid_t child = interruption().child.load(); child > 0) {
+    if (const pid_t child = interruption().child.exchange(0); child > 0) {
         kill(child, signalNumber);
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -58,6 +60,10 @@ extern "C" void removeAndStop(int signalNumber) {
         for (const std::atomic<const char*>& slot : block->paths)
             if (const char* path = slot.load())
                 rmdir(path);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signalNumber, &byDefault, nullptr);
     raise(signalNumber);
 }
 
@@ -97,8 +103,7 @@ void installHandler() {
             continue;
         struct sigaction action {};
         action.sa_handler = removeAndStop;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
+        action.sa_mask = signals;
         sigaction(signalNumber, &action, nullptr);
     }
 }

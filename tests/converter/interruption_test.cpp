@@ -4,6 +4,7 @@
 #include "interruption.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,45 @@ TEST(Interruption, AMadeFileGoesWithTheSignalThatEndsTheRun) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), c.signalNumber);
         EXPECT_TRUE(fs::is_empty(folder.path()));
+    }
+}
+
+// A signal sent twice at once (as `timeout` sends it to the run and then to
+// its whole group) still finds the files: the second one cannot end the run
+// before the first has cleared up. Each try meets the moment only by chance,
+// so there are many.
+TEST(Interruption, ASignalSentTwiceAtOnceLeavesNothing) {
+    constexpr int kTries = 60;
+    for (int i = 0; i < kTries; ++i) {
+        SCOPED_TRACE(i);
+        TempFolder folder("quillet_interruption_");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            // A run that is never interrupted still ends.
+            alarm(10);
+            std::string pattern = (folder.path() / ".out.wrl.XXXXXX").string();
+            if (createRemovedOnInterruption(pattern) < 0 || write(ready[1], "r", 1) != 1)
+                _exit(2);
+            // Busy with the system, as a run is.
+            struct stat status;
+            for (;;)
+                stat(pattern.c_str(), &status);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        kill(child, SIGTERM);
+        kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        ASSERT_TRUE(fs::is_empty(folder.path()));
     }
 }
 
