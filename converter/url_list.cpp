@@ -451,7 +451,9 @@ void deleteUrlEntries() {
 
 std::vector<std::string> chainOfThisRun() {
     const KrConverterOptions& options = krPF1to2dumpOptions();
-    if (!options.inlineChain.empty())
+    // Only a run started by the top run was handed a chain: one given on a
+    // user's command line would name files that no run records.
+    if (!isTopRun() && !options.inlineChain.empty())
         return options.inlineChain;
     return {sourceName(options.inputFile)};
 }

@@ -1060,6 +1060,24 @@ TEST_F(InlineConversionTest, ListOfFilesCannotBeHandedInByAUser) {
     close(unlinked);
 }
 
+// Nor does the chain of inlines that a run hands down: given on a user's
+// command line, it is not taken, and an inline that fails keeps its own URL.
+TEST_F(InlineConversionTest, ChainOfInlinesCannotBeHandedInByAUser) {
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"x.wrl\" }\n"
+                     "  WWWInline { name \"b.wrl\" }\n}\n");
+    write("b.wrl", kCubeWorld);
+    write("x.wrl", kHandMade);
+    const auto before = contents();
+    const RunResult run = quillet({"top.wrl", "out.wrl", "-r", "-CHAIN", folder() + "/other.wrl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: This is not VRML1.0 file.\nVRML file: " + folder() + "/x.wrl\n");
+    EXPECT_EQ(namesOf(changes(before, contents())),
+              (std::vector<std::string>{"x/y/work/b20.wrl", "x/y/work/out.wrl"}));
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"x.wrl\"\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"b20.wrl\"\n"), std::string::npos) << output;
+}
+
 // -rz asks for gzip only when there is a file to pack.
 TEST_F(InlineConversionTest, PackingAsksForGzipOnlyWhenThereIsAFileToPack) {
     const std::string w = folder();
