@@ -298,10 +298,11 @@ KrCommand childCommand(const LedgerClaim& claim, const std::string& input,
     return command;
 }
 
-int runChild(const KrCommand& command, bool quiet) {
+int runChild(const KrCommand& command, bool quiet, int* endingSignal = nullptr) {
     KrSpawnSetting setting;
     setting.environment.push_back(runLedgerEnvironmentEntry());
     setting.quiet = quiet;
+    setting.endingSignal = endingSignal;
     if (krPF1to2dumpOptions().verbose) {
         std::fprintf(stderr, "%s ... wait\n", command.shown.c_str());
         std::fflush(stderr);
@@ -311,6 +312,27 @@ int runChild(const KrCommand& command, bool quiet) {
         return -1;
     }
     return spawnWithoutShell(command.program, command.words, command.stdoutFile, setting) ? 0 : -1;
+}
+
+// A child run ended by a signal that it could not see (SIGKILL) leaves the
+// file its writer was making beside the hidden file it was given, named
+// after it: "." + that name (cut as the writer cuts it) + ".XXXXXX". The
+// hidden name is this run's own only when the cut leaves it whole.
+void clearAfterEndedChild(const LedgerClaim& claim, const std::string& hidden, int endingSignal) {
+    constexpr std::size_t kMostNameBytes = 200;
+    krPFdumpError("the conversion of '%s' was ended by signal %d (%s): not converted.",
+                  claim.source.c_str(), endingSignal, strsignal(endingSignal));
+    const fs::path place(hidden);
+    const std::string name = place.filename().native();
+    if (name.size() > kMostNameBytes)
+        return;
+    const std::string prefix = "." + name + ".";
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(place.parent_path(), error)) {
+        const std::string left = entry.path().filename().native();
+        if (left.size() == prefix.size() + 6 && left.starts_with(prefix))
+            unlink(entry.path().c_str());
+    }
 }
 
 // Converts the claim's source in a child run of its own into a new hidden
@@ -344,11 +366,14 @@ ChildRun convertClaim(const LedgerClaim& claim, const std::vector<std::string>& 
     HiddenFile hidden = HiddenFile::beside(claim.destination, &given);
     if (!hidden.empty()) {
         const std::string input = unpacked.empty() ? claim.source : unpacked;
+        int endingSignal = 0;
         run.clean =
             runChild(childCommand(claim, asPathWord(input), asPathWord(hidden.name()), chain),
-                     quiet) == 0;
+                     quiet, &endingSignal) == 0;
         if (wasReplaced(hidden.name(), given))
             run.made = std::move(hidden);
+        else if (endingSignal != 0)
+            clearAfterEndedChild(claim, hidden.name(), endingSignal);
     }
     if (!unpacked.empty()) {
         krPFdumpUnLink(unpacked.c_str());

@@ -73,7 +73,8 @@ std::vector<char*> environmentFor(const std::vector<std::string>& entries) {
 }
 
 // Waits for the child the run started; true when it exited with status 0.
-bool waitForChild(pid_t child) {
+// endingSignal (when set) gets the signal that ended it, or 0.
+bool waitForChild(pid_t child, int* endingSignal = nullptr) {
     setRunningChild(child);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -83,6 +84,8 @@ bool waitForChild(pid_t child) {
         }
     }
     setRunningChild(0);
+    if (endingSignal != nullptr)
+        *endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -126,7 +129,7 @@ bool spawnWithoutShell(const std::string& program, const std::vector<std::string
         krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
         return false;
     }
-    return waitForChild(child);
+    return waitForChild(child, setting.endingSignal);
 }
 
 namespace {

@@ -15,6 +15,8 @@ struct KrSpawnSetting {
     std::vector<std::string> environment;
     // Its standard error goes to /dev/null.
     bool quiet = false;
+    // When set: the signal that ended the program, 0 when it exited.
+    int* endingSignal = nullptr;
 };
 
 // Runs words[0] (searched on PATH when it holds no "/") with words as its

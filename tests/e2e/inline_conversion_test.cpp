@@ -1033,6 +1033,32 @@ TEST_F(InlineConversionTest, InterruptedPackingLeavesNoFileOfItsOwn) {
               std::vector<std::string>{"x/y/work/dst/top.wrl"});
 }
 
+// A child run ended by SIGKILL, which it cannot see, leaves no file of its
+// own either: the run removes the file it was writing, and its inline keeps
+// its own URL.
+TEST_F(InlineConversionTest, ChildRunKilledOutrightLeavesNoFile) {
+    writeSlowWorld(work_ / "b.wrl");
+    write("top.wrl", inlineWorld("b.wrl"));
+    const auto before = contents();
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+    // The child run's own file appears beside the hidden one it was given.
+    ASSERT_TRUE(appearsWhileRunning(started, work_, "..b20.wrl."))
+        << "the conversion ended before the child run could be ended";
+    const std::string pid = std::to_string(started.pid);
+    std::istringstream children(readAll("/proc/" + pid + "/task/" + pid + "/children"));
+    pid_t child = 0;
+    ASSERT_TRUE(children >> child);
+    kill(child, SIGKILL);
+    const RunResult run = e2e::finishProgram(started);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: the conversion of '" + folder() +
+                           "/b.wrl' was ended by signal 9 (Killed): not converted.\n");
+    EXPECT_EQ(namesOf(changes(before, contents())), std::vector<std::string>{"x/y/work/out.wrl"});
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"b.wrl\"\n"), std::string::npos) << output;
+}
+
 // The list of a conversion reaches a child run only from the run that
 // started it: a descriptor a user hands in is refused, and nothing is
 // written to it or anywhere else.
