@@ -298,11 +298,9 @@ KrCommand childCommand(const LedgerClaim& claim, const std::string& input,
     return command;
 }
 
-int runChild(const KrCommand& command, bool quiet, int* endingSignal = nullptr) {
-    KrSpawnSetting setting;
-    setting.environment.push_back(runLedgerEnvironmentEntry());
-    setting.quiet = quiet;
-    setting.endingSignal = endingSignal;
+// Shows the command with -v, runs it and waits: 0 when it exited normally
+// with status 0, else -1.
+int runCommand(const KrCommand& command, const KrSpawnSetting& setting) {
     if (krPF1to2dumpOptions().verbose) {
         std::fprintf(stderr, "%s ... wait\n", command.shown.c_str());
         std::fflush(stderr);
@@ -312,6 +310,14 @@ int runChild(const KrCommand& command, bool quiet, int* endingSignal = nullptr) 
         return -1;
     }
     return spawnWithoutShell(command.program, command.words, command.stdoutFile, setting) ? 0 : -1;
+}
+
+int runChild(const KrCommand& command, bool quiet, int* endingSignal = nullptr) {
+    KrSpawnSetting setting;
+    setting.environment.push_back(runLedgerEnvironmentEntry());
+    setting.quiet = quiet;
+    setting.endingSignal = endingSignal;
+    return runCommand(command, setting);
 }
 
 // A child run ended by a signal that it could not see (SIGKILL) leaves the
@@ -705,15 +711,7 @@ void krPF1to2dumpSetOptionS(std::vector<std::string>& words) {
 }
 
 int krPF1to2dumpSystem(const KrCommand& command) {
-    if (krPF1to2dumpOptions().verbose) {
-        std::fprintf(stderr, "%s ... wait\n", command.shown.c_str());
-        std::fflush(stderr);
-    }
-    if (command.program.empty()) {
-        krPFdumpError("cannot find the program to run for %s.", command.shown.c_str());
-        return -1;
-    }
-    return spawnWithoutShell(command.program, command.words, command.stdoutFile) ? 0 : -1;
+    return runCommand(command, {});
 }
 
 bool mayTakeDestination(const LedgerClaim& claim) {
