@@ -26,6 +26,7 @@
 #include "parser_entry.h"
 #include "paths.h"
 #include "process_runner.h"
+#include "run_ledger.h"
 #include "scene/extension.h"
 #include "scene/object.h"
 #include "scene/object_ids.h"
@@ -172,13 +173,11 @@ int failedRun(int status) {
 int convertFiles(const KrCommandLineFiles& files, WorldAtExit atExit) {
     const char* input = files.input.c_str();
     const char* output = files.output.empty() ? nullptr : files.output.c_str();
-    // Found missing only after the world was written, gzip would leave URLs
-    // naming packed files that are never made.
-    if (krPF1to2dumpIsOptionR() == 2 && !krPF1to2dumpOptions().childRun && !isRunnable("gzip")) {
-        krPFdumpError("-rz packs the converted inline files with gzip, which is not found on the "
-                      "PATH: nothing is converted.");
+    // A child run writes nothing unless it was handed the list of the
+    // conversion it is part of; the top run makes its list when the first
+    // inline is to be converted.
+    if (krPF1to2dumpIsOptionR() != 0 && !isTopRun() && !openRunLedger())
         return failedRun(1);
-    }
     // Checked before start-up too, which would leave a warning of its own.
     if (const std::optional<std::string> reason = unreadableInput(files.input)) {
         krPFdumpError("%s", reason->c_str());

@@ -1,6 +1,7 @@
 #include "inline_recursion.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
+#include <memory>
 #include <string_view>
 
 #include "base/text_keys.h"
@@ -46,11 +49,6 @@ std::string unpackedFile(const VpUrlList& entry) {
     return path + entry.name;
 }
 
-// The file an entry's conversion ends as: compressed with -rz.
-std::string finalFile(const VpUrlList& entry) {
-    return krPF1to2dumpIsOptionR() == 2 ? entry.destination + ".gz" : entry.destination;
-}
-
 std::string joined(const std::vector<std::string>& words, std::size_t from = 0) {
     std::string text;
     for (std::size_t i = from; i < words.size(); ++i) {
@@ -61,42 +59,20 @@ std::string joined(const std::vector<std::string>& words, std::size_t from = 0) 
     return text;
 }
 
-// The same file however it is named: both made absolute with "." and ".."
-// resolved, links followed where they exist.
-std::string comparableName(const std::string& name) {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(fs::absolute(name, error), error);
-    return error ? name : resolved.string();
-}
-
-// The chain of source files from the top run to this one: a child run is
-// handed it by its parent; the top run starts it with its main file.
-std::vector<std::string> chainOfThisRun() {
-    const KrConverterOptions& options = krPF1to2dumpOptions();
-    if (!options.inlineChain.empty())
-        return options.inlineChain;
-    const std::string& main = options.childRun && options.mainFile ? *options.mainFile
-                                                                    : writerMainFile();
-    return {main.empty() ? options.inputFile : main};
-}
-
 bool isInChain(const std::vector<std::string>& chain, const std::string& file) {
-    const std::string name = comparableName(file);
-    for (const std::string& link : chain)
-        if (comparableName(link) == name)
-            return true;
-    return false;
+    return std::find(chain.begin(), chain.end(), file) != chain.end();
 }
 
-// The temporary folder of the unpacked files: a new folder of a unique name
-// inside the destination, so that nothing of anyone else is touched.
+// The temporary folder of the unpacked files: a new hidden folder of a
+// unique name inside the destination, so that nothing of anyone else is
+// touched.
 bool makeTemporaryFolder() {
     KrConverterOptions& options = krPF1to2dumpOptions();
     if (options.tmpDir)
         return true;
     std::string pattern;
     krPF1to2dumpSetDstDir(pattern);
-    pattern += "_tmp_XXXXXX";
+    pattern += "._tmp_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         krPFdumpError("mkdtemp: cannot make a temporary folder %s.", pattern.c_str());
         return false;
@@ -106,18 +82,33 @@ bool makeTemporaryFolder() {
     return true;
 }
 
+bool startsAsVrml1(std::string_view bytes) {
+    return bytes.starts_with("#VRML V1.0");
+}
+
+// gzip's and compress's marks.
+bool isPacked(std::string_view bytes) {
+    return bytes.starts_with("\x1f\x8b") || bytes.starts_with("\x1f\x9d");
+}
+
 // A VRML 1.0 world at the place of a conversion is a source (of this run or
-// of a later one): a conversion never overwrites it.
+// of a later one): a conversion never replaces it, plain or packed. A packed
+// file that gzip cannot look into is taken for one.
 bool holdsVrml1World(const std::string& file) {
-    constexpr std::string_view kHeader = "#VRML V1.0";
     const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    char start[kHeader.size()];
+    char start[16];
     const ssize_t got = read(descriptor, start, sizeof start);
     close(descriptor);
-    return got == static_cast<ssize_t>(kHeader.size()) &&
-           std::string_view(start, sizeof start) == kHeader;
+    const std::string_view bytes(start, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (startsAsVrml1(bytes))
+        return true;
+    if (!isPacked(bytes))
+        return false;
+    const std::optional<std::string> unpacked =
+        firstPrintedBytes("gzip", {"gzip", "-d", "-c", asPathWord(file)}, sizeof start);
+    return !unpacked || startsAsVrml1(*unpacked);
 }
 
 bool isWithinFolder(const fs::path& path, const fs::path& folder) {
@@ -127,15 +118,15 @@ bool isWithinFolder(const fs::path& path, const fs::path& folder) {
 
 // The destination folder, made; false (reported) when it would lie outside
 // the destination root, through a symbolic link of the folder tree.
-bool makeDestinationFolder(const VpUrlList& entry) {
+bool makeDestinationFolder(const LedgerClaim& claim) {
     std::error_code error;
-    const fs::path folder = fs::path(entry.destination).parent_path();
+    const fs::path folder = fs::path(claim.destination).parent_path();
     const fs::path root = fs::canonical(krPF1to2dumpGetDstDir(), error);
     const fs::path resolved = fs::weakly_canonical(folder, error);
     if (error || (resolved != root && !isWithinFolder(resolved, root))) {
         krPFdumpError("the conversion of '%s' would be written outside the destination folder, "
                       "to '%s': not converted.",
-                      entry.source.c_str(), resolved.c_str());
+                      claim.source.c_str(), resolved.c_str());
         return false;
     }
     return krPFdumpMkDir(folder.c_str()) == 0;
@@ -192,136 +183,443 @@ bool unpackEntry(const VpUrlList& entry, const KrCommand& expand, const std::str
     return done;
 }
 
-// gzip into a new file beside the converted one, which then takes the place
-// of the compressed name: nothing is written through a link found there.
-bool compressEntry(const VpUrlList& entry) {
-    const KrCommand command = krPF1to2dumpMkCompress(entry);
-    const std::string packed = finalFile(entry);
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
-    // literal added to a temporary string.
-    std::string hidden = ".";
-    hidden += fs::path(packed).filename().string();
-    hidden += ".XXXXXX";
-    std::string temporary = fs::path(packed).parent_path() / hidden;
-    const int made = createRemovedOnInterruption(temporary);
-    if (made < 0) {
-        krPFdumpError("%s: %s", temporary.c_str(), std::strerror(errno));
-        return false;
+// A hidden file (".NAME.XXXXXX" beside the file NAME, cut so that the whole
+// stays a valid file name) with the permissions that file gets, known to
+// the interruption until it is dropped or has taken its place. Its name
+// lives on the heap, where the interruption finds it however the object
+// moves.
+class HiddenFile {
+  public:
+    HiddenFile() = default;
+    ~HiddenFile() { drop(); }
+    HiddenFile(HiddenFile&&) = default;
+    HiddenFile& operator=(HiddenFile&& other) noexcept {
+        if (this != &other) {
+            drop();
+            name_ = std::move(other.name_);
+        }
+        return *this;
     }
-    // Without these permissions the file stays its owner's alone: still sound.
-    (void)fchmod(made, modeFor(packed.c_str()));
-    bool done = runIntoFile(command, made, -1, entry.destination);
-    if (done && rename(temporary.c_str(), packed.c_str()) != 0) {
-        krPFdumpError("cannot write '%s': %s.", packed.c_str(), std::strerror(errno));
-        done = false;
+    HiddenFile(const HiddenFile&) = delete;
+    HiddenFile& operator=(const HiddenFile&) = delete;
+
+    // Made anew and closed; empty (reported) when it cannot be made.
+    static HiddenFile beside(const std::string& file, struct stat* status = nullptr) {
+        constexpr std::size_t kMostNameBytes = 200;
+        const fs::path place(file);
+        HiddenFile hidden;
+        hidden.name_ = std::make_unique<std::string>(
+            (place.parent_path() /
+             ("." + place.filename().native().substr(0, kMostNameBytes) + ".XXXXXX"))
+                .native());
+        const int descriptor = createRemovedOnInterruption(*hidden.name_);
+        if (descriptor < 0) {
+            krPFdumpError("%s: %s", hidden.name_->c_str(), std::strerror(errno));
+            hidden.name_.reset();
+            return hidden;
+        }
+        // Without these permissions the file stays its owner's alone: still sound.
+        (void)fchmod(descriptor, modeFor(file.c_str()));
+        if (status != nullptr)
+            fstat(descriptor, status);
+        close(descriptor);
+        return hidden;
     }
-    if (done)
-        krPFdumpUnLink(entry.destination.c_str());
-    else
-        krPFdumpUnLink(temporary.c_str());
-    forgetOnInterruption(temporary.c_str());
-    return done;
+
+    bool empty() const { return name_ == nullptr; }
+    const std::string& name() const { return *name_; }
+    void drop() {
+        if (!name_)
+            return;
+        unlink(name_->c_str());
+        forgetOnInterruption(name_->c_str());
+        name_.reset();
+    }
+    // It took its place: its name is no file any more.
+    void placed() {
+        forgetOnInterruption(name_->c_str());
+        name_.reset();
+    }
+
+  private:
+    std::unique_ptr<std::string> name_;
+};
+
+// gzip of the hidden conversion into a new hidden file beside the named
+// file; the plain one goes either way. Empty when it could not be packed.
+HiddenFile packConversion(const LedgerClaim& claim, HiddenFile plain) {
+    VpUrlList entry{};
+    entry.destination = plain.name();
+    KrCommand command = krPF1to2dumpMkCompress(entry);
+    command.shown = joined({"gzip", "-c", claim.destination}) + " > " + claim.named;
+    HiddenFile packed = HiddenFile::beside(claim.named);
+    if (packed.empty())
+        return packed;
+    const int output = open(packed.name().c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (output < 0) {
+        krPFdumpError("%s: %s", packed.name().c_str(), std::strerror(errno));
+        packed.drop();
+    } else if (!runIntoFile(command, output, -1, claim.destination)) {
+        packed.drop();
+    }
+    return packed;
 }
 
-// Whether this conversion may write the entry's file; false (reported) when
-// the file to read was written by this conversion or the file to write is
-// one that a conversion reads.
-bool mayConvert(const VpUrlList& entry) {
-    if (isDestinationOfRun(entry.source)) {
+// Whether the child run replaced the hidden file it was given: the writer
+// puts a new file in its place when the whole world was written.
+bool wasReplaced(const std::string& file, const struct stat& before) {
+    struct stat after;
+    return lstat(file.c_str(), &after) == 0 && S_ISREG(after.st_mode) &&
+           (after.st_ino != before.st_ino || after.st_dev != before.st_dev);
+}
+
+// How one child run went.
+struct ChildRun {
+    HiddenFile made;   // holds the conversion; empty when none was made
+    bool clean = true; // the run reported no trouble
+};
+
+// The child run of this converter that writes source's conversion to
+// output; the chain ends with the source.
+KrCommand childCommand(const LedgerClaim& claim, const std::string& input,
+                       const std::string& output, const std::vector<std::string>& chain) {
+    VpUrlList entry{};
+    entry.source = input;
+    entry.destination = output;
+    KrCommand command = krPF1to2dumpMkCommand(entry, false);
+    // -v shows where the conversion goes, not the hidden file on its way.
+    VpUrlList shown = entry;
+    shown.destination = claim.destination;
+    command.shown = krPF1to2dumpMkCommand(shown, false).shown;
+    for (const std::string& link : chain) {
+        command.words.push_back("-CHAIN");
+        command.words.push_back(link);
+    }
+    return command;
+}
+
+// Shows the command with -v, runs it and waits: 0 when it exited normally
+// with status 0, else -1.
+int runCommand(const KrCommand& command, const KrSpawnSetting& setting) {
+    if (krPF1to2dumpOptions().verbose) {
+        std::fprintf(stderr, "%s ... wait\n", command.shown.c_str());
+        std::fflush(stderr);
+    }
+    if (command.program.empty()) {
+        krPFdumpError("cannot find the program to run for %s.", command.shown.c_str());
+        return -1;
+    }
+    return spawnWithoutShell(command.program, command.words, command.stdoutFile, setting) ? 0 : -1;
+}
+
+int runChild(const KrCommand& command, bool quiet, int* endingSignal = nullptr) {
+    KrSpawnSetting setting;
+    setting.environment.push_back(runLedgerEnvironmentEntry());
+    setting.quiet = quiet;
+    setting.endingSignal = endingSignal;
+    return runCommand(command, setting);
+}
+
+// A child run ended by a signal that it could not see (SIGKILL) leaves the
+// file its writer was making beside the hidden file it was given, named
+// after it: "." + that name (cut as the writer cuts it) + ".XXXXXX". The
+// hidden name is this run's own only when the cut leaves it whole.
+void clearAfterEndedChild(const LedgerClaim& claim, const std::string& hidden, int endingSignal) {
+    constexpr std::size_t kMostNameBytes = 200;
+    krPFdumpError("the conversion of '%s' was ended by signal %d (%s): not converted.",
+                  claim.source.c_str(), endingSignal, strsignal(endingSignal));
+    const fs::path place(hidden);
+    const std::string name = place.filename().native();
+    if (name.size() > kMostNameBytes)
+        return;
+    const std::string prefix = "." + name + ".";
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(place.parent_path(), error)) {
+        const std::string left = entry.path().filename().native();
+        if (left.size() == prefix.size() + 6 && left.starts_with(prefix))
+            unlink(entry.path().c_str());
+    }
+}
+
+// Converts the claim's source in a child run of its own into a new hidden
+// file beside its named file, packed with -rz. quiet: the run's messages
+// were said by an earlier run of the same file.
+ChildRun convertClaim(const LedgerClaim& claim, const std::vector<std::string>& chain, bool quiet) {
+    ChildRun run;
+    const LedgerClaim* written = claimOfFile(claim.source);
+    if (written != nullptr && written->holder.empty()) {
         krPFdumpError("'%s' was written by this conversion: it is not converted again.",
-                      entry.source.c_str());
-        return false;
+                      claim.source.c_str());
+        return run;
     }
-    if (isSourceOfRun(entry.destination) || isSourceOfRun(finalFile(entry)) ||
-        holdsVrml1World(entry.destination)) {
-        krPFdumpError("converting '%s' would overwrite '%s', a VRML 1.0 file: not converted.",
-                      entry.source.c_str(), entry.destination.c_str());
-        return false;
-    }
-    return true;
-}
-
-// Converts one entry in a child run of its own; chain ends with the entry's
-// source. True when it was converted.
-bool convertEntry(const VpUrlList& entry, const std::vector<std::string>& chain) {
-    if (!mayConvert(entry))
-        return false;
-    recordSourceOfRun(entry.source);
-    recordDestinationOfRun(entry.destination);
-    recordDestinationOfRun(finalFile(entry));
-    if (!makeDestinationFolder(entry))
-        return false;
-    bool unpacked = false;
-    // Alive until the file is gone: the interruption holds its text, and the
-    // top run unpacks file after file.
-    std::string unpackedName;
+    if (!makeDestinationFolder(claim))
+        return run;
+    VpUrlList entry{};
+    entry.kind = claim.kind;
+    entry.name = claim.name;
+    entry.source = claim.source;
+    // Alive until the file is gone: the interruption holds its text.
+    std::string unpacked;
     if (std::optional<KrCommand> expand = krPF1to2dumpMkExpand(entry)) {
         if (!makeTemporaryFolder())
-            return false;
+            return run;
         expand = krPF1to2dumpMkExpand(entry);
-        unpackedName = unpackedFile(entry);
-        if (!unpackEntry(entry, *expand, unpackedName))
-            return false;
-        unpacked = true;
+        unpacked = unpackedFile(entry);
+        if (!unpackEntry(entry, *expand, unpacked))
+            return run;
     }
-    KrCommand child = krPF1to2dumpMkCommand(entry, unpacked);
-    for (const std::string& link : chain) {
-        child.words.push_back("-CHAIN");
-        child.words.push_back(link);
+    struct stat given {};
+    HiddenFile hidden = HiddenFile::beside(claim.destination, &given);
+    if (!hidden.empty()) {
+        const std::string input = unpacked.empty() ? claim.source : unpacked;
+        int endingSignal = 0;
+        run.clean =
+            runChild(childCommand(claim, asPathWord(input), asPathWord(hidden.name()), chain),
+                     quiet, &endingSignal) == 0;
+        if (wasReplaced(hidden.name(), given))
+            run.made = std::move(hidden);
+        else if (endingSignal != 0)
+            clearAfterEndedChild(claim, hidden.name(), endingSignal);
     }
-    if (runLedgerDescriptor() >= 0) {
-        child.words.push_back("-LEDGER");
-        child.words.push_back(std::to_string(runLedgerDescriptor()));
+    if (!unpacked.empty()) {
+        krPFdumpUnLink(unpacked.c_str());
+        forgetOnInterruption(unpacked.c_str());
     }
-    bool converted = krPF1to2dumpSystem(child) == 0;
-    if (converted && krPF1to2dumpIsOptionR() == 2)
-        converted = compressEntry(entry);
-    if (unpacked) {
-        krPFdumpUnLink(unpackedName.c_str());
-        forgetOnInterruption(unpackedName.c_str());
-    }
-    return converted;
+    if (!run.made.empty() && krPF1to2dumpIsOptionR() == 2)
+        run.made = packConversion(claim, std::move(run.made));
+    return run;
 }
 
-// The top run converts every file of the conversion, one child run at a
-// time, in the order the files were first named; a child run only writes
-// its own file, naming its inline files in the ledger, which puts them at
-// the end of the queue. So a conversion holds two processes at a time
-// however deep its inlines go. False when any file was not converted.
-bool convertQueue(const std::vector<std::string>& topChain) {
-    // Each converted source and the file that named it first: the chain of
-    // inlines a child run is handed, walked up to the top run's file.
-    TextMap<std::string> holders;
-    const auto chainOf = [&](const LedgerClaim& claim) {
+// Puts a file under a name the converter made up, or at a place found free,
+// only where no file is: one that appeared there meanwhile stays. 0, or the
+// errno of the failure.
+int publishWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without it: a hard link is refused on a taken name too.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
+// A conversion waiting in its hidden file for its place.
+struct WaitingFile {
+    LedgerClaim claim;
+    HiddenFile hidden;    // empty once it took its place
+    bool checked = false; // its place was checked once every source was known
+    bool placed = false;  // the named file holds a conversion of this run
+    // No file was at its place when it was checked: one that appears there
+    // while later files are converted stays.
+    bool free = false;
+};
+
+// The top run's work on the whole conversion.
+class ConversionQueue {
+  public:
+    explicit ConversionQueue(std::vector<std::string> topChain) : topChain_(std::move(topChain)) {}
+    ConversionQueue(const ConversionQueue&) = delete;
+    ConversionQueue& operator=(const ConversionQueue&) = delete;
+
+    // Converts every file, puts each in its place, and writes again the
+    // files naming one that was not converted. False when any was not.
+    bool run() {
+        for (;;) {
+            const bool fresh = convertFreshClaims();
+            checkPlaces();
+            if (writeAgainWithoutFailures() || fresh)
+                continue;
+            if (placeWaitingFiles())
+                break;
+        }
+        return clean_;
+    }
+
+  private:
+    // The chain of inlines from the top run's file to the claim's source.
+    std::vector<std::string> chainOf(const LedgerClaim& claim) const {
         std::vector<std::string> links{claim.source};
         // A holder was converted before what it names: the walk ends.
-        for (auto holder = holders.find(claim.holder);
-             holder != holders.end() && links.size() <= holders.size();
-             holder = holders.find(holder->second))
+        for (auto holder = holders_.find(claim.holder);
+             holder != holders_.end() && links.size() <= holders_.size();
+             holder = holders_.find(holder->second))
             links.push_back(holder->first);
-        links.insert(links.end(), topChain.rbegin(), topChain.rend());
+        links.insert(links.end(), topChain_.rbegin(), topChain_.rend());
         std::reverse(links.begin(), links.end());
         return links;
-    };
-    bool converted = true;
-    std::size_t seen = 0;
-    for (std::vector<LedgerClaim> fresh = claimsAfter(seen); !fresh.empty();
-         fresh = claimsAfter(seen)) {
-        for (const LedgerClaim& claim : fresh) {
-            if (claim.holder.empty())
+    }
+
+    void fail(const std::string& source) {
+        clean_ = false;
+        if (!failed_.insert(source).second)
+            return;
+        failedInOrder_.push_back(source);
+        recordFailure(source);
+    }
+
+    WaitingFile* waitingOf(const std::string& source) {
+        const auto found = waitingBySource_.find(source);
+        return found == waitingBySource_.end() ? nullptr : &*found->second;
+    }
+
+    void addWaiting(WaitingFile file) {
+        waiting_.push_back(std::move(file));
+        waitingBySource_[waiting_.back().claim.source] = std::prev(waiting_.end());
+    }
+
+    // The claims no run converted yet, one child run each; true when there
+    // were any.
+    bool convertFreshClaims() {
+        bool any = false;
+        for (std::vector<LedgerClaim> fresh = claimsAfter(seen_); !fresh.empty();
+             fresh = claimsAfter(seen_)) {
+            for (const LedgerClaim& claim : fresh) {
+                if (claim.holder.empty())
+                    continue;
+                any = true;
+                holders_.emplace(claim.source, claim.holder);
+                ChildRun converted = convertClaim(claim, chainOf(claim), false);
+                if (!converted.clean)
+                    clean_ = false;
+                if (converted.made.empty()) {
+                    fail(claim.source);
+                    continue;
+                }
+                addWaiting(WaitingFile{claim, std::move(converted.made)});
+            }
+        }
+        return any;
+    }
+
+    // Every source is known now: a conversion whose place is one of them,
+    // or no longer one it may take, does not take it.
+    void checkPlaces() {
+        for (auto file = waiting_.begin(); file != waiting_.end();) {
+            if (file->checked || file->placed) {
+                ++file;
                 continue;
-            VpUrlList entry{};
-            entry.kind = claim.kind;
-            entry.name = claim.name;
-            entry.source = claim.source;
-            entry.destination = claim.destination;
-            if (!convertEntry(entry, chainOf(claim)))
-                converted = false;
-            holders.emplace(claim.source, claim.holder);
+            }
+            file->checked = true;
+            struct stat status;
+            file->free = lstat(file->claim.named.c_str(), &status) != 0 && errno == ENOENT;
+            if (mayTakeDestination(file->claim)) {
+                ++file;
+                continue;
+            }
+            fail(file->claim.source);
+            waitingBySource_.erase(file->claim.source);
+            file = waiting_.erase(file);
         }
     }
-    return converted;
-}
+
+    // Each file naming a source that was not converted, written again: its
+    // URL of that source is the inline's own. True when any failure was new.
+    bool writeAgainWithoutFailures() {
+        std::vector<std::string> holders;
+        TextSet listed;
+        bool any = false;
+        // In the order they failed, so that a run repeats itself.
+        for (; handled_ < failedInOrder_.size(); ++handled_) {
+            any = true;
+            for (const std::string& holder : holdersOf(failedInOrder_[handled_]))
+                if (!failed_.contains(holder) && listed.insert(holder).second)
+                    holders.push_back(holder);
+        }
+        for (const std::string& holder : holders)
+            writeAgain(holder);
+        return any;
+    }
+
+    void writeAgain(const std::string& holder) {
+        const LedgerClaim* found = claimOfSource(holder);
+        if (found == nullptr)
+            return;
+        const LedgerClaim claim = *found;
+        if (claim.holder.empty()) {
+            writeTopAgain(claim);
+            return;
+        }
+        ChildRun converted = convertClaim(claim, chainOf(claim), true);
+        WaitingFile* file = waitingOf(claim.source);
+        if (converted.made.empty()) {
+            reportNotWrittenAgain(claim);
+            if (file != nullptr)
+                file->hidden.drop();
+            fail(claim.source);
+            return;
+        }
+        if (file == nullptr) {
+            addWaiting(WaitingFile{claim, {}, true});
+            file = &waiting_.back();
+        }
+        file->hidden = std::move(converted.made);
+    }
+
+    // The top output, written by a child run of its own in its place; it
+    // fails (reports) an inline that was not converted.
+    void writeTopAgain(const LedgerClaim& top) {
+        struct stat before {};
+        lstat(top.destination.c_str(), &before);
+        const KrCommand command =
+            childCommand(top, asPathWord(top.source), asPathWord(top.destination), topChain_);
+        runChild(command, true);
+        if (!wasReplaced(top.destination, before))
+            reportNotWrittenAgain(top);
+    }
+
+    void reportNotWrittenAgain(const LedgerClaim& claim) {
+        clean_ = false;
+        krPFdumpError("'%s' could not be written again with the URLs of its inlines that were not "
+                      "converted: it is not converted.",
+                      claim.destination.c_str());
+    }
+
+    // Puts each waiting conversion in its place. True when every one took
+    // it; one that did not is a failure whose holders are written again.
+    bool placeWaitingFiles() {
+        bool all = true;
+        for (WaitingFile& file : waiting_) {
+            if (file.hidden.empty())
+                continue;
+            const std::string& hidden = file.hidden.name();
+            const int error =
+                (file.claim.invented || file.free) && !file.placed
+                    ? publishWithoutReplacing(hidden, file.claim.named)
+                    : (rename(hidden.c_str(), file.claim.named.c_str()) == 0 ? 0 : errno);
+            if (error == 0) {
+                file.hidden.placed();
+                file.placed = true;
+                continue;
+            }
+            if (error == EEXIST)
+                krPFdumpError("'%s' appeared while '%s' was converted: it stays, and the "
+                              "conversion is not put there.",
+                              file.claim.named.c_str(), file.claim.source.c_str());
+            else
+                krPFdumpError("cannot write '%s': %s.", file.claim.named.c_str(),
+                              std::strerror(error));
+            file.hidden.drop();
+            if (!file.placed)
+                fail(file.claim.source);
+            all = false;
+        }
+        return all;
+    }
+
+    std::vector<std::string> topChain_;
+    // Each converted source and the file that named it first: the chain of
+    // inlines a child run is handed, walked up to the top run's file.
+    TextMap<std::string> holders_;
+    std::list<WaitingFile> waiting_;
+    TextMap<std::list<WaitingFile>::iterator> waitingBySource_;
+    TextSet failed_;
+    std::vector<std::string> failedInOrder_;
+    std::size_t handled_ = 0; // the failures whose holders were written again
+    std::size_t seen_ = 0;
+    bool clean_ = true;
+};
 
 // A file the writer recorded that is converted by no run: reported here,
 // after the writing, as a failure of the conversion.
@@ -365,8 +663,8 @@ KrCommand krPF1to2dumpMkCommand(const VpUrlList& entry, bool unpacked) {
     KrCommand command;
     command.program = currentProgramFile();
     const std::string name = options.programName != nullptr ? options.programName : "quillet";
-    const std::string main = options.childRun && options.mainFile ? *options.mainFile
-                                                                   : writerMainFile();
+    const std::string main =
+        options.childRun && options.mainFile ? *options.mainFile : writerMainFile();
     command.words = {name,
                      "-SDIR",
                      options.srcDirOption ? options.srcDirOption : krPF1to2dumpGetSrcDir(),
@@ -387,7 +685,7 @@ KrCommand krPF1to2dumpMkCompress(const VpUrlList& entry) {
     KrCommand command;
     command.program = "gzip";
     command.words = {"gzip", "-c", asPathWord(entry.destination)};
-    command.stdoutFile = finalFile(entry);
+    command.stdoutFile = entry.destination + ".gz";
     command.shown = joined(command.words) + " > " + command.stdoutFile;
     return command;
 }
@@ -413,37 +711,51 @@ void krPF1to2dumpSetOptionS(std::vector<std::string>& words) {
 }
 
 int krPF1to2dumpSystem(const KrCommand& command) {
-    if (krPF1to2dumpOptions().verbose) {
-        std::fprintf(stderr, "%s ... wait\n", command.shown.c_str());
-        std::fflush(stderr);
+    return runCommand(command, {});
+}
+
+bool mayTakeDestination(const LedgerClaim& claim) {
+    const std::string& named = claim.named;
+    if (claimOfSource(named) != nullptr) {
+        krPFdumpError("converting '%s' would overwrite '%s', which this conversion reads: not "
+                      "converted.",
+                      claim.source.c_str(), named.c_str());
+        return false;
     }
-    if (command.program.empty()) {
-        krPFdumpError("cannot find the program to run for %s.", command.shown.c_str());
-        return -1;
+    struct stat status;
+    if (claim.invented || lstat(named.c_str(), &status) != 0)
+        return true;
+    const char* whyNot = nullptr;
+    if (S_ISLNK(status.st_mode))
+        whyNot = "it is a symbolic link, and no output is written through one";
+    else if (S_ISDIR(status.st_mode))
+        whyNot = std::strerror(EISDIR);
+    else if (!S_ISREG(status.st_mode))
+        whyNot = "it is not a regular file";
+    else if (holdsVrml1World(named)) {
+        krPFdumpError("converting '%s' would overwrite '%s', a VRML 1.0 file: not converted.",
+                      claim.source.c_str(), named.c_str());
+        return false;
+    } else if (access(named.c_str(), W_OK) != 0) {
+        // A file its owner made read-only stays as it is.
+        whyNot = std::strerror(errno);
     }
-    return spawnWithoutShell(command.program, command.words, command.stdoutFile) ? 0 : -1;
+    if (whyNot == nullptr)
+        return true;
+    krPFdumpError("cannot open '%s': %s.", named.c_str(), whyNot);
+    return false;
 }
 
 int krPF1to2dumpForInline() {
     int result = 0;
-    const KrConverterOptions& options = krPF1to2dumpOptions();
-    if (krPF1to2dumpIsOptionR() != 0 && krPF1to2dumpGetHeadUrlList() != nullptr) {
-        if (!openRunLedger(options.ledgerDescriptor))
-            result = -1;
-        // A run handed the ledger is a child of the top run, which converts
-        // what it names.
-        const bool topRun = options.ledgerDescriptor < 0;
-        if (topRun) {
-            recordSourceOfRun(comparableName(options.inputFile));
-            recordDestinationOfRun(comparableName(options.outputFile));
-        }
+    if (krPF1to2dumpIsOptionR() != 0) {
         const std::vector<std::string> chain = chainOfThisRun();
         for (const VpUrlList* entry = krPF1to2dumpGetHeadUrlList(); entry != nullptr;
              entry = entry->next) {
-            if (entry->kind == VP_URL_MISSING) {
+            if (entry->kind == VP_URL_MISSING)
                 reportMissing(*entry);
+            if (entry->kind == VP_URL_MISSING || entry->kind == VP_URL_REFUSED)
                 result = -1;
-            }
         }
         for (const VpUrlList* entry = krPF1to2dumpGetHeadUrlList(); entry != nullptr;
              entry = entry->next)
@@ -451,12 +763,16 @@ int krPF1to2dumpForInline() {
                 krPFdumpWarning(
                     "Inline \"%s\" is already being converted (a cycle of inlines): skipped.",
                     entry->source.c_str());
-        if (topRun) {
-            if (!convertQueue(chain))
+        // A child run only writes its own file; the top run converts what
+        // the whole conversion names.
+        if (isTopRun() && isRunLedgerOpen()) {
+            if (!ConversionQueue(chain).run())
                 result = -1;
             // Folders made for files that could not be converted stay empty.
             removeFoldersMadeByRun();
         }
+        if (runLedgerFailed())
+            result = -1;
     }
     krPF1to2dumpDeleteUrlList();
     return result;

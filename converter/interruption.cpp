@@ -3,23 +3,33 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <new>
 
 namespace {
 
-// A run holds at most its output, one unpacked file and its folder at once.
-constexpr std::size_t kMostPaths = 4;
+// The places of paths, in blocks chained as more are needed (the top run of
+// -r holds every converted file until the last is done); a block is never
+// freed, so the signal handler can walk them at any moment.
+constexpr std::size_t kPathsPerBlock = 16;
 
 static_assert(std::atomic<const char*>::is_always_lock_free,
               "the signal handler reads the paths without a lock");
 
+struct PathBlock {
+    std::array<std::atomic<const char*>, kPathsPerBlock> paths{};
+    std::atomic<PathBlock*> next{nullptr};
+};
+
 struct Interruption {
-    std::array<std::atomic<const char*>, kMostPaths> paths{};
+    PathBlock first;
+    std::atomic<pid_t> child{0};
     bool handlerInstalled = false;
 };
 
@@ -31,16 +41,29 @@ Interruption& interruption() {
 }
 
 // Only async-signal-safe calls on paths prepared beforehand: the files
-// first, so that a folder is empty when its turn comes. The handler was
-// reset to the default action on entry, so raising the signal again ends
-// the process the way the signal would have.
+// first, so that a folder is empty when its turn comes. The handler stays in
+// place and every ending signal waits while it runs: a second one (a signal
+// sent twice at once, as `timeout` sends it) cannot end the process half
+// way. Only then is the default action put back, so that the signal raised
+// again ends the process, once the handler returns, the way it would have.
 extern "C" void removeAndStop(int signalNumber) {
-    for (const std::atomic<const char*>& slot : interruption().paths)
-        if (const char* path = slot.load())
-            unlink(path);
-    for (const std::atomic<const char*>& slot : interruption().paths)
-        if (const char* path = slot.load())
-            rmdir(path);
+    if (const pid_t child = interruption().child.exchange(0); child > 0) {
+        kill(child, signalNumber);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    for (PathBlock* block = &interruption().first; block != nullptr; block = block->next.load())
+        for (const std::atomic<const char*>& slot : block->paths)
+            if (const char* path = slot.load())
+                unlink(path);
+    for (PathBlock* block = &interruption().first; block != nullptr; block = block->next.load())
+        for (const std::atomic<const char*>& slot : block->paths)
+            if (const char* path = slot.load())
+                rmdir(path);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signalNumber, &byDefault, nullptr);
     raise(signalNumber);
 }
 
@@ -80,8 +103,7 @@ void installHandler() {
             continue;
         struct sigaction action {};
         action.sa_handler = removeAndStop;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
+        action.sa_mask = signals;
         sigaction(signalNumber, &action, nullptr);
     }
 }
@@ -90,19 +112,35 @@ void installHandler() {
 
 bool removeOnInterruption(const char* path) {
     installHandler();
-    for (std::atomic<const char*>& slot : interruption().paths) {
-        const char* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, path))
-            return true;
+    PathBlock* block = &interruption().first;
+    for (;;) {
+        for (std::atomic<const char*>& slot : block->paths) {
+            const char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, path))
+                return true;
+        }
+        PathBlock* next = block->next.load();
+        if (next == nullptr) {
+            next = new (std::nothrow) PathBlock;
+            if (next == nullptr)
+                return false;
+            block->next.store(next);
+        }
+        block = next;
     }
-    return false;
 }
 
 void forgetOnInterruption(const char* path) {
-    for (std::atomic<const char*>& slot : interruption().paths) {
-        const char* expected = path;
-        slot.compare_exchange_strong(expected, nullptr);
-    }
+    for (PathBlock* block = &interruption().first; block != nullptr; block = block->next.load())
+        for (std::atomic<const char*>& slot : block->paths) {
+            const char* expected = path;
+            slot.compare_exchange_strong(expected, nullptr);
+        }
+}
+
+void setRunningChild(pid_t child) {
+    installHandler();
+    interruption().child.store(child);
 }
 
 int createRemovedOnInterruption(std::string& pattern) {

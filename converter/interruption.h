@@ -4,14 +4,21 @@
 // (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM and the others).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // From now until forgetOnInterruption(path), an interruption removes path (a
 // file, or a folder that is empty by then). The text must stay unchanged and
-// alive until it is forgotten. False when every place is taken; the path is
-// then removed only by the run's own steps.
+// alive until it is forgotten. False when no memory is left for its place;
+// the path is then removed only by the run's own steps.
 bool removeOnInterruption(const char* path);
 void forgetOnInterruption(const char* path);
+
+// The program the run waits for now (0: none). An interruption hands the
+// signal on to it and waits for it to end first, so that it leaves nothing
+// either and writes nothing after the run has cleared up.
+void setRunningChild(pid_t child);
 
 // Makes a new file from a mkstemp pattern (its XXXXXX replaced in place) and
 // gives it to the interruption before any interrupting signal is let through:

@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -145,15 +144,6 @@ int krPF1to2dumpNewOpt(const char* value, int kind) {
     case KR_OPTION_CHAIN:
         options.inlineChain.emplace_back(value);
         break;
-    case KR_OPTION_LEDGER: {
-        int descriptor = -1;
-        const std::string_view text(value);
-        const auto [end, error] =
-            std::from_chars(text.data(), text.data() + text.size(), descriptor);
-        if (error == std::errc{} && end == text.data() + text.size() && descriptor >= 0)
-            options.ledgerDescriptor = descriptor;
-        break;
-    }
     case KR_OPTION_MFILE:
         if (krPFaddFileName(value) == 0) {
             options.childRun = 1;
@@ -280,15 +270,13 @@ KrOptionResult readArguments(int argc, char** argv, KrCommandLineFiles& files,
             if (krPF1to2dumpNewIndent(*spaces) != 0)
                 return KR_OPTIONS_FAILED;
             krPF1to2dumpNewOpt(value, KR_OPTION_SPACE);
-        } else if (word == "-SDIR" || word == "-DDIR" || word == "-MFILE" || word == "-CHAIN" ||
-                   word == "-LEDGER") {
+        } else if (word == "-SDIR" || word == "-DDIR" || word == "-MFILE" || word == "-CHAIN") {
             if (i + 1 >= argc)
                 return KR_OPTIONS_REFUSED;
-            const int kind = word == "-SDIR"     ? KR_OPTION_SDIR
-                             : word == "-DDIR"   ? KR_OPTION_DDIR
-                             : word == "-CHAIN"  ? KR_OPTION_CHAIN
-                             : word == "-LEDGER" ? KR_OPTION_LEDGER
-                                                 : KR_OPTION_MFILE;
+            const int kind = word == "-SDIR"    ? KR_OPTION_SDIR
+                             : word == "-DDIR"  ? KR_OPTION_DDIR
+                             : word == "-CHAIN" ? KR_OPTION_CHAIN
+                                                : KR_OPTION_MFILE;
             krPF1to2dumpNewOpt(argv[++i], kind);
         } else if (optionLetters(argument, rSeen)) {
             lettersSeen = true;

@@ -16,18 +16,17 @@ struct KrConverterOptions {
     int recursive = 0;
     int compress = 0;
     int sameFolder = 0; // source and destination are the same folder
-    int childRun = 0;   // started by another run of the converter
+    int childRun = 0;   // -MFILE given: the main file is the one a parent run handed down
     const char* programName = nullptr;
-    const char* indentText = nullptr; // -space as written, passed on to child runs
+    const char* indentText = nullptr;  // -space as written, passed on to child runs
     std::optional<std::string> tmpDir; // made by this run's recursion, removed with the list
     std::optional<std::string> srcDir;
     std::optional<std::string> dstDir;
     const char* srcDirOption = nullptr; // -SDIR
     const char* dstDirOption = nullptr; // -DDIR
     std::optional<std::string> mainFile;
-    std::string inputFile;     // absolute, as given on the command line
-    std::string outputFile;    // absolute; empty for standard output
-    int ledgerDescriptor = -1; // -LEDGER: the run ledger handed down by a parent run
+    std::string inputFile;  // absolute, as given on the command line
+    std::string outputFile; // absolute; empty for standard output
     // The source files of the runs that led to this one, the top run's first
     // and this run's own last: an inline naming one of them is a cycle.
     std::vector<std::string> inlineChain;
@@ -47,7 +46,6 @@ enum KrOptionKind : int {
     KR_OPTION_DDIR = 7,
     KR_OPTION_MFILE = 8,
     KR_OPTION_CHAIN = 9, // -CHAIN: one file of the chain of inlines, handed down by a parent run
-    KR_OPTION_LEDGER = 10, // -LEDGER: the descriptor of the run ledger (run_ledger.h)
 };
 
 enum KrDirKind : int { KR_DIR_INPUT = 1, KR_DIR_OUTPUT = 2 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "writer_notices.h"
@@ -92,6 +93,23 @@ std::optional<std::string> absoluteFile(std::string_view name) {
     result.resize(driveLength);
     result += folders.empty() ? std::string(1, kSeparator) : folders;
     return result;
+}
+
+std::string placedName(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(file, error);
+    if (error)
+        return file;
+    const fs::path folder = fs::weakly_canonical(absolute.parent_path(), error);
+    return error ? absolute.native() : (folder / absolute.filename()).native();
+}
+
+std::string sourceName(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(file, error), error);
+    return error ? placedName(file) : placedName(resolved.native());
 }
 
 int krPFdumpChDir(const char* folder) {

@@ -14,6 +14,13 @@ bool isAbsoluteFile(std::string_view name);
 // ".." climbs above the root.
 std::optional<std::string> absoluteFile(std::string_view name);
 
+// The one name under which the converter records a file: absolute, its
+// folder resolved ("." and "..", links), the file itself not followed, so a
+// link there stays the link. The same file however the folders are named.
+std::string placedName(const std::string& file);
+// The name of the file that reading file reads: a link there followed.
+std::string sourceName(const std::string& file);
+
 // 0 for a null or empty folder; -1 (reported) when the change fails.
 int krPFdumpChDir(const char* folder);
 // Reads the working folder into buffer (size bytes), or into a new buffer of

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "interruption.h"
 #include "writer_notices.h"
 
 namespace {
@@ -49,14 +50,55 @@ class SpawnActions {
 
 } // namespace
 
+namespace {
+
+// This process's environment with the setting's entries in place of those
+// of the same names; the texts stay alive in entries.
+std::vector<char*> environmentFor(const std::vector<std::string>& entries) {
+    std::vector<char*> environment;
+    const auto replaced = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        for (const std::string& own : entries)
+            if (std::string_view(own).substr(0, own.find('=')) == name)
+                return true;
+        return false;
+    };
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!replaced(*entry))
+            environment.push_back(*entry);
+    for (const std::string& own : entries)
+        environment.push_back(const_cast<char*>(own.c_str()));
+    environment.push_back(nullptr);
+    return environment;
+}
+
+// Waits for the child the run started; true when it exited with status 0.
+// endingSignal (when set) gets the signal that ended it, or 0.
+bool waitForChild(pid_t child, int* endingSignal = nullptr) {
+    setRunningChild(child);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            setRunningChild(0);
+            return false;
+        }
+    }
+    setRunningChild(0);
+    if (endingSignal != nullptr)
+        *endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 bool spawnWithoutShell(const std::string& program, const std::vector<std::string>& words,
-                       const std::string& stdoutFile) {
+                       const std::string& stdoutFile, const KrSpawnSetting& setting) {
     if (words.empty())
         return false;
-    OpenFile output(stdoutFile.empty()
-                        ? -1
-                        : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               0600));
+    OpenFile output(
+        stdoutFile.empty()
+            ? -1
+            : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!stdoutFile.empty() && output.get() < 0) {
         krPFdumpError("%s: %s", stdoutFile.c_str(), std::strerror(errno));
         return false;
@@ -64,6 +106,9 @@ bool spawnWithoutShell(const std::string& program, const std::vector<std::string
     SpawnActions actions;
     if (output.get() >= 0)
         posix_spawn_file_actions_adddup2(actions.get(), output.get(), STDOUT_FILENO);
+    if (setting.quiet)
+        posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> environment = environmentFor(setting.environment);
 
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -75,19 +120,16 @@ bool spawnWithoutShell(const std::string& program, const std::vector<std::string
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t child = 0;
-    const int started =
-        program.find('/') != std::string::npos
-            ? posix_spawn(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ)
-            : posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    const int started = program.find('/') != std::string::npos
+                            ? posix_spawn(&child, program.c_str(), actions.get(), nullptr,
+                                          argv.data(), environment.data())
+                            : posix_spawnp(&child, program.c_str(), actions.get(), nullptr,
+                                           argv.data(), environment.data());
     if (started != 0) {
         krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
         return false;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return waitForChild(child, setting.endingSignal);
 }
 
 namespace {
@@ -135,6 +177,7 @@ bool spawnIntoFile(const std::string& program, const std::vector<std::string>& w
             krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
             return false;
         }
+        setRunningChild(child);
     }
     bool written = true;
     long long total = 0;
@@ -154,11 +197,48 @@ bool spawnIntoFile(const std::string& program, const std::vector<std::string>& w
         if (written && !writeAll(output, buffer, static_cast<std::size_t>(got)))
             written = false;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return written && !*tooMuch && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool exited = waitForChild(child);
+    return written && !*tooMuch && exited;
+}
+
+std::optional<std::string> firstPrintedBytes(const std::string& program,
+                                             const std::vector<std::string>& words,
+                                             std::size_t count) {
+    if (words.empty())
+        return std::nullopt;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return std::nullopt;
+    OpenFile reading(ends[0]);
+    pid_t child = 0;
+    {
+        OpenFile writing(ends[1]);
+        SpawnActions actions;
+        posix_spawn_file_actions_adddup2(actions.get(), writing.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ) !=
+            0)
+            return std::nullopt;
+        setRunningChild(child);
+    }
+    std::string printed;
+    char buffer[256];
+    while (printed.size() < count) {
+        const ssize_t got =
+            read(reading.get(), buffer, std::min(sizeof buffer, count - printed.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        printed.append(buffer, static_cast<std::size_t>(got));
+    }
+    kill(child, SIGTERM);
+    waitForChild(child);
+    return printed;
 }
 
 bool isRunnable(const std::string& program) {

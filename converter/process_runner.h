@@ -3,15 +3,35 @@
 // command.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+// What a started program gets besides its arguments.
+struct KrSpawnSetting {
+    // "NAME=value" entries put into its environment, in place of any of the
+    // same name.
+    std::vector<std::string> environment;
+    // Its standard error goes to /dev/null.
+    bool quiet = false;
+    // When set: the signal that ended the program, 0 when it exited.
+    int* endingSignal = nullptr;
+};
 
 // Runs words[0] (searched on PATH when it holds no "/") with words as its
 // arguments and waits for it. With stdoutFile, the program's standard output
 // goes to that file, which is created anew (an existing file or link there is
 // refused). True only when the program exited normally with status 0.
 bool spawnWithoutShell(const std::string& program, const std::vector<std::string>& words,
-                       const std::string& stdoutFile = {});
+                       const std::string& stdoutFile = {}, const KrSpawnSetting& setting = {});
+
+// The first count bytes (fewer when it prints fewer) that the program prints
+// on its standard output; it is stopped then. Nothing when it cannot be
+// started.
+std::optional<std::string> firstPrintedBytes(const std::string& program,
+                                             const std::vector<std::string>& words,
+                                             std::size_t count);
 
 // Runs the program like spawnWithoutShell, its standard output copied into
 // the open file output. Past mostBytes bytes (none when negative) the

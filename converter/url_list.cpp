@@ -3,16 +3,20 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <string_view>
 
 #include "host/url_names.h"
+#include "inline_recursion.h"
 #include "interruption.h"
 #include "options.h"
 #include "parser_messages.h"
 #include "paths.h"
+#include "process_runner.h"
 #include "run_ledger.h"
 #include "writer_notices.h"
 
@@ -52,7 +56,8 @@ std::string convertedName(const std::string& name) {
 // or ".": no local file, whatever the scheme.
 bool isRemoteUrl(std::string_view url) {
     const std::size_t colon = url.find("://");
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+    if (colon == std::string_view::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(url[0])))
         return false;
     for (char c : url.substr(0, colon))
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
@@ -167,11 +172,10 @@ struct RunFolders {
 
 std::optional<RunFolders> runFolders() {
     const KrConverterOptions& options = krPF1to2dumpOptions();
-    const std::string& source =
-        options.inlineChain.empty() ? options.inputFile : options.inlineChain.back();
-    if (!options.recursive || source.empty() || options.outputFile.empty() || !options.srcDir ||
-        !options.dstDir)
+    if (!options.recursive || options.inputFile.empty() || options.outputFile.empty() ||
+        !options.srcDir || !options.dstDir)
         return std::nullopt;
+    const std::string source = chainOfThisRun().back();
     std::error_code error;
     RunFolders folders;
     folders.sourceFolder = fs::weakly_canonical(fs::path(source).parent_path(), error);
@@ -187,12 +191,12 @@ std::optional<RunFolders> runFolders() {
     return folders;
 }
 
-// The name with its folder resolved, the file itself not followed: the same
-// place however the folders were named, and a link there stays the link.
-std::string placedName(const fs::path& file) {
-    std::error_code error;
-    const fs::path folder = fs::weakly_canonical(fs::absolute(file, error).parent_path(), error);
-    return error ? file.native() : (folder / file.filename()).native();
+void keepAsWritten(VpUrlList* entry, std::string_view url, int kind) {
+    entry->kind = kind;
+    entry->outputName = unescaped(url);
+    entry->writtenUrl = url;
+    entry->source.clear();
+    entry->destination.clear();
 }
 
 // The file a conversion's URLs name: its packed name with -rz.
@@ -209,46 +213,78 @@ std::string numberedName(const fs::path& file, std::size_t number) {
     return (file.parent_path() / name).native();
 }
 
-// The ledger of the whole conversion, and in the top run the claim of its
-// own input: a URL naming it names the output being written.
-void prepareLedger() {
-    const KrConverterOptions& options = krPF1to2dumpOptions();
-    openRunLedger(options.ledgerDescriptor);
-    if (options.ledgerDescriptor >= 0)
-        return;
-    LedgerClaim top;
-    top.source = fs::weakly_canonical(options.inputFile).native();
-    if (claimOfSource(top.source) != nullptr)
-        return;
-    top.destination = placedName(options.outputFile);
-    top.named = top.destination;
-    top.name = fs::path(options.inputFile).filename().native();
-    recordClaim(top);
+bool isTakenByRun(const std::string& file) {
+    return claimOfFile(file) != nullptr || claimOfSource(file) != nullptr;
 }
 
-// The destination of a source that no file named before: where its name
-// puts it, or, when a file of this conversion is already written or named
-// there (the top output, a file of the same name packed and not), the first
-// free numbered name beside it. No file is written twice in a conversion.
-std::string freeDestination(const fs::path& natural) {
-    for (std::size_t number = 0;; ++number) {
-        const std::string candidate =
-            number == 0 ? natural.native() : numberedName(natural, number);
-        if (!isClaimedFile(candidate) && !isClaimedFile(namedFile(candidate)))
-            return candidate;
+// A name the converter makes up is only ever one that no file has yet and
+// no file of this conversion takes; it is put in place without replacing a
+// file that appears there meanwhile (inline_recursion.h). A name that cannot
+// be looked at (too long, its folder no folder) is no free one, and neither
+// is any later number: nothing then, with errno set.
+std::optional<std::string> inventedDestination(const fs::path& natural) {
+    for (std::size_t number = 1;; ++number) {
+        const std::string candidate = numberedName(natural, number);
+        const std::string named = namedFile(candidate);
+        if (isTakenByRun(candidate) || isTakenByRun(named))
+            continue;
+        struct stat status;
+        if (lstat(named.c_str(), &status) == 0)
+            continue;
+        if (errno != ENOENT)
+            return std::nullopt;
+        return candidate;
     }
 }
 
-// The source file of this run as the chain of inlines names it: the file
-// that holds the URLs this run writes.
-std::string thisRunsSource() {
-    const KrConverterOptions& options = krPF1to2dumpOptions();
-    if (!options.inlineChain.empty())
-        return options.inlineChain.back();
-    const std::string& main =
-        options.childRun && options.mainFile ? *options.mainFile : writerMainFile();
-    return main.empty() ? options.inputFile : main;
+// Whether gzip can be run; looked up once.
+bool gzipIsRunnable() {
+    static const bool runnable = isRunnable("gzip");
+    return runnable;
 }
+
+// The claim of a source that no file named before: where its name puts it
+// or, when a file of this conversion is already written or named there (the
+// top output, a file of the same name packed and not), a free numbered name
+// beside it. Nothing (reported) when it cannot be converted.
+std::optional<LedgerClaim> newClaim(const VpUrlList& entry, const fs::path& source,
+                                    const RunFolders& folders) {
+    if ((entry.kind == VP_URL_GZIP || entry.kind == VP_URL_COMPRESS) && !gzipIsRunnable()) {
+        krPFdumpError("gzip: %s: gzip is not on the PATH, and the inline '%s' needs it to be "
+                      "unpacked: not converted.",
+                      std::strerror(ENOENT), entry.source.c_str());
+        return std::nullopt;
+    }
+    const fs::path below = source.lexically_relative(folders.sourceRoot).parent_path();
+    LedgerClaim claim;
+    claim.source = entry.source;
+    claim.destination =
+        placedName((fs::path(folders.destinationRoot) / below / entry.outputName).native());
+    claim.named = namedFile(claim.destination);
+    claim.kind = entry.kind;
+    claim.name = entry.name;
+    claim.holder = chainOfThisRun().back();
+    if (claimOfFile(claim.destination) != nullptr || claimOfFile(claim.named) != nullptr) {
+        const std::optional<std::string> invented = inventedDestination(claim.destination);
+        if (!invented) {
+            krPFdumpError("no free name is found for the conversion of '%s' beside '%s': %s: not "
+                          "converted.",
+                          entry.source.c_str(), claim.named.c_str(), std::strerror(errno));
+            return std::nullopt;
+        }
+        claim.destination = *invented;
+        claim.named = namedFile(claim.destination);
+        claim.invented = true;
+    } else if (!mayTakeDestination(claim)) {
+        return std::nullopt;
+    }
+    return claim;
+}
+
+// Thrown out of the writer's walk: -rz cannot pack what it would convert,
+// or the list of the conversion cannot be made (reported).
+struct NoPacking {};
+struct NoLedger {};
 
 // Where the entry's file lies and where its conversion goes, and the URL
 // that names the conversion from this run's output. False when the file
@@ -261,31 +297,40 @@ bool placeEntry(VpUrlList* entry, const std::string& path, std::string_view frag
     const fs::path source = fs::weakly_canonical(folders.sourceFolder / relative, error);
     if (error || !isWithin(source, folders.sourceRoot))
         return false;
-    entry->source = source.native();
+    const std::string sourceFile = sourceName(source.native());
     struct stat status;
-    if (stat(entry->source.c_str(), &status) != 0) {
-        entry->kind = VP_URL_MISSING;
-        entry->outputName = unescaped(url);
-        entry->writtenUrl = url;
-        entry->destination.clear();
+    if (stat(sourceFile.c_str(), &status) != 0) {
+        keepAsWritten(entry, url, VP_URL_MISSING);
+        entry->source = sourceFile;
         return true;
     }
-    prepareLedger();
-    if (claimOfSource(entry->source) == nullptr) {
-        const fs::path below = source.lexically_relative(folders.sourceRoot).parent_path();
-        LedgerClaim claim;
-        claim.source = entry->source;
-        claim.destination = freeDestination(
-            placedName(fs::path(folders.destinationRoot) / below / entry->outputName));
-        claim.named = namedFile(claim.destination);
-        claim.kind = entry->kind;
-        claim.name = entry->name;
-        claim.holder = thisRunsSource();
-        recordClaim(claim);
+    entry->source = sourceFile;
+    if (!isRunLedgerOpen() && (!openRunLedger() || (isTopRun() && !recordTopRunFiles())))
+        throw NoLedger{};
+    const LedgerClaim* claim = claimOfSource(sourceFile);
+    if (claim == nullptr && !hasFailed(sourceFile)) {
+        // Packing is checked for only when there is a file to pack, and
+        // before any is written.
+        if (krPF1to2dumpIsOptionR() == 2 && !gzipIsRunnable())
+            throw NoPacking{};
+        const std::optional<LedgerClaim> made = newClaim(*entry, source, folders);
+        if (!made || !recordClaim(*made)) {
+            // Said once: a file naming it later keeps its URL silently.
+            if (!made)
+                recordFailure(sourceFile);
+            keepAsWritten(entry, url, VP_URL_REFUSED);
+            entry->source = sourceFile;
+            return true;
+        }
     }
-    const LedgerClaim* claim = claimOfSource(entry->source);
-    if (claim == nullptr)
-        return false;
+    // A URL names a conversion only while the record holds it made or
+    // under way, and names this file as one to write again without it.
+    if (hasFailed(sourceFile) || !recordNaming(chainOfThisRun().back(), sourceFile)) {
+        keepAsWritten(entry, url, VP_URL_REFUSED);
+        entry->source = sourceFile;
+        return true;
+    }
+    claim = claimOfSource(sourceFile);
     entry->destination = claim->destination;
     entry->outputName = fs::path(claim->destination).filename().native();
     const std::string written =
@@ -294,18 +339,18 @@ bool placeEntry(VpUrlList* entry, const std::string& path, std::string_view frag
     return true;
 }
 
-void keepAsWritten(VpUrlList* entry, std::string_view url, int kind) {
-    entry->kind = kind;
-    entry->outputName = unescaped(url);
-    entry->writtenUrl = url;
-    entry->source.clear();
-    entry->destination.clear();
-}
-
-void warnOutside(std::string_view url) {
-    if (krPF1to2dumpOptions().recursive)
+void warnOutside(std::string_view url, const std::optional<RunFolders>& folders) {
+    if (!krPF1to2dumpOptions().recursive)
+        return;
+    if (!folders) {
         krPFdumpWarning("Inline \"%.*s\" lies outside the destination folder: not converted.",
                         static_cast<int>(url.size()), url.data());
+        return;
+    }
+    krPFdumpWarning("Inline \"%.*s\" lies outside the destination folder: not converted (only "
+                    "the files below '%s', the input file's folder, are converted into '%s').",
+                    static_cast<int>(url.size()), url.data(), folders->sourceRoot.c_str(),
+                    folders->destinationRoot.c_str());
 }
 
 // A path that by its form names a folder: one inside the source root is
@@ -321,7 +366,7 @@ void keepFolder(VpUrlList* entry, std::string_view url, const std::string& path,
         resolved.pop_back();
     if (error || (resolved != folders.sourceRoot && !isWithin(resolved, folders.sourceRoot))) {
         keepAsWritten(entry, url, VP_URL_OUTSIDE);
-        warnOutside(url);
+        warnOutside(url, folders);
         return;
     }
     keepAsWritten(entry, url, VP_URL_FOLDER);
@@ -354,7 +399,7 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
     const bool climbsOut = folders ? false : leavesItsFolder(path);
     if (isAbsoluteName(path) || climbsOut || (!folders && isSeparator(path.back()))) {
         keepAsWritten(entry, url, VP_URL_OUTSIDE);
-        warnOutside(url);
+        warnOutside(url, folders);
         return;
     }
     if (folders && namesAFolder(path)) {
@@ -388,7 +433,7 @@ void fillUrlEntry(VpUrlList* entry, std::string_view url) {
     }
     if (!placeEntry(entry, path, fragment, url, *folders)) {
         keepAsWritten(entry, url, VP_URL_OUTSIDE);
-        warnOutside(url);
+        warnOutside(url, folders);
     }
 }
 
@@ -403,6 +448,25 @@ void deleteUrlEntries() {
 }
 
 } // namespace
+
+std::vector<std::string> chainOfThisRun() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
+    // Only a run started by the top run was handed a chain: one given on a
+    // user's command line would name files that no run records.
+    if (!isTopRun() && !options.inlineChain.empty())
+        return options.inlineChain;
+    return {sourceName(options.inputFile)};
+}
+
+bool recordTopRunFiles() {
+    const KrConverterOptions& options = krPF1to2dumpOptions();
+    LedgerClaim top;
+    top.source = sourceName(options.inputFile);
+    top.destination = placedName(options.outputFile);
+    top.named = top.destination;
+    top.name = fs::path(options.inputFile).filename().native();
+    return recordClaim(top);
+}
 
 bool isConvertedUrl(const VpUrlList& entry) {
     return entry.kind == VP_URL_PLAIN || entry.kind == VP_URL_GZIP || entry.kind == VP_URL_COMPRESS;
@@ -423,6 +487,12 @@ int krPF1to2dumpSetUrlList(VpUrlList* entry, const char* url) {
     } catch (const std::bad_alloc&) {
         krPFdumpError("krPFdumpSetUrlList: cannot allocate memory.");
         return -5;
+    } catch (const NoLedger&) {
+        return -1;
+    } catch (const NoPacking&) {
+        krPFdumpError("-rz packs the converted inline files with gzip, which is not found on the "
+                      "PATH: nothing is converted.");
+        return -1;
     }
     return 0;
 }

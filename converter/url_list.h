@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How a recorded URL is converted.
 struct VpUrlList;
@@ -16,6 +17,7 @@ enum VpUrlKind : int32_t {
     VP_URL_OUTSIDE = 4,  // absolute, or lying outside the source folder: never converted
     VP_URL_MISSING = 5,  // no file where it points (with -r): never converted
     VP_URL_FOLDER = 6,   // names a folder, such as "." (with -r): never converted
+    VP_URL_REFUSED = 7,  // a local file that this conversion cannot convert (reported)
 };
 
 // Whether the recursion converts the entry's file; the others are written
@@ -32,10 +34,10 @@ struct VpUrlList {
     std::string folder;     // before the last separator; empty when there is none
     std::string name;       // after it, without the compression suffix
     std::string outputName; // the converted file's name, or the whole URL (remote)
-    // With -r, where the file lies (resolved, relative to the file that names
-    // it) and where its conversion goes: the place the first file naming it
-    // fixed for the whole conversion (run_ledger.h); empty when it is not
-    // converted.
+    // With -r, where the file lies (sourceName, relative to the file that
+    // names it) and where its conversion goes: the place the first file
+    // naming it fixed for the whole conversion (run_ledger.h); empty when it
+    // is not converted.
     std::string source;
     std::string destination;
     // The URL the Inline writer prints, escaped as a string of the output,
@@ -54,6 +56,15 @@ VpUrlList* krPF1to2dumpGetTailUrlList();
 // nothing for a null or empty folder.
 void krPF1to2dumpSetPath(std::string& path, const char* folder);
 void krPF1to2dumpModifyPath(std::string& path);
+
+// The sources of the runs that led to this one (placedName), the top run's
+// input first and this run's own source, the file holding the URLs it
+// writes, last: an inline naming one of them is a cycle.
+std::vector<std::string> chainOfThisRun();
+// The top run's record of its own input, whose conversion it writes itself:
+// a URL naming the input names the output. False (reported) when it cannot
+// be recorded.
+bool recordTopRunFiles();
 
 // Frees the list, removes the temporary folder and clears the option table.
 void krPF1to2dumpDeleteUrlList();

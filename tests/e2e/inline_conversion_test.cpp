@@ -3,15 +3,20 @@
 // the output. Every run happens in a temporary folder of its own, removed
 // also when a test fails.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +96,20 @@ class InlineConversionTest : public ::testing::Test {
         return names;
     }
 
+    // Every file under the whole temporary tree with what it holds, byte
+    // for byte, and every folder (holding "/").
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
+            const std::string name = fs::relative(entry.path(), root_.path()).string();
+            files[name] = entry.is_directory() ? "/" : readAll(entry.path());
+        }
+        return files;
+    }
+
+    // The folder the runs work in as the converter names it.
+    std::string folder() const { return fs::canonical(work_).string(); }
+
     TemporaryFolder root_;
     fs::path work_;
 };
@@ -108,9 +127,9 @@ TEST_F(InlineConversionTest, InlineInTheSameFolderIsConvertedUnderANameWith20) {
     const std::string converted = readAll(work_ / "c20.wrl");
     EXPECT_TRUE(isVrml2(converted));
     EXPECT_NE(converted.find("Box"), std::string::npos);
-    EXPECT_EQ(everything(), (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl",
-                                                      "x/y/work/b.wrl", "x/y/work/c.wrl",
-                                                      "x/y/work/c20.wrl"}));
+    EXPECT_EQ(everything(),
+              (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl", "x/y/work/b.wrl",
+                                        "x/y/work/c.wrl", "x/y/work/c20.wrl"}));
 }
 
 TEST_F(InlineConversionTest, CompressedInlineIsUnpackedConvertedAndCompressedAgain) {
@@ -217,9 +236,11 @@ TEST_F(InlineConversionTest, InlineLeavingTheFolderIsWrittenAsItStandsWithAWarni
     const RunResult run = quillet({"a.wrl", "b.wrl", "-r"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(readAll(work_ / "b.wrl").find("url \"../../escape.wrl\""), std::string::npos);
-    EXPECT_NE(run.err.find("Warning: Inline \"../../escape.wrl\" lies outside the destination "
-                           "folder: not converted.\n"),
-              std::string::npos);
+    const std::string folder = fs::canonical(work_).string();
+    EXPECT_EQ(run.err, "Warning: Inline \"../../escape.wrl\" lies outside the destination folder: "
+                       "not converted (only the files below '" +
+                           folder + "', the input file's folder, are converted into '" + folder +
+                           "').\n");
 }
 
 TEST_F(InlineConversionTest, MissingInlineFileKeepsItsUrlAndFailsTheRunAfterTryingEveryInline) {
@@ -292,10 +313,13 @@ TEST_F(InlineConversionTest, SymbolicLinksNeverLeadAConversionOutside) {
     write("b.wrl", kCubeWorld);
     const RunResult run = quillet({"a.wrl", "out.wrl", "-r"});
     EXPECT_EQ(run.status, 1);
+    const std::string folder = fs::canonical(work_).string();
     EXPECT_EQ(run.err, "Warning: Inline \"link/victim.wrl\" lies outside the destination folder: "
-                       "not converted.\n"
-                       "Error: cannot open '" +
-                           fs::canonical(work_).string() +
+                       "not converted (only the files below '" +
+                           folder + "', the input file's folder, are converted into '" + folder +
+                           "').\n"
+                           "Error: cannot open '" +
+                           folder +
                            "/b20.wrl': it is a symbolic link, and no output is written through "
                            "one.\n");
     EXPECT_NE(readAll(work_ / "out.wrl").find("url \"link/victim.wrl\""), std::string::npos);
@@ -374,9 +398,8 @@ TEST_F(InlineConversionTest, EachFileIsConvertedOncePerRun) {
     constexpr int kDepth = 10;
     for (int i = 0; i < kDepth; ++i) {
         const std::string next = chainFile(i + 1);
-        write(chainFile(i),
-              "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + next +
-                  "\" }\n  WWWInline { name \"" + next + "\" }\n}\n");
+        write(chainFile(i), "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + next +
+                                "\" }\n  WWWInline { name \"" + next + "\" }\n}\n");
     }
     write(chainFile(kDepth), kCubeWorld);
     // Two ways down to the same file.
@@ -573,6 +596,8 @@ TEST_F(InlineConversionTest, PackedInlineThatUnpacksWithoutBoundIsRefused) {
     EXPECT_EQ(everything(), (std::vector<std::string>{"x", "x/y", "x/y/work", "x/y/work/a.wrl",
                                                       "x/y/work/bomb.wrl.gz", "x/y/work/out",
                                                       "x/y/work/out/a.wrl"}));
+    // The inline that was not converted keeps its own URL.
+    EXPECT_NE(readAll(work_ / "out/a.wrl").find("url \"bomb.wrl.gz\""), std::string::npos);
 }
 
 TEST_F(InlineConversionTest, CycleOfInlinesEnds) {
@@ -607,10 +632,10 @@ TEST_F(InlineConversionTest, VerboseShowsEachCommandOnceWithoutTheHandedDownFold
     }
     ASSERT_EQ(waits.size(), 3u) << run.err;
     const std::string folder = fs::canonical(work_).string();
-    EXPECT_TRUE(waits[0].starts_with("gzip -d -c " + folder + "/c.wrl.gz > " + folder + "/_tmp_"))
+    EXPECT_TRUE(waits[0].starts_with("gzip -d -c " + folder + "/c.wrl.gz > " + folder + "/._tmp_"))
         << waits[0];
     EXPECT_TRUE(waits[0].ends_with("/c.wrl ... wait")) << waits[0];
-    EXPECT_TRUE(waits[1].starts_with("quillet " + folder + "/_tmp_")) << waits[1];
+    EXPECT_TRUE(waits[1].starts_with("quillet " + folder + "/._tmp_")) << waits[1];
     EXPECT_TRUE(waits[1].ends_with("/c.wrl " + folder + "/c20.wrl -rzv ... wait")) << waits[1];
     EXPECT_EQ(waits[2], "gzip -c " + folder + "/c20.wrl > " + folder + "/c20.wrl.gz ... wait");
 }
@@ -638,6 +663,530 @@ TEST_F(InlineConversionTest, WorldOfThreeFilesRendersTheSame) {
     if (!pictures)
         GTEST_SKIP() << e2e::kNoRenderer;
     EXPECT_EQ(pictures->status, 0) << pictures->out << pictures->err;
+}
+
+// What a run changed in the tree: the files it made or replaced, each with
+// what it holds now, and the files it removed (holding "(removed)").
+std::map<std::string, std::string> changes(const std::map<std::string, std::string>& before,
+                                           const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> changed;
+    for (const auto& [file, text] : after) {
+        const auto was = before.find(file);
+        if (was == before.end() || was->second != text)
+            changed[file] = text;
+    }
+    for (const auto& [file, text] : before)
+        if (!after.contains(file))
+            changed[file] = "(removed)";
+    return changed;
+}
+
+std::vector<std::string> namesOf(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& [file, text] : files)
+        names.push_back(file);
+    return names;
+}
+
+const std::string kSphereWorld = "#VRML V1.0 ascii\nSeparator { Sphere { } }\n";
+const std::string kHandMade = "#VRML V2.0 utf8\n# made by hand\n";
+
+// A name the converter makes up for the second of two files that would
+// share one is only ever a name that no file has: a file of the user's
+// there stays as it was.
+TEST_F(InlineConversionTest, NumberedNamesAreOnlyNamesThatNoFileHas) {
+    write("a.wrl", kCubeWorld);
+    write("s/a.wrl", kSphereWorld);
+    gzip("s/a.wrl");
+    fs::rename(work_ / "s/a.wrl.gz", work_ / "a.wrl.gz");
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"a.wrl\" }\n"
+                     "  WWWInline { name \"a.wrl.gz\" }\n}\n");
+    const struct {
+        const char* options;
+        const char* usersFile; // the user's, at the first numbered name
+        const char* first;     // the files the two URLs name
+        const char* second;
+    } cases[] = {
+        {"-r", "a20_1.wrl", "a20.wrl", "a20_2.wrl"},
+        {"-rz", "a20_1.wrl.gz", "a20.wrl.gz", "a20_2.wrl.gz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        write(c.usersFile, kHandMade);
+        const auto before = contents();
+        const RunResult run = quillet({"top.wrl", "out.wrl", c.options});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const auto changed = changes(before, contents());
+        const std::string packedDir = "x/y/work/";
+        EXPECT_EQ(namesOf(changed),
+                  (std::vector<std::string>{packedDir + c.first, packedDir + c.second,
+                                            packedDir + "out.wrl"}));
+        const std::string output = readAll(work_ / "out.wrl");
+        EXPECT_NE(output.find(std::string("url \"") + c.first + "\"\n"), std::string::npos);
+        EXPECT_NE(output.find(std::string("url \"") + c.second + "\"\n"), std::string::npos);
+        const std::string second =
+            std::string(c.options) == "-rz" ? gunzipped(c.second) : readAll(work_ / c.second);
+        EXPECT_NE(second.find("Sphere"), std::string::npos) << second;
+        for (const char* made : {c.usersFile, c.first, c.second, "out.wrl"})
+            fs::remove(work_ / made);
+    }
+}
+
+// When no numbered name can be looked at (here each is longer than a file
+// name may be), the search for one ends: that inline is not converted and
+// keeps its own URL, and the run goes on with the others.
+TEST_F(InlineConversionTest, NumberedNameThatCannotBeLookedAtEndsTheSearch) {
+    const struct {
+        const char* options;
+        std::size_t length; // of the name before ".wrl": "_1" makes it too long
+        const char* packed; // the suffix of the files the URLs name
+    } cases[] = {{"-r", 248, ""}, {"-rz", 245, ".gz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string name(c.length, 'a');
+        write(name + ".wrl", kCubeWorld);
+        write("s/" + name + ".wrl", kSphereWorld);
+        gzip("s/" + name + ".wrl");
+        fs::rename(work_ / "s" / (name + ".wrl.gz"), work_ / (name + ".wrl.gz"));
+        write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"" + name +
+                             ".wrl\" }\n  WWWInline { name \"" + name + ".wrl.gz\" }\n}\n");
+        const auto before = contents();
+        e2e::RunSetting setting;
+        setting.cpuSecondsLimit = 5;
+        const RunResult run =
+            e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", c.options}, setting);
+        EXPECT_EQ(run.status, 1);
+        const std::string converted = name + "20.wrl" + c.packed;
+        EXPECT_EQ(run.err, "Error: no free name is found for the conversion of '" + folder() + "/" +
+                               name + ".wrl.gz' beside '" + folder() + "/" + converted +
+                               "': File name too long: not converted.\n");
+        EXPECT_EQ(namesOf(changes(before, contents())),
+                  (std::vector<std::string>{"x/y/work/" + converted, "x/y/work/out.wrl"}));
+        const std::string output = readAll(work_ / "out.wrl");
+        EXPECT_NE(output.find("url \"" + converted + "\"\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("url \"" + name + ".wrl.gz\"\n"), std::string::npos) << output;
+        for (const auto& [file, text] : changes(before, contents()))
+            fs::remove(root_.path() / file);
+    }
+}
+
+// No conversion replaces a file that the conversion reads, whether the
+// conversion reaches that file before or after, plain or packed: the file
+// stays byte for byte, and the URL of the inline that would have replaced it
+// keeps its own text.
+TEST_F(InlineConversionTest, NoConversionReplacesAFileThatTheConversionReads) {
+    write("s/a20.wrl", kSphereWorld);
+    gzip("s/a20.wrl");
+    fs::rename(work_ / "s/a20.wrl.gz", work_ / "a20.wrl.gz");
+    write("a.wrl", kCubeWorld);
+    write("a20.wrl", kHandMade);
+    write("b.wrl", inlineWorld("a20.wrl"));
+    const std::string w = folder();
+    const struct {
+        const char* what;
+        const char* second; // the top file's inline after "a.wrl"
+        const char* options;
+        std::string err;
+        // The files made, each with a URL or a node it holds.
+        std::vector<std::pair<std::string, std::string>> made;
+    } cases[] = {
+        {"a packed source named after it",
+         "a20.wrl.gz",
+         "-rz",
+         "Error: converting '" + w + "/a.wrl' would overwrite '" + w +
+             "/a20.wrl.gz', a VRML 1.0 file: not converted.\n",
+         {{"out.wrl", "url \"a.wrl\"\n"}, {"out.wrl", "url \"a2020.wrl.gz\"\n"}}},
+        {"a source that a later file names",
+         "b.wrl",
+         "-r",
+         "Error: This is not VRML1.0 file.\nVRML file: " + w + "/a20.wrl\nError: converting '" + w +
+             "/a.wrl' would overwrite '" + w +
+             "/a20.wrl', which this conversion reads: not converted.\n",
+         {{"out.wrl", "url \"a.wrl\"\n"},
+          {"out.wrl", "url \"b20.wrl\"\n"},
+          {"b20.wrl", "url \"a20.wrl\"\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("top.wrl",
+              std::string("#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"a.wrl\" }\n"
+                          "  WWWInline { name \"") +
+                  c.second + "\" }\n}\n");
+        const auto before = contents();
+        const RunResult run = quillet({"top.wrl", "out.wrl", c.options});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        std::vector<std::string> expected;
+        for (const auto& [file, text] : c.made) {
+            EXPECT_NE(readAll(work_ / file).find(text), std::string::npos) << file << ": " << text;
+            expected.push_back("x/y/work/" + file);
+        }
+        if (std::string(c.options) == "-rz")
+            expected.push_back("x/y/work/a2020.wrl.gz");
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(namesOf(changes(before, contents())), expected);
+        for (const std::string& file : expected)
+            fs::remove(root_.path() / file);
+    }
+}
+
+// A run that cannot make its list of the conversion's files stops before it
+// writes anything, with one message.
+TEST_F(InlineConversionTest, WithoutItsListOfFilesTheRunWritesNothing) {
+    write("top.wrl",
+          "#VRML V1.0 ascii\nSeparator {\n  Cone { }\n  WWWInline { name \"b.wrl\" }\n}\n");
+    write("b.wrl", inlineWorld("o.wrl"));
+    write("o.wrl", kCubeWorld);
+    write("o20.wrl", kHandMade);
+    const auto before = contents();
+    const RunResult run = e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "o20.wrl", "-r"}, {},
+                                          {{"TMPDIR", "/nonexistent"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: cannot make the list of converted files in '/nonexistent': No such "
+                       "file or directory: nothing is converted.\n");
+    EXPECT_EQ(contents(), before);
+}
+
+// A write to the list that fails (here: at the file-size limit) fails the
+// run, and no URL names a file that was not made: the inline whose record
+// was not written keeps its own URL, and so does one that failed after.
+TEST_F(InlineConversionTest, ListThatCannotBeWrittenFailsTheRunAndNoUrlNamesAMissingFile) {
+    // The record of c alone is longer than files may grow; the others fit.
+    std::string deep = "d";
+    for (int i = 0; i < 4; ++i)
+        deep += "/" + std::string(200, 'd');
+    write(deep + "/c.wrl", kCubeWorld);
+    write("b.wrl", inlineWorld(deep + "/c.wrl"));
+    write("x.wrl", kHandMade);
+    const std::string w = folder();
+    const struct {
+        const char* what;
+        std::string top;
+        std::string err;
+        // The files made, each with the URLs it holds.
+        std::vector<std::pair<std::string, std::vector<std::string>>> made;
+    } cases[] = {
+        {"a child run's record",
+         inlineWorld("b.wrl"),
+         "Error: cannot write the list of converted files: File too large.\n",
+         {{"b20.wrl", {deep + "/c.wrl"}}, {"out.wrl", {"b20.wrl"}}}},
+        {"the top run's record, and an inline that fails after it",
+         "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"x.wrl\" }\n  WWWInline { name \"" +
+             deep + "/c.wrl\" }\n}\n",
+         "Error: cannot write the list of converted files: File too large.\n"
+         "Error: This is not VRML1.0 file.\nVRML file: " +
+             w + "/x.wrl\n",
+         {{"out.wrl", {"x.wrl", deep + "/c.wrl"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("top.wrl", c.top);
+        const auto before = contents();
+        e2e::RunSetting setting;
+        setting.fileSizeLimit = 2048;
+        const RunResult run =
+            e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"}, setting);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        std::vector<std::string> expected;
+        for (const auto& [file, urls] : c.made) {
+            expected.push_back("x/y/work/" + file);
+            const std::string text = readAll(work_ / file);
+            for (const std::string& url : urls)
+                EXPECT_NE(text.find("url \"" + url + "\"\n"), std::string::npos) << file << text;
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesOf(changes(before, contents())), expected);
+        for (const auto& [file, urls] : c.made)
+            fs::remove(work_ / file);
+    }
+}
+
+// With -rz the plain conversion never takes a name a user may hold: a file
+// of that name stays, and an interrupted run leaves none of its own.
+TEST_F(InlineConversionTest, PackingNeverWritesThePlainConversionUnderAVisibleName) {
+    write("top.wrl", inlineWorld("b.wrl"));
+    write("b.wrl", kCubeWorld);
+    write("dst/b.wrl", "the user's own b.wrl\n");
+    const auto before = contents();
+    const RunResult run = quillet({"top.wrl", "dst/top.wrl", "-rz"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(namesOf(changes(before, contents())),
+              (std::vector<std::string>{"x/y/work/dst/b.wrl.gz", "x/y/work/dst/top.wrl"}));
+    EXPECT_NE(gunzipped("dst/b.wrl.gz").find("Box"), std::string::npos);
+}
+
+// A world whose conversion takes a while: long enough to act while it runs.
+// nodes go into it after the mesh.
+void writeSlowWorld(const fs::path& file, const std::string& nodes = "") {
+    fs::create_directories(file.parent_path());
+    std::ofstream big(file);
+    big << "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+    constexpr int kPoints = 600000;
+    for (int i = 0; i < kPoints; ++i)
+        big << i << " 0 " << i % 7 << ",\n";
+    big << "] } IndexedFaceSet { coordIndex [\n";
+    for (int i = 0; i + 2 < kPoints; i += 3)
+        big << i << ", " << i + 1 << ", " << i + 2 << ", -1,\n";
+    big << "] }\n" << nodes << "}\n";
+}
+
+// Waits until count files whose names start with prefix are in folder while
+// the program runs; false when the program ended first.
+bool appearsWhileRunning(const e2e::StartedProgram& started, const fs::path& folder,
+                         const std::string& prefix, std::size_t count = 1) {
+    for (;;) {
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) !=
+                0 ||
+            ended.si_pid != 0)
+            return false;
+        std::size_t found = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(prefix))
+                ++found;
+        if (found >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A file that appears at a made-up name while its conversion runs stays:
+// the conversion does not take its place, and its URL keeps its own text.
+TEST_F(InlineConversionTest, FileAppearingAtANumberedNameMeanwhileStays) {
+    write("a.wrl", kCubeWorld);
+    writeSlowWorld(work_ / "s/a.wrl");
+    gzip("s/a.wrl");
+    fs::rename(work_ / "s/a.wrl.gz", work_ / "a.wrl.gz");
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"a.wrl\" }\n"
+                     "  WWWInline { name \"a.wrl.gz\" }\n}\n");
+    const auto before = contents();
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+    ASSERT_TRUE(appearsWhileRunning(started, work_, ".a20_1.wrl."))
+        << "the conversion ended before the file could appear";
+    write("a20_1.wrl", kHandMade);
+    const RunResult run = e2e::finishProgram(started);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: '" + folder() + "/a20_1.wrl' appeared while '" + folder() +
+                           "/a.wrl.gz' was converted: it stays, and the conversion is not put "
+                           "there.\n");
+    EXPECT_EQ(readAll(work_ / "a20_1.wrl"), kHandMade);
+    EXPECT_EQ(
+        namesOf(changes(before, contents())),
+        (std::vector<std::string>{"x/y/work/a20.wrl", "x/y/work/a20_1.wrl", "x/y/work/out.wrl"}));
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"a20.wrl\"\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"a.wrl.gz\"\n"), std::string::npos) << output;
+}
+
+// So does a file that appears where a conversion goes by its own name, once
+// that place was found free: here while a file naming an inline that failed
+// is converted again, after every place was checked.
+TEST_F(InlineConversionTest, FileAppearingAtAConvertedNameMeanwhileStays) {
+    write("b.wrl", kCubeWorld);
+    write("x.wrl", kHandMade);
+    writeSlowWorld(work_ / "h.wrl", "WWWInline { name \"x.wrl\" }\n");
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"h.wrl\" }\n"
+                     "  WWWInline { name \"b.wrl\" }\n}\n");
+    const auto before = contents();
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+    // The second conversion of h.wrl, beside the first one waiting.
+    ASSERT_TRUE(appearsWhileRunning(started, work_, ".h20.wrl.", 2))
+        << "the conversion ended before the file could appear";
+    write("b20.wrl", kSphereWorld);
+    const RunResult run = e2e::finishProgram(started);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: This is not VRML1.0 file.\nVRML file: " + folder() +
+                           "/x.wrl\nError: '" + folder() + "/b20.wrl' appeared while '" + folder() +
+                           "/b.wrl' was converted: it stays, and the conversion is not put "
+                           "there.\n");
+    EXPECT_EQ(readAll(work_ / "b20.wrl"), kSphereWorld);
+    EXPECT_EQ(
+        namesOf(changes(before, contents())),
+        (std::vector<std::string>{"x/y/work/b20.wrl", "x/y/work/h20.wrl", "x/y/work/out.wrl"}));
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"h20.wrl\"\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"b.wrl\"\n"), std::string::npos) << output;
+}
+
+TEST_F(InlineConversionTest, InterruptedPackingLeavesNoFileOfItsOwn) {
+    writeSlowWorld(work_ / "b.wrl");
+    write("top.wrl", inlineWorld("b.wrl"));
+    write("dst/b.wrl.gz", "an older packed b.wrl\n");
+    const auto before = contents();
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "dst/top.wrl", "-rz"});
+    // The hidden file of the conversion appears when the child run starts.
+    ASSERT_TRUE(appearsWhileRunning(started, work_ / "dst", ".b.wrl."))
+        << "the conversion ended before it could be interrupted";
+    kill(started.pid, SIGTERM);
+    int endedBy = 0;
+    e2e::finishProgram(started, &endedBy);
+    EXPECT_EQ(endedBy, SIGTERM);
+    // Only the top output, which was whole before the inline's turn.
+    EXPECT_EQ(namesOf(changes(before, contents())),
+              std::vector<std::string>{"x/y/work/dst/top.wrl"});
+}
+
+// A child run ended by SIGKILL, which it cannot see, leaves no file of its
+// own either: the run removes the file it was writing, and its inline keeps
+// its own URL.
+TEST_F(InlineConversionTest, ChildRunKilledOutrightLeavesNoFile) {
+    writeSlowWorld(work_ / "b.wrl");
+    write("top.wrl", inlineWorld("b.wrl"));
+    const auto before = contents();
+    const e2e::StartedProgram started =
+        e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+    // The child run's own file appears beside the hidden one it was given.
+    ASSERT_TRUE(appearsWhileRunning(started, work_, "..b20.wrl."))
+        << "the conversion ended before the child run could be ended";
+    const std::string pid = std::to_string(started.pid);
+    std::istringstream children(readAll("/proc/" + pid + "/task/" + pid + "/children"));
+    pid_t child = 0;
+    ASSERT_TRUE(children >> child);
+    kill(child, SIGKILL);
+    const RunResult run = e2e::finishProgram(started);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: the conversion of '" + folder() +
+                           "/b.wrl' was ended by signal 9 (Killed): not converted.\n");
+    EXPECT_EQ(namesOf(changes(before, contents())), std::vector<std::string>{"x/y/work/out.wrl"});
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"b.wrl\"\n"), std::string::npos) << output;
+}
+
+// The list of a conversion reaches a child run only from the run that
+// started it: a descriptor a user hands in is refused, and nothing is
+// written to it or anywhere else.
+TEST_F(InlineConversionTest, ListOfFilesCannotBeHandedInByAUser) {
+    write("top.wrl", inlineWorld("b.wrl"));
+    write("b.wrl", kCubeWorld);
+    write("log.txt", "the user's log\n");
+    const int linked = open((work_ / "log.txt").c_str(), O_RDWR | O_APPEND);
+    const int unlinked = open(work_.c_str(), O_TMPFILE | O_RDWR, 0600);
+    ASSERT_GE(linked, 0);
+    ASSERT_GE(unlinked, 0);
+    ASSERT_EQ(::write(unlinked, "hello\n", 6), 6);
+    const auto before = contents();
+    for (const std::string& value :
+         {std::string("abc"), std::to_string(linked), std::to_string(unlinked)}) {
+        SCOPED_TRACE(value);
+        const RunResult run = e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"},
+                                              {}, {{"QUILLET_LEDGER", value}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Error: QUILLET_LEDGER names no list of converted files of a run of "
+                           "this converter: nothing is converted.\n");
+        EXPECT_EQ(contents(), before);
+    }
+    close(linked);
+    close(unlinked);
+}
+
+// Nor does the chain of inlines that a run hands down: given on a user's
+// command line, it is not taken, and an inline that fails keeps its own URL.
+TEST_F(InlineConversionTest, ChainOfInlinesCannotBeHandedInByAUser) {
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"x.wrl\" }\n"
+                     "  WWWInline { name \"b.wrl\" }\n}\n");
+    write("b.wrl", kCubeWorld);
+    write("x.wrl", kHandMade);
+    const auto before = contents();
+    const RunResult run = quillet({"top.wrl", "out.wrl", "-r", "-CHAIN", folder() + "/other.wrl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: This is not VRML1.0 file.\nVRML file: " + folder() + "/x.wrl\n");
+    EXPECT_EQ(namesOf(changes(before, contents())),
+              (std::vector<std::string>{"x/y/work/b20.wrl", "x/y/work/out.wrl"}));
+    const std::string output = readAll(work_ / "out.wrl");
+    EXPECT_NE(output.find("url \"x.wrl\"\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("url \"b20.wrl\"\n"), std::string::npos) << output;
+}
+
+// -rz asks for gzip only when there is a file to pack.
+TEST_F(InlineConversionTest, PackingAsksForGzipOnlyWhenThereIsAFileToPack) {
+    const std::string w = folder();
+    const struct {
+        const char* url;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"http://host/a.wrl", 0,
+         "Warning: Inline \"http://host/a.wrl\" is no local file: not converted.\n"},
+        {"missing.wrl", 1,
+         "Error: inline \"missing.wrl\" names '" + w +
+             "/missing.wrl', which does not exist: its URL is kept as it stands.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        write("top.wrl", inlineWorld(c.url));
+        const RunResult run = e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-rz"},
+                                              {}, {{"PATH", "/nonexistent"}});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_NE(readAll(work_ / "out.wrl").find(std::string("url \"") + c.url + "\""),
+                  std::string::npos);
+    }
+}
+
+// An inline that could not be converted keeps its own URL in every file
+// naming it, whatever kept it from being converted, and the run fails.
+TEST_F(InlineConversionTest, InlineThatWasNotConvertedKeepsItsOwnUrlEverywhere) {
+    write("b.wrl", kCubeWorld);
+    write("b20.wrl", kCubeWorld);
+    write("s/lamp.wrl", kCubeWorld);
+    gzip("s/lamp.wrl");
+    fs::rename(work_ / "s/lamp.wrl.gz", work_ / "lamp.wrl.gz");
+    write("x.wrl", kHandMade);
+    const std::string w = folder();
+    const struct {
+        const char* what;
+        const char* url;
+        e2e::Environment environment;
+        std::string err;
+    } cases[] = {
+        {"its conversion would replace a VRML 1.0 file",
+         "b.wrl",
+         {},
+         "Error: converting '" + w + "/b.wrl' would overwrite '" + w +
+             "/b20.wrl', a VRML 1.0 file: not converted.\n"},
+        {"gzip is not on the PATH",
+         "lamp.wrl.gz",
+         {{"PATH", "/nonexistent"}},
+         "Error: gzip: No such file or directory: gzip is not on the PATH, and the inline '" + w +
+             "/lamp.wrl.gz' needs it to be unpacked: not converted.\n"},
+        {"it is no VRML 1.0 file",
+         "x.wrl",
+         {},
+         "Error: This is not VRML1.0 file.\nVRML file: " + w + "/x.wrl\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("top.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n"
+                                     "  WWWInline { name \"sub/holder.wrl\" }\n"
+                                     "  WWWInline { name \"") +
+                             c.url + "\" }\n}\n");
+        write("sub/holder.wrl", inlineWorld(std::string("../") + c.url));
+        const auto before = contents();
+        const RunResult run =
+            e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"}, {}, c.environment);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(namesOf(changes(before, contents())),
+                  (std::vector<std::string>{"x/y/work/out.wrl", "x/y/work/sub/holder20.wrl"}));
+        const std::string top = readAll(work_ / "out.wrl");
+        EXPECT_NE(top.find(std::string("url \"") + c.url + "\"\n"), std::string::npos) << top;
+        EXPECT_NE(top.find("url \"sub/holder20.wrl\"\n"), std::string::npos) << top;
+        const std::string holder = readAll(work_ / "sub/holder20.wrl");
+        EXPECT_NE(holder.find(std::string("url \"../") + c.url + "\"\n"), std::string::npos)
+            << holder;
+        if (const auto complaints = e2e::independentReaderComplaints(work_, "out.wrl")) {
+            EXPECT_EQ(*complaints, "");
+        }
+        fs::remove(work_ / "out.wrl");
+        fs::remove(work_ / "sub/holder20.wrl");
+    }
 }
 
 } // namespace

@@ -64,6 +64,10 @@ struct RunSetting {
     // none: as the tester. Root, whom file permissions do not stop, runs a
     // test of them as a user they stop.
     std::optional<User> user = std::nullopt;
+    // The program is stopped (by SIGXCPU, then SIGKILL) after this many
+    // seconds of processor time, so that one that never ends fails the test
+    // instead of holding it; negative: no limit.
+    long long cpuSecondsLimit = -1;
 };
 
 // Variables set in a program's environment, as (name, value).
@@ -111,6 +115,11 @@ inline StartedProgram startProgram(const std::string& program, const fs::path& f
             const rlimit limit{static_cast<rlim_t>(setting.addressSpaceLimit),
                                static_cast<rlim_t>(setting.addressSpaceLimit)};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (setting.cpuSecondsLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(setting.cpuSecondsLimit),
+                               static_cast<rlim_t>(setting.cpuSecondsLimit + 1)};
+            setrlimit(RLIMIT_CPU, &limit);
         }
         if (setting.user && (setgroups(0, nullptr) != 0 || setgid(setting.user->gid) != 0 ||
                              setuid(setting.user->uid) != 0))

@@ -104,6 +104,10 @@ TEST_F(QuilletTest, RefusedCommandLinesPrintTheMessageAndTheUsageAndExitWithTwo)
         {"r in an earlier group", {"in.wrl", "-r", "-v"}, rWithoutOutput},
         {"-SDIR without value", {"in.wrl", "-SDIR"}, ""},
         {"-MFILE without value", {"in.wrl", "-MFILE"}, ""},
+        // Child runs are handed their list of files another way.
+        {"the list of a child run",
+         {"in.wrl", "out.wrl", "-r", "-LEDGER", "3"},
+         "Error: Invalid option - -LEDGER\n\n"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
