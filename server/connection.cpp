@@ -353,6 +353,8 @@ void ConnectionTable::answerHello(int con, int uaid) {
     target.objtype = ObjClient;
     target.waitsForSlot = false;
     target.openingSince = serverTimerTime();
+    // While it waited only its close was watched.
+    target.eventMask = FD_READ | FD_CLOSE;
     target.registerAgain = true;
     map(uaid, con);
     Packet reply;

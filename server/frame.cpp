@@ -152,6 +152,8 @@ int registerSocket(SOCKET s, long mask) {
     return WSAAsyncSelect(s, server().socketWindow, WM_SOCKET_EVENT, mask);
 }
 
+} // namespace
+
 // Has the opening guard settle the openings, and registers the connections
 // that got their record or their user slot meanwhile, outside their own
 // socket's event; then sends what was queued.
@@ -172,6 +174,8 @@ void settleOpenings() {
     }
     armPendingWrites();
 }
+
+namespace {
 
 // Takes every pending connection, so that peers which connect and leave at
 // once never leave the queue waiting for the next accept event. Bounded, so

@@ -97,6 +97,8 @@ void answerHello(int con, int uaid) {
     slot.objtype = ObjClient;
     slot.waitsForSlot = false;
     slot.openingSince = serverTimerTime();
+    // While it waited only its close was watched.
+    slot.eventMask = FD_READ | FD_CLOSE;
     slot.registerAgain = true;
     map(uaid, con);
     Packet reply;

@@ -63,6 +63,8 @@ void armPendingWrites() {
     }
 }
 
+} // namespace
+
 void postRedispatch(int con) {
     PostThreadMessageA(server().workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
         PostMessageA(server().mainWindow, WM_REDISPATCH, WPARAM(con), 0);
@@ -86,6 +88,8 @@ void settleOpeningsAndRegister() {
     }
     armPendingWrites();
 }
+
+namespace {
 
 bool allDigits(const std::string& word) {
     if (word.empty())

@@ -85,6 +85,12 @@ void resetServerState();
 // The main window, under the lock, for code that does not hold it.
 win::HWND serverMainWindow();
 void requestWriteRegistration(int con);
+void postRedispatch(int con);
+// Has the opening guard settle the openings now (as after socket events and
+// every tick of the opening timer), registers the connections that got
+// their slot or user slot, and arms the writes that wait; the caller holds
+// tablesMutex().
+void settleOpeningsAndRegister();
 
 // What the command line leaves the program to do.
 enum class CommandLine {
