@@ -213,6 +213,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "close 5 no-room"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Beyond the peers that may wait in all, the worst placed is refused: the
+// one from the most crowded address, then the newest.
+TEST(OpeningGuard, TooManyWaitingInAll) {
+    OpeningGuard guard;
+    guard.setRules({10s, 4, 2});
+    const std::vector<OpeningView> openings{
+        opening(0, "a", Stage::Silent, 0ms, 1), opening(1, "b", Stage::Parked, 0ms, 2),
+        opening(2, "c", Stage::Parked, 0ms, 3), opening(3, "a", Stage::Parked, 0ms, 4),
+        opening(4, "d", Stage::Parked, 0ms, 5)};
+    EXPECT_EQ(described(guard.settle(openings, {0, 5}, start + 100ms)),
+              "close 3 no-room, close 4 no-room");
+}
+
 TEST(OpeningGuard, ARecordIsForgottenAfterAWhile) {
     OpeningGuard guard;
     guard.abandoned("a", start + 1s);
