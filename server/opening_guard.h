@@ -11,8 +11,9 @@
 //
 // The rules, in the order they are applied:
 // - Nothing is closed early while there is room: a peer that finds no
-//   record, or a hello that finds no user slot, waits (unanswered, in order)
-//   rather than push anyone out, as long as some opening holds what it needs.
+//   record, or a hello that finds no user slot, waits unanswered for its
+//   turn (the best placed first, then in order of arrival) as long as some
+//   opening holds what it needs.
 // - Room is made only for a waiting peer, and taken from the address that
 //   holds the most openings, then the one with the worse record, then the
 //   oldest opening. An address stands better than another when it left
@@ -26,8 +27,9 @@
 //   out their whole time holding a place, and openings its peer left
 //   unfinished. Being pushed out, refused, or running out of time while
 //   waiting is never counted.
-// - Peers a connection cannot be found for, even by waiting, are refused at
-//   once, as are those beyond what one address may have waiting.
+// - A peer for whom nothing could come free (every holder of what it needs
+//   has finished its opening) is refused at once, and so are the peers
+//   beyond those that may wait, in all and from one address.
 #pragma once
 
 #include <chrono>
