@@ -44,10 +44,13 @@ void ParkedPeers::dropTaken() {
         peers_, [](const ParkedPeer& parked) { return parked.peer.socket == win::INVALID_SOCKET; });
 }
 
-void ParkedPeers::dropThoseWhoLeft() {
+void ParkedPeers::look() {
+    // The shortest opening word with what follows it ("hella" and its byte).
+    constexpr int ShortestOpening = 6;
     for (ParkedPeer& parked : peers_) {
-        std::uint8_t byte = 0;
-        const int got = win::recv(parked.peer.socket, &byte, 1, MSG_PEEK);
+        std::uint8_t bytes[ShortestOpening] = {};
+        const int got = win::recv(parked.peer.socket, bytes, ShortestOpening, MSG_PEEK);
+        parked.ready = got >= ShortestOpening;
         if (got > 0 || (got < 0 && win::WSAGetLastError() == win::WSAEWOULDBLOCK))
             continue;
         win::closesocket(parked.peer.socket);

@@ -56,6 +56,7 @@ struct ParkedPeer {
     AcceptedPeer peer;
     std::chrono::steady_clock::time_point since{}; // accepted
     std::uint64_t arrival = 0;
+    bool ready = false; // the first bytes of an opening wait to be read
 };
 
 // The peers waiting for a record. Each socket is closed when its peer leaves
@@ -71,8 +72,9 @@ class ParkedPeers {
     const std::vector<ParkedPeer>& peers() const { return peers_; }
     // Drops the peers whose socket has been taken or closed (set to -1).
     void dropTaken();
-    // Closes peers that have left meanwhile: their turn would be wasted.
-    void dropThoseWhoLeft();
+    // Closes peers that have left meanwhile (their turn would be wasted),
+    // and notes which have sent the first bytes of their opening.
+    void look();
     void clear();
 
   private:

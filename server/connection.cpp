@@ -625,12 +625,13 @@ void ConnectionTable::gatherOpenings(std::vector<OpeningView>& openings) const {
         if (!stage)
             continue;
         const Connection& target = records_[std::size_t(con)];
-        openings.push_back({con, target.ipaddr, *stage, target.openingSince, target.arrival});
+        openings.push_back({con, target.ipaddr, *stage, target.openingSince, target.arrival,
+                            *stage == OpeningStage::WaitsForSlot});
     }
     const std::vector<ParkedPeer>& parked = parked_.peers();
     for (std::size_t i = 0; i < parked.size(); ++i)
         openings.push_back({int(i), parked[i].peer.address, OpeningStage::Parked, parked[i].since,
-                            parked[i].arrival});
+                            parked[i].arrival, parked[i].ready});
 }
 
 OpeningRoom ConnectionTable::freeRoom() const {
@@ -658,7 +659,7 @@ void ConnectionTable::settleOpenings() {
     }
     openingGuard_.setRules({std::chrono::seconds(serverSettings.OpeningTimeOut),
                             serverSettings.MaxOpeningsPerAddress, MaxConnections});
-    parked_.dropThoseWhoLeft();
+    parked_.look();
     std::vector<OpeningView> openings;
     gatherOpenings(openings);
     for (const OpeningStep& step : openingGuard_.settle(openings, freeRoom(), now))

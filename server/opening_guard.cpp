@@ -38,7 +38,7 @@ class Settling {
         }
         const auto timeOut =
             std::chrono::duration_cast<OpeningTime::duration>(guard.rules().timeOut);
-        fairTime_ = std::min<OpeningTime::duration>(FairOpeningTime, timeOut);
+        fairTime_ = std::min<OpeningTime::duration>(FairOpeningTime, timeOut / 2);
     }
 
     std::size_t size() const { return openings_.size(); }
@@ -65,9 +65,9 @@ class Settling {
         return record || slot;
     }
 
-    // The peers waiting for a record beyond what an address, or the
-    // server, may have waiting: the newest of an address, the worst placed
-    // of all.
+    // The peers waiting for a record beyond what the server may have
+    // waiting, the worst placed first, and the silent ones beyond what one
+    // address may have waiting, its newest first.
     void refuseTooManyParked() {
         std::vector<std::size_t> parked;
         for (std::size_t i = 0; i < size(); ++i)
@@ -78,13 +78,21 @@ class Settling {
         });
         std::map<std::string_view, int> seen;
         for (std::size_t i : parked)
-            if (++seen[address(i)] > std::max(guard_.rules().parkedPerAddress, 1))
+            if (!openings_[i].ready &&
+                ++seen[address(i)] > std::max(guard_.rules().parkedPerAddress, 1))
                 close(i, OpeningStep::Why::NoRoom);
         std::erase_if(parked, [&](std::size_t i) { return !open_[i]; });
+        // A silent peer that has waited longest has had the most time to
+        // speak; a newcomer's hello may simply not be in yet.
+        const auto refusalKey = [&](std::size_t i) {
+            const auto arrival = std::int64_t(openings_[i].arrival);
+            return std::make_tuple(!openings_[i].ready, strikesAt(address(i)), countAt(address(i)),
+                                   openings_[i].ready ? arrival : -arrival);
+        };
         while (int(parked.size()) > std::max(guard_.rules().parkedInAll, 0)) {
             const auto worst =
                 std::max_element(parked.begin(), parked.end(), [&](std::size_t a, std::size_t b) {
-                    return waiterKey(a) < waiterKey(b);
+                    return refusalKey(a) < refusalKey(b);
                 });
             close(*worst, OpeningStep::Why::NoRoom);
             parked.erase(worst);
@@ -100,38 +108,30 @@ class Settling {
     }
     int strikesAt(const std::string& address) const { return guard_.strikes(address, now_); }
 
-    // How an address stands: the fewer strikes and openings, the better.
-    std::pair<int, int> standing(std::size_t i) const {
-        return {strikesAt(address(i)), countAt(address(i))};
-    }
-    // Waiters are served best standing first, then in order of arrival.
-    std::tuple<int, int, std::uint64_t> waiterKey(std::size_t i) const {
-        const auto [strikes, count] = standing(i);
-        return {strikes, count, openings_[i].arrival};
+    // Waiters that have sent their opening come first (a browser sends its
+    // hello at once), then those whose address left fewer openings
+    // unfinished lately, then in order of arrival.
+    std::tuple<bool, int, std::uint64_t> waiterKey(std::size_t i) const {
+        return {!openings_[i].ready, strikesAt(address(i)), openings_[i].arrival};
     }
 
     bool holds(std::size_t i, OpeningStage room) const {
         return room == OpeningStage::Parked ? holdsRecord(stage_[i]) : holdsUserSlot(stage_[i]);
     }
 
-    // Within its fair time an opening gives way only to a peer whose address
-    // stands better than its own.
-    bool keepsItsPlace(std::size_t i, std::size_t w) const {
-        return age(i) < fairTime_ && !(standing(w) < standing(i));
-    }
-
-    // The opening that gives way to waiter w: from the address holding the
+    // The opening that gives way to waiter w, which must have sent its
+    // opening: one that has had its fair time, from the address holding the
     // most openings, then the worse record, then the oldest.
     int victimFor(std::size_t w, OpeningStage room) const {
+        if (!openings_[w].ready)
+            return -1;
         int best = -1;
         const auto key = [&](std::size_t i) {
-            const auto [strikes, count] = standing(i);
-            return std::make_tuple(count, strikes, age(i).count(),
+            return std::make_tuple(countAt(address(i)), strikesAt(address(i)), age(i).count(),
                                    -std::int64_t(openings_[i].arrival));
         };
         for (std::size_t i = 0; i < size(); ++i) {
-            if (i == w || !open_[i] || !holds(i, room) || keepsItsPlace(i, w) ||
-                standing(i) < standing(w))
+            if (i == w || !open_[i] || !holds(i, room) || age(i) < fairTime_)
                 continue;
             if (best < 0 || key(std::size_t(best)) < key(i))
                 best = int(i);

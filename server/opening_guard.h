@@ -12,24 +12,23 @@
 // The rules, in the order they are applied:
 // - Nothing is closed early while there is room: a peer that finds no
 //   record, or a hello that finds no user slot, waits unanswered for its
-//   turn (the best placed first, then in order of arrival) as long as some
-//   opening holds what it needs.
-// - Room is made only for a waiting peer, and taken from the address that
-//   holds the most openings, then the one with the worse record, then the
-//   oldest opening. An address stands better than another when it left
-//   fewer openings unfinished lately, then when it holds fewer openings. An
-//   opening is never pushed out for a peer whose address stands worse than
-//   its own; for one whose address stands as well, only once it has had its
-//   fair time to finish (so a lone opening from a clean address keeps its
-//   place against all comers for that long); for one whose address stands
-//   better, at once.
+//   turn as long as some opening holds what it needs. Waiters that have sent
+//   their opening come first, then those whose address left fewer openings
+//   unfinished lately, then in order of arrival.
+// - Room is made only for a waiting peer that has sent its opening, and
+//   only from an opening that has had its fair time to finish: every
+//   opening keeps its place that long against all comers. It is taken from
+//   the address that holds the most openings, then the one with the worse
+//   record, then the oldest opening.
 // - An address's record counts only what its own peers did: openings that ran
 //   out their whole time holding a place, and openings its peer left
 //   unfinished. Being pushed out, refused, or running out of time while
 //   waiting is never counted.
 // - A peer for whom nothing could come free (every holder of what it needs
 //   has finished its opening) is refused at once, and so are the peers
-//   beyond those that may wait, in all and from one address.
+//   beyond those that may wait in all (the silent ones that waited longest
+//   first, then those of the most struck and crowded addresses, then the
+//   newest), and the silent ones beyond those one address may have waiting.
 #pragma once
 
 #include <chrono>
@@ -43,9 +42,9 @@
 
 using OpeningTime = std::chrono::steady_clock::time_point;
 
-// The time an opening keeps its place against peers whose address stands as
-// well as its own: longer than a browser takes from its hello to asking for
-// its user object, shorter than the opening time-out (and never longer).
+// The time an opening keeps its place against every newcomer: longer than a
+// browser takes from its hello to asking for its user object, and never more
+// than half the opening time-out.
 constexpr std::chrono::seconds FairOpeningTime{4};
 // An address's record of unfinished openings is forgotten this long after it
 // last left one.
@@ -65,11 +64,15 @@ struct OpeningView {
     OpeningStage stage = OpeningStage::Silent;
     OpeningTime since{};       // when it took its place, or began to wait
     std::uint64_t arrival = 0; // the order in which peers were accepted
+    // A waiter has sent a whole opening word: a hello waiting for a slot
+    // has; a parked peer once its first bytes are in.
+    bool ready = false;
 };
 
 struct OpeningRules {
     std::chrono::seconds timeOut{10}; // OpeningTimeOut
-    // Peers of one address that may wait for a record (MaxOpeningsPerAddress).
+    // Silent peers of one address that may wait for a record
+    // (MaxOpeningsPerAddress).
     int parkedPerAddress = 4;
     // Peers that may wait for a record in all.
     int parkedInAll = 22;

@@ -213,12 +213,13 @@ std::vector<OpeningView> gatherOpenings() {
         if (!stage)
             continue;
         const ConnectionSlot& slot = server().connections[std::size_t(con)];
-        openings.push_back({con, slot.address, *stage, slot.openingSince, slot.arrival});
+        openings.push_back({con, slot.address, *stage, slot.openingSince, slot.arrival,
+                            *stage == OpeningStage::WaitsForSlot});
     }
     const std::vector<ParkedPeer>& parked = server().connectionTable->parked.peers();
     for (std::size_t i = 0; i < parked.size(); ++i)
         openings.push_back({int(i), parked[i].peer.address, OpeningStage::Parked, parked[i].since,
-                            parked[i].arrival});
+                            parked[i].arrival, parked[i].ready});
     return openings;
 }
 
@@ -322,7 +323,7 @@ void settleOpeningsNow() {
     table->settling = true;
     table->openingGuard.setRules({std::chrono::seconds(settings.openingTimeout),
                                   settings.maxOpeningsPerAddress, Connections});
-    table->parked.dropThoseWhoLeft();
+    table->parked.look();
     const std::vector<OpeningView> openings = gatherOpenings();
     for (const OpeningStep& step :
          table->openingGuard.settle(openings, freeRoom(), serverTimerTime()))

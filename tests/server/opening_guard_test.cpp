@@ -21,9 +21,11 @@ using Stage = OpeningStage;
 
 const OpeningTime start{};
 
+// Waiters have sent their opening unless `ready` says otherwise.
 OpeningView opening(int id, const char* address, Stage stage, std::chrono::milliseconds since,
-                    std::uint64_t arrival) {
-    return {id, address, stage, start + since, arrival};
+                    std::uint64_t arrival, bool ready = true) {
+    const bool waits = stage == Stage::Parked || stage == Stage::WaitsForSlot;
+    return {id, address, stage, start + since, arrival, waits && ready};
 }
 
 // "close 1 gave-way for 3, grant 3" for the steps, by index into `openings`.
@@ -137,20 +139,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    4s,
                    "close 0 gave-way for 1, answer 1"},
-        SettleCase{"ACrowdedAddressHasNoFairTime",
+        SettleCase{"EvenACrowdedAddressHasItsFairTime",
                    {opening(0, "a", Stage::Silent, 0ms, 1), opening(1, "a", Stage::Silent, 0ms, 2),
                     opening(2, "b", Stage::Parked, 0ms, 3)},
                    {0, 5},
                    {},
                    100ms,
-                   "close 0 gave-way for 2, grant 2"},
-        SettleCase{"AStruckAddressHasNoFairTime",
+                   ""},
+        SettleCase{"EvenAStruckAddressHasItsFairTime",
                    {opening(0, "a", Stage::Answered, 0ms, 1),
                     opening(1, "b", Stage::WaitsForSlot, 0ms, 2)},
                    {5, 0},
                    {"a"},
                    100ms,
-                   "close 0 gave-way for 1, answer 1"},
+                   ""},
         // The address holding the most openings gives way first, then the
         // worse record, then the oldest.
         SettleCase{"FairShareFirst",
@@ -174,25 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    9s,
                    "close 1 gave-way for 2, grant 2"},
-        // No one is pushed out for a peer whose address stands worse.
-        SettleCase{"NotForAWorseAddress",
+        // After its fair time an opening gives way to any newcomer that has
+        // sent its opening, whatever its address did.
+        SettleCase{"AfterItsFairTimeForAnyone",
                    {opening(0, "a", Stage::Answered, 0ms, 1),
-                    opening(1, "b", Stage::WaitsForSlot, 0ms, 2),
-                    opening(2, "b", Stage::WaitsForSlot, 0ms, 3)},
+                    opening(1, "b", Stage::WaitsForSlot, 0ms, 2)},
                    {5, 0},
-                   {},
-                   6s,
-                   ""},
-        // Waiters are served best placed first, then in order of arrival.
+                   {"b"},
+                   4s,
+                   "close 0 gave-way for 1, answer 1"},
+        // A peer that has sent nothing pushes nobody out.
+        SettleCase{
+            "NotForASilentPeer",
+            {opening(0, "a", Stage::Silent, 0ms, 1), opening(1, "b", Stage::Parked, 5s, 2, false)},
+            {0, 5},
+            {},
+            6s,
+            ""},
+        // Waiters that sent their opening first, then by their address's
+        // record, then in order of arrival.
         SettleCase{"WaitersInOrder",
                    {opening(0, "a", Stage::WaitsForSlot, 0ms, 1),
-                    opening(1, "a", Stage::WaitsForSlot, 0ms, 2),
-                    opening(2, "b", Stage::WaitsForSlot, 0ms, 4),
-                    opening(3, "c", Stage::WaitsForSlot, 0ms, 3)},
-                   {5, 2},
-                   {},
+                    opening(1, "b", Stage::WaitsForSlot, 0ms, 3),
+                    opening(2, "c", Stage::WaitsForSlot, 0ms, 2),
+                    opening(3, "d", Stage::Parked, 0ms, 4, false),
+                    opening(4, "e", Stage::Parked, 0ms, 5)},
+                   {1, 2},
+                   {"a"},
                    1s,
-                   "answer 3, answer 2"},
+                   "grant 4, answer 2, answer 1"},
         // A peer with nothing it could wait for is refused at once: the
         // hello, as every slot is a user's, and then the record it leaves
         // is given.
@@ -204,26 +216,29 @@ INSTANTIATE_TEST_SUITE_P(
             100ms,
             "close 1 no-room, grant 0"},
         SettleCase{"TooManyWaitingFromOneAddress",
-                   {opening(0, "a", Stage::Silent, 0ms, 1), opening(1, "a", Stage::Parked, 0ms, 2),
-                    opening(2, "a", Stage::Parked, 0ms, 3), opening(3, "a", Stage::Parked, 0ms, 4),
-                    opening(4, "a", Stage::Parked, 0ms, 5), opening(5, "a", Stage::Parked, 0ms, 6)},
+                   {opening(0, "a", Stage::Silent, 0ms, 1),
+                    opening(1, "a", Stage::Parked, 0ms, 2, false),
+                    opening(2, "a", Stage::Parked, 0ms, 3, false),
+                    opening(3, "a", Stage::Parked, 0ms, 4, false),
+                    opening(4, "a", Stage::Parked, 0ms, 5, false),
+                    opening(5, "a", Stage::Parked, 0ms, 6, false)},
                    {0, 5},
                    {},
                    100ms,
                    "close 5 no-room"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Beyond the peers that may wait in all, the worst placed is refused: the
-// one from the most crowded address, then the newest.
+// Beyond the peers that may wait in all, the worst placed are refused: the
+// silent ones, then those from the most crowded address, then the newest.
 TEST(OpeningGuard, TooManyWaitingInAll) {
     OpeningGuard guard;
     guard.setRules({10s, 4, 2});
     const std::vector<OpeningView> openings{
         opening(0, "a", Stage::Silent, 0ms, 1), opening(1, "b", Stage::Parked, 0ms, 2),
-        opening(2, "c", Stage::Parked, 0ms, 3), opening(3, "a", Stage::Parked, 0ms, 4),
+        opening(2, "c", Stage::Parked, 0ms, 3, false), opening(3, "a", Stage::Parked, 0ms, 4),
         opening(4, "d", Stage::Parked, 0ms, 5)};
     EXPECT_EQ(described(guard.settle(openings, {0, 5}, start + 100ms)),
-              "close 3 no-room, close 4 no-room");
+              "close 2 no-room, close 3 no-room");
 }
 
 TEST(OpeningGuard, ARecordIsForgottenAfterAWhile) {
@@ -388,7 +403,9 @@ class ModelServer {
                 room.userSlots -= 1;
             if (peer.user)
                 continue;
-            openings.push_back({int(i), peer.address, peer.stage, peer.since, peer.arrival});
+            const bool ready = peer.stage == Stage::WaitsForSlot ||
+                               (peer.stage == Stage::Parked && peer.helloSent);
+            openings.push_back({int(i), peer.address, peer.stage, peer.since, peer.arrival, ready});
             ids.push_back(int(i));
         }
         for (const OpeningStep& step : guard_.settle(openings, room, now_)) {
@@ -562,6 +579,79 @@ TEST_P(Attacks, AFlakyNeighbourKeepsNobodyOut) {
         server.pass(1000ms);
     }
     EXPECT_EQ(joined, 20);
+}
+
+// Silent connections from twice as many addresses as there are records,
+// one each and never given up, hold every record and fill the queue: a user
+// who sends its hello at once is served before them.
+TEST_P(Attacks, AStuffedQueueKeepsNobodyOut) {
+    ModelServer server(GetParam().records, 12);
+    int next = 0;
+    server.onClosed = [&](int) { server.connect(host(next++ % 200)); };
+    for (; next < 2 * GetParam().records; ++next)
+        server.connect(host(next));
+    int joined = 0;
+    for (int round = 0; round < 10; ++round) {
+        server.pass(3s);
+        joined += userJoins(server, "192.168.1.1", 3000ms) ? 1 : 0;
+    }
+    EXPECT_EQ(joined, 10);
+}
+
+// Twelve users behind one address, 1.5 s from hello to user object, join
+// together while an attacker sends a bare hello every tenth of a second
+// from 22 addresses in turn and keeps each until the server ends it.
+TEST_P(Attacks, AnOfficeJoinsThroughADrizzleOfHellos) {
+    ModelServer server(GetParam().records, 12);
+    int next = 0;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<int> office;
+        for (int i = 0; i < 12; ++i) {
+            office.push_back(server.connect("192.168.1.1"));
+            server.hello(office.back());
+        }
+        std::vector<bool> joined(12, false);
+        std::vector<OpeningTime> answered(12, OpeningTime::max());
+        for (int tick = 0; tick < 150; ++tick) {
+            server.hello(server.connect(host(next++ % 22)));
+            server.pass(100ms);
+            for (std::size_t i = 0; i < office.size(); ++i) {
+                if (server.answered(office[i]) && answered[i] == OpeningTime::max())
+                    answered[i] = server.now();
+                if (!joined[i] && server.now() - answered[i] >= 1500ms)
+                    joined[i] = server.find(office[i]);
+            }
+        }
+        EXPECT_EQ(std::count(joined.begin(), joined.end(), true), 12) << "round " << round;
+        for (int id : office)
+            server.leave(id);
+    }
+}
+
+// A user shares its address with a client that leaves a silent connection
+// every 5 s; eleven users are in and a reactive attacker holds the last
+// slot. The user, 1.5 s from hello to user object, gets in all the same.
+TEST_P(Attacks, AUserBesideAFlakyClientGetsInPastAReactiveAttacker) {
+    ModelServer server(GetParam().records, 12);
+    usersJoin(server, 11);
+    int next = 0;
+    int attacker = -1;
+    const auto attack = [&] {
+        attacker = server.connect(host(next++ % 6));
+        server.hello(attacker);
+    };
+    server.onClosed = [&](int id) {
+        if (id == attacker)
+            attack();
+    };
+    attack();
+    int joined = 0;
+    for (int round = 0; round < 10; ++round) {
+        server.connect("192.168.1.1");
+        server.pass(2500ms);
+        joined += userJoins(server, "192.168.1.1", 1500ms) ? 1 : 0;
+    }
+    EXPECT_GE(joined, 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Attacks,

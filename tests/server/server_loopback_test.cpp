@@ -219,8 +219,9 @@ TEST_F(LoopbackServer, TheTwentyThirdConnectionIsRefusedOrTakesTheOldestOpening)
             }));
             continue;
         }
-        // Each is a lone opening from an address with a clean record: the
-        // newcomer waits until the oldest has had its fair time.
+        // Every opening keeps its place for its fair time: the newcomer,
+        // which has sent its hello, waits until the oldest has had it.
+        extra.send(std::string("hello\x01\x01", 7));
         ASSERT_TRUE(serverHasAnsweredEverything());
         EXPECT_FALSE(peers.front()->closedByServer(0));
         letTimerTimePass(FairOpeningTime);
@@ -228,7 +229,6 @@ TEST_F(LoopbackServer, TheTwentyThirdConnectionIsRefusedOrTakesTheOldestOpening)
         EXPECT_TRUE(peers.front()->closedByServer());
         EXPECT_TRUE(logShows("[W] opening from 127.0.0.10 not complete, a new one from 127.0.0.2 "
                              "needs its place. con 0 closed\n"));
-        extra.send(std::string("hello\x01\x01", 7));
         EXPECT_EQ(bytesText(extra.receive(14)), helloReply(0));
         for (std::size_t i = 1; i < peers.size(); ++i)
             EXPECT_FALSE(peers[i]->closedByServer(0)) << i;
@@ -399,9 +399,12 @@ TEST_F(LoopbackServer, SilentOpeningsTimeOutAndANewUserJoins) {
     }
     ASSERT_TRUE(serverHasReadEverything());
     {
-        // Before the time-out a new user takes the places of the oldest.
+        // Before the time-out, once the oldest openings have had their fair
+        // time (half of it), a new user takes the place of the oldest.
         LoopbackPeer early(port_, 0, "127.0.0.2");
         early.send(std::string("hello\x01\x01", 7));
+        ASSERT_TRUE(serverHasAnsweredEverything());
+        letTimerTimePass(500ms);
         EXPECT_EQ(bytesText(early.receive(14)), helloReply(1));
         EXPECT_TRUE(halfUser->closedByServer());
     }
