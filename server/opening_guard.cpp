@@ -121,13 +121,17 @@ class Settling {
 
     // The opening that gives way to waiter w, which must have sent its
     // opening: one that has had its fair time, from the address holding the
-    // most openings, then the worse record, then the oldest.
+    // most such openings, then the worse record, then the oldest.
     int victimFor(std::size_t w, OpeningStage room) const {
         if (!openings_[w].ready)
             return -1;
+        std::map<std::string_view, int> overdue;
+        for (std::size_t i = 0; i < size(); ++i)
+            if (i != w && open_[i] && holds(i, room) && age(i) >= fairTime_)
+                overdue[address(i)] += 1;
         int best = -1;
         const auto key = [&](std::size_t i) {
-            return std::make_tuple(countAt(address(i)), strikesAt(address(i)), age(i).count(),
+            return std::make_tuple(overdue[address(i)], strikesAt(address(i)), age(i).count(),
                                    -std::int64_t(openings_[i].arrival));
         };
         for (std::size_t i = 0; i < size(); ++i) {
@@ -238,7 +242,13 @@ std::vector<OpeningStep> OpeningGuard::settle(std::span<const OpeningView> openi
     // Each round serves or refuses a waiter, so this ends.
     while (settling.serveOne()) {
     }
-    return std::move(settling).steps();
+    std::vector<OpeningStep> steps = std::move(settling).steps();
+    // An opening pushed out has held a place others wanted for longer than a
+    // browser needs to finish: that is its address's own doing.
+    for (const OpeningStep& step : steps)
+        if (step.why == OpeningStep::Why::GaveWay)
+            abandoned(openings[step.index].address, now);
+    return steps;
 }
 
 std::vector<std::string> OpeningGuard::admitLine(const char* kind, std::string text,

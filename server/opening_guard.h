@@ -18,12 +18,13 @@
 // - Room is made only for a waiting peer that has sent its opening, and
 //   only from an opening that has had its fair time to finish: every
 //   opening keeps its place that long against all comers. It is taken from
-//   the address that holds the most openings, then the one with the worse
-//   record, then the oldest opening.
-// - An address's record counts only what its own peers did: openings that ran
-//   out their whole time holding a place, and openings its peer left
-//   unfinished. Being pushed out, refused, or running out of time while
-//   waiting is never counted.
+//   the address that holds the most such overdue openings, then the one
+//   with the worse record, then the oldest opening.
+// - An address's record counts only what its own peers did: openings that
+//   ran out their whole time holding a place, that were pushed out after
+//   their fair time (a place others wanted, held longer than a browser
+//   needs), or that their peer left unfinished. Being refused, or running
+//   out of time while waiting, is never counted.
 // - A peer for whom nothing could come free (every holder of what it needs
 //   has finished its opening) is refused at once, and so are the peers
 //   beyond those that may wait in all (the silent ones that waited longest

@@ -252,22 +252,29 @@ TEST(OpeningGuard, ARecordIsForgottenAfterAWhile) {
     EXPECT_EQ(guard.strikes("a", start + 2s + OpeningRecordTime), 1);
 }
 
-// Only running out the whole time while holding a place counts; being
-// pushed out or waiting in vain does not.
+// What an address's peers did counts against it: running out the whole time
+// while holding a place, and being pushed out after the fair time; waiting
+// in vain, or being refused, does not.
 TEST(OpeningGuard, OnlyWhatAnAddressDidItselfCounts) {
     OpeningGuard guard;
     guard.setRules({10s, 4, 22});
-    const std::vector<OpeningView> openings{
+    const std::vector<OpeningView> timedOut{
         opening(0, "held", Stage::Answered, 0ms, 1),
         opening(1, "waited", Stage::WaitsForSlot, 0ms, 2),
-        opening(2, "pushed", Stage::Silent, 5s, 3),
-        opening(3, "parked", Stage::Parked, 5s, 4),
     };
-    guard.settle(openings, {0, 0}, start + 10s);
-    EXPECT_EQ(guard.strikes("held", start + 10s), 1);
-    EXPECT_EQ(guard.strikes("waited", start + 10s), 0);
-    EXPECT_EQ(guard.strikes("pushed", start + 10s), 0);
-    EXPECT_EQ(guard.strikes("parked", start + 10s), 0);
+    EXPECT_EQ(described(guard.settle(timedOut, {0, 0}, start + 10s)),
+              "close 0 timed-out, close 1 waited-out");
+    const std::vector<OpeningView> pushed{
+        opening(0, "pushed", Stage::Silent, 5s, 3),
+        opening(1, "newcomer", Stage::Parked, 9s, 4),
+        opening(2, "refused", Stage::WaitsForSlot, 9s, 5),
+    };
+    EXPECT_EQ(described(guard.settle(pushed, {0, 0}, start + 10s)),
+              "close 0 gave-way for 1, grant 1, close 2 no-room");
+    for (const char* address : {"held", "pushed"})
+        EXPECT_EQ(guard.strikes(address, start + 10s), 1) << address;
+    for (const char* address : {"waited", "newcomer", "refused"})
+        EXPECT_EQ(guard.strikes(address, start + 10s), 0) << address;
 }
 
 TEST(OpeningGuard, LinesAreLimitedForTheWholeServer) {

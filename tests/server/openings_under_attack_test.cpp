@@ -322,9 +322,12 @@ TYPED_TEST(OpeningsUnderAttack, AReactiveAttackerKeepsNobodyOut) {
     for (const int count : {2, 6, 22}) {
         Attack attack(this->port_, hosts(10, count), 1, this->hello(), Attack::Reopen::NextAddress);
         for (const auto handshake : {3000ms, 0ms})
-            for (int round = 0; round < 2; ++round)
+            for (int round = 0; round < 2; ++round) {
+                // The attacker's hello holds the last slot again.
+                ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 0; }));
                 EXPECT_TRUE(this->userJoins(host(2), handshake))
                     << count << " hosts, handshake " << handshake.count() << ", round " << round;
+            }
         EXPECT_EQ(attack.closedWithoutReject(), 0);
         EXPECT_GT(attack.closedByServer(), 0) << "the attacker held no slot";
     }
