@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "application_handlers.h"
 #include "codec.h"
 #include "config.h"
 #include "console.h"
@@ -212,6 +213,8 @@ void ConnectionTable::releaseConnection(int con) {
     target.socket = INVALID_SOCKET;
     target.ref = 0;
     target.hellobuf.length = 0;
+    target.waitsForSlot = false;
+    target.waitingRegister.clear();
     ringSetUp(target.ring);
     target.Pending = 0;
     queueClear(target.sendQueue);
@@ -607,12 +610,26 @@ std::optional<OpeningStage> ConnectionTable::openingStage(int con) const {
         return std::nullopt;
     if (target.objtype == ObjNew)
         return target.waitsForSlot ? OpeningStage::WaitsForSlot : OpeningStage::Silent;
+    if (target.objtype == ObjApplication && !target.waitingRegister.empty())
+        return OpeningStage::WaitsForSlot;
     if (target.objtype != ObjClient || !server().userAgentManager)
         return std::nullopt;
     for (int uaid = 0; uaid < MaxUserAgents; ++uaid)
         if (uaidToConnection_[std::size_t(uaid)] == con && !server().userAgentManager->exists(uaid))
             return OpeningStage::Answered;
     return std::nullopt;
+}
+
+void ConnectionTable::registerWaits(int con, std::span<const std::uint8_t> packet) {
+    Connection& target = records_[std::size_t(con)];
+    if (!target.waitingRegister.empty()) {
+        // One Register waits at a time; the next is refused as on a full server.
+        printOpening("[W] try to connect busy server\n");
+        return;
+    }
+    target.waitingRegister.assign(packet.begin(), packet.end());
+    target.openingSince = serverTimerTime();
+    settleOpenings();
 }
 
 bool ConnectionTable::readWanted(int con) const {
@@ -625,8 +642,9 @@ void ConnectionTable::gatherOpenings(std::vector<OpeningView>& openings) const {
         if (!stage)
             continue;
         const Connection& target = records_[std::size_t(con)];
+        const bool application = target.objtype == ObjApplication;
         openings.push_back({con, target.ipaddr, *stage, target.openingSince, target.arrival,
-                            *stage == OpeningStage::WaitsForSlot});
+                            *stage == OpeningStage::WaitsForSlot, application});
     }
     const std::vector<ParkedPeer>& parked = parked_.peers();
     for (std::size_t i = 0; i < parked.size(); ++i)
@@ -678,6 +696,13 @@ void ConnectionTable::carryOut(const OpeningStep& step, std::span<const OpeningV
         grantRecord(parked_.peers()[std::size_t(opening.id)]);
         return;
     case OpeningStep::Kind::Answer: {
+        if (opening.accepted) {
+            std::vector<std::uint8_t> packet =
+                std::move(records_[std::size_t(opening.id)].waitingRegister);
+            records_[std::size_t(opening.id)].waitingRegister.clear();
+            handleRegister(opening.id, packet);
+            return;
+        }
         UserAgentManager* manager = server().userAgentManager.get();
         const int uaid = manager ? manager->reserve() : -1;
         if (uaid >= 0)
@@ -727,6 +752,13 @@ void ConnectionTable::closeOpening(const OpeningStep& step, std::span<const Open
         return;
     }
     reject(con, reason);
+    if (opening.accepted) {
+        // Its objects registered so far stay; without any it goes.
+        records_[std::size_t(con)].waitingRegister.clear();
+        printOpening("[W] try to connect busy server\n");
+        close(con);
+        return;
+    }
     dropConnection(con);
 }
 

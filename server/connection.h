@@ -65,6 +65,8 @@ struct Connection {
     OpeningTime openingSince{};
     std::uint64_t arrival = 0;
     bool waitsForSlot = false;
+    // An application's Register that found no user slot, waiting for one.
+    std::vector<std::uint8_t> waitingRegister;
     // Its socket is to be registered again with eventMask: it was given its
     // record, or its user slot, outside its own socket's event.
     bool registerAgain = false;
@@ -112,6 +114,9 @@ class ConnectionTable {
     void settleOpenings();
     // A hello waiting for a user slot is not read meanwhile.
     bool readWanted(int con) const;
+    // An application's Register that found no user slot waits for one as a
+    // newcomer's hello would; it is handled again once it has one.
+    void registerWaits(int con, std::span<const std::uint8_t> packet);
     // The summary of the opening lines left out in a second that has passed
     // (or, with `everything`, now).
     void flushOpeningLines(bool everything = false);

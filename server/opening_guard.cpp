@@ -127,7 +127,8 @@ class Settling {
             return -1;
         std::map<std::string_view, int> overdue;
         for (std::size_t i = 0; i < size(); ++i)
-            if (i != w && open_[i] && holds(i, room) && age(i) >= fairTime_)
+            if (i != w && open_[i] && holds(i, room) && age(i) >= fairTime_ &&
+                !openings_[i].accepted)
                 overdue[address(i)] += 1;
         int best = -1;
         const auto key = [&](std::size_t i) {
@@ -135,7 +136,8 @@ class Settling {
                                    -std::int64_t(openings_[i].arrival));
         };
         for (std::size_t i = 0; i < size(); ++i) {
-            if (i == w || !open_[i] || !holds(i, room) || age(i) < fairTime_)
+            if (i == w || !open_[i] || !holds(i, room) || age(i) < fairTime_ ||
+                openings_[i].accepted)
                 continue;
             if (best < 0 || key(std::size_t(best)) < key(i))
                 best = int(i);

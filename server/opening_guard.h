@@ -68,6 +68,9 @@ struct OpeningView {
     // A waiter has sent a whole opening word: a hello waiting for a slot
     // has; a parked peer once its first bytes are in.
     bool ready = false;
+    // An accepted application whose Register waits for a user slot: it has
+    // finished its opening and never gives way.
+    bool accepted = false;
 };
 
 struct OpeningRules {

@@ -38,6 +38,8 @@ void freeSlot(int con) {
     slot.socket = INVALID_SOCKET;
     slot.objtype = ObjNew;
     slot.openingLength = 0;
+    slot.waitsForSlot = false;
+    slot.waitingRegister.clear();
     slot.primary = -1;
     slot.Pending = 0;
     ringSetUp(slot.ring);
@@ -197,6 +199,8 @@ std::optional<OpeningStage> openingStage(int con) {
         return std::nullopt;
     if (slot.objtype == ObjNew)
         return slot.waitsForSlot ? OpeningStage::WaitsForSlot : OpeningStage::Silent;
+    if (slot.objtype == ObjApplication && !slot.waitingRegister.empty())
+        return OpeningStage::WaitsForSlot;
     if (slot.objtype != ObjClient || !server().connectionTable || !server().userAgentManager)
         return std::nullopt;
     for (int uaid = 0; uaid < UserSlots; ++uaid)
@@ -214,7 +218,7 @@ std::vector<OpeningView> gatherOpenings() {
             continue;
         const ConnectionSlot& slot = server().connections[std::size_t(con)];
         openings.push_back({con, slot.address, *stage, slot.openingSince, slot.arrival,
-                            *stage == OpeningStage::WaitsForSlot});
+                            *stage == OpeningStage::WaitsForSlot, slot.objtype == ObjApplication});
     }
     const std::vector<ParkedPeer>& parked = server().connectionTable->parked.peers();
     for (std::size_t i = 0; i < parked.size(); ++i)
@@ -295,6 +299,12 @@ void closeForGuard(const OpeningStep& step, std::span<const OpeningView> opening
     }
     ServingConnection serving(con);
     reject(con, reason);
+    if (opening.accepted) {
+        // Its objects registered so far stay; without any it goes.
+        server().connections[std::size_t(con)].waitingRegister.clear();
+        printOpening("can't get new UAid\n");
+        return closeOpening(con);
+    }
     dropConnection(con);
 }
 
@@ -306,6 +316,13 @@ void carryOut(const OpeningStep& step, std::span<const OpeningView> openings) {
     case OpeningStep::Kind::Grant:
         return grantConnection(server().connectionTable->parked.peers()[std::size_t(opening.id)]);
     case OpeningStep::Kind::Answer: {
+        if (opening.accepted) {
+            std::vector<std::uint8_t> packet =
+                std::move(server().connections[std::size_t(opening.id)].waitingRegister);
+            server().connections[std::size_t(opening.id)].waitingRegister.clear();
+            registerApplication(opening.id, packet);
+            return;
+        }
         const int uaid = server().userAgentManager ? server().userAgentManager->reserve() : -1;
         if (uaid >= 0)
             return answerHello(opening.id, uaid);
@@ -335,6 +352,18 @@ void settleOpeningsNow() {
 } // namespace
 
 void settleOpenings() {
+    settleOpeningsNow();
+}
+
+void registerWaits(int con, std::span<const std::uint8_t> packet) {
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
+    if (!slot.waitingRegister.empty()) {
+        // One Register waits at a time; the next is refused as on a full server.
+        printOpening("can't get new UAid\n");
+        return;
+    }
+    slot.waitingRegister.assign(packet.begin(), packet.end());
+    slot.openingSince = serverTimerTime();
     settleOpeningsNow();
 }
 

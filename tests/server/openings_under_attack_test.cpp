@@ -418,6 +418,56 @@ TYPED_TEST(OpeningsUnderAttack, AQuietApplicationIsServed) {
     EXPECT_EQ(getI32(&acknowledged[9]), MethodReAk);
 }
 
+// An application's Register while a reactive attacker holds the last slot
+// waits its turn, as a newcomer's hello would, and is served; on a server
+// full of users it is refused with a reject.
+TYPED_TEST(OpeningsUnderAttack, AnApplicationRegistersPastAReactiveAttacker) {
+    auto users = this->usersIn(11);
+    const auto registration = [](const std::vector<std::uint8_t>& reply) {
+        RegisterBody body;
+        body.con = getI32(&reply[6]);
+        body.reference = 9;
+        body.name = "robot";
+        body.className = "robot.class";
+        Packet packet;
+        writeRegister(packet, 0, 0, body);
+        return packetText(packet);
+    };
+    {
+        Attack attack(this->port_, hosts(10, 6), 1, this->hello(), Attack::Reopen::NextAddress);
+        ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 0; }));
+        LoopbackPeer application(this->port_, 0, host(5).c_str());
+        application.send(std::string("hella\0", 6));
+        const std::vector<std::uint8_t> reply = application.receive(HellaReplySize);
+        ASSERT_EQ(reply.size(), std::size_t(HellaReplySize));
+        application.send(registration(reply));
+        ASSERT_TRUE(this->serverHasAnsweredEverything());
+        this->letTimerTimePass(FairOpeningTime);
+        const std::vector<std::uint8_t> acknowledged = receivePacket(application);
+        ASSERT_GE(acknowledged.size(), std::size_t(PacketHeaderSize));
+        EXPECT_EQ(getI32(&acknowledged[9]), MethodReAk);
+        EXPECT_EQ(attack.closedWithoutReject(), 0);
+    }
+    // The application and the attacker have gone; a twelfth user comes.
+    ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 1; }));
+    users.push_back(nullptr);
+    ASSERT_TRUE(this->userJoins(host(3), 0ms, &users.back()));
+    // With every slot a user's it is refused, with a reject: at its Register,
+    // or (orrin, whose connections are as few as its slots) at once.
+    LoopbackPeer refused(this->port_, 0, host(6).c_str());
+    refused.send(std::string("hella\0", 6));
+    std::string received = bytesText(refused.receive(HellaReplySize));
+    if (received.substr(0, 5) == "hella") {
+        std::vector<std::uint8_t> reply(received.begin(), received.end());
+        refused.send(registration(reply));
+        received = bytesText(refused.receive(OpeningReplySize));
+    } else {
+        received += bytesText(refused.receive(OpeningReplySize - received.size()));
+    }
+    EXPECT_EQ(received, rejectReply(0));
+    EXPECT_TRUE(refused.closedByServer());
+}
+
 struct Flood {
     const char* name;
     int addresses;
