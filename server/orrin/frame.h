@@ -41,8 +41,8 @@ struct Settings {
     int maxUsers = 12;
     // Seconds a new connection may take for its opening before it is closed.
     int openingTimeout = 10;
-    // Unfinished openings of one address that get the whole time-out (see
-    // opening_guard.h), so that one host cannot hold every connection.
+    // Silent peers of one address that may wait for a connection while every
+    // one is taken (opening_guard.h).
     int maxOpeningsPerAddress = 4;
 };
 
