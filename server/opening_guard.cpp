@@ -82,12 +82,18 @@ class Settling {
                 ++seen[address(i)] > std::max(guard_.rules().parkedPerAddress, 1))
                 close(i, OpeningStep::Why::NoRoom);
         std::erase_if(parked, [&](std::size_t i) { return !open_[i]; });
-        // A silent peer that has waited longest has had the most time to
-        // speak; a newcomer's hello may simply not be in yet.
+        // A silent peer that has had the time to speak and has not goes
+        // first, the one that waited longest; while none has, the newest
+        // silent one (a browser's hello follows its connection at once, so a
+        // flood of silent connections cannot push a newcomer out before its
+        // hello is in); then those of the most struck and crowded addresses,
+        // the newest first.
         const auto refusalKey = [&](std::size_t i) {
             const auto arrival = std::int64_t(openings_[i].arrival);
-            return std::make_tuple(!openings_[i].ready, strikesAt(address(i)), countAt(address(i)),
-                                   openings_[i].ready ? arrival : -arrival);
+            const bool silent = !openings_[i].ready;
+            const bool hadTime = silent && age(i) >= SilentWaitGrace;
+            return std::make_tuple(silent, hadTime, hadTime ? -arrival : 0, strikesAt(address(i)),
+                                   countAt(address(i)), arrival);
         };
         while (int(parked.size()) > std::max(guard_.rules().parkedInAll, 0)) {
             const auto worst =

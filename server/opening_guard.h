@@ -27,9 +27,10 @@
 //   out of time while waiting, is never counted.
 // - A peer for whom nothing could come free (every holder of what it needs
 //   has finished its opening) is refused at once, and so are the peers
-//   beyond those that may wait in all (the silent ones that waited longest
-//   first, then those of the most struck and crowded addresses, then the
-//   newest), and the silent ones beyond those one address may have waiting.
+//   beyond those that may wait in all (silent ones first: the one that
+//   waited longest once it has had the time to speak, else the newest; then
+//   those of the most struck and crowded addresses, the newest first), and
+//   the silent ones beyond those one address may have waiting.
 #pragma once
 
 #include <chrono>
@@ -47,6 +48,9 @@ using OpeningTime = std::chrono::steady_clock::time_point;
 // browser takes from its hello to asking for its user object, and never more
 // than half the opening time-out.
 constexpr std::chrono::seconds FairOpeningTime{4};
+// A peer waiting for a record that has sent nothing for this long has had
+// the time a browser needs to send its hello.
+constexpr std::chrono::seconds SilentWaitGrace{1};
 // An address's record of unfinished openings is forgotten this long after it
 // last left one.
 constexpr std::chrono::seconds OpeningRecordTime{60};

@@ -241,6 +241,23 @@ TEST(OpeningGuard, TooManyWaitingInAll) {
               "close 2 no-room, close 3 no-room");
 }
 
+// A silent waiter that has had the time to speak is refused before a newer
+// one whose hello may not be in yet; while none has, the newest goes.
+TEST(OpeningGuard, SilentWaitersAreRefusedOnceTheyHadTheTimeToSpeak) {
+    OpeningGuard guard;
+    guard.setRules({10s, 4, 2});
+    const std::vector<OpeningView> oneHadTime{opening(0, "a", Stage::Silent, 0ms, 1),
+                                              opening(1, "b", Stage::Parked, 0ms, 2, false),
+                                              opening(2, "c", Stage::Parked, 4900ms, 3, false),
+                                              opening(3, "d", Stage::Parked, 5s, 4, false)};
+    EXPECT_EQ(described(guard.settle(oneHadTime, {0, 5}, start + 5s)), "close 1 no-room");
+    const std::vector<OpeningView> noneHadTime{opening(0, "a", Stage::Silent, 0ms, 1),
+                                               opening(1, "b", Stage::Parked, 4500ms, 2, false),
+                                               opening(2, "c", Stage::Parked, 4800ms, 3, false),
+                                               opening(3, "d", Stage::Parked, 5s, 4, false)};
+    EXPECT_EQ(described(guard.settle(noneHadTime, {0, 5}, start + 5s)), "close 3 no-room");
+}
+
 TEST(OpeningGuard, ARecordIsForgottenAfterAWhile) {
     OpeningGuard guard;
     guard.abandoned("a", start + 1s);
