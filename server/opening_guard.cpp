@@ -57,12 +57,12 @@ class Settling {
         steps_.push_back({OpeningStep::Kind::Close, i, why, forIndex});
     }
 
-    // Serves the first waiter for a record, then the first for a user slot;
+    // Serves the first waiter for a user slot, then the first for a record;
     // false when neither could be served nor refused.
     bool serveOne() {
-        const bool record = serve(OpeningStage::Parked);
         const bool slot = serve(OpeningStage::WaitsForSlot);
-        return record || slot;
+        const bool record = serve(OpeningStage::Parked);
+        return slot || record;
     }
 
     // The peers waiting for a record beyond what the server may have
@@ -125,6 +125,17 @@ class Settling {
         return room == OpeningStage::Parked ? holdsRecord(stage_[i]) : holdsUserSlot(stage_[i]);
     }
 
+    // Whether opening i may give its room to waiter w: once it has had its
+    // fair time; and a hello that itself waits for a slot, at once to a
+    // waiter served before it (its record is only its place in the queue).
+    bool givesWay(std::size_t i, std::size_t w, OpeningStage room) const {
+        if (!open_[i] || !holds(i, room) || openings_[i].accepted)
+            return false;
+        if (age(i) >= fairTime_)
+            return true;
+        return stage_[i] == OpeningStage::WaitsForSlot && waiterKey(w) < waiterKey(i);
+    }
+
     // The opening that gives way to waiter w, which must have sent its
     // opening: one that has had its fair time, from the address holding the
     // most such openings, then the worse record, then the oldest.
@@ -133,8 +144,7 @@ class Settling {
             return -1;
         std::map<std::string_view, int> overdue;
         for (std::size_t i = 0; i < size(); ++i)
-            if (i != w && open_[i] && holds(i, room) && age(i) >= fairTime_ &&
-                !openings_[i].accepted)
+            if (i != w && givesWay(i, w, room))
                 overdue[address(i)] += 1;
         int best = -1;
         const auto key = [&](std::size_t i) {
@@ -142,8 +152,7 @@ class Settling {
                                    -std::int64_t(openings_[i].arrival));
         };
         for (std::size_t i = 0; i < size(); ++i) {
-            if (i == w || !open_[i] || !holds(i, room) || age(i) < fairTime_ ||
-                openings_[i].accepted)
+            if (i == w || !givesWay(i, w, room))
                 continue;
             if (best < 0 || key(std::size_t(best)) < key(i))
                 best = int(i);
@@ -254,7 +263,8 @@ std::vector<OpeningStep> OpeningGuard::settle(std::span<const OpeningView> openi
     // An opening pushed out has held a place others wanted for longer than a
     // browser needs to finish: that is its address's own doing.
     for (const OpeningStep& step : steps)
-        if (step.why == OpeningStep::Why::GaveWay)
+        if (step.why == OpeningStep::Why::GaveWay &&
+            openings[step.index].stage != OpeningStage::WaitsForSlot)
             abandoned(openings[step.index].address, now);
     return steps;
 }

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
             {1, 1},
             {},
             100ms,
-            "grant 0, answer 1"},
+            "answer 1, grant 0"},
         // Nothing is closed early while there is room: crowded and struck
         // addresses keep their openings until they run out of time.
         SettleCase{"NothingIsCutWhileThereIsRoom",
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 2},
                    {"a"},
                    1s,
-                   "grant 4, answer 2, answer 1"},
+                   "answer 2, grant 4, answer 1"},
         // A peer with nothing it could wait for is refused at once: the
         // hello, as every slot is a user's, and then the record it leaves
         // is given.
@@ -284,10 +284,11 @@ TEST(OpeningGuard, OnlyWhatAnAddressDidItselfCounts) {
     const std::vector<OpeningView> pushed{
         opening(0, "pushed", Stage::Silent, 5s, 3),
         opening(1, "newcomer", Stage::Parked, 9s, 4),
-        opening(2, "refused", Stage::WaitsForSlot, 9s, 5),
     };
     EXPECT_EQ(described(guard.settle(pushed, {0, 0}, start + 10s)),
-              "close 0 gave-way for 1, grant 1, close 2 no-room");
+              "close 0 gave-way for 1, grant 1");
+    const std::vector<OpeningView> refused{opening(0, "refused", Stage::WaitsForSlot, 9s, 5)};
+    EXPECT_EQ(described(guard.settle(refused, {0, 0}, start + 10s)), "close 0 no-room");
     for (const char* address : {"held", "pushed"})
         EXPECT_EQ(guard.strikes(address, start + 10s), 1) << address;
     for (const char* address : {"waited", "newcomer", "refused"})
