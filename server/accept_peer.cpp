@@ -1,6 +1,7 @@
 #include "accept_peer.h"
 
 #include <cerrno>
+#include <cstdint>
 
 using namespace win;
 
@@ -8,8 +9,7 @@ AcceptedPeer acceptPeer(win::SOCKET listener, int receiveBuffer, int sendBuffer)
     AcceptedPeer accepted;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    const win::SOCKET s =
-        win::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    const win::SOCKET s = win::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
     if (s == win::INVALID_SOCKET) {
         const int error = win::WSAGetLastError();
         if (error == win::WSAEWOULDBLOCK) {
@@ -18,10 +18,10 @@ AcceptedPeer acceptPeer(win::SOCKET listener, int receiveBuffer, int sendBuffer)
         }
         accepted.error = errno;
         // A peer that gave up before it was accepted costs only its own turn.
-        accepted.refusal = error == win::WSAECONNABORTED || error == win::WSAEINTR ||
-                                   error == win::WSAECONNRESET
-                               ? AcceptSkipped
-                               : AcceptFailed;
+        accepted.refusal =
+            error == win::WSAECONNABORTED || error == win::WSAEINTR || error == win::WSAECONNRESET
+                ? AcceptSkipped
+                : AcceptFailed;
         return accepted;
     }
     accepted.socket = s;
@@ -37,4 +37,31 @@ AcceptedPeer acceptPeer(win::SOCKET listener, int receiveBuffer, int sendBuffer)
     accepted.address = text;
     accepted.port = ntohs(peer.sin_port);
     return accepted;
+}
+
+void ParkedPeers::dropTaken() {
+    std::erase_if(
+        peers_, [](const ParkedPeer& parked) { return parked.peer.socket == win::INVALID_SOCKET; });
+}
+
+void ParkedPeers::look() {
+    // The shortest opening word with what follows it ("hella" and its byte).
+    constexpr int ShortestOpening = 6;
+    for (ParkedPeer& parked : peers_) {
+        std::uint8_t bytes[ShortestOpening] = {};
+        const int got = win::recv(parked.peer.socket, bytes, ShortestOpening, MSG_PEEK);
+        parked.ready = got >= ShortestOpening;
+        if (got > 0 || (got < 0 && win::WSAGetLastError() == win::WSAEWOULDBLOCK))
+            continue;
+        win::closesocket(parked.peer.socket);
+        parked.peer.socket = win::INVALID_SOCKET;
+    }
+    dropTaken();
+}
+
+void ParkedPeers::clear() {
+    for (ParkedPeer& parked : peers_)
+        if (parked.peer.socket != win::INVALID_SOCKET)
+            win::closesocket(parked.peer.socket);
+    peers_.clear();
 }

@@ -4,8 +4,11 @@
 
 #include "platform/winsock.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 // What one accept gave: a connection index, or one of these.
 constexpr int AcceptNothingWaiting = -1; // no more pending connections
@@ -46,3 +49,34 @@ struct AcceptBackOff {
 // Takes one pending connection: Nagle off, these buffer sizes, and an
 // abortive close, so that a closed connection's record is free at once.
 AcceptedPeer acceptPeer(win::SOCKET listener, int receiveBuffer, int sendBuffer);
+
+// A peer accepted while every connection record was taken, waiting for one:
+// its bytes stay unread until it has a record.
+struct ParkedPeer {
+    AcceptedPeer peer;
+    std::chrono::steady_clock::time_point since{}; // accepted
+    std::uint64_t arrival = 0;
+    bool ready = false; // the first bytes of an opening wait to be read
+};
+
+// The peers waiting for a record. Each socket is closed when its peer leaves
+// the list any other way than by being taken.
+class ParkedPeers {
+  public:
+    ParkedPeers() = default;
+    ~ParkedPeers() { clear(); }
+    ParkedPeers(const ParkedPeers&) = delete;
+    ParkedPeers& operator=(const ParkedPeers&) = delete;
+
+    std::vector<ParkedPeer>& peers() { return peers_; }
+    const std::vector<ParkedPeer>& peers() const { return peers_; }
+    // Drops the peers whose socket has been taken or closed (set to -1).
+    void dropTaken();
+    // Closes peers that have left meanwhile (their turn would be wasted),
+    // and notes which have sent the first bytes of their opening.
+    void look();
+    void clear();
+
+  private:
+    std::vector<ParkedPeer> peers_;
+};

@@ -33,15 +33,16 @@ int handleRegister(int con, PacketBytes packet) {
     const std::string name = text(body.name);
     const std::string className = text(body.className);
     printRepeated(con, "<-Register con %d '%s' '%s'\n", body.con, printable(name).c_str(),
-                printable(className).c_str());
+                  printable(className).c_str());
     if (body.con < 0 || body.con >= MaxConnections) {
         printRepeated(con, "[W] illeagal conID %d in Register msg\n", body.con);
         return 0;
     }
     const int uaid = server().userAgentManager->reserve();
     if (uaid < 0) {
-        printRepeated(con, "[W] try to connect busy server\n");
-        server().connectionTable->close(con);
+        // It waits for a slot as a newcomer would, and is refused with a
+        // reject when none can come free.
+        server().connectionTable->registerWaits(con, packet);
         return 0;
     }
     printDebug("[M] get new UAid %d\n", uaid);
@@ -74,7 +75,8 @@ int handleDeRegister(int con, PacketBytes packet) {
         return 0;
     printRepeated(con, "<-DeRegister ua %d\n", uaid);
     if (server().connectionTable->uaidConnection(uaid) != con) {
-        printRepeated(con, "[W] DeRegister of ua %d not registered on con %d. ignored\n", uaid, con);
+        printRepeated(con, "[W] DeRegister of ua %d not registered on con %d. ignored\n", uaid,
+                      con);
         return 0;
     }
     server().userAgentManager->Remove_UA(uaid);

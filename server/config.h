@@ -39,10 +39,9 @@ struct ServerSettings {
     // admin, and a browser's FindUserObject after its hello) before it is
     // closed, so silent peers cannot hold every connection record.
     int OpeningTimeOut = 10;
-    // Unfinished openings of one address that get the whole time-out; its
-    // others must finish within a second and give way first, and an address
-    // that has left this many unfinished is barred from pushing others out
-    // for a while. Users who completed their opening do not count.
+    // Silent peers of one address that may wait for a connection record
+    // while every record is taken (opening_guard.h); the address's newest
+    // beyond them are refused.
     int MaxOpeningsPerAddress = 4;
 
     // Run-time state shown in the dump beside the settings.

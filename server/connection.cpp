@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "application_handlers.h"
 #include "codec.h"
 #include "config.h"
 #include "console.h"
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 using namespace win;
 
@@ -117,53 +120,17 @@ int ConnectionTable::accept(SOCKET listener) {
         return peer.refusal;
     }
     acceptBackOff_.succeeded();
-    const SOCKET s = peer.socket;
     if (!peer.noDelay)
         printLogged("[W] setsockopt NODELAY failed\n");
     if (!peer.abortiveClose)
         printLogged("[W] setsockopt LINGER failed\n");
     const char* text = peer.address.c_str();
-    printDebug("Connection from host %s port %u fd %d\n", text, peer.port, s);
+    printDebug("Connection from host %s port %u fd %d\n", text, peer.port, peer.socket);
     printPlain("\a");
 
-    const bool barred =
-        openingGuard_.barred(text, serverSettings.MaxOpeningsPerAddress, serverTimerTime());
-    const auto isFree = [](const Connection& r) { return r.socket == INVALID_SOCKET; };
-    auto free = std::find_if(records_.begin(), records_.end(), isFree);
-    if (free == records_.end()) {
-        const std::vector<OpeningView> openings = openingViews();
-        const int victim =
-            OpeningGuard::giveWayTo(openings, serverSettings.MaxOpeningsPerAddress, barred, false);
-        if (victim >= 0)
-            giveWay(openings[std::size_t(victim)].con, text);
-        free = std::find_if(records_.begin(), records_.end(), isFree);
-    }
-    if (free == records_.end()) {
-        printRepeated(-1, "[W] cannot get new connection ID\n");
-        Packet reply;
-        writeReject(reply, RejectNoUserAgent);
-        sendBytes(s, reply.bytes.data(), reply.length);
-        closesocket(s);
-        return AcceptSkipped;
-    }
-    const int con = int(free - records_.begin());
-    Connection& record = *free;
-    record.barred = barred;
-    record.spoke = false;
-    record.ref = 0;
-    record.socket = s;
-    open_.append(con, -1);
-    record.objtype = ObjNew;
-    record.ipaddr = text;
-    record.time = serverTime();
-    record.acceptedAt = serverTimerTime();
-    record.answerAt = {};
-    record.passwordRight = false;
-    record.close = 0;
-    record.hellobuf.length = 0;
-    record.Pending = 0;
-    ringSetUp(record.ring);
-    return con;
+    parked_.peers().push_back({peer, serverTimerTime(), ++arrivals_});
+    settleOpenings();
+    return AcceptSkipped;
 }
 
 int ConnectionTable::findConnection(SOCKET s) {
@@ -246,6 +213,8 @@ void ConnectionTable::releaseConnection(int con) {
     target.socket = INVALID_SOCKET;
     target.ref = 0;
     target.hellobuf.length = 0;
+    target.waitsForSlot = false;
+    target.waitingRegister.clear();
     ringSetUp(target.ring);
     target.Pending = 0;
     queueClear(target.sendQueue);
@@ -253,15 +222,28 @@ void ConnectionTable::releaseConnection(int con) {
     target.writeArming = WriteUnused;
 }
 
+// The peer ended or spoiled its connection: an opening that held a place and
+// was left unfinished counts against its address.
 void ConnectionTable::disconnect(int con) {
     if (!record(con))
         return;
+    const std::optional<OpeningStage> stage = openingStage(con);
+    if (stage == OpeningStage::Silent || stage == OpeningStage::Answered)
+        openingGuard_.abandoned(records_[std::size_t(con)].ipaddr, serverTimerTime());
+    dropConnection(con);
+}
+
+void ConnectionTable::dropConnection(int con) {
+    const bool opening = openingStage(con).has_value();
     bool mapped = false;
     for (int uaid = 0; uaid < MaxUserAgents; ++uaid) {
         if (uaidToConnection_[std::size_t(uaid)] != con)
             continue;
         mapped = true;
-        printRepeated(con, "[W] con %d error. disconnect client %d\n", con, uaid);
+        if (opening)
+            printOpening("[W] con %d error. disconnect client %d\n", con, uaid);
+        else
+            printRepeated(con, "[W] con %d error. disconnect client %d\n", con, uaid);
         if (server().userAgentManager && server().userAgentManager->exists(uaid)) {
             server().userAgentManager->Remove_UA(uaid);
             continue;
@@ -292,19 +274,42 @@ void ConnectionTable::reject(int con, int reason) {
     Packet reply;
     writeReject(reply, std::uint8_t(reason));
     sendOpeningReply(con, reply.bytes.data(), reply.length);
-    printRepeated(con, "Reject-> con %d reason %d ip %s\n", con, reason,
-                records_[std::size_t(con)].ipaddr.c_str());
+    printOpening("Reject-> con %d reason %d ip %s\n", con, reason,
+                 records_[std::size_t(con)].ipaddr.c_str());
+}
+
+void ConnectionTable::rejectParked(const ParkedPeer& parked, int reason) {
+    Packet reply;
+    writeReject(reply, std::uint8_t(reason));
+    sendBytes(parked.peer.socket, reply.bytes.data(), reply.length);
+    printOpening("Reject-> con %d reason %d ip %s\n", -1, reason, parked.peer.address.c_str());
+}
+
+void ConnectionTable::printOpening(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+    for (const std::string& line : openingGuard_.admitLine(format, std::move(text), serverTime()))
+        printLogged("%s", line.c_str());
+}
+
+void ConnectionTable::flushOpeningLines(bool everything) {
+    if (const std::optional<std::string> summary = openingGuard_.leftOut(serverTime(), everything))
+        printLogged("%s", summary->c_str());
 }
 
 void ConnectionTable::get_hello(int con) {
     Connection& target = records_[std::size_t(con)];
-    if (target.answerAt != std::chrono::steady_clock::time_point{})
-        return; // judged already; the answer only waits for its time
+    // Judged already: the answer only waits for its time, or for a slot.
+    if (target.answerAt != std::chrono::steady_clock::time_point{} || target.waitsForSlot)
+        return;
     const int room = OpeningBufferSize - target.hellobuf.length;
     const int n = readWaitingBytes(target.socket,
                                    target.hellobuf.bytes.data() + target.hellobuf.length, room);
     if (n < 0) {
-        printRepeated(con, "[W] read error when reading hello. errno%d. con %d\n", errno, con);
+        printOpening("[W] read error when reading hello. errno%d. con %d\n", errno, con);
+        openingGuard_.abandoned(target.ipaddr, serverTimerTime());
         close(con);
         return;
     }
@@ -323,7 +328,8 @@ void ConnectionTable::get_hello(int con) {
         return judgeHella(con);
     if (word == "admin")
         return judgeAdmin(con);
-    printRepeated(con, "[W] unknown connection request. con %d\n", con);
+    printOpening("[W] unknown connection request. con %d\n", con);
+    reject(con, RejectRefused);
     close(con);
 }
 
@@ -338,24 +344,21 @@ void ConnectionTable::judgeHello(int con) {
         close(con);
         return;
     }
+    // It waits, unanswered, for a user slot while the guard decides who has
+    // the next one.
+    target.waitsForSlot = true;
+    target.openingSince = serverTimerTime();
+    settleOpenings();
+}
+
+void ConnectionTable::answerHello(int con, int uaid) {
+    Connection& target = records_[std::size_t(con)];
     target.objtype = ObjClient;
-    UserAgentManager* manager = server().userAgentManager.get();
-    int uaid = manager ? manager->reserve() : -1;
-    if (uaid < 0 && manager) {
-        const std::vector<OpeningView> openings = openingViews();
-        const int victim = OpeningGuard::giveWayTo(openings, serverSettings.MaxOpeningsPerAddress,
-                                                   target.barred, true);
-        if (victim >= 0) {
-            giveWay(openings[std::size_t(victim)].con, target.ipaddr);
-            uaid = manager->reserve();
-        }
-    }
-    if (uaid < 0) {
-        printRepeated(con, "[W] can't get new UAid\n");
-        reject(con, RejectNoUserAgent);
-        close(con);
-        return;
-    }
+    target.waitsForSlot = false;
+    target.openingSince = serverTimerTime();
+    // While it waited only its close was watched.
+    target.eventMask = FD_READ | FD_CLOSE;
+    target.registerAgain = true;
     map(uaid, con);
     Packet reply;
     writeHelloReply(reply, uaid);
@@ -379,7 +382,7 @@ void ConnectionTable::judgeHella(int con) {
     writeHellaReply(reply, con);
     printDebug("hella %d ->\n", con);
     if (sendOpeningReply(con, reply.bytes.data(), reply.length) < 0)
-        printRepeated(con, "[W] hella write failed. errno %d\n", errno);
+        printOpening("[W] hella write failed. errno %d\n", errno);
     keepBytesAfterOpening(target, HellaOpeningSize);
     updatePending(con);
 }
@@ -398,7 +401,8 @@ void ConnectionTable::openConsole(int con) {
 }
 
 void ConnectionTable::refuseConsole(int con) {
-    printRepeated(con, "[W] admin refused con %d ip %s\n", con, records_[std::size_t(con)].ipaddr.c_str());
+    printOpening("[W] admin refused con %d ip %s\n", con,
+                 records_[std::size_t(con)].ipaddr.c_str());
     close(con);
 }
 
@@ -436,7 +440,7 @@ void ConnectionTable::answerConsoleLater(int con, bool right) {
         consoleGuesses_.erase(target.ipaddr);
         return;
     }
-    printRepeated(con, "[W] admin passwd mismatch\n");
+    printOpening("[W] admin passwd mismatch\n");
     if (consoleGuesses_.size() >= RememberedGuessers)
         std::erase_if(consoleGuesses_, [&](const auto& entry) {
             return entry.second.blockedUntil + std::chrono::hours(1) < now;
@@ -447,10 +451,9 @@ void ConnectionTable::answerConsoleLater(int con, bool right) {
     guesses.blockedUntil = target.answerAt + std::chrono::seconds(seconds);
     constexpr int RepeatedFailures = 3;
     if (guesses.failures >= RepeatedFailures)
-        printRepeated(con,
-                      "[W] console password wrong %d times in a row from %s. no console "
-                      "from there for %d s\n",
-                      guesses.failures, target.ipaddr.c_str(), seconds);
+        printOpening("[W] console password wrong %d times in a row from %s. no console "
+                     "from there for %d s\n",
+                     guesses.failures, target.ipaddr.c_str(), seconds);
 }
 
 void ConnectionTable::answerConsole(int con) {
@@ -479,15 +482,13 @@ void ConnectionTable::judgeAdmin(int con) {
         return openConsole(con);
     }
     const auto guesses = consoleGuesses_.find(target.ipaddr);
-    if (guesses != consoleGuesses_.end() &&
-        serverTimerTime() < guesses->second.blockedUntil) {
-        printRepeated(con, "[W] console from %s refused: wrong passwords, wait\n",
-                      target.ipaddr.c_str());
+    if (guesses != consoleGuesses_.end() && serverTimerTime() < guesses->second.blockedUntil) {
+        printOpening("[W] console from %s refused: wrong passwords, wait\n", target.ipaddr.c_str());
         return refuseConsole(con);
     }
     if (consoleOpeningWaits(target.ipaddr, con)) {
-        printRepeated(con, "[W] console from %s refused: another one waits for its answer\n",
-                      target.ipaddr.c_str());
+        printOpening("[W] console from %s refused: another one waits for its answer\n",
+                     target.ipaddr.c_str());
         return refuseConsole(con);
     }
     const int length = target.hellobuf.length;
@@ -554,7 +555,7 @@ void ConnectionTable::afterDispatch(int con, int result, bool application, bool 
     if (result == krcpErrUnknownType) {
         const ReceiveRing& ring = records_[std::size_t(con)].ring;
         printRepeated(con, "[W] %s dispatch : unknown packet type %d con %d\n", protocol,
-                    int(ring.data[std::size_t(ring.read)]), con);
+                      int(ring.data[std::size_t(ring.read)]), con);
         disconnect(con);
         return;
     }
@@ -563,8 +564,6 @@ void ConnectionTable::afterDispatch(int con, int result, bool application, bool 
         disconnect(con);
         return;
     }
-    if (result == 0)
-        records_[std::size_t(con)].spoke = true;
     updatePending(con);
 }
 
@@ -598,82 +597,196 @@ void ConnectionTable::closeIdleOpenings() {
     }
 }
 
+// ---- Openings under the guard ---------------------------------------------------
+
 // A browser's opening ends with its user agent (FindUserObject); until then
-// its hello holds a user-agent slot as well as the record. An application's
-// ends with its first request.
-bool ConnectionTable::openingIncomplete(int con) const {
+// its answered hello holds a user-agent slot as well as the record. An
+// application's and a console's end when they are accepted; a console
+// opening whose password waits for its answer has been judged already.
+std::optional<OpeningStage> ConnectionTable::openingStage(int con) const {
     const Connection& target = records_[std::size_t(con)];
+    if (target.socket == INVALID_SOCKET ||
+        target.answerAt != std::chrono::steady_clock::time_point{})
+        return std::nullopt;
     if (target.objtype == ObjNew)
-        return true;
-    if (target.objtype == ObjApplication)
-        return !target.spoke;
+        return target.waitsForSlot ? OpeningStage::WaitsForSlot : OpeningStage::Silent;
+    if (target.objtype == ObjApplication && !target.waitingRegister.empty())
+        return OpeningStage::WaitsForSlot;
     if (target.objtype != ObjClient || !server().userAgentManager)
-        return false;
+        return std::nullopt;
     for (int uaid = 0; uaid < MaxUserAgents; ++uaid)
         if (uaidToConnection_[std::size_t(uaid)] == con && !server().userAgentManager->exists(uaid))
-            return true;
-    return false;
+            return OpeningStage::Answered;
+    return std::nullopt;
 }
 
-// A console opening whose password waits for its answer has been judged: it
-// neither times out nor gives way.
-std::vector<OpeningView> ConnectionTable::openingViews() const {
-    std::vector<OpeningView> openings;
-    for (int con = 0; con < MaxConnections; ++con) {
-        const Connection& target = records_[std::size_t(con)];
-        if (target.socket == INVALID_SOCKET)
-            continue;
-        const bool judged = target.answerAt != std::chrono::steady_clock::time_point{};
-        const bool unfinished = !judged && openingIncomplete(con);
-        openings.push_back({con, target.ipaddr, target.acceptedAt, unfinished,
-                            unfinished && target.objtype == ObjClient, target.barred});
-    }
-    return openings;
-}
-
-void ConnectionTable::closeUnfinished(int con, const char* why) {
+void ConnectionTable::registerWaits(int con, std::span<const std::uint8_t> packet) {
     Connection& target = records_[std::size_t(con)];
-    openingGuard_.leftUnfinished(target.ipaddr, serverTimerTime());
-    // A peer still in its opening hears why, as a refused hello would.
-    if (target.objtype == ObjNew)
-        reject(con, RejectNoUserAgent);
-    printRepeated(con, "[W] opening from %s %s. con %d closed\n", target.ipaddr.c_str(), why, con);
-    disconnect(con);
+    if (!target.waitingRegister.empty()) {
+        // One Register waits at a time; the next is refused as on a full server.
+        printOpening("[W] try to connect busy server\n");
+        return;
+    }
+    target.waitingRegister.assign(packet.begin(), packet.end());
+    target.openingSince = serverTimerTime();
+    settleOpenings();
 }
 
-void ConnectionTable::giveWay(int con, const std::string& newcomer) {
-    const std::string why = "not complete, a new one from " + newcomer + " needs its place";
-    closeUnfinished(con, why.c_str());
+bool ConnectionTable::readWanted(int con) const {
+    return con < 0 || con >= MaxConnections || !records_[std::size_t(con)].waitsForSlot;
 }
 
-void ConnectionTable::closeStaleOpenings(std::chrono::steady_clock::time_point now) {
+void ConnectionTable::gatherOpenings(std::vector<OpeningView>& openings) const {
+    for (int con = 0; con < MaxConnections; ++con) {
+        const std::optional<OpeningStage> stage = openingStage(con);
+        if (!stage)
+            continue;
+        const Connection& target = records_[std::size_t(con)];
+        const bool application = target.objtype == ObjApplication;
+        openings.push_back({con, target.ipaddr, *stage, target.openingSince, target.arrival,
+                            *stage == OpeningStage::WaitsForSlot, application});
+    }
+    const std::vector<ParkedPeer>& parked = parked_.peers();
+    for (std::size_t i = 0; i < parked.size(); ++i)
+        openings.push_back({int(i), parked[i].peer.address, OpeningStage::Parked, parked[i].since,
+                            parked[i].arrival, parked[i].ready});
+}
+
+OpeningRoom ConnectionTable::freeRoom() const {
+    OpeningRoom room;
+    for (const Connection& target : records_)
+        room.records += target.socket == INVALID_SOCKET ? 1 : 0;
+    const UserAgentManager* manager = server().userAgentManager.get();
+    const int limit = std::min(serverSettings.MaxUserNum, MaxUserSlots);
+    for (int uaid = 0; manager && uaid < limit; ++uaid)
+        room.userSlots +=
+            !manager->slots[std::size_t(uaid)] && !manager->reserved[std::size_t(uaid)] ? 1 : 0;
+    return room;
+}
+
+void ConnectionTable::settleOpenings() {
+    if (settling_)
+        return;
+    settling_ = true;
+    const auto now = serverTimerTime();
     for (int con = 0; con < MaxConnections; ++con) {
         Connection& target = records_[std::size_t(con)];
         if (target.socket != INVALID_SOCKET &&
             target.answerAt != std::chrono::steady_clock::time_point{} && now >= target.answerAt)
             answerConsole(con);
     }
-    const int allowance = serverSettings.MaxOpeningsPerAddress;
-    const std::vector<OpeningView> openings = openingViews();
-    const std::vector<Probation> probation = OpeningGuard::probation(openings, allowance);
-    const auto limit = std::chrono::seconds(serverSettings.OpeningTimeOut);
-    for (std::size_t i = 0; i < openings.size(); ++i) {
-        const OpeningView& opening = openings[i];
-        const auto age = now - opening.since;
-        if (!opening.unfinished || records_[std::size_t(opening.con)].socket == INVALID_SOCKET)
-            continue;
-        if (probation[i] == Probation::Crowded && age >= PromptOpening) {
-            printRepeated(-1, "[W] %d openings in progress from %s. refused\n", allowance,
-                          opening.address.c_str());
-            closeUnfinished(opening.con, "beyond its address's allowance, not complete at once");
-        } else if (probation[i] == Probation::Barred && age >= PromptOpening) {
-            closeUnfinished(opening.con, "not complete at once, as its address must");
-        } else if (age >= limit) {
-            const std::string why =
-                "not complete in " + std::to_string(serverSettings.OpeningTimeOut) + " s";
-            closeUnfinished(opening.con, why.c_str());
+    openingGuard_.setRules({std::chrono::seconds(serverSettings.OpeningTimeOut),
+                            serverSettings.MaxOpeningsPerAddress, MaxConnections});
+    parked_.look();
+    std::vector<OpeningView> openings;
+    gatherOpenings(openings);
+    for (const OpeningStep& step : openingGuard_.settle(openings, freeRoom(), now))
+        carryOut(step, openings);
+    parked_.dropTaken();
+    settling_ = false;
+}
+
+void ConnectionTable::carryOut(const OpeningStep& step, std::span<const OpeningView> openings) {
+    const OpeningView& opening = openings[step.index];
+    switch (step.kind) {
+    case OpeningStep::Kind::Close:
+        closeOpening(step, openings);
+        return;
+    case OpeningStep::Kind::Grant:
+        grantRecord(parked_.peers()[std::size_t(opening.id)]);
+        return;
+    case OpeningStep::Kind::Answer: {
+        if (opening.accepted) {
+            std::vector<std::uint8_t> packet =
+                std::move(records_[std::size_t(opening.id)].waitingRegister);
+            records_[std::size_t(opening.id)].waitingRegister.clear();
+            handleRegister(opening.id, packet);
+            return;
         }
+        UserAgentManager* manager = server().userAgentManager.get();
+        const int uaid = manager ? manager->reserve() : -1;
+        if (uaid >= 0)
+            return answerHello(opening.id, uaid);
+        printOpening("[W] can't get new UAid\n");
+        reject(opening.id, RejectNoUserAgent);
+        close(opening.id);
+        return;
     }
+    }
+}
+
+// Every peer closed in its opening hears why first.
+void ConnectionTable::closeOpening(const OpeningStep& step, std::span<const OpeningView> openings) {
+    const OpeningView& opening = openings[step.index];
+    const char* address = opening.address.c_str();
+    const int con = opening.stage == OpeningStage::Parked ? -1 : opening.id;
+    int reason = RejectNoUserAgent;
+    switch (step.why) {
+    case OpeningStep::Why::TimedOut:
+        reason = RejectRefused;
+        printOpening("[W] opening from %s not complete in %d s. con %d closed\n", address,
+                     serverSettings.OpeningTimeOut, con);
+        break;
+    case OpeningStep::Why::WaitedOut:
+        printOpening("[W] opening from %s found no room in %d s. con %d closed\n", address,
+                     serverSettings.OpeningTimeOut, con);
+        break;
+    case OpeningStep::Why::GaveWay:
+        printOpening("[W] opening from %s not complete, a new one from %s needs its place. con "
+                     "%d closed\n",
+                     address, openings[step.forIndex].address.c_str(), con);
+        break;
+    case OpeningStep::Why::NoRoom:
+    case OpeningStep::Why::None:
+        if (opening.stage == OpeningStage::Parked)
+            printOpening("[W] cannot get new connection ID\n");
+        else
+            printOpening("[W] can't get new UAid\n");
+        break;
+    }
+    if (opening.stage == OpeningStage::Parked) {
+        ParkedPeer& parked = parked_.peers()[std::size_t(opening.id)];
+        rejectParked(parked, reason);
+        closesocket(parked.peer.socket);
+        parked.peer.socket = INVALID_SOCKET;
+        return;
+    }
+    reject(con, reason);
+    if (opening.accepted) {
+        // Its objects registered so far stay; without any it goes.
+        records_[std::size_t(con)].waitingRegister.clear();
+        printOpening("[W] try to connect busy server\n");
+        close(con);
+        return;
+    }
+    dropConnection(con);
+}
+
+void ConnectionTable::grantRecord(ParkedPeer& parked) {
+    const auto isFree = [](const Connection& r) { return r.socket == INVALID_SOCKET; };
+    const auto free = std::find_if(records_.begin(), records_.end(), isFree);
+    if (free == records_.end())
+        return; // the guard counted the room: cannot happen
+    const int con = int(free - records_.begin());
+    Connection& record = *free;
+    record.ref = 0;
+    record.socket = std::exchange(parked.peer.socket, INVALID_SOCKET);
+    open_.append(con, -1);
+    record.objtype = ObjNew;
+    record.ipaddr = parked.peer.address;
+    record.time = serverTime();
+    record.answerAt = {};
+    record.passwordRight = false;
+    record.close = 0;
+    record.hellobuf.length = 0;
+    record.Pending = 0;
+    ringSetUp(record.ring);
+    record.openingSince = serverTimerTime();
+    record.arrival = parked.arrival;
+    record.waitsForSlot = false;
+    record.eventMask = FD_READ | FD_CLOSE;
+    record.writeArming = WriteIdle;
+    record.registerAgain = true;
 }
 
 void ConnectionTable::closeConsoles() {

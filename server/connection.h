@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,18 +55,22 @@ struct Connection {
     std::string ipaddr; // the peer's dotted address
     std::time_t time = 0;
     int close = 0;
-    // When it was accepted, for the opening time-out; and when a console
-    // opening whose password has been judged is answered (unset while none
-    // is), opened when the password was right.
-    std::chrono::steady_clock::time_point acceptedAt{};
+    // When a console opening whose password has been judged is answered
+    // (unset while none is), opened when the password was right.
     std::chrono::steady_clock::time_point answerAt{};
     bool passwordRight = false;
-    // Its address was barred for unfinished openings when it was accepted.
-    bool barred = false;
-    // An application has sent its first request.
-    bool spoke = false;
+    // Where its opening stands for the opening guard: when it took its
+    // place or began to wait, the order peers were accepted in, and a hello
+    // that waits, unanswered and unread, for a user slot.
+    OpeningTime openingSince{};
+    std::uint64_t arrival = 0;
+    bool waitsForSlot = false;
+    // An application's Register that found no user slot, waiting for one.
+    std::vector<std::uint8_t> waitingRegister;
+    // Its socket is to be registered again with eventMask: it was given its
+    // record, or its user slot, outside its own socket's event.
+    bool registerAgain = false;
 };
-
 
 class ConnectionTable {
   public:
@@ -76,8 +82,9 @@ class ConnectionTable {
 
     // The listening socket, -1 (socket or listen failed) or -2 (port in use).
     static win::SOCKET openListener(int port, int backlog);
-    // Accepts one pending connection on `listener`; the new connection index,
-    // or one of the Accept results above.
+    // Accepts one pending connection on `listener`: it gets a record now or
+    // later (registerAgain), waits, or is refused. AcceptSkipped, or one of
+    // the other Accept results when nothing was accepted.
     int accept(win::SOCKET listener);
     int findConnection(win::SOCKET s);
     int objectType(int con) const;
@@ -100,9 +107,19 @@ class ConnectionTable {
     void flush(int con);
 
     void closeIdleOpenings();
-    // Closes the openings that outlived OpeningTimeOut, and the refused
-    // console openings whose delay is over (every fraction of a second).
-    void closeStaleOpenings(std::chrono::steady_clock::time_point now);
+    // Answers the console openings whose delay is over, and carries out what
+    // the opening guard decides: openings that ran out of time are closed,
+    // and waiting peers get the room that is free or that is made for them
+    // (after every batch of socket events and every fraction of a second).
+    void settleOpenings();
+    // A hello waiting for a user slot is not read meanwhile.
+    bool readWanted(int con) const;
+    // An application's Register that found no user slot waits for one as a
+    // newcomer's hello would; it is handled again once it has one.
+    void registerWaits(int con, std::span<const std::uint8_t> packet);
+    // The summary of the opening lines left out in a second that has passed
+    // (or, with `everything`, now).
+    void flushOpeningLines(bool everything = false);
     void closeConsoles();
     void printConnectionList();
     void printConnectionInfo(int con);
@@ -118,13 +135,18 @@ class ConnectionTable {
     void answerConsoleLater(int con, bool right);
     void answerConsole(int con);
     bool consoleOpeningWaits(const std::string& address, int except) const;
-    bool openingIncomplete(int con) const;
-    std::vector<OpeningView> openingViews() const;
-    // Closes an unfinished opening so that a newer one gets its record or
-    // user slot.
-    void giveWay(int con, const std::string& newcomer);
-    void closeUnfinished(int con, const char* why);
+    std::optional<OpeningStage> openingStage(int con) const;
+    void gatherOpenings(std::vector<OpeningView>& openings) const;
+    OpeningRoom freeRoom() const;
+    void carryOut(const OpeningStep& step, std::span<const OpeningView> openings);
+    void closeOpening(const OpeningStep& step, std::span<const OpeningView> openings);
+    void grantRecord(ParkedPeer& parked);
+    void answerHello(int con, int uaid);
+    void dropConnection(int con);
+    // A line about an opening, within the server's budget for them.
+    void printOpening(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void reject(int con, int reason);
+    void rejectParked(const ParkedPeer& parked, int reason);
     int sendOpeningReply(int con, const std::uint8_t* bytes, int n);
     void readIntoRing(int con, bool application);
     void afterDispatch(int con, int result, bool application, bool redispatch);
@@ -144,4 +166,7 @@ class ConnectionTable {
     std::map<std::string, ConsoleGuesses> consoleGuesses_;
     AcceptBackOff acceptBackOff_;
     OpeningGuard openingGuard_;
+    ParkedPeers parked_;
+    std::uint64_t arrivals_ = 0;
+    bool settling_ = false;
 };

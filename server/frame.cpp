@@ -152,6 +152,31 @@ int registerSocket(SOCKET s, long mask) {
     return WSAAsyncSelect(s, server().socketWindow, WM_SOCKET_EVENT, mask);
 }
 
+} // namespace
+
+// Has the opening guard settle the openings, and registers the connections
+// that got their record or their user slot meanwhile, outside their own
+// socket's event; then sends what was queued.
+void settleOpenings() {
+    if (!server().connectionTable)
+        return;
+    server().connectionTable->settleOpenings();
+    for (int con = 0; con < MaxConnections; ++con) {
+        Connection& record = recordOf(con);
+        if (!std::exchange(record.registerAgain, false) || record.socket == INVALID_SOCKET)
+            continue;
+        long mask = record.eventMask;
+        if (record.writeArming == WriteRegistered)
+            mask |= FD_WRITE;
+        registerSocket(record.socket, mask);
+        if (record.Pending)
+            postToWorker(WM_REDISPATCH, WPARAM(con), 0);
+    }
+    armPendingWrites();
+}
+
+namespace {
+
 // Takes every pending connection, so that peers which connect and leave at
 // once never leave the queue waiting for the next accept event. Bounded, so
 // that a flood of connections cannot keep the worker from everything else;
@@ -168,12 +193,6 @@ void acceptConnections() {
         }
         if (con == AcceptNothingWaiting)
             break;
-        if (con < 0)
-            continue;
-        Connection& record = recordOf(con);
-        record.eventMask = ReadAndClose;
-        record.writeArming = WriteIdle;
-        registerSocket(record.socket, record.eventMask);
     }
     registerSocket(server().listeningSocket, FD_ACCEPT);
 }
@@ -257,6 +276,7 @@ class BrennockConnections final : public worker::WorkerConnections {
     void write(int con, SOCKET s) override { flushQueue(con, s); }
     void close(int con) override { closeConnection(con); }
     bool pending(int con) const override { return server().connectionTable->pending(con); }
+    bool readWanted(int con) const override { return server().connectionTable->readWanted(con); }
     void dispatchPending(int con) override {
         if (server().connectionTable->pending(con))
             server().connectionTable->dispatchPending(con);
@@ -299,7 +319,7 @@ DWORD workerMain(void* ready) {
     static_cast<std::promise<void>*>(ready)->set_value();
     socketWorker.run([] {
         std::lock_guard lock(tablesMutex());
-        armPendingWrites();
+        settleOpenings();
     });
     return 0;
 }
@@ -323,15 +343,15 @@ void stopClock() {
     KillTimer(server().mainWindow, OpeningTimerId);
 }
 
-void closeStaleOpenings() {
+void openingTimerTick() {
     std::lock_guard lock(tablesMutex());
     if (!server().serverRunning || !server().connectionTable)
         return;
-    server().connectionTable->closeStaleOpenings(serverTimerTime());
+    settleOpenings();
     if (server().connectionTable->acceptBackOff().resume())
         registerSocket(server().listeningSocket, FD_ACCEPT);
-    armPendingWrites();
     flushRepeated();
+    server().connectionTable->flushOpeningLines();
 }
 
 void clockTick() {
@@ -375,6 +395,8 @@ bool buildTables() {
 }
 
 void tearDownTables() {
+    if (server().connectionTable)
+        server().connectionTable->flushOpeningLines(true);
     flushRepeated(true);
     closeLog();
     server().traceStatistics.reset();
@@ -541,6 +563,8 @@ void shutDownWindow() {
     DWORD worker;
     {
         std::lock_guard lock(tablesMutex());
+        if (server().connectionTable)
+            server().connectionTable->flushOpeningLines(true);
         flushRepeated(true);
         printLogged("******* Revuza Down\n");
         closeLog();
@@ -628,7 +652,7 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (wParam == ClockTimerId)
             clockTick();
         else if (wParam == OpeningTimerId)
-            closeStaleOpenings();
+            openingTimerTick();
         return 0;
     case WM_CLOCK_DONE:
         clockDone();

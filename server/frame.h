@@ -95,6 +95,11 @@ void requestWriteRegistration(int con);
 // burst of packets reaches each receiver in one send rather than one per
 // packet; anyone who sends outside an event does it afterwards.
 void armPendingWrites();
+// Has the opening guard settle the openings now (as after every batch of
+// socket events and every tick of the opening timer), registers the
+// connections that got their record or user slot, and sends what waits;
+// the caller holds tablesMutex().
+void settleOpenings();
 // Sends one connection's queue now, as armPendingWrites would.
 void sendQueuedNow(int con);
 // Posts to the worker thread, or to the main window when there is none.

@@ -92,6 +92,8 @@ void Worker::afterRead(int con) {
     if (connections_.pending(con)) {
         connections_.postRedispatch(con);
         connections_.eventMask(con) |= FD_CLOSE;
+    } else if (!connections_.readWanted(con)) {
+        connections_.eventMask(con) |= FD_CLOSE;
     } else {
         connections_.eventMask(con) |= ReadAndClose;
     }

@@ -43,6 +43,9 @@ class WorkerConnections {
     virtual void close(int con) = 0;
     // Packets of an earlier read wait.
     virtual bool pending(int con) const = 0;
+    // False while the connection is not to be read (it waits for room): only
+    // its close is watched.
+    virtual bool readWanted(int) const { return true; }
     // Handles the next waiting packet.
     virtual void dispatchPending(int con) = 0;
     virtual void postRedispatch(int con) = 0;

@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace orrin {
 
@@ -33,6 +38,8 @@ void freeSlot(int con) {
     slot.socket = INVALID_SOCKET;
     slot.objtype = ObjNew;
     slot.openingLength = 0;
+    slot.waitsForSlot = false;
+    slot.waitingRegister.clear();
     slot.primary = -1;
     slot.Pending = 0;
     ringSetUp(slot.ring);
@@ -44,15 +51,32 @@ void sendOpeningReply(int con, const Packet& reply) {
     sendBytes(server().connections[std::size_t(con)].socket, reply.bytes.data(), reply.length);
 }
 
-void reject(int con, int reason) {
-    Packet reply;
-    writeReject(reply, std::uint8_t(reason));
-    sendOpeningReply(con, reply);
-    say("CI:reject -> fd %d reason %d\n", con, reason);
+// A line about an opening, within the server's budget for them.
+void printOpening(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printOpening(const char* format, ...) {
+    if (!server().connectionTable)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatText(format, arguments);
+    va_end(arguments);
+    for (const std::string& line :
+         server().connectionTable->openingGuard.admitLine(format, std::move(text), serverTime()))
+        sayAlways("%s", line.c_str());
 }
 
-int freeConnection();
-int giveWayFor(int con, const std::string& newcomer, bool barred, bool userSlot);
+void sendReject(SOCKET s, int reason) {
+    Packet reply;
+    writeReject(reply, std::uint8_t(reason));
+    sendBytes(s, reply.bytes.data(), reply.length);
+}
+
+void reject(int con, int reason) {
+    sendReject(server().connections[std::size_t(con)].socket, reason);
+    printOpening("CI:reject -> fd %d reason %d\n", con, reason);
+}
+
+void settleOpeningsNow();
 
 void judgeHello(int con) {
     ConnectionSlot& slot = server().connections[std::size_t(con)];
@@ -63,16 +87,21 @@ void judgeHello(int con) {
         reject(con, 1);
         return closeOpening(con);
     }
+    // It waits, unanswered, for a user slot while the guard decides who has
+    // the next one.
+    slot.waitsForSlot = true;
+    slot.openingSince = serverTimerTime();
+    settleOpeningsNow();
+}
+
+void answerHello(int con, int uaid) {
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
     slot.objtype = ObjClient;
-    UserAgentManager* manager = server().userAgentManager.get();
-    int uaid = manager ? manager->reserve() : -1;
-    if (uaid < 0 && manager && giveWayFor(con, slot.address, slot.barred, true) >= 0)
-        uaid = manager->reserve();
-    if (uaid < 0) {
-        say("can't get new UAid\n");
-        reject(con, 0);
-        return closeOpening(con);
-    }
+    slot.waitsForSlot = false;
+    slot.openingSince = serverTimerTime();
+    // While it waited only its close was watched.
+    slot.eventMask = FD_READ | FD_CLOSE;
+    slot.registerAgain = true;
     map(uaid, con);
     Packet reply;
     writeHelloReply(reply, uaid);
@@ -147,72 +176,55 @@ int acceptConnection(SOCKET listener) {
     if (!peer.abortiveClose)
         say("setsockopt LINGER failed\n");
     say("\a");
-    const bool barred = server().connectionTable &&
-                        server().connectionTable->openingGuard.barred(
-                            peer.address, settings.maxOpeningsPerAddress, serverTimerTime());
-    int con = freeConnection();
-    if (con < 0 && giveWayFor(-1, peer.address, barred, false) >= 0)
-        con = freeConnection();
-    if (con < 0) {
-        say("[W] cannot get new connection ID\n");
-        Packet reply;
-        writeReject(reply, 0);
-        sendBytes(peer.socket, reply.bytes.data(), reply.length);
+    if (!server().connectionTable) {
         closesocket(peer.socket);
         return AcceptSkipped;
     }
-    ConnectionSlot& slot = server().connections[std::size_t(con)];
-    slot = ConnectionSlot{};
-    ringSetUp(slot.ring);
-    slot.socket = peer.socket;
-    slot.address = peer.address;
-    slot.acceptedAt = serverTimerTime();
-    slot.barred = barred;
-    slot.eventMask = FD_READ | FD_CLOSE;
-    return con;
+    server().connectionTable->parked.peers().push_back(
+        {peer, serverTimerTime(), ++server().connectionTable->arrivals});
+    settleOpeningsNow();
+    return AcceptSkipped;
 }
+
+// ---- Openings under the guard ---------------------------------------------------
 
 namespace {
 
-// A browser's opening ends with its user agent (FindUserObject), an
-// application's with its first request.
-bool openingIncomplete(int con) {
+// A browser's opening ends with its user agent (FindUserObject); until then
+// its answered hello holds a user slot as well as the connection. An
+// application's ends when it is accepted.
+std::optional<OpeningStage> openingStage(int con) {
     const ConnectionSlot& slot = server().connections[std::size_t(con)];
+    if (slot.socket == INVALID_SOCKET)
+        return std::nullopt;
     if (slot.objtype == ObjNew)
-        return true;
-    if (slot.objtype == ObjApplication)
-        return !slot.spoke;
+        return slot.waitsForSlot ? OpeningStage::WaitsForSlot : OpeningStage::Silent;
+    if (slot.objtype == ObjApplication && !slot.waitingRegister.empty())
+        return OpeningStage::WaitsForSlot;
     if (slot.objtype != ObjClient || !server().connectionTable || !server().userAgentManager)
-        return false;
+        return std::nullopt;
     for (int uaid = 0; uaid < UserSlots; ++uaid)
         if (server().connectionTable->map[std::size_t(uaid)] == con &&
             !server().userAgentManager->find(uaid))
-            return true;
-    return false;
+            return OpeningStage::Answered;
+    return std::nullopt;
 }
 
-std::vector<OpeningView> openingViews() {
+std::vector<OpeningView> gatherOpenings() {
     std::vector<OpeningView> openings;
     for (int con = 0; con < Connections; ++con) {
-        const ConnectionSlot& slot = server().connections[std::size_t(con)];
-        if (slot.socket == INVALID_SOCKET)
+        const std::optional<OpeningStage> stage = openingStage(con);
+        if (!stage)
             continue;
-        const bool unfinished = openingIncomplete(con);
-        openings.push_back({con, slot.address, slot.acceptedAt, unfinished,
-                            unfinished && slot.objtype == ObjClient, slot.barred});
+        const ConnectionSlot& slot = server().connections[std::size_t(con)];
+        openings.push_back({con, slot.address, *stage, slot.openingSince, slot.arrival,
+                            *stage == OpeningStage::WaitsForSlot, slot.objtype == ObjApplication});
     }
+    const std::vector<ParkedPeer>& parked = server().connectionTable->parked.peers();
+    for (std::size_t i = 0; i < parked.size(); ++i)
+        openings.push_back({int(i), parked[i].peer.address, OpeningStage::Parked, parked[i].since,
+                            parked[i].arrival, parked[i].ready});
     return openings;
-}
-
-void closeUnfinished(int con, const std::string& why) {
-    const ConnectionSlot& slot = server().connections[std::size_t(con)];
-    server().connectionTable->openingGuard.leftUnfinished(slot.address, serverTimerTime());
-    ServingConnection serving(con);
-    // A peer still in its opening hears why, as a refused hello would.
-    if (slot.objtype == ObjNew)
-        reject(con, 0);
-    say("[W] opening %s. con %d closed\n", why.c_str(), con);
-    disconnect(con);
 }
 
 int freeConnection() {
@@ -222,48 +234,149 @@ int freeConnection() {
     return -1;
 }
 
-// Closes the unfinished opening that gives way to a new one (connection
-// `con`, or one not yet recorded) for its connection or its user slot; the
-// connection closed, or -1.
-int giveWayFor(int con, const std::string& newcomer, bool barred, bool userSlot) {
-    if (!server().connectionTable)
-        return -1;
-    std::vector<OpeningView> openings = openingViews();
-    std::erase_if(openings, [&](const OpeningView& opening) { return opening.con == con; });
-    const int victim =
-        OpeningGuard::giveWayTo(openings, settings.maxOpeningsPerAddress, barred, userSlot);
-    if (victim < 0)
-        return -1;
-    const int closed = openings[std::size_t(victim)].con;
-    closeUnfinished(closed, "from " + openings[std::size_t(victim)].address +
-                                " not complete, a new one from " + newcomer + " needs its place");
-    return closed;
+OpeningRoom freeRoom() {
+    OpeningRoom room;
+    for (const ConnectionSlot& slot : server().connections)
+        room.records += slot.socket == INVALID_SOCKET ? 1 : 0;
+    room.userSlots = server().userAgentManager ? server().userAgentManager->freeSlots() : 0;
+    return room;
+}
+
+// Closes a connection in its opening for the guard: the peer is not counted
+// for it.
+void dropConnection(int con);
+
+void grantConnection(ParkedPeer& parked) {
+    const int con = freeConnection();
+    if (con < 0)
+        return; // the guard counted the room: cannot happen
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
+    slot = ConnectionSlot{};
+    ringSetUp(slot.ring);
+    slot.socket = std::exchange(parked.peer.socket, INVALID_SOCKET);
+    slot.address = parked.peer.address;
+    slot.openingSince = serverTimerTime();
+    slot.arrival = parked.arrival;
+    slot.eventMask = FD_READ | FD_CLOSE;
+    slot.registerAgain = true;
+}
+
+// Every peer closed in its opening hears why first.
+void closeForGuard(const OpeningStep& step, std::span<const OpeningView> openings) {
+    const OpeningView& opening = openings[step.index];
+    const int con = opening.stage == OpeningStage::Parked ? -1 : opening.id;
+    int reason = 0;
+    switch (step.why) {
+    case OpeningStep::Why::TimedOut:
+        reason = 1;
+        printOpening("[W] opening not complete in %d s. con %d closed\n", settings.openingTimeout,
+                     con);
+        break;
+    case OpeningStep::Why::WaitedOut:
+        printOpening("[W] opening found no room in %d s. con %d closed\n", settings.openingTimeout,
+                     con);
+        break;
+    case OpeningStep::Why::GaveWay:
+        printOpening("[W] opening from %s not complete, a new one from %s needs its place. con "
+                     "%d closed\n",
+                     opening.address.c_str(), openings[step.forIndex].address.c_str(), con);
+        break;
+    case OpeningStep::Why::NoRoom:
+    case OpeningStep::Why::None:
+        if (opening.stage == OpeningStage::Parked)
+            printOpening("[W] cannot get new connection ID\n");
+        else
+            printOpening("can't get new UAid\n");
+        break;
+    }
+    if (opening.stage == OpeningStage::Parked) {
+        ParkedPeer& parked = server().connectionTable->parked.peers()[std::size_t(opening.id)];
+        sendReject(parked.peer.socket, reason);
+        printOpening("CI:reject -> fd %d reason %d\n", -1, reason);
+        closesocket(parked.peer.socket);
+        parked.peer.socket = INVALID_SOCKET;
+        return;
+    }
+    ServingConnection serving(con);
+    reject(con, reason);
+    if (opening.accepted) {
+        // Its objects registered so far stay; without any it goes.
+        server().connections[std::size_t(con)].waitingRegister.clear();
+        printOpening("can't get new UAid\n");
+        return closeOpening(con);
+    }
+    dropConnection(con);
+}
+
+void carryOut(const OpeningStep& step, std::span<const OpeningView> openings) {
+    const OpeningView& opening = openings[step.index];
+    switch (step.kind) {
+    case OpeningStep::Kind::Close:
+        return closeForGuard(step, openings);
+    case OpeningStep::Kind::Grant:
+        return grantConnection(server().connectionTable->parked.peers()[std::size_t(opening.id)]);
+    case OpeningStep::Kind::Answer: {
+        if (opening.accepted) {
+            std::vector<std::uint8_t> packet =
+                std::move(server().connections[std::size_t(opening.id)].waitingRegister);
+            server().connections[std::size_t(opening.id)].waitingRegister.clear();
+            registerApplication(opening.id, packet);
+            return;
+        }
+        const int uaid = server().userAgentManager ? server().userAgentManager->reserve() : -1;
+        if (uaid >= 0)
+            return answerHello(opening.id, uaid);
+        printOpening("can't get new UAid\n");
+        reject(opening.id, 0);
+        return closeOpening(opening.id);
+    }
+    }
+}
+
+void settleOpeningsNow() {
+    ConnectionTable* table = server().connectionTable.get();
+    if (!table || table->settling)
+        return;
+    table->settling = true;
+    table->openingGuard.setRules({std::chrono::seconds(settings.openingTimeout),
+                                  settings.maxOpeningsPerAddress, Connections});
+    table->parked.look();
+    const std::vector<OpeningView> openings = gatherOpenings();
+    for (const OpeningStep& step :
+         table->openingGuard.settle(openings, freeRoom(), serverTimerTime()))
+        carryOut(step, openings);
+    table->parked.dropTaken();
+    table->settling = false;
 }
 
 } // namespace
 
-void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds) {
+void settleOpenings() {
+    settleOpeningsNow();
+}
+
+void registerWaits(int con, std::span<const std::uint8_t> packet) {
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
+    if (!slot.waitingRegister.empty()) {
+        // One Register waits at a time; the next is refused as on a full server.
+        printOpening("can't get new UAid\n");
+        return;
+    }
+    slot.waitingRegister.assign(packet.begin(), packet.end());
+    slot.openingSince = serverTimerTime();
+    settleOpeningsNow();
+}
+
+bool readWanted(int con) {
+    return !validConnection(con) || !server().connections[std::size_t(con)].waitsForSlot;
+}
+
+void flushOpeningLines(bool everything) {
     if (!server().connectionTable)
         return;
-    const int allowance = settings.maxOpeningsPerAddress;
-    const std::vector<OpeningView> openings = openingViews();
-    const std::vector<Probation> probation = OpeningGuard::probation(openings, allowance);
-    for (std::size_t i = 0; i < openings.size(); ++i) {
-        const OpeningView& opening = openings[i];
-        const auto age = now - opening.since;
-        if (!opening.unfinished ||
-            server().connections[std::size_t(opening.con)].socket == INVALID_SOCKET)
-            continue;
-        if (probation[i] == Probation::Crowded && age >= PromptOpening) {
-            say("[W] %d openings in progress from %s. refused\n", allowance,
-                opening.address.c_str());
-            closeUnfinished(opening.con, "beyond its address's allowance, not complete at once");
-        } else if (probation[i] == Probation::Barred && age >= PromptOpening) {
-            closeUnfinished(opening.con, "not complete at once, as its address must");
-        } else if (age >= std::chrono::seconds(seconds)) {
-            closeUnfinished(opening.con, "not complete in " + std::to_string(seconds) + " s");
-        }
-    }
+    if (const std::optional<std::string> summary =
+            server().connectionTable->openingGuard.leftOut(serverTime(), everything))
+        sayAlways("%s", summary->c_str());
 }
 
 int findConnection(SOCKET s) {
@@ -281,15 +394,19 @@ int connectionOf(int uaid) {
 
 void openingRead(int con) {
     ConnectionSlot& slot = server().connections[std::size_t(con)];
+    if (slot.waitsForSlot)
+        return;
     const int n = readWaitingBytes(slot.socket, slot.opening.data() + slot.openingLength,
-                              OpeningBytes - slot.openingLength);
+                                   OpeningBytes - slot.openingLength);
     if (n < 0) {
-        say("[W] read error when reading hello. errno%d. con %d\n", errno, con);
+        printOpening("[W] read error when reading hello. errno%d. con %d\n", errno, con);
+        if (server().connectionTable)
+            server().connectionTable->openingGuard.abandoned(slot.address, serverTimerTime());
         return closeOpening(con);
     }
     slot.openingLength += n;
     if (slot.openingLength < 6) {
-        say("[I] get_hello return %d\n", slot.openingLength);
+        printOpening("[I] get_hello return %d\n", slot.openingLength);
         return;
     }
     const std::string_view word(reinterpret_cast<const char*>(slot.opening.data()), 5);
@@ -300,7 +417,8 @@ void openingRead(int con) {
         return judgeHello(con);
     if (word == "hella")
         return judgeHella(con);
-    say("[W] unknown connection request. con %d\n", con);
+    printOpening("[W] unknown connection request. con %d\n", con);
+    reject(con, 1);
     closeOpening(con);
 }
 
@@ -324,7 +442,6 @@ void redispatch(int con) {
     if (result == -6)
         return disconnect(con);
     if (slot.socket == s && s != INVALID_SOCKET) {
-        slot.spoke = slot.spoke || result == 0;
         slot.Pending = ringPacketCheck(slot.ring) > 0 ? 1 : 0;
     }
 }
@@ -375,9 +492,22 @@ void closeOpening(int con) {
     freeSlot(con);
 }
 
+// The peer ended or spoiled its connection: an opening that held a place and
+// was left unfinished counts against its address.
 void disconnect(int con) {
     if (!validConnection(con) || !server().connectionTable)
         return;
+    const std::optional<OpeningStage> stage = openingStage(con);
+    if (stage == OpeningStage::Silent || stage == OpeningStage::Answered)
+        server().connectionTable->openingGuard.abandoned(
+            server().connections[std::size_t(con)].address, serverTimerTime());
+    dropConnection(con);
+}
+
+namespace {
+
+void dropConnection(int con) {
+    const bool opening = openingStage(con).has_value();
     bool mapped = false;
     for (int uaid = 0; uaid < UserSlots; ++uaid) {
         if (server().connectionTable->map[std::size_t(uaid)] != con)
@@ -388,11 +518,16 @@ void disconnect(int con) {
         else if (unmap(uaid) == 0 && server().userAgentManager)
             server().userAgentManager->releaseReservation(uaid); // a hello whose user never came
     }
-    if (!mapped) {
+    if (mapped)
+        return;
+    if (opening)
+        printOpening("cancel socket fd %d\n", con);
+    else
         say("cancel socket fd %d\n", con);
-        freeSlot(con);
-    }
+    freeSlot(con);
 }
+
+} // namespace
 
 void closeAllConnections() {
     for (int con = 0; con < Connections; ++con)
@@ -429,9 +564,8 @@ int removeFromMsgQ(int uaid, std::uint8_t* out, int* length) {
 }
 
 int addTopToMsgQ(int uaid, const std::uint8_t* bytes, int n) {
-    return validUaid(uaid) &&
-                   queuePutBack(server().sendQueues[std::size_t(uaid)], bytes, n) ==
-                       QueueRefusal::None
+    return validUaid(uaid) && queuePutBack(server().sendQueues[std::size_t(uaid)], bytes, n) ==
+                                  QueueRefusal::None
                ? n
                : -1;
 }
@@ -483,8 +617,8 @@ int sockWrite(int con, const std::uint8_t* bytes, int n) {
 
 int flushQueue(int con) {
     SendQueue* queue = primaryQueueOf(con);
-    const SOCKET s = validConnection(con) ? server().connections[std::size_t(con)].socket
-                                          : INVALID_SOCKET;
+    const SOCKET s =
+        validConnection(con) ? server().connections[std::size_t(con)].socket : INVALID_SOCKET;
     if (!queue || s == INVALID_SOCKET)
         return 0;
     switch (drainSendQueue(*queue, s)) {

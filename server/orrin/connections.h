@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace orrin {
 
@@ -31,10 +33,10 @@ using Ring = BasicReceiveRing<1024>;
 // The socket events and write-arming of a connection are this build's as
 // the later build's (send_queue.h); only WriteUnused goes unused.
 using ::WriteArming;
-using ::WriteIdle;
-using ::WriteWanted;
-using ::WriteRegistered;
 using ::WriteFailed;
+using ::WriteIdle;
+using ::WriteRegistered;
+using ::WriteWanted;
 
 // One connection: its socket, opening, receive ring and event registration.
 // Its send queue is its primary user agent's.
@@ -47,19 +49,29 @@ struct ConnectionSlot {
     int openingLength = 0;
     Ring ring;
     int Pending = 0;
-    int primary = -1; // UAid whose send queue serves the connection
-    std::chrono::steady_clock::time_point acceptedAt{}; // for the opening time-out
+    int primary = -1;    // UAid whose send queue serves the connection
     std::string address; // the peer's dotted address
-    bool barred = false; // its address was barred for unfinished openings then
-    bool spoke = false;  // an application has sent its first request
+    // Where its opening stands for the opening guard: when it took its
+    // place or began to wait, the order peers were accepted in, and a hello
+    // that waits, unanswered and unread, for a user slot.
+    OpeningTime openingSince{};
+    std::uint64_t arrival = 0;
+    bool waitsForSlot = false;
+    // An application's Register that found no user slot, waiting for one.
+    std::vector<std::uint8_t> waitingRegister;
+    // Its socket is to be registered again with eventMask: it was given its
+    // slot, or its user slot, outside its own socket's event.
+    bool registerAgain = false;
 };
-
 
 // The UAid-to-connection map and the user agents per connection.
 struct ConnectionTable {
     std::array<int, UserSlots> map;
     std::array<int, Connections> ref{};
     OpeningGuard openingGuard;
+    ParkedPeers parked; // accepted while every slot was taken
+    std::uint64_t arrivals = 0;
+    bool settling = false;
     ConnectionTable() { map.fill(-1); }
 };
 
@@ -70,11 +82,22 @@ using SendQueue = BasicSendQueue<QueueSlotSize, QueueSlots>;
 
 // Empties rings, queues, flags and slots (Start).
 void resetConnections();
-// Accepts one pending connection; the connection index, or an Accept result.
+// Accepts one pending connection: it gets a slot now or later (registerAgain),
+// waits, or is refused. AcceptSkipped, or one of the other Accept results
+// when nothing was accepted.
 int acceptConnection(win::SOCKET listener);
-// Closes the openings older than `seconds`: silent peers, and browsers whose
-// hello was answered but whose user object never came.
-void closeStaleOpenings(std::chrono::steady_clock::time_point now, int seconds);
+// Carries out what the opening guard decides: openings that ran out of time
+// are closed, and waiting peers get the room that is free or that is made
+// for them (after socket events and every fraction of a second).
+void settleOpenings();
+// A hello waiting for a user slot is not read meanwhile.
+bool readWanted(int con);
+// An application's Register that found no user slot waits for one as a
+// newcomer's hello would; it is handled again once it has one.
+void registerWaits(int con, std::span<const std::uint8_t> packet);
+// The summary of the opening lines left out in a second that has passed (or,
+// with `everything`, now).
+void flushOpeningLines(bool everything = false);
 int findConnection(win::SOCKET s);
 int connectionOf(int uaid);
 

@@ -63,6 +63,34 @@ void armPendingWrites() {
     }
 }
 
+} // namespace
+
+void postRedispatch(int con) {
+    PostThreadMessageA(server().workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
+        PostMessageA(server().mainWindow, WM_REDISPATCH, WPARAM(con), 0);
+}
+
+// Has the opening guard settle the openings, and registers the connections
+// that got their slot or their user slot meanwhile, outside their own
+// socket's event; then arms the writes that wait.
+void settleOpeningsAndRegister() {
+    settleOpenings();
+    for (int con = 0; con < Connections; ++con) {
+        ConnectionSlot& slot = server().connections[std::size_t(con)];
+        if (!std::exchange(slot.registerAgain, false) || slot.socket == INVALID_SOCKET)
+            continue;
+        long mask = slot.eventMask;
+        if (slot.writeArming == WriteRegistered)
+            mask |= FD_WRITE;
+        registerSocket(slot.socket, mask);
+        if (slot.Pending)
+            postRedispatch(con);
+    }
+    armPendingWrites();
+}
+
+namespace {
+
 bool allDigits(const std::string& word) {
     if (word.empty())
         return false;
@@ -97,24 +125,20 @@ void acceptOnMainThread(SOCKET s) {
         }
         if (con == AcceptNothingWaiting)
             break;
-        if (con >= 0) {
-            const ConnectionSlot& slot = server().connections[std::size_t(con)];
-            registerSocket(slot.socket, slot.eventMask);
-        }
     }
     registerSocket(server().listeningSocket, FD_ACCEPT);
+    settleOpeningsAndRegister();
 }
 
-
-void closeStaleOpeningsOnMainThread() {
+void openingTimerTick() {
     std::lock_guard lock(tablesMutex());
     if (!server().serverRunning || !server().connectionTable)
         return;
-    closeStaleOpenings(serverTimerTime(), settings.openingTimeout);
+    settleOpeningsAndRegister();
     if (server().acceptBackOff.resume())
         registerSocket(server().listeningSocket, FD_ACCEPT);
-    armPendingWrites();
     flushSaid();
+    flushOpeningLines();
 }
 
 void readEvent(int con) {
@@ -175,12 +199,11 @@ class OrrinConnections final : public worker::WorkerConnections {
         ServingConnection serving(con);
         redispatch(con);
     }
-    void postRedispatch(int con) override {
-        PostThreadMessageA(server().workerThreadId, WM_REDISPATCH, WPARAM(con), 0) ||
-            PostMessageA(server().mainWindow, WM_REDISPATCH, WPARAM(con), 0);
-    }
-    // Arms FD_WRITE for every connection whose queue has just become non-empty.
-    void afterReregistering() override { armPendingWrites(); }
+    bool readWanted(int con) const override { return orrin::readWanted(con); }
+    void postRedispatch(int con) override { orrin::postRedispatch(con); }
+    // Settles the openings, and arms FD_WRITE for every connection whose
+    // queue has just become non-empty.
+    void afterReregistering() override { settleOpeningsAndRegister(); }
 };
 
 OrrinConnections orrinConnections;
@@ -320,7 +343,7 @@ LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_TIMER:
         if (wParam == OpeningTimerId)
-            closeStaleOpeningsOnMainThread();
+            openingTimerTick();
         return 0;
     case WM_START_AT_LAUNCH:
         if (startServer() != 0) {
@@ -492,6 +515,7 @@ void stopServer() {
     if (!server().serverRunning)
         return;
     KillTimer(server().mainWindow, OpeningTimerId);
+    flushOpeningLines(true);
     tearDownTables();
     flushSaid(true);
     if (server().listeningSocket != INVALID_SOCKET)

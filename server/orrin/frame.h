@@ -41,8 +41,8 @@ struct Settings {
     int maxUsers = 12;
     // Seconds a new connection may take for its opening before it is closed.
     int openingTimeout = 10;
-    // Unfinished openings of one address that get the whole time-out (see
-    // opening_guard.h), so that one host cannot hold every connection.
+    // Silent peers of one address that may wait for a connection while every
+    // one is taken (opening_guard.h).
     int maxOpeningsPerAddress = 4;
 };
 
@@ -85,6 +85,12 @@ void resetServerState();
 // The main window, under the lock, for code that does not hold it.
 win::HWND serverMainWindow();
 void requestWriteRegistration(int con);
+void postRedispatch(int con);
+// Has the opening guard settle the openings now (as after socket events and
+// every tick of the opening timer), registers the connections that got
+// their slot or user slot, and arms the writes that wait; the caller holds
+// tablesMutex().
+void settleOpeningsAndRegister();
 
 // What the command line leaves the program to do.
 enum class CommandLine {

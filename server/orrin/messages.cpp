@@ -346,8 +346,9 @@ int handleRegister(int con, Bytes packet) {
         return 0;
     const int uaid = server().userAgentManager->reserve();
     if (uaid < 0) {
-        say("can't get new UAid\n");
-        closeOpening(body.con);
+        // It waits for a slot as a newcomer would, and is refused with a
+        // reject when none can come free.
+        registerWaits(con, packet);
         return 0;
     }
     say("get new UAid %d\n", uaid);
@@ -418,6 +419,10 @@ int dispatch(int con, Ring& ring, bool client) {
 
 int krcpDispatch(int con, Ring& ring) {
     return dispatch(con, ring, true);
+}
+
+int registerApplication(int con, std::span<std::uint8_t> packet) {
+    return handleRegister(con, packet);
 }
 
 int krapDispatch(int con, Ring& ring) {

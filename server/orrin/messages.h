@@ -9,5 +9,7 @@ namespace orrin {
 // As the later build's dispatchers: 0, -3, -4, -5, -6 or -7.
 int krcpDispatch(int con, Ring& ring);
 int krapDispatch(int con, Ring& ring);
+// Handles an application's Register packet (again, once it has a slot).
+int registerApplication(int con, std::span<std::uint8_t> packet);
 
 } // namespace orrin

@@ -15,7 +15,6 @@ UserAgent* userAgentOf(int uaid) {
     return server().userAgentManager ? server().userAgentManager->find(uaid) : nullptr;
 }
 
-
 void updateSelector(UserAgent& ua) {
     ua.selector = ua.kind == KindApplication && ua.v_aura <= ua.a_aura ? 1 : 0;
 }
@@ -80,7 +79,6 @@ void sendAttribute(int receiver, int about) {
     say("CI:SetAttr-> %d:%s \n", target->startid, printable(text).c_str());
     deliver(receiver, packet, true);
 }
-
 
 // The mover's own packet goes to its list; a packet about someone else goes
 // to that user agent first and to its list without the sender.
@@ -151,6 +149,14 @@ int UserAgentManager::reserve() {
         return k;
     }
     return -1;
+}
+
+int UserAgentManager::freeSlots() const {
+    const int limit = std::min(maxUsers_, UserSlots);
+    int free = 0;
+    for (int k = 0; k < limit; ++k)
+        free += !slots_[std::size_t(k)] && !reserved_[std::size_t(k)] ? 1 : 0;
+    return free;
 }
 
 void UserAgentManager::releaseReservation(int uaid) {

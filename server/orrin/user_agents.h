@@ -20,9 +20,9 @@
 
 namespace orrin {
 
+using ::AuraAudio;
 using ::AuraKind;
 using ::AuraVisual;
-using ::AuraAudio;
 using ::KindApplication;
 using ::KindClient;
 using ::UserAgentKind;
@@ -57,6 +57,8 @@ class UserAgentManager {
     int reserve();
     // Gives back a slot whose connection closed before its user agent was made.
     void releaseReservation(int uaid);
+    // Slots that reserve() could still give.
+    int freeSlots() const;
     UserAgent* find(int uaid) const;
     int createClient(int uaid, std::string_view name, std::string_view url);
     int createApplication(int uaid, const std::array<float, 3>& position, int visualAura,

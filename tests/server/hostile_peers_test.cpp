@@ -165,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   peer.send(std::string("admin;guess\0", 12));
                   // The first guess waits for its answer; the others are
                   // refused at once while its address is barred.
-                  if (InProcessServerTest::serverHasAnsweredEverything() &&
-                      !peer.closedByServer(0))
+                  if (InProcessServerTest::serverHasAnsweredEverything() && !peer.closedByServer(0))
                       InProcessServerTest::letTimerTimePass(1s);
                   peer.closedByServer();
               },
@@ -230,8 +229,9 @@ TEST_F(HostilePeers, EveryJoinAndLeaveIsLoggedWhateverTheRate) {
 
 // ---- Openings ----------------------------------------------------------------
 
-// One host re-opening silent connections holds no more than its share: a
-// new user from another address gets in at once.
+// One host's silent openings hold every record: none is closed while
+// nobody needs its place, and a new user from another address takes the
+// place of one of them at once; that one hears why.
 TEST_F(HostilePeers, OneHostsOpeningsDoNotKeepOthersOut) {
     start();
     ASSERT_FALSE(HasFatalFailure());
@@ -240,17 +240,28 @@ TEST_F(HostilePeers, OneHostsOpeningsDoNotKeepOthersOut) {
         silent.push_back(std::make_unique<LoopbackPeer>(port_));
         silent.back()->send("hel");
     }
-    // The fifth and later are closed at once; four wait for their time-out.
-    for (std::size_t i = 4; i < silent.size(); ++i)
-        EXPECT_TRUE(silent[i]->closedByServer(2000)) << i;
-    EXPECT_TRUE(logShows("[W] 4 openings in progress from 127.0.0.1. refused\n"));
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    letTimerTimePass(9s); // the time-out is 10 s
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    for (const auto& peer : silent)
+        EXPECT_FALSE(peer->closedByServer(0));
     LoopbackPeer newcomer(port_, 0, "127.0.0.2");
     newcomer.send(std::string("hello\x01\x01", 7));
     Packet reply;
     writeHelloReply(reply, 0);
     EXPECT_EQ(bytesText(newcomer.receive(14, 2000)), packetText(reply));
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_FALSE(silent[i]->closedByServer(0)) << i;
+    int closed = 0;
+    for (const auto& peer : silent) {
+        const std::string told = bytesText(peer->receive(14, 0));
+        if (told.empty())
+            continue;
+        EXPECT_EQ(told, rejectReply(RejectNoUserAgent));
+        EXPECT_TRUE(peer->closedByServer());
+        ++closed;
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(logShows("[W] opening from 127.0.0.1 not complete, a new one from 127.0.0.2 "
+                         "needs its place."));
 }
 
 // Users who completed their opening do not count against their address.

@@ -13,14 +13,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "connection.h"
 #include "eventually.h"
 #include "frame.h"
-#include "orrin/frame.h"
 #include "loopback_peer.h"
+#include "orrin/frame.h"
 #include "output.h"
 #include "platform/messages.h"
 #include "ring.h"
@@ -32,6 +32,12 @@ struct BrennockProgram {
     static int port() { return listeningPort(); }
     static win::HWND mainWindow() { return serverMainWindow(); }
     static constexpr win::UINT_PTR OpeningTimer = OpeningTimerId;
+
+    static void settleOpenings() {
+        std::lock_guard lock(tablesMutex());
+        if (server().connectionTable)
+            ::settleOpenings();
+    }
 
     // Nothing waits unread on any of the server's sockets, and no connection
     // waits to be accepted.
@@ -77,6 +83,12 @@ struct OrrinProgram {
     static int port() { return orrin::listeningPort(); }
     static win::HWND mainWindow() { return orrin::serverMainWindow(); }
     static constexpr win::UINT_PTR OpeningTimer = orrin::OpeningTimerId;
+
+    static void settleOpenings() {
+        std::lock_guard lock(orrin::tablesMutex());
+        if (orrin::server().connectionTable)
+            orrin::settleOpeningsAndRegister();
+    }
 
     static bool nothingUnread() {
         std::lock_guard lock(orrin::tablesMutex());
@@ -137,9 +149,11 @@ template <typename Program> class InProcessServer : public ::testing::Test {
     }
 
     // Lets `time` pass on the clock of the server's opening timers, and has
-    // the server look at its openings at once rather than at its next tick.
+    // the server settle its openings by that clock before this returns (and
+    // do the rest of a tick soon after).
     static void letTimerTimePass(std::chrono::steady_clock::duration time) {
         TestTimerClock::pass(time);
+        Program::settleOpenings();
         tickOpeningTimerNow();
     }
 
@@ -195,9 +209,9 @@ class InProcessServerTest : public InProcessServer<BrennockProgram> {
         configPath_ = (folder_ / "test.cnf").string();
         for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
             const int port = freeLoopbackPort();
-            std::ofstream(configPath_) << "ServerPort " << port << "\nServerLogDir "
-                                       << (folder_ / "log").string() << "\n"
-                                       << settings;
+            std::ofstream(configPath_)
+                << "ServerPort " << port << "\nServerLogDir " << (folder_ / "log").string() << "\n"
+                << settings;
             // Another program may have taken the port meanwhile: try another.
             if (runProgram({"brennock", "-c", configPath_, "--start"}) || !serverEnded_)
                 break;

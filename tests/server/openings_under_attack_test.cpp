@@ -1,22 +1,31 @@
-// Hosts that hold openings against everyone else, in both builds: each host
-// is an address of 127.0.0.0/8, and every attacking host opens again what the
-// server closes. Whatever they hold, a user from another address, or from
-// theirs, gets in.
+// Hosts that hold openings against everyone else, in both builds, over
+// loopback: each host is an address of 127.0.0.0/8, and every attacking host
+// opens again, at once, what the server closes. Whatever they hold, a user
+// from another address, or from theirs, gets in; an office behind one
+// address joins together; an application may wait as long as it likes; every
+// peer the server closes in its opening is told why; and the log stays small.
+// The seconds the server's openings take pass on its injected timer clock.
 
 #include "codec.h"
 #include "connection.h"
 #include "frame.h"
 #include "in_process_server.h"
 #include "loopback_peer.h"
+#include "opening_guard.h"
 #include "orrin/console_route.h"
 #include "orrin/frame.h"
+#include "orrin/user_agents.h"
 #include "round_trip.h"
+#include "user_agent_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,24 +38,30 @@ std::string host(int n) {
     return "127.0.0." + std::to_string(n);
 }
 
-// Peers from `hosts` addresses, `each` per address, every one sending
-// `opening` and nothing more, opened again whenever the server closes one,
-// until the attack ends.
+std::vector<std::string> hosts(int first, int count) {
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(host(first + i));
+    return addresses;
+}
+
+// `count` peers that send `opening` and nothing more, from the addresses in
+// turn, each opened again the moment the server closes it: from the same
+// address, or (a reactive attacker) from the next one. Each may also be closed by the
+// attacker itself after `recycleAfter` and opened again. Counts the peers
+// the server closed without a reject first.
 class Attack {
   public:
-    Attack(int port, int hosts, int each, std::string opening)
-        : port_(port), opening_(std::move(opening)) {
-        for (int h = 0; h < hosts; ++h)
-            for (int i = 0; i < each; ++i)
-                peers_.push_back(open(host(10 + h)));
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                for (Peer& peer : peers_)
-                    if (peer.socket->closedByServer(0))
-                        peer = open(peer.address);
-                std::this_thread::sleep_for(20ms);
-            }
-        });
+    enum class Reopen { SameAddress, NextAddress };
+
+    Attack(int port, std::vector<std::string> addresses, int count, std::string opening,
+           Reopen reopen = Reopen::SameAddress,
+           std::chrono::milliseconds recycleAfter = std::chrono::milliseconds::zero())
+        : port_(port), addresses_(std::move(addresses)), opening_(std::move(opening)),
+          reopen_(reopen), recycleAfter_(recycleAfter) {
+        for (int i = 0; i < count; ++i)
+            peers_.push_back(open(addresses_[next_++ % addresses_.size()]));
+        thread_ = std::thread([this] { run(); });
     }
     ~Attack() {
         stop_ = true;
@@ -55,49 +70,154 @@ class Attack {
     Attack(const Attack&) = delete;
     Attack& operator=(const Attack&) = delete;
 
+    int closedByServer() const { return closed_; }
+    int closedWithoutReject() const { return bare_; }
+
   private:
     struct Peer {
         std::string address;
         std::unique_ptr<LoopbackPeer> socket;
+        std::string received;
+        std::chrono::steady_clock::time_point opened;
     };
+
     Peer open(const std::string& address) const {
-        Peer peer{address, std::make_unique<LoopbackPeer>(port_, 0, address.c_str())};
+        Peer peer{address,
+                  std::make_unique<LoopbackPeer>(port_, 0, address.c_str()),
+                  {},
+                  std::chrono::steady_clock::now()};
         peer.socket->send(opening_);
         return peer;
     }
 
+    const std::string& nextAddress(const Peer& peer) {
+        if (reopen_ == Reopen::SameAddress)
+            return peer.address;
+        return addresses_[next_++ % addresses_.size()];
+    }
+
+    // Waits on every socket at once, so that a close is answered at once.
+    void run() {
+        while (!stop_) {
+            std::vector<pollfd> probes;
+            for (const Peer& peer : peers_)
+                probes.push_back({peer.socket->descriptor(), POLLIN, 0});
+            ::poll(probes.data(), probes.size(), 20);
+            for (std::size_t i = 0; i < peers_.size(); ++i) {
+                Peer& peer = peers_[i];
+                if (probes[i].revents != 0 && closed(peer)) {
+                    closed_ += 1;
+                    // A peer refused while its connect was still under way
+                    // may find the connection reset before it could read.
+                    if (peer.socket->connected() &&
+                        peer.received.find("reject") == std::string::npos)
+                        bare_ += 1;
+                    peer = open(nextAddress(peer));
+                } else if (recycleAfter_ > 0ms &&
+                           std::chrono::steady_clock::now() - peer.opened > recycleAfter_) {
+                    peer = open(peer.address);
+                }
+            }
+        }
+    }
+
+    // Reads what came; true when the server has closed the connection.
+    static bool closed(Peer& peer) {
+        char chunk[256];
+        for (;;) {
+            const ssize_t got =
+                ::recv(peer.socket->descriptor(), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got > 0) {
+                peer.received.append(chunk, std::size_t(got));
+                continue;
+            }
+            return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+    }
+
     int port_;
+    std::vector<std::string> addresses_;
     std::string opening_;
+    Reopen reopen_;
+    std::chrono::milliseconds recycleAfter_;
     std::vector<Peer> peers_;
+    std::size_t next_ = 0;
+    std::atomic<int> closed_ = 0;
+    std::atomic<int> bare_ = 0;
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
 
-void discard(std::string_view) {}
+// What orrin says on its one route.
+std::mutex saidLock;
+std::string said;
+void capture(std::string_view text) {
+    std::lock_guard lock(saidLock);
+    said += text;
+}
+
+// The server's calendar clock, stopped where a test sets it.
+std::atomic<std::time_t> frozenNow{3'000'000};
+std::time_t frozenClock() {
+    return frozenNow;
+}
 
 struct Brennock {
     using Fixture = InProcessServerTest;
     static constexpr char Minor = 1;
+
+    static int users() {
+        std::lock_guard lock(tablesMutex());
+        return server().userAgentManager ? server().userAgentManager->total : -1;
+    }
+    static int freeUserSlots() {
+        std::lock_guard lock(tablesMutex());
+        int free = 0;
+        for (int uaid = 0; uaid < MaxUserSlots; ++uaid)
+            free += !server().userAgentManager->slots[std::size_t(uaid)] &&
+                            !server().userAgentManager->reserved[std::size_t(uaid)]
+                        ? 1
+                        : 0;
+        return free;
+    }
 };
 
 struct Orrin {
     using Fixture = InProcessServer<OrrinProgram>;
     static constexpr char Minor = 2;
+
+    static int users() {
+        std::lock_guard lock(orrin::tablesMutex());
+        int count = 0;
+        for (int uaid = 0; uaid < orrin::UserSlots; ++uaid)
+            count += orrin::server().userAgentManager->find(uaid) ? 1 : 0;
+        return count;
+    }
+    static int freeUserSlots() {
+        std::lock_guard lock(orrin::tablesMutex());
+        return orrin::server().userAgentManager->freeSlots();
+    }
 };
 
 template <typename Build> class OpeningsUnderAttack : public Build::Fixture {
   protected:
+    static constexpr bool IsOrrin = std::is_same_v<Build, Orrin>;
+
     void SetUp() override {
-        if constexpr (std::is_same_v<Build, Orrin>) {
+        if constexpr (IsOrrin) {
             orrin::settings = orrin::Settings{};
-            orrin::setRouteWriter(discard);
+            {
+                std::lock_guard lock(saidLock);
+                said.clear();
+            }
+            orrin::setRouteWriter(capture);
             ASSERT_TRUE(this->runProgram({"orrin", "-p", "0", "--start"}));
         } else {
-            this->startServer("brennock_attack_");
+            this->startServer("brennock_attack_", "KrapAccept True\n");
         }
     }
     void TearDown() override {
-        if constexpr (std::is_same_v<Build, Orrin>) {
+        if constexpr (IsOrrin) {
             this->stopProgram();
             orrin::setRouteWriter(nullptr);
         } else {
@@ -105,31 +225,67 @@ template <typename Build> class OpeningsUnderAttack : public Build::Fixture {
         }
     }
 
+    // What the server has written: brennock's log, orrin's route.
+    std::string written() const {
+        if constexpr (IsOrrin) {
+            std::lock_guard lock(saidLock);
+            return said;
+        } else {
+            return this->log();
+        }
+    }
+
     static std::string hello() { return std::string("hello\x01", 6) + Build::Minor; }
 
-    // A user from `address` opens, asks for its user object and has its
-    // round trip answered, within `within` of connecting.
+    // The answer to a hello, which may wait for its turn while the server's
+    // time passes, a quarter of a second at a time, up to the time-out.
+    std::string answer(const LoopbackPeer& peer) {
+        std::string reply;
+        for (int step = 0; step < 44 && reply.size() < std::size_t(OpeningReplySize); ++step) {
+            reply += bytesText(peer.receive(OpeningReplySize - reply.size(), 20));
+            if (reply.size() < std::size_t(OpeningReplySize) && !peer.closedByServer(0))
+                this->letTimerTimePass(250ms);
+        }
+        return reply;
+    }
+
+    // A user from `address` whose browser takes `handshake` from the answer
+    // to its hello to asking for its user object joins and has its round
+    // trip answered; it stays while `user` is given, else it leaves and the
+    // server has seen it go.
     ::testing::AssertionResult userJoins(const std::string& address,
-                                         std::chrono::milliseconds within = 2000ms) {
-        const auto begin = std::chrono::steady_clock::now();
-        LoopbackPeer user(this->port_, 0, address.c_str());
-        user.send(hello());
-        const std::vector<std::uint8_t> reply = user.receive(OpeningReplySize, int(within.count()));
-        if (reply.size() != std::size_t(OpeningReplySize) ||
-            bytesText(reply).substr(0, 5) != "hello")
-            return ::testing::AssertionFailure() << "opening answered '" << bytesText(reply) << "'";
-        const int uaid = getI32(&reply[10]); // after "hello", its NUL and a zero
+                                         std::chrono::milliseconds handshake,
+                                         std::unique_ptr<LoopbackPeer>* user = nullptr) {
+        auto peer = std::make_unique<LoopbackPeer>(this->port_, 0, address.c_str());
+        peer->send(hello());
+        const std::string reply = answer(*peer);
+        if (reply.substr(0, 5) != "hello")
+            return ::testing::AssertionFailure() << "opening answered '" << reply << "'";
+        this->letTimerTimePass(handshake);
+        const int uaid = getI32(reinterpret_cast<const std::uint8_t*>(&reply[10]));
         Packet find;
         writeFind(find, uaid, 0, "user", "person.wrl");
-        user.send(packetText(find));
-        if (!answersRoundTrip(user, uaid))
+        peer->send(packetText(find));
+        if (!answersRoundTrip(*peer, uaid))
             return ::testing::AssertionFailure() << "no round trip";
-        const auto took = std::chrono::steady_clock::now() - begin;
-        if (took > within)
-            return ::testing::AssertionFailure()
-                   << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                   << " ms";
+        if (user) {
+            *user = std::move(peer);
+            return ::testing::AssertionSuccess();
+        }
+        const int before = Build::users();
+        peer->closeNow();
+        if (!eventually([&] { return Build::users() < before; }))
+            return ::testing::AssertionFailure() << "the user did not leave";
         return ::testing::AssertionSuccess();
+    }
+
+    // `count` users who are in, from addresses of their own.
+    std::vector<std::unique_ptr<LoopbackPeer>> usersIn(int count) {
+        std::vector<std::unique_ptr<LoopbackPeer>> users;
+        users.resize(std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(userJoins(host(100 + i), 0ms, &users[std::size_t(i)])) << i;
+        return users;
     }
 };
 
@@ -137,53 +293,226 @@ using Builds = ::testing::Types<Brennock, Orrin>;
 TYPED_TEST_SUITE(OpeningsUnderAttack, Builds);
 
 // Four silent openings from each of 6, 12 and 22 hosts, opened again as they
-// are closed, hold every record: a user from another host gets in all the
-// same, again and again.
+// are closed, hold every record: a user from another host, whose browser
+// takes 3 s for its handshake, gets in all the same, again and again.
 TYPED_TEST(OpeningsUnderAttack, SilentOpeningsKeepNobodyOut) {
-    for (const int hosts : {6, 12, 22}) {
-        Attack attack(this->port_, hosts, 4, "hel");
-        for (int round = 0; round < 5; ++round)
-            EXPECT_TRUE(this->userJoins(host(2))) << hosts << " hosts, round " << round;
+    for (const int count : {6, 12, 22}) {
+        Attack attack(this->port_, hosts(10, count), 4 * count, "hel");
+        for (int round = 0; round < 3; ++round)
+            EXPECT_TRUE(this->userJoins(host(2), 3s)) << count << " hosts, round " << round;
+        EXPECT_EQ(attack.closedWithoutReject(), 0);
     }
 }
 
-// Four bare hellos from each of three hosts hold every user slot: a user
-// from another host takes the place of one of them.
-TYPED_TEST(OpeningsUnderAttack, BareHellosKeepNobodyOut) {
-    Attack attack(this->port_, 3, 4, this->hello());
-    std::this_thread::sleep_for(200ms);
-    for (int round = 0; round < 5; ++round)
-        EXPECT_TRUE(this->userJoins(host(2))) << "round " << round;
+// Bare hellos from three hosts hold every user slot, each closed by the
+// attacker itself after a while and opened again at once.
+TYPED_TEST(OpeningsUnderAttack, RecycledHellosKeepNobodyOut) {
+    Attack attack(this->port_, hosts(10, 3), 12, this->hello(), Attack::Reopen::SameAddress, 300ms);
+    ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 0; }));
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(this->userJoins(host(2), 3s)) << "round " << round;
+    EXPECT_EQ(attack.closedWithoutReject(), 0);
 }
 
-// Twelve users behind one address, opening at the same moment, all get in.
-TYPED_TEST(OpeningsUnderAttack, TwelveUsersFromOneAddressAllJoin) {
-    std::vector<std::thread> users;
-    std::atomic<int> joined = 0;
-    for (int i = 0; i < 12; ++i)
-        users.emplace_back([&] {
-            const auto result = this->userJoins(host(3), 5000ms);
-            if (result)
-                ++joined;
-            else
-                ADD_FAILURE() << result.message();
-        });
-    for (std::thread& user : users)
-        user.join();
-    EXPECT_EQ(joined, 12);
-}
-
-// A host that keeps re-opening silent openings is barred from holding them;
-// a user of the same host who opens promptly still gets in.
-TYPED_TEST(OpeningsUnderAttack, AUserAtTheAttackersAddressJoins) {
-    Attack attack(this->port_, 1, 4, "hel");
-    // Its openings time out and come back, until its address is barred.
-    for (int i = 0; i < 6; ++i) {
-        this->letTimerTimePass(10s);
-        std::this_thread::sleep_for(100ms);
+// Eleven users are in; an attacker holds the twelfth slot with a bare hello
+// and, the moment it is closed, sends the next from its next address (of 2,
+// 6 or 22). A user whose browser takes 3 s gets in, and so does a quick one.
+TYPED_TEST(OpeningsUnderAttack, AReactiveAttackerKeepsNobodyOut) {
+    const auto users = this->usersIn(11);
+    for (const int count : {2, 6, 22}) {
+        Attack attack(this->port_, hosts(10, count), 1, this->hello(), Attack::Reopen::NextAddress);
+        for (const auto handshake : {3000ms, 0ms})
+            for (int round = 0; round < 2; ++round) {
+                // The attacker's hello holds the last slot again.
+                ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 0; }));
+                EXPECT_TRUE(this->userJoins(host(2), handshake))
+                    << count << " hosts, handshake " << handshake.count() << ", round " << round;
+            }
+        EXPECT_EQ(attack.closedWithoutReject(), 0);
+        EXPECT_GT(attack.closedByServer(), 0) << "the attacker held no slot";
     }
-    for (int round = 0; round < 5; ++round)
-        EXPECT_TRUE(this->userJoins(host(10))) << "round " << round;
+}
+
+// Twelve users behind one address, each taking 1.5 s from hello to user
+// object, joining together: all get in, round after round.
+TYPED_TEST(OpeningsUnderAttack, AnOfficeBehindOneAddressJoinsTogether) {
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::unique_ptr<LoopbackPeer>> office;
+        for (int i = 0; i < 12; ++i) {
+            office.push_back(std::make_unique<LoopbackPeer>(this->port_, 0, "127.0.0.3"));
+            office.back()->send(this->hello());
+        }
+        std::vector<int> uaids;
+        for (const auto& user : office) {
+            const std::string reply = bytesText(user->receive(OpeningReplySize));
+            ASSERT_EQ(reply.substr(0, 5), "hello") << "round " << round;
+            uaids.push_back(getI32(reinterpret_cast<const std::uint8_t*>(&reply[10])));
+        }
+        this->letTimerTimePass(1500ms);
+        for (std::size_t i = 0; i < office.size(); ++i) {
+            Packet find;
+            writeFind(find, uaids[i], 0, "user", "person.wrl");
+            office[i]->send(packetText(find));
+        }
+        for (std::size_t i = 0; i < office.size(); ++i)
+            EXPECT_TRUE(answersRoundTrip(*office[i], uaids[i]))
+                << "round " << round << " user " << i;
+        EXPECT_EQ(TypeParam::users(), 12) << "round " << round;
+        office.clear();
+        ASSERT_TRUE(eventually([] { return TypeParam::users() == 0; }));
+    }
+}
+
+// A client at the user's address leaves a silent connection every 5 s, each
+// running out its time; a user there whose browser takes 1.5 s gets in every
+// time, and still once that client has stopped.
+TYPED_TEST(OpeningsUnderAttack, AFlakyNeighbourKeepsNobodyOut) {
+    const auto others = this->usersIn(5);
+    std::vector<std::unique_ptr<LoopbackPeer>> silent;
+    for (int round = 0; round < 10; ++round) {
+        silent.push_back(std::make_unique<LoopbackPeer>(this->port_, 0, "127.0.0.4"));
+        silent.back()->send("h");
+        this->letTimerTimePass(2500ms);
+        EXPECT_TRUE(this->userJoins(host(4), 1500ms)) << "round " << round;
+        this->letTimerTimePass(1000ms);
+    }
+    for (std::size_t i = 0; i + 2 < silent.size(); ++i) {
+        EXPECT_EQ(bytesText(silent[i]->receive(OpeningReplySize, 0)), rejectReply(1)) << i;
+        EXPECT_TRUE(silent[i]->closedByServer(0)) << i;
+    }
+    silent.clear();
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(this->userJoins(host(4), 1500ms)) << "after, round " << round;
+}
+
+// An application that is accepted and then quiet for a minute, while a
+// reactive attacker pushes at the last slot and users come and go, is still
+// there and served.
+TYPED_TEST(OpeningsUnderAttack, AQuietApplicationIsServed) {
+    const auto users = this->usersIn(10);
+    LoopbackPeer application(this->port_, 0, host(5).c_str());
+    application.send(std::string("hella\0", 6));
+    const std::vector<std::uint8_t> reply = application.receive(HellaReplySize);
+    ASSERT_EQ(reply.size(), std::size_t(HellaReplySize));
+    {
+        Attack attack(this->port_, hosts(10, 2), 1, this->hello(), Attack::Reopen::NextAddress);
+        for (int round = 0; round < 4; ++round) {
+            EXPECT_TRUE(this->userJoins(host(2), 3s)) << "round " << round;
+            this->letTimerTimePass(10s);
+        }
+        EXPECT_EQ(attack.closedWithoutReject(), 0);
+    }
+    this->letTimerTimePass(30s);
+    ASSERT_TRUE(this->serverHasAnsweredEverything());
+    ASSERT_FALSE(application.closedByServer(0));
+    RegisterBody body;
+    body.con = getI32(&reply[6]);
+    body.reference = 7;
+    body.name = "robot";
+    body.className = "robot.class";
+    Packet registration;
+    writeRegister(registration, 0, 0, body);
+    application.send(packetText(registration));
+    const std::vector<std::uint8_t> acknowledged = receivePacket(application);
+    ASSERT_GE(acknowledged.size(), std::size_t(PacketHeaderSize));
+    EXPECT_EQ(getI32(&acknowledged[9]), MethodReAk);
+}
+
+// An application's Register while a reactive attacker holds the last slot
+// waits its turn, as a newcomer's hello would, and is served; on a server
+// full of users it is refused with a reject.
+TYPED_TEST(OpeningsUnderAttack, AnApplicationRegistersPastAReactiveAttacker) {
+    auto users = this->usersIn(11);
+    const auto registration = [](const std::vector<std::uint8_t>& reply) {
+        RegisterBody body;
+        body.con = getI32(&reply[6]);
+        body.reference = 9;
+        body.name = "robot";
+        body.className = "robot.class";
+        Packet packet;
+        writeRegister(packet, 0, 0, body);
+        return packetText(packet);
+    };
+    {
+        Attack attack(this->port_, hosts(10, 6), 1, this->hello(), Attack::Reopen::NextAddress);
+        ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 0; }));
+        LoopbackPeer application(this->port_, 0, host(5).c_str());
+        application.send(std::string("hella\0", 6));
+        const std::vector<std::uint8_t> reply = application.receive(HellaReplySize);
+        ASSERT_EQ(reply.size(), std::size_t(HellaReplySize));
+        application.send(registration(reply));
+        ASSERT_TRUE(this->serverHasAnsweredEverything());
+        this->letTimerTimePass(FairOpeningTime);
+        const std::vector<std::uint8_t> acknowledged = receivePacket(application);
+        ASSERT_GE(acknowledged.size(), std::size_t(PacketHeaderSize));
+        EXPECT_EQ(getI32(&acknowledged[9]), MethodReAk);
+        EXPECT_EQ(attack.closedWithoutReject(), 0);
+    }
+    // The application and the attacker have gone; a twelfth user comes.
+    ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 1; }));
+    users.push_back(nullptr);
+    ASSERT_TRUE(this->userJoins(host(3), 0ms, &users.back()));
+    // With every slot a user's it is refused, with a reject: at its Register,
+    // or (orrin, whose connections are as few as its slots) at once.
+    LoopbackPeer refused(this->port_, 0, host(6).c_str());
+    refused.send(std::string("hella\0", 6));
+    std::string received = bytesText(refused.receive(HellaReplySize));
+    if (received.substr(0, 5) == "hella") {
+        std::vector<std::uint8_t> reply(received.begin(), received.end());
+        refused.send(registration(reply));
+        received = bytesText(refused.receive(OpeningReplySize));
+    } else {
+        received += bytesText(refused.receive(OpeningReplySize - received.size()));
+    }
+    EXPECT_EQ(received, rejectReply(0));
+    EXPECT_TRUE(refused.closedByServer());
+}
+
+struct Flood {
+    const char* name;
+    int addresses;
+    bool drop; // open and drop, rather than send an unknown word
+};
+
+// Openings as fast as a host can make them, from one address or spread over
+// 22, for two seconds of the server's clock: what the server writes grows by
+// less than a kilobyte a second.
+TYPED_TEST(OpeningsUnderAttack, FloodsOfOpeningsLeaveTheLogSmall) {
+    for (const Flood& flood :
+         {Flood{"UnknownWordFromOne", 1, false}, Flood{"UnknownWordFromMany", 22, false},
+          Flood{"DropFromOne", 1, true}, Flood{"DropFromMany", 22, true}}) {
+        if constexpr (!TestFixture::IsOrrin) {
+            std::lock_guard lock(tablesMutex());
+            setDebugOutput(false);
+        }
+        frozenNow = 3'000'000;
+        setServerClock(frozenClock);
+        this->tickOpeningTimerNow();
+        ASSERT_TRUE(this->serverHasAnsweredEverything());
+        const std::size_t before = this->written().size();
+        for (int second = 0; second < 2; ++second) {
+            for (int i = 0; i < 150; ++i) {
+                LoopbackPeer peer(this->port_, 0, host(10 + i % flood.addresses).c_str());
+                if (flood.drop)
+                    continue;
+                peer.send("howdy!");
+                peer.closedByServer();
+            }
+            ASSERT_TRUE(this->serverHasAnsweredEverything());
+            frozenNow += 1;
+        }
+        this->letTimerTimePass(100ms);
+        // The lines left out are told once the second has passed.
+        eventually(
+            [&] {
+                return this->written().find(" more in the last second", before) !=
+                       std::string::npos;
+            },
+            500ms);
+        const std::string added = this->written().substr(before);
+        EXPECT_LE(added.size(), 2u * 1024u) << flood.name << "\n" << added;
+        setServerClock(nullptr);
+    }
 }
 
 class ConsoleGuessing : public InProcessServerTest {
@@ -195,8 +524,8 @@ class ConsoleGuessing : public InProcessServerTest {
 // While a host guesses console passwords, four at a time, a browser from
 // that host still gets in.
 TEST_F(ConsoleGuessing, ABrowserAtTheGuessersAddressJoins) {
-    Attack attack(port_, 1, 4, std::string("admin;guess\0", 12));
-    std::this_thread::sleep_for(200ms);
+    Attack attack(port_, {host(10)}, 4, std::string("admin;guess\0", 12));
+    ASSERT_TRUE(serverHasReadEverything());
     for (int round = 0; round < 10; ++round) {
         LoopbackPeer user(port_, 0, host(10).c_str());
         user.send(std::string("hello\x01\x01", 7));

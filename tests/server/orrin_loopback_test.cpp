@@ -164,7 +164,6 @@ class OrrinServer : public OrrinFixture {
                   {x, 1.8f, 0.0f});
         peer.send(packetText(packet));
     }
-
 };
 
 struct OpeningCase {
@@ -201,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Any byte after "hella" opens an application.
         OpeningCase{"Application", std::string("hella\x07", 6), std::string("hella\0\0\0\0\0", 10),
                     false},
-        OpeningCase{"AdminGetsNoReply", "admin\n", "", true},
-        OpeningCase{"Unknown", "howdy!", "", true}),
+        // Refused, and told so.
+        OpeningCase{"AdminIsRefused", "admin\n", rejectReply(1), true},
+        OpeningCase{"Unknown", "howdy!", rejectReply(1), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrrinServer, MaxUserLimitsTheBrowsers) {
@@ -575,7 +575,6 @@ TEST_F(OrrinServer, ABrowserCannotMoveAnotherUsersAvatar) {
     EXPECT_EQ(countOf(readPackets(*b, {MethodAddO}), MethodAddO), 1);
 }
 
-
 // ---- Hostile peers -------------------------------------------------------------
 
 int countOf(const std::string& text, const std::string& part) {
@@ -623,8 +622,9 @@ TEST_F(OrrinServer, AFloodOfBadPacketsLeavesALineASecond) {
     setServerClock(nullptr);
 }
 
-// One host's silent openings hold four connections at most: a new user from
-// another address gets in at once.
+// One host's silent openings hold every connection: none is closed while
+// nobody needs its place, and a new user from another address takes the
+// place of one of them at once; that one hears why.
 TEST_F(OrrinServer, OneHostsOpeningsDoNotKeepOthersOut) {
     start();
     std::vector<std::unique_ptr<LoopbackPeer>> silent;
@@ -632,12 +632,24 @@ TEST_F(OrrinServer, OneHostsOpeningsDoNotKeepOthersOut) {
         silent.push_back(std::make_unique<LoopbackPeer>(port_));
         silent.back()->send("hel");
     }
-    for (std::size_t i = 4; i < silent.size(); ++i)
-        EXPECT_TRUE(silent[i]->closedByServer(2000)) << i;
+    ASSERT_TRUE(serverHasAnsweredEverything());
+    letTimerTimePass(9s); // the time-out is 10 s
+    ASSERT_TRUE(serverHasAnsweredEverything());
     LoopbackPeer newcomer(port_, 0, "127.0.0.2");
     newcomer.send(std::string("hello\x01\x02", 7));
     EXPECT_EQ(bytesText(newcomer.receive(OpeningReplySize, 2000)), helloReply(0));
-    EXPECT_TRUE(printed("[W] 4 openings in progress from 127.0.0.1. refused\n"));
+    int closed = 0;
+    for (const auto& peer : silent) {
+        const std::string told = bytesText(peer->receive(OpeningReplySize, 0));
+        if (told.empty())
+            continue;
+        EXPECT_EQ(told, rejectReply(0));
+        EXPECT_TRUE(peer->closedByServer());
+        ++closed;
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(printed("[W] opening from 127.0.0.1 not complete, a new one from 127.0.0.2 "
+                        "needs its place. con 0 closed\n"));
 }
 
 struct ForeignPacket {
@@ -691,14 +703,14 @@ TEST_P(OrrinForeignPackets, AreDroppedForApplications) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrrinForeignPackets,
     ::testing::Values(
-        ForeignPacket{"Trans",
-                      [](int s, std::int32_t o) {
-                          Packet packet;
-                          writeTrns(packet, 0, s, o, krcpAllClientsInAuraExceptMe,
-                                    {9.0f, 1.8f, 0.0f});
-                          return packetText(packet);
-                      },
-                      "trans"},
+        ForeignPacket{
+            "Trans",
+            [](int s, std::int32_t o) {
+                Packet packet;
+                writeTrns(packet, 0, s, o, krcpAllClientsInAuraExceptMe, {9.0f, 1.8f, 0.0f});
+                return packetText(packet);
+            },
+            "trans"},
         ForeignPacket{"Name",
                       [](int s, std::int32_t o) {
                           return textAppl(s, o, SubName, krcpAllClientsInAuraExceptMe, "evil");

@@ -192,7 +192,8 @@ TEST_F(LoopbackServer, AClosedHelloGivesItsSlotBack) {
 
 // Every record held, one connection per host: by consoles, which have
 // finished their opening, a twenty-third connection is refused at once with
-// a reject; by silent openings, it takes the place of the oldest.
+// a reject; by silent openings, it waits for the oldest to have had its
+// fair time, and takes its place.
 TEST_F(LoopbackServer, TheTwentyThirdConnectionIsRefusedOrTakesTheOldestOpening) {
     start();
     for (const bool consoles : {true, false}) {
@@ -218,11 +219,16 @@ TEST_F(LoopbackServer, TheTwentyThirdConnectionIsRefusedOrTakesTheOldestOpening)
             }));
             continue;
         }
+        // Every opening keeps its place for its fair time: the newcomer,
+        // which has sent its hello, waits until the oldest has had it.
+        extra.send(std::string("hello\x01\x01", 7));
+        ASSERT_TRUE(serverHasAnsweredEverything());
+        EXPECT_FALSE(peers.front()->closedByServer(0));
+        letTimerTimePass(FairOpeningTime);
         EXPECT_EQ(bytesText(peers.front()->receive(14)), rejectReply(0));
         EXPECT_TRUE(peers.front()->closedByServer());
         EXPECT_TRUE(logShows("[W] opening from 127.0.0.10 not complete, a new one from 127.0.0.2 "
                              "needs its place. con 0 closed\n"));
-        extra.send(std::string("hello\x01\x01", 7));
         EXPECT_EQ(bytesText(extra.receive(14)), helloReply(0));
         for (std::size_t i = 1; i < peers.size(); ++i)
             EXPECT_FALSE(peers[i]->closedByServer(0)) << i;
@@ -393,9 +399,12 @@ TEST_F(LoopbackServer, SilentOpeningsTimeOutAndANewUserJoins) {
     }
     ASSERT_TRUE(serverHasReadEverything());
     {
-        // Before the time-out a new user takes the places of the oldest.
+        // Before the time-out, once the oldest openings have had their fair
+        // time (half of it), a new user takes the place of the oldest.
         LoopbackPeer early(port_, 0, "127.0.0.2");
         early.send(std::string("hello\x01\x01", 7));
+        ASSERT_TRUE(serverHasAnsweredEverything());
+        letTimerTimePass(500ms);
         EXPECT_EQ(bytesText(early.receive(14)), helloReply(1));
         EXPECT_TRUE(halfUser->closedByServer());
     }
@@ -405,7 +414,8 @@ TEST_F(LoopbackServer, SilentOpeningsTimeOutAndANewUserJoins) {
     LoopbackPeer newcomer(port_);
     newcomer.send(std::string("hello\x01\x01", 7));
     EXPECT_EQ(bytesText(newcomer.receive(14)), helloReply(1));
-    EXPECT_TRUE(logShows("[W] opening from 127.0.0.1 not complete in 1 s. con 2 closed\n"));
+    // One such line a second for the whole server; the rest are counted.
+    EXPECT_TRUE(logShows("[W] opening from 127.0.0.1 not complete in 1 s. con ")) << log();
     std::lock_guard lock(tablesMutex());
     EXPECT_TRUE(server().userAgentManager->exists(0));
 }
