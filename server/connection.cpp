@@ -290,7 +290,11 @@ void ConnectionTable::printOpening(const char* format, ...) {
     va_start(arguments, format);
     std::string text = formatText(format, arguments);
     va_end(arguments);
-    for (const std::string& line : openingGuard_.admitLine(format, std::move(text), serverTime()))
+    printOpeningLine(format, std::move(text));
+}
+
+void ConnectionTable::printOpeningLine(const char* kind, std::string text) {
+    for (const std::string& line : openingGuard_.admitLine(kind, std::move(text), serverTime()))
         printLogged("%s", line.c_str());
 }
 
@@ -718,32 +722,12 @@ void ConnectionTable::carryOut(const OpeningStep& step, std::span<const OpeningV
 // Every peer closed in its opening hears why first.
 void ConnectionTable::closeOpening(const OpeningStep& step, std::span<const OpeningView> openings) {
     const OpeningView& opening = openings[step.index];
-    const char* address = opening.address.c_str();
     const int con = opening.stage == OpeningStage::Parked ? -1 : opening.id;
-    int reason = RejectNoUserAgent;
-    switch (step.why) {
-    case OpeningStep::Why::TimedOut:
-        reason = RejectRefused;
-        printOpening("[W] opening from %s not complete in %d s. con %d closed\n", address,
-                     serverSettings.OpeningTimeOut, con);
-        break;
-    case OpeningStep::Why::WaitedOut:
-        printOpening("[W] opening from %s found no room in %d s. con %d closed\n", address,
-                     serverSettings.OpeningTimeOut, con);
-        break;
-    case OpeningStep::Why::GaveWay:
-        printOpening("[W] opening from %s not complete, a new one from %s needs its place. con "
-                     "%d closed\n",
-                     address, openings[step.forIndex].address.c_str(), con);
-        break;
-    case OpeningStep::Why::NoRoom:
-    case OpeningStep::Why::None:
-        if (opening.stage == OpeningStage::Parked)
-            printOpening("[W] cannot get new connection ID\n");
-        else
-            printOpening("[W] can't get new UAid\n");
-        break;
-    }
+    const OpeningClose said =
+        describeClose(step, openings, con, serverSettings.OpeningTimeOut,
+                      {"[W] cannot get new connection ID\n", "[W] can't get new UAid\n"});
+    const int reason = said.rejectReason;
+    printOpeningLine(said.kind, said.logLine);
     if (opening.stage == OpeningStage::Parked) {
         ParkedPeer& parked = parked_.peers()[std::size_t(opening.id)];
         rejectParked(parked, reason);

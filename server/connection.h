@@ -145,6 +145,8 @@ class ConnectionTable {
     void dropConnection(int con);
     // A line about an opening, within the server's budget for them.
     void printOpening(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A line about openings, counted under kind in the budget of such lines.
+    void printOpeningLine(const char* kind, std::string text);
     void reject(int con, int reason);
     void rejectParked(const ParkedPeer& parked, int reason);
     int sendOpeningReply(int con, const std::uint8_t* bytes, int n);

@@ -301,3 +301,27 @@ std::optional<std::string> OpeningGuard::leftOut(std::time_t now, bool everythin
     budget.latest.clear();
     return summary;
 }
+
+OpeningClose describeClose(const OpeningStep& step, std::span<const OpeningView> openings, int con,
+                           int timeOutSeconds, const OpeningRefusalTexts& texts) {
+    const OpeningView& opening = openings[step.index];
+    const std::string from = "[W] opening from " + opening.address;
+    const std::string closed = ". con " + std::to_string(con) + " closed\n";
+    const std::string inTime = " in " + std::to_string(timeOutSeconds) + " s";
+    switch (step.why) {
+    case OpeningStep::Why::TimedOut:
+        return {1, from + " not complete" + inTime + closed, "timed out"};
+    case OpeningStep::Why::WaitedOut:
+        return {0, from + " found no room" + inTime + closed, "waited out"};
+    case OpeningStep::Why::GaveWay:
+        return {0,
+                from + " not complete, a new one from " + openings[step.forIndex].address +
+                    " needs its place" + closed,
+                "gave way"};
+    case OpeningStep::Why::NoRoom:
+    case OpeningStep::Why::None:
+        break;
+    }
+    const char* text = opening.stage == OpeningStage::Parked ? texts.noRecord : texts.noUserSlot;
+    return {0, text, text};
+}

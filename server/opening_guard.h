@@ -112,6 +112,25 @@ struct OpeningRoom {
     int userSlots = 0;
 };
 
+// The texts each program's log gives a refusal of its own.
+struct OpeningRefusalTexts {
+    const char* noRecord;   // a peer that found no connection record
+    const char* noUserSlot; // a hello or a Register that found no user slot
+};
+
+// What a server says when it closes an opening the guard named: the reason
+// its peer hears in the reject (0: no room, 1: refused or out of time) and
+// the log line, with the kind its budget of lines counts it under (see
+// admitLine). con is the connection's index, -1 for a peer that never had
+// one.
+struct OpeningClose {
+    int rejectReason = 0;
+    std::string logLine;
+    const char* kind = nullptr;
+};
+OpeningClose describeClose(const OpeningStep& step, std::span<const OpeningView> openings, int con,
+                           int timeOutSeconds, const OpeningRefusalTexts& texts);
+
 class OpeningGuard {
   public:
     void setRules(const OpeningRules& rules) { rules_ = rules; }

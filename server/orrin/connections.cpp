@@ -52,17 +52,22 @@ void sendOpeningReply(int con, const Packet& reply) {
 }
 
 // A line about an opening, within the server's budget for them.
-void printOpening(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void printOpening(const char* format, ...) {
+// A line about openings, counted under kind in the budget of such lines.
+void printOpeningLine(const char* kind, std::string text) {
     if (!server().connectionTable)
         return;
+    for (const std::string& line :
+         server().connectionTable->openingGuard.admitLine(kind, std::move(text), serverTime()))
+        sayAlways("%s", line.c_str());
+}
+
+void printOpening(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printOpening(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::string text = formatText(format, arguments);
     va_end(arguments);
-    for (const std::string& line :
-         server().connectionTable->openingGuard.admitLine(format, std::move(text), serverTime()))
-        sayAlways("%s", line.c_str());
+    printOpeningLine(format, std::move(text));
 }
 
 void sendReject(SOCKET s, int reason) {
@@ -265,30 +270,11 @@ void grantConnection(ParkedPeer& parked) {
 void closeForGuard(const OpeningStep& step, std::span<const OpeningView> openings) {
     const OpeningView& opening = openings[step.index];
     const int con = opening.stage == OpeningStage::Parked ? -1 : opening.id;
-    int reason = 0;
-    switch (step.why) {
-    case OpeningStep::Why::TimedOut:
-        reason = 1;
-        printOpening("[W] opening not complete in %d s. con %d closed\n", settings.openingTimeout,
-                     con);
-        break;
-    case OpeningStep::Why::WaitedOut:
-        printOpening("[W] opening found no room in %d s. con %d closed\n", settings.openingTimeout,
-                     con);
-        break;
-    case OpeningStep::Why::GaveWay:
-        printOpening("[W] opening from %s not complete, a new one from %s needs its place. con "
-                     "%d closed\n",
-                     opening.address.c_str(), openings[step.forIndex].address.c_str(), con);
-        break;
-    case OpeningStep::Why::NoRoom:
-    case OpeningStep::Why::None:
-        if (opening.stage == OpeningStage::Parked)
-            printOpening("[W] cannot get new connection ID\n");
-        else
-            printOpening("can't get new UAid\n");
-        break;
-    }
+    const OpeningClose said =
+        describeClose(step, openings, con, settings.openingTimeout,
+                      {"[W] cannot get new connection ID\n", "can't get new UAid\n"});
+    const int reason = said.rejectReason;
+    printOpeningLine(said.kind, said.logLine);
     if (opening.stage == OpeningStage::Parked) {
         ParkedPeer& parked = server().connectionTable->parked.peers()[std::size_t(opening.id)];
         sendReject(parked.peer.socket, reason);

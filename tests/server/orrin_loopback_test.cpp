@@ -531,7 +531,7 @@ TEST_F(OrrinServer, SilentOpeningsTimeOutAndANewUserJoins) {
     letTimerTimePass(60s);
     for (const auto& peer : silent)
         EXPECT_TRUE(peer->closedByServer());
-    EXPECT_TRUE(printed("[W] opening not complete in 60 s. con 0 closed\n"));
+    EXPECT_TRUE(printed("[W] opening from 127.0.0.10 not complete in 60 s. con 0 closed\n"));
     EXPECT_TRUE(joins(port_, 0, 5s));
 }
 
