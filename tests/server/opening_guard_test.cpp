@@ -64,6 +64,13 @@ std::string described(const std::vector<OpeningStep>& steps) {
     return text;
 }
 
+// The cases about an opening's fair time differ only in the clock and the
+// records: "a" holds an answered opening and "b", which sent its own at the
+// same moment, waits for a user slot.
+std::vector<OpeningView> heldAndWaiting() {
+    return {opening(0, "a", Stage::Answered, 0ms, 1), opening(1, "b", Stage::WaitsForSlot, 0ms, 2)};
+}
+
 struct SettleCase {
     const char* name;
     std::vector<OpeningView> openings;
@@ -125,16 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "close 0 waited-out"},
         // A lone opening from a clean address keeps its place for its fair
         // time: the newcomer waits, and then pushes it out.
-        SettleCase{"ALoneCleanOpeningHasItsFairTime",
-                   {opening(0, "a", Stage::Answered, 0ms, 1),
-                    opening(1, "b", Stage::WaitsForSlot, 0ms, 2)},
-                   {5, 0},
-                   {},
-                   3900ms,
-                   ""},
+        SettleCase{"ALoneCleanOpeningHasItsFairTime", heldAndWaiting(), {5, 0}, {}, 3900ms, ""},
         SettleCase{"AfterItsFairTimeItGivesWay",
-                   {opening(0, "a", Stage::Answered, 0ms, 1),
-                    opening(1, "b", Stage::WaitsForSlot, 0ms, 2)},
+                   heldAndWaiting(),
                    {5, 0},
                    {},
                    4s,
@@ -146,13 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    100ms,
                    ""},
-        SettleCase{"EvenAStruckAddressHasItsFairTime",
-                   {opening(0, "a", Stage::Answered, 0ms, 1),
-                    opening(1, "b", Stage::WaitsForSlot, 0ms, 2)},
-                   {5, 0},
-                   {"a"},
-                   100ms,
-                   ""},
+        SettleCase{"EvenAStruckAddressHasItsFairTime", heldAndWaiting(), {5, 0}, {"a"}, 100ms, ""},
         // The address holding the most openings gives way first, then the
         // worse record, then the oldest.
         SettleCase{"FairShareFirst",
@@ -179,8 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         // After its fair time an opening gives way to any newcomer that has
         // sent its opening, whatever its address did.
         SettleCase{"AfterItsFairTimeForAnyone",
-                   {opening(0, "a", Stage::Answered, 0ms, 1),
-                    opening(1, "b", Stage::WaitsForSlot, 0ms, 2)},
+                   heldAndWaiting(),
                    {5, 0},
                    {"b"},
                    4s,
@@ -495,6 +488,29 @@ bool userJoins(ModelServer& server, const std::string& address, std::chrono::mil
     return joined;
 }
 
+// A user at 192.168.1.1 whose browser takes `handshake` tries once a round,
+// after `beforeEach` (given the round) has let the attack go on: how many of
+// the tries got in.
+int joinsInRounds(ModelServer& server, int rounds, std::chrono::milliseconds handshake,
+                  const std::function<void(int)>& beforeEach) {
+    int joined = 0;
+    for (int round = 0; round < rounds; ++round) {
+        beforeEach(round);
+        joined += userJoins(server, "192.168.1.1", handshake) ? 1 : 0;
+    }
+    return joined;
+}
+
+// Twelve users behind one address send their hellos together; their numbers.
+std::vector<int> officeArrives(ModelServer& server) {
+    std::vector<int> office;
+    for (int i = 0; i < 12; ++i) {
+        office.push_back(server.connect("192.168.1.1"));
+        server.hello(office.back());
+    }
+    return office;
+}
+
 struct Sizes {
     const char* name;
     int records;
@@ -517,11 +533,9 @@ TEST_P(Attacks, AReactiveAttackerKeepsNobodyOut) {
             };
             server.onClosed = [&](int) { attack(); };
             attack();
-            int joined = 0;
-            for (int round = 0; round < 10; ++round) {
+            const int joined = joinsInRounds(server, 10, handshake, [&](int round) {
                 server.pass(std::chrono::milliseconds(700 * round % 4000));
-                joined += userJoins(server, "192.168.1.1", handshake) ? 1 : 0;
-            }
+            });
             EXPECT_EQ(joined, 10) << addresses << " addresses, handshake " << handshake.count();
         }
     }
@@ -541,15 +555,13 @@ TEST_P(Attacks, RecycledHellosKeepNobodyOut) {
     server.onClosed = [&](int id) { std::replace(held.begin(), held.end(), id, attack()); };
     for (int i = 0; i < 12; ++i)
         held.push_back(attack());
-    int joined = 0;
-    for (int round = 0; round < 10; ++round) {
+    const int joined = joinsInRounds(server, 10, 3000ms, [&](int) {
         for (int& id : held) {
             server.leave(id);
             id = attack();
             server.pass(100ms);
         }
-        joined += userJoins(server, "192.168.1.1", 3000ms) ? 1 : 0;
-    }
+    });
     EXPECT_EQ(joined, 10);
 }
 
@@ -562,11 +574,9 @@ TEST_P(Attacks, SilentOpeningsKeepNobodyOut) {
         server.onClosed = [&](int) { server.connect(host(next++ % addresses)); };
         for (int i = 0; i < 4 * addresses; ++i)
             server.connect(host(i % addresses));
-        int joined = 0;
-        for (int round = 0; round < 10; ++round) {
+        const int joined = joinsInRounds(server, 10, 3000ms, [&](int round) {
             server.pass(std::chrono::milliseconds(900 * round % 5000));
-            joined += userJoins(server, "192.168.1.1", 3000ms) ? 1 : 0;
-        }
+        });
         EXPECT_EQ(joined, 10) << addresses << " addresses";
     }
 }
@@ -576,11 +586,7 @@ TEST_P(Attacks, SilentOpeningsKeepNobodyOut) {
 TEST_P(Attacks, AnOfficeBehindOneAddressJoinsTogether) {
     ModelServer server(GetParam().records, 12);
     for (int round = 0; round < 4; ++round) {
-        std::vector<int> office;
-        for (int i = 0; i < 12; ++i) {
-            office.push_back(server.connect("192.168.1.1"));
-            server.hello(office.back());
-        }
+        const std::vector<int> office = officeArrives(server);
         server.pass(1500ms);
         int joined = 0;
         for (int id : office)
@@ -596,13 +602,14 @@ TEST_P(Attacks, AnOfficeBehindOneAddressJoinsTogether) {
 TEST_P(Attacks, AFlakyNeighbourKeepsNobodyOut) {
     ModelServer server(GetParam().records, 12);
     usersJoin(server, 5);
-    int joined = 0;
-    for (int round = 0; round < 20; ++round) {
+    // A second's pause after each try, before the next connection, keeps
+    // the flaky client to one every 5 s.
+    const int joined = joinsInRounds(server, 20, 1500ms, [&](int round) {
+        if (round > 0)
+            server.pass(1000ms);
         server.connect("192.168.1.1");
         server.pass(2500ms);
-        joined += userJoins(server, "192.168.1.1", 1500ms) ? 1 : 0;
-        server.pass(1000ms);
-    }
+    });
     EXPECT_EQ(joined, 20);
 }
 
@@ -615,11 +622,7 @@ TEST_P(Attacks, AStuffedQueueKeepsNobodyOut) {
     server.onClosed = [&](int) { server.connect(host(next++ % 200)); };
     for (; next < 2 * GetParam().records; ++next)
         server.connect(host(next));
-    int joined = 0;
-    for (int round = 0; round < 10; ++round) {
-        server.pass(3s);
-        joined += userJoins(server, "192.168.1.1", 3000ms) ? 1 : 0;
-    }
+    const int joined = joinsInRounds(server, 10, 3000ms, [&](int) { server.pass(3s); });
     EXPECT_EQ(joined, 10);
 }
 
@@ -630,11 +633,7 @@ TEST_P(Attacks, AnOfficeJoinsThroughADrizzleOfHellos) {
     ModelServer server(GetParam().records, 12);
     int next = 0;
     for (int round = 0; round < 4; ++round) {
-        std::vector<int> office;
-        for (int i = 0; i < 12; ++i) {
-            office.push_back(server.connect("192.168.1.1"));
-            server.hello(office.back());
-        }
+        const std::vector<int> office = officeArrives(server);
         std::vector<bool> joined(12, false);
         std::vector<OpeningTime> answered(12, OpeningTime::max());
         for (int tick = 0; tick < 150; ++tick) {
@@ -670,12 +669,10 @@ TEST_P(Attacks, AUserBesideAFlakyClientGetsInPastAReactiveAttacker) {
             attack();
     };
     attack();
-    int joined = 0;
-    for (int round = 0; round < 10; ++round) {
+    const int joined = joinsInRounds(server, 10, 1500ms, [&](int) {
         server.connect("192.168.1.1");
         server.pass(2500ms);
-        joined += userJoins(server, "192.168.1.1", 1500ms) ? 1 : 0;
-    }
+    });
     EXPECT_GE(joined, 9);
 }
 
