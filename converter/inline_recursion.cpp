@@ -312,12 +312,21 @@ int runCommand(const KrCommand& command, const KrSpawnSetting& setting) {
     return spawnWithoutShell(command.program, command.words, command.stdoutFile, setting) ? 0 : -1;
 }
 
-int runChild(const KrCommand& command, bool quiet, int* endingSignal = nullptr) {
+// The child run converting the claim's source; one that cannot be started
+// is reported under that name.
+int runChild(const LedgerClaim& claim, const KrCommand& command, bool quiet,
+             int* endingSignal = nullptr) {
     KrSpawnSetting setting;
     setting.environment.push_back(runLedgerEnvironmentEntry());
     setting.quiet = quiet;
     setting.endingSignal = endingSignal;
-    return runCommand(command, setting);
+    int startError = 0;
+    setting.startError = &startError;
+    const int result = runCommand(command, setting);
+    if (startError != 0)
+        krPFdumpError("the conversion of '%s' could not be started (%s): not converted.",
+                      claim.source.c_str(), std::strerror(startError));
+    return result;
 }
 
 // A child run ended by a signal that it could not see (SIGKILL) leaves the
@@ -374,7 +383,8 @@ ChildRun convertClaim(const LedgerClaim& claim, const std::vector<std::string>& 
         const std::string input = unpacked.empty() ? claim.source : unpacked;
         int endingSignal = 0;
         run.clean =
-            runChild(childCommand(claim, asPathWord(input), asPathWord(hidden.name()), chain),
+            runChild(claim,
+                     childCommand(claim, asPathWord(input), asPathWord(hidden.name()), chain),
                      quiet, &endingSignal) == 0;
         if (wasReplaced(hidden.name(), given))
             run.made = std::move(hidden);
@@ -564,7 +574,7 @@ class ConversionQueue {
         lstat(top.destination.c_str(), &before);
         const KrCommand command =
             childCommand(top, asPathWord(top.source), asPathWord(top.destination), topChain_);
-        runChild(command, true);
+        runChild(top, command, true);
         if (!wasReplaced(top.destination, before))
             reportNotWrittenAgain(top);
     }

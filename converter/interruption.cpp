@@ -143,17 +143,29 @@ void setRunningChild(pid_t child) {
     interruption().child.store(child);
 }
 
-int createRemovedOnInterruption(std::string& pattern) {
+// The handler first: a signal held back meanwhile must find it in place
+// when it is let through, not end the run by its default action.
+InterruptionHeldBack::InterruptionHeldBack() {
     installHandler();
     const sigset_t interrupting = endingSignals();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
-    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
-    const int error = errno;
-    if (descriptor >= 0)
-        removeOnInterruption(pattern.c_str());
-    // A signal that came meanwhile is delivered here, with the file known.
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_sigmask(SIG_BLOCK, &interrupting, &previous_);
+}
+
+InterruptionHeldBack::~InterruptionHeldBack() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int createRemovedOnInterruption(std::string& pattern) {
+    int descriptor = -1;
+    int error = 0;
+    {
+        const InterruptionHeldBack heldBack;
+        descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+        error = errno;
+        if (descriptor >= 0)
+            removeOnInterruption(pattern.c_str());
+        // A signal that came meanwhile is delivered here, with the file known.
+    }
     errno = error;
     return descriptor;
 }

@@ -4,6 +4,7 @@
 // (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM and the others).
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -19,6 +20,24 @@ void forgetOnInterruption(const char* path);
 // signal on to it and waits for it to end first, so that it leaves nothing
 // either and writes nothing after the run has cleared up.
 void setRunningChild(pid_t child);
+
+// Holds back every interrupting signal while it lives; one that came
+// meanwhile is handled when it goes. A program started under it is given to
+// setRunningChild before any interruption can miss it: one in between would
+// leave the program running on its own, writing where the run cleared up.
+class InterruptionHeldBack {
+  public:
+    InterruptionHeldBack();
+    ~InterruptionHeldBack();
+    InterruptionHeldBack(const InterruptionHeldBack&) = delete;
+    InterruptionHeldBack& operator=(const InterruptionHeldBack&) = delete;
+    // The signal mask from before, which a program started meanwhile gets:
+    // it must not start with the signals held back.
+    const sigset_t& previousMask() const { return previous_; }
+
+  private:
+    sigset_t previous_;
+};
 
 // Makes a new file from a mkstemp pattern (its XXXXXX replaced in place) and
 // gives it to the interruption before any interrupting signal is let through:

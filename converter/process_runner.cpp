@@ -48,6 +48,46 @@ class SpawnActions {
     posix_spawn_file_actions_t actions_;
 };
 
+class SpawnAttributes {
+  public:
+    SpawnAttributes() : error_(posix_spawnattr_init(&attributes_)) {}
+    ~SpawnAttributes() {
+        if (error_ == 0)
+            posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    // 0, or why they could not be made.
+    int error() const { return error_; }
+    posix_spawnattr_t* get() { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+    int error_;
+};
+
+// Starts the program (searched on PATH when it holds no "/") and gives it to
+// the interruption before an interrupting signal can be handled: one that
+// comes while it starts is handed on to it. It starts with the signal mask
+// this run had. 0, or the error number of the failure.
+int startChild(const std::string& program, posix_spawn_file_actions_t* actions,
+               const std::vector<char*>& argv, char* const* environment, pid_t* child) {
+    SpawnAttributes attributes;
+    if (attributes.error() != 0)
+        return attributes.error();
+    const InterruptionHeldBack heldBack;
+    posix_spawnattr_setsigmask(attributes.get(), &heldBack.previousMask());
+    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK);
+    const int started = program.find('/') != std::string::npos
+                            ? posix_spawn(child, program.c_str(), actions, attributes.get(),
+                                          argv.data(), environment)
+                            : posix_spawnp(child, program.c_str(), actions, attributes.get(),
+                                           argv.data(), environment);
+    if (started == 0)
+        setRunningChild(*child);
+    return started;
+}
+
 } // namespace
 
 namespace {
@@ -72,18 +112,22 @@ std::vector<char*> environmentFor(const std::vector<std::string>& entries) {
     return environment;
 }
 
-// Waits for the child the run started; true when it exited with status 0.
-// endingSignal (when set) gets the signal that ended it, or 0.
+// Waits for the child startChild started; true when it exited with status
+// 0. endingSignal (when set) gets the signal that ended it, or 0. The child
+// stays unreaped until the interruption has forgotten it, so that its
+// number cannot meanwhile pass to another process that a signal would then
+// reach.
 bool waitForChild(pid_t child, int* endingSignal = nullptr) {
-    setRunningChild(child);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            setRunningChild(0);
-            return false;
-        }
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
     }
     setRunningChild(0);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
     if (endingSignal != nullptr)
         *endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -120,13 +164,12 @@ bool spawnWithoutShell(const std::string& program, const std::vector<std::string
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t child = 0;
-    const int started = program.find('/') != std::string::npos
-                            ? posix_spawn(&child, program.c_str(), actions.get(), nullptr,
-                                          argv.data(), environment.data())
-                            : posix_spawnp(&child, program.c_str(), actions.get(), nullptr,
-                                           argv.data(), environment.data());
+    const int started = startChild(program, actions.get(), argv, environment.data(), &child);
     if (started != 0) {
-        krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
+        if (setting.startError != nullptr)
+            *setting.startError = started;
+        else
+            krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
         return false;
     }
     return waitForChild(child, setting.endingSignal);
@@ -171,13 +214,11 @@ bool spawnIntoFile(const std::string& program, const std::vector<std::string>& w
         argv.push_back(nullptr);
         std::fflush(stdout);
         std::fflush(stderr);
-        const int started =
-            posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+        const int started = startChild(program, actions.get(), argv, environ, &child);
         if (started != 0) {
             krPFdumpError("%s: %s", program.c_str(), std::strerror(started));
             return false;
         }
-        setRunningChild(child);
     }
     bool written = true;
     long long total = 0;
@@ -220,10 +261,8 @@ std::optional<std::string> firstPrintedBytes(const std::string& program,
         for (const std::string& word : words)
             argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ) !=
-            0)
+        if (startChild(program, actions.get(), argv, environ, &child) != 0)
             return std::nullopt;
-        setRunningChild(child);
     }
     std::string printed;
     char buffer[256];

@@ -17,6 +17,10 @@ struct KrSpawnSetting {
     bool quiet = false;
     // When set: the signal that ended the program, 0 when it exited.
     int* endingSignal = nullptr;
+    // When set: gets the error number when the program cannot be started,
+    // and the caller reports it (in words the user knows); untouched when
+    // it starts.
+    int* startError = nullptr;
 };
 
 // Runs words[0] (searched on PATH when it holds no "/") with words as its

@@ -4,6 +4,8 @@
 // also when a test fails.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -1057,6 +1061,155 @@ TEST_F(InlineConversionTest, ChildRunKilledOutrightLeavesNoFile) {
     EXPECT_EQ(namesOf(changes(before, contents())), std::vector<std::string>{"x/y/work/out.wrl"});
     const std::string output = readAll(work_ / "out.wrl");
     EXPECT_NE(output.find("url \"b.wrl\"\n"), std::string::npos) << output;
+}
+
+// The processes whose command line holds text: a child run's names the
+// folders of the whole conversion.
+std::vector<pid_t> processesNaming(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (readAll(entry.path() / "cmdline").find(text) != std::string::npos)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Waits until count files whose names start with prefix have been made in
+// the folder inotify watches, while the program runs; false when it ended
+// first.
+bool madeWhileRunning(const e2e::StartedProgram& started, int inotify, const std::string& prefix,
+                      int count) {
+    alignas(inotify_event) char events[4096];
+    while (count > 0) {
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) !=
+                0 ||
+            ended.si_pid != 0)
+            return false;
+        pollfd ready{inotify, POLLIN, 0};
+        if (poll(&ready, 1, 10) <= 0)
+            continue;
+        const ssize_t got = read(inotify, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && std::string_view(event->name).starts_with(prefix))
+                --count;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return true;
+}
+
+// A signal at any moment (a plain kill, as a service manager sends it) ends
+// the run and every child run it started, also one being started that very
+// moment: nothing goes on running, and nothing is left in the folder. The
+// moments are drawn around the start of a child run, where a signal once
+// ended the run without the child run that was starting.
+TEST_F(InlineConversionTest, SignalAtAnyMomentLeavesNoRunAndNoFileBehind) {
+    constexpr int kInlines = 12;
+    std::string top = "#VRML V1.0 ascii\nSeparator {\n";
+    for (int i = 0; i < kInlines; ++i) {
+        std::string name = "i";
+        name += std::to_string(i);
+        name += ".wrl";
+        write(name, kCubeWorld);
+        top += "  WWWInline { name \"";
+        top += name;
+        top += "\" }\n";
+    }
+    write("top.wrl", top + "}\n");
+    const auto before = contents();
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> startsToWaitFor(1, kInlines - 1);
+    std::uniform_int_distribution<int> microseconds(0, 3000);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(inotify, 0);
+        ASSERT_GE(inotify_add_watch(inotify, work_.c_str(), IN_CREATE), 0);
+        const e2e::StartedProgram started =
+            e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+        // A child run's hidden file is made just before it is started.
+        const bool made = madeWhileRunning(started, inotify, ".i", startsToWaitFor(random));
+        close(inotify);
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+        kill(started.pid, SIGTERM);
+        int endedBy = 0;
+        e2e::finishProgram(started, &endedBy);
+        EXPECT_TRUE(made) << "the conversion ended before it could be interrupted";
+        EXPECT_EQ(endedBy, SIGTERM);
+        const std::vector<pid_t> left = processesNaming(folder());
+        EXPECT_EQ(left, std::vector<pid_t>{});
+        for (const pid_t process : left)
+            kill(process, SIGKILL);
+        for (int wait = 0; wait < 1000 && !processesNaming(folder()).empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto changed = changes(before, contents());
+        // Only the top output, which was whole before the inlines' turn.
+        changed.erase("x/y/work/out.wrl");
+        EXPECT_EQ(namesOf(changed), std::vector<std::string>{});
+        for (const auto& entry : fs::directory_iterator(work_))
+            if (!before.contains(fs::relative(entry.path(), root_.path()).string()))
+                fs::remove_all(entry.path());
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+// A child run that cannot be started (here its arguments, the long names of
+// a deep folder, and the environment are more than the system hands a
+// program) is reported by the inline it was to convert; the inline keeps its
+// own URL in the file naming it.
+TEST_F(InlineConversionTest, ChildRunThatCannotBeStartedIsReportedByItsInline) {
+    std::string deep;
+    for (int i = 0; i < 10; ++i)
+        deep += std::string(200, 'd') + "/";
+    write("top.wrl", inlineWorld("a.wrl"));
+    write("a.wrl", inlineWorld(deep + "b.wrl"));
+    write(deep + "b.wrl", kCubeWorld);
+    const auto padding = [](std::size_t bytes) {
+        e2e::Environment environment;
+        for (int i = 0; bytes > 0; ++i) {
+            const std::size_t part = std::min<std::size_t>(bytes, 100000);
+            environment.emplace_back("QUILLET_PADDING" + std::to_string(i), std::string(part, 'p'));
+            bytes -= part;
+        }
+        return environment;
+    };
+    // The most the system hands the converter, found as a run finds it; a
+    // small stack keeps it small.
+    e2e::RunSetting setting;
+    setting.stackLimit = 512 << 10;
+    const auto starts = [&](std::size_t bytes) {
+        return e2e::runProgram(e2e::kQuillet, work_, {}, setting, padding(bytes)).status != 127;
+    };
+    std::size_t fits = 0;
+    std::size_t tooMuch = 1 << 20;
+    ASSERT_FALSE(starts(tooMuch));
+    while (tooMuch - fits > 256) {
+        const std::size_t middle = (fits + tooMuch) / 2;
+        (starts(middle) ? fits : tooMuch) = middle;
+    }
+    // Room left for the top run and the run of a.wrl, whose arguments name
+    // the work folder six times, not for that of b.wrl, whose arguments name
+    // the deep folder three times more.
+    const std::size_t room = 6 * (folder().size() + 32) + 1024;
+    ASSERT_GT(fits, room + 4096);
+    const auto before = contents();
+    const RunResult run = e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"},
+                                          setting, padding(fits - room));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: the conversion of '" + folder() + "/" + deep +
+                           "b.wrl' could not be started (Argument list too long): not "
+                           "converted.\n");
+    EXPECT_EQ(namesOf(changes(before, contents())),
+              (std::vector<std::string>{"x/y/work/a20.wrl", "x/y/work/out.wrl"}));
+    const std::string holder = readAll(work_ / "a20.wrl");
+    EXPECT_NE(holder.find("url \"" + deep + "b.wrl\"\n"), std::string::npos) << holder;
 }
 
 // The list of a conversion reaches a child run only from the run that

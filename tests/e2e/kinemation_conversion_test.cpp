@@ -164,6 +164,9 @@ struct Corruption {
     std::string from; // text of the good motion file replaced ...
     std::string to;   // ... by this
     const char* err;  // where and why, as the converter's error names them
+    // A second replacement, when thenFrom is not empty.
+    std::string thenFrom = {};
+    std::string thenTo = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Corruption& corruption) {
@@ -179,23 +182,50 @@ TEST_P(CorruptedMotionTest, EndsTheRunWithTheSectionsReason) {
     const std::size_t at = motion.find(corruption.from);
     ASSERT_NE(at, std::string::npos) << corruption.from;
     motion.replace(at, corruption.from.size(), corruption.to);
+    if (!corruption.thenFrom.empty()) {
+        const std::size_t then = motion.find(corruption.thenFrom);
+        ASSERT_NE(then, std::string::npos) << corruption.thenFrom;
+        motion.replace(then, corruption.thenFrom.size(), corruption.thenTo);
+    }
     writeMotion(motion);
 
     const e2e::RunResult run = e2e::runProgram(e2e::kQuillet, folder_, {"in.wrl", "out.wrl"});
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
+    // The motion file's fault, found where the VRML file named it.
     EXPECT_EQ(run.err, "KrError: Kinemation motion file '" + (folder_ / "walker.mtn").string() +
-                           "', " + corruption.err + ".\n");
+                           "', " + corruption.err + ".\n" + namedIn(folder_ / "in.wrl"));
     EXPECT_FALSE(fs::exists(folder_ / "out.wrl"));
 }
 
 const std::string kLongName(120, 'x');
+const std::string kFourFrames =
+    "0 1.5 0 0 0 0 10 0 0 -5 0 0\n0 1.5 0.1 0 5 0 20 0 0 -10 0 0\n"
+    "0 1.5 0.2 0 10 0 30 0 0 -15 0 0\n0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n";
+
+// Segments of no site, hanging from nothing: the body takes them, and each
+// keeps a rotation a frame.
+std::string segmentsWithoutSites(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "bgnsegment\nname extra" + std::to_string(i) + "\nscale 1 1 1\nendsegment\n";
+    return text;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, CorruptedMotionTest,
     ::testing::Values(
         Corruption{"NoBody", "bgnbody", "bodystart", "at its end: no body: \"bgnbody\" is missing"},
+        Corruption{"MisspeltKeyword", "endsite\nbgnsite\nname hip", "endsiet\nbgnsite\nname hip",
+                   "line 12: the segments: \"endsite\" expected, found \"endsiet\""},
         Corruption{"SegmentWithoutScale", "scale 1 1 1\nbgnsite\nname base", "bgnsite\nname base",
                    "line 8: the segments: \"scale\" expected, found \"bgnsite\""},
         Corruption{"RootOnAnUnknownSite", "root hips.base", "root hips.waist",
@@ -227,10 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "from 0 to 10"},
         Corruption{"JointTargetWithoutDot", "walker.knee", "knee",
                    "line 73: the capture: the joint target \"knee\" names no joint after a \".\""},
-        Corruption{"NoFrames",
-                   "0 1.5 0 0 0 0 10 0 0 -5 0 0\n0 1.5 0.1 0 5 0 20 0 0 -10 0 0\n"
-                   "0 1.5 0.2 0 10 0 30 0 0 -15 0 0\n0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n",
-                   "", "line 77: no frames after the capture"},
+        Corruption{"NoFrames", kFourFrames, "", "line 77: no frames after the capture"},
+        // The frames begin 4 lines a segment later than line 77.
+        Corruption{"MoreRotationsThanAFigureHolds", "root hips.base",
+                   segmentsWithoutSites(2097) + "root hips.base",
+                   "line 8465: 2100 segments moving over 2000 frames: more than the 4194304 "
+                   "rotations a figure may hold",
+                   kFourFrames, repeated("0 1.5 0 0 0 0 10 0 0 -5 0 0\n", 2000)},
         Corruption{"FrameCutShort", "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n", "0 1.5 0.3 0 15\n",
                    "at its end: frame 4 of 4: a number expected, found the end of the file"},
         Corruption{"TrailingEmptyLine", "0 1.5 0.3 0 15 0 20 0 0 -10 0 0\n",

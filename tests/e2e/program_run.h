@@ -68,6 +68,10 @@ struct RunSetting {
     // seconds of processor time, so that one that never ends fails the test
     // instead of holding it; negative: no limit.
     long long cpuSecondsLimit = -1;
+    // The program's stack stops at this many bytes, and with it what the
+    // system hands a program it starts (arguments and environment: a
+    // quarter of it, at least 128 KB); negative: as for the tester.
+    long long stackLimit = -1;
 };
 
 // Variables set in a program's environment, as (name, value).
@@ -115,6 +119,11 @@ inline StartedProgram startProgram(const std::string& program, const fs::path& f
             const rlimit limit{static_cast<rlim_t>(setting.addressSpaceLimit),
                                static_cast<rlim_t>(setting.addressSpaceLimit)};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (setting.stackLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(setting.stackLimit),
+                               static_cast<rlim_t>(setting.stackLimit)};
+            setrlimit(RLIMIT_STACK, &limit);
         }
         if (setting.cpuSecondsLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(setting.cpuSecondsLimit),

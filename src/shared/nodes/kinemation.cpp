@@ -132,8 +132,8 @@ class ModelParts {
     TextMap<Candidates> byName_;
 };
 
-// The lines that follow a report on a motion file that cannot be had, or on a
-// figure that cannot be built from it: where the VRML file named it.
+// The lines that follow a report on a motion file that cannot be had or read,
+// or on a figure that cannot be built from it: where the VRML file named it.
 std::string namingPlace(const KrKinNaming& naming) {
     if (naming.vrmlFile == nullptr)
         return {};
@@ -466,13 +466,14 @@ void skipRestOfLine(std::FILE* stream) {
     }
 }
 
-// Reports why the motion file was refused: its name, where and what.
-int motionFailure(const std::string& local) {
+// Reports why the motion file was refused: its name, where and what, and
+// where the VRML file named it.
+int motionFailure(const std::string& local, const KrKinNaming& naming) {
     const std::string& why = krKinReadingFailure();
     const long line = krKinReadingFailureLine();
     const std::string place = line > 0 ? "line " + std::to_string(line) : "at its end";
-    krError("Kinemation motion file '%s', %s: %s.", local.c_str(), place.c_str(),
-            why.empty() ? "it cannot be read" : why.c_str());
+    krError("Kinemation motion file '%s', %s: %s.%s", local.c_str(), place.c_str(),
+            why.empty() ? "it cannot be read" : why.c_str(), namingPlace(naming).c_str());
     return -1;
 }
 
@@ -494,13 +495,13 @@ int readMotion(const char* motionUrl, const KrKinNaming& naming, KrKinBody* body
     }
     krInitTokenizer();
     if (krKinParseBody(file.stream, body) != 0)
-        return motionFailure(local);
+        return motionFailure(local, naming);
     krInitTokenizer();
     if (krParseCapFile(file.stream, body) != 0)
-        return motionFailure(local);
+        return motionFailure(local, naming);
     skipRestOfLine(file.stream);
     if (krLineCount(file.stream, body) != 0 || krLoadMov(file.stream, body) != 0)
-        return motionFailure(local);
+        return motionFailure(local, naming);
     return 0;
 }
 

@@ -69,9 +69,9 @@ struct KrKinPosition {
 // model url the root object is the one passed in and every segment gets a
 // placeholder bone. 0 with the root in *root, or -1 after an error report.
 int krKinNew(KrWorld* world, const char* motionUrl, const char* modelUrl, KrObj** root);
-// Where a VRML file named the motion file. A motion file that cannot be found
-// or opened is the fault of that line, so its report names the line and the
-// file, as the reader's own reports do.
+// Where a VRML file named the motion file. A motion file that cannot be found,
+// opened or read is the fault of that line, so its report names the line and
+// the file, as the reader's own reports do.
 struct KrKinNaming {
     const char* vrmlFile = nullptr; // null: the report names no place
     unsigned long line = 0;
