@@ -157,3 +157,13 @@ int createRemovedOnInterruption(std::string& pattern) {
     errno = error;
     return descriptor;
 }
+
+InterruptionsDeferred::InterruptionsDeferred() {
+    installHandler();
+    const sigset_t interrupting = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &interrupting, &previous_);
+}
+
+InterruptionsDeferred::~InterruptionsDeferred() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}

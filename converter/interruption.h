@@ -4,6 +4,7 @@
 // (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM and the others).
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -27,3 +28,17 @@ void setRunningChild(pid_t child);
 // unchanged until forgotten. The open descriptor (close-on-exec), or -1 with
 // errno set.
 int createRemovedOnInterruption(std::string& pattern);
+
+// While one lives, the signals that would interrupt the run wait: the steps
+// taken meanwhile (putting the files of a conversion in their places) are
+// all done or none. A signal that came meanwhile is delivered when it goes.
+class InterruptionsDeferred {
+  public:
+    InterruptionsDeferred();
+    ~InterruptionsDeferred();
+    InterruptionsDeferred(const InterruptionsDeferred&) = delete;
+    InterruptionsDeferred& operator=(const InterruptionsDeferred&) = delete;
+
+  private:
+    sigset_t previous_;
+};
