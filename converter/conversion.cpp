@@ -34,6 +34,7 @@
 #include "traversal.h"
 #include "url_list.h"
 #include "writer/output.h"
+#include "writer/output_file.h"
 #include "writer/writer.h"
 #include "writer_notices.h"
 
@@ -164,6 +165,8 @@ namespace {
 // A failed run leaves nothing it made: no half-written output, no unpacked
 // inline file, no folder.
 int failedRun(int status) {
+    holdCommittedOutput(false);
+    showOutputAs({});
     krPF1to2dumpAbandonOutput();
     krPF1to2dumpDeleteUrlList();
     removeFoldersMadeByRun();
@@ -178,6 +181,14 @@ int convertFiles(const KrCommandLineFiles& files, WorldAtExit atExit) {
     // inline is to be converted.
     if (krPF1to2dumpIsOptionR() != 0 && !isTopRun() && !openRunLedger())
         return failedRun(1);
+    // A child run writes a hidden file that takes its place later: its
+    // reports name that place.
+    if (krPF1to2dumpIsOptionR() != 0 && !isTopRun())
+        if (const LedgerClaim* claim = claimOfSource(chainOfThisRun().back()))
+            showOutputAs(claim->named);
+    // The top output of -r takes its place only once every inline is
+    // converted or has failed, together with the inline files.
+    holdCommittedOutput(krPF1to2dumpIsOptionR() != 0 && isTopRun() && output != nullptr);
     // Checked before start-up too, which would leave a warning of its own.
     if (const std::optional<std::string> reason = unreadableInput(files.input)) {
         krPFdumpError("%s", reason->c_str());
@@ -191,11 +202,18 @@ int convertFiles(const KrCommandLineFiles& files, WorldAtExit atExit) {
     if (initVRML(&world, input) != 0)
         return failedRun(1);
     const int result = convVRML(world, input, output);
+    holdCommittedOutput(false);
+    showOutputAs({});
     if (result != 0 || atExit == WorldAtExit::Delete)
         finishVRML(&world);
     if (result != 0)
         return failedRun(1);
     const int recursion = krPF1to2dumpForInline();
+    // No inline was converted: nothing else waits for the top output.
+    if (const int error = placeHeldOutput(); error != 0) {
+        krPFdumpError("cannot write '%s': %s.", output, std::strerror(error));
+        return failedRun(1);
+    }
     keepFoldersMadeByRun();
     return recursion != 0 ? 1 : 0;
 }

@@ -183,14 +183,15 @@ bool unpackEntry(const VpUrlList& entry, const KrCommand& expand, const std::str
     return done;
 }
 
-// A hidden file (".NAME.XXXXXX" beside the file NAME, cut so that the whole
-// stays a valid file name) with the permissions that file gets, known to
-// the interruption until it is dropped or has taken its place. Its name
-// lives on the heap, where the interruption finds it however the object
-// moves.
+// A hidden file (hiddenFilePattern beside the file it is for) with the
+// permissions that file gets, known to the interruption until it is dropped
+// or has taken its place. Its name lives on the heap, where the
+// interruption finds it however the object moves.
 class HiddenFile {
   public:
     HiddenFile() = default;
+    // One the interruption knows by this very text already.
+    explicit HiddenFile(std::unique_ptr<std::string> name) : name_(std::move(name)) {}
     ~HiddenFile() { drop(); }
     HiddenFile(HiddenFile&&) = default;
     HiddenFile& operator=(HiddenFile&& other) noexcept {
@@ -205,16 +206,12 @@ class HiddenFile {
 
     // Made anew and closed; empty (reported) when it cannot be made.
     static HiddenFile beside(const std::string& file, struct stat* status = nullptr) {
-        constexpr std::size_t kMostNameBytes = 200;
-        const fs::path place(file);
         HiddenFile hidden;
-        hidden.name_ = std::make_unique<std::string>(
-            (place.parent_path() /
-             ("." + place.filename().native().substr(0, kMostNameBytes) + ".XXXXXX"))
-                .native());
+        hidden.name_ = std::make_unique<std::string>(hiddenFilePattern(file));
         const int descriptor = createRemovedOnInterruption(*hidden.name_);
         if (descriptor < 0) {
-            krPFdumpError("%s: %s", hidden.name_->c_str(), std::strerror(errno));
+            // The user knows the file by the name of its place.
+            krPFdumpError("cannot write '%s': %s.", file.c_str(), std::strerror(errno));
             hidden.name_.reset();
             return hidden;
         }
@@ -251,13 +248,15 @@ HiddenFile packConversion(const LedgerClaim& claim, HiddenFile plain) {
     VpUrlList entry{};
     entry.destination = plain.name();
     KrCommand command = krPF1to2dumpMkCompress(entry);
-    command.shown = joined({"gzip", "-c", claim.destination}) + " > " + claim.named;
+    VpUrlList shown{};
+    shown.destination = claim.destination;
+    command.shown = krPF1to2dumpMkCompress(shown).shown;
     HiddenFile packed = HiddenFile::beside(claim.named);
     if (packed.empty())
         return packed;
     const int output = open(packed.name().c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (output < 0) {
-        krPFdumpError("%s: %s", packed.name().c_str(), std::strerror(errno));
+        krPFdumpError("cannot write '%s': %s.", claim.named.c_str(), std::strerror(errno));
         packed.drop();
     } else if (!runIntoFile(command, output, -1, claim.destination)) {
         packed.drop();
@@ -331,17 +330,17 @@ int runChild(const LedgerClaim& claim, const KrCommand& command, bool quiet,
 
 // A child run ended by a signal that it could not see (SIGKILL) leaves the
 // file its writer was making beside the hidden file it was given, named
-// after it: "." + that name (cut as the writer cuts it) + ".XXXXXX". The
-// hidden name is this run's own only when the cut leaves it whole.
+// after it by hiddenFilePattern. The name is this run's own only when the
+// pattern holds the hidden name whole.
 void clearAfterEndedChild(const LedgerClaim& claim, const std::string& hidden, int endingSignal) {
-    constexpr std::size_t kMostNameBytes = 200;
     krPFdumpError("the conversion of '%s' was ended by signal %d (%s): not converted.",
                   claim.source.c_str(), endingSignal, strsignal(endingSignal));
     const fs::path place(hidden);
     const std::string name = place.filename().native();
-    if (name.size() > kMostNameBytes)
+    std::string prefix = fs::path(hiddenFilePattern(hidden)).filename().native();
+    prefix.resize(prefix.size() - std::string_view("XXXXXX").size());
+    if (prefix != "." + name + ".")
         return;
-    const std::string prefix = "." + name + ".";
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(place.parent_path(), error)) {
         const std::string left = entry.path().filename().native();
@@ -426,10 +425,19 @@ struct WaitingFile {
     bool free = false;
 };
 
-// The top run's work on the whole conversion.
+// The top run's work on the whole conversion. The top output waits in its
+// hidden file too, and takes its place last: an interruption before leaves
+// the file that was there as it was, and it never names a file not made.
 class ConversionQueue {
   public:
-    explicit ConversionQueue(std::vector<std::string> topChain) : topChain_(std::move(topChain)) {}
+    ConversionQueue(std::vector<std::string> topChain, HiddenFile topOutput)
+        : topChain_(std::move(topChain)), topOutput_(std::move(topOutput)) {
+        if (const LedgerClaim* top = claimOfSource(topChain_.back()))
+            top_ = *top;
+        struct stat status;
+        if (stat(top_.destination.c_str(), &status) == 0)
+            topOutputFile_ = FileIdentity{status.st_dev, status.st_ino};
+    }
     ConversionQueue(const ConversionQueue&) = delete;
     ConversionQueue& operator=(const ConversionQueue&) = delete;
 
@@ -438,6 +446,8 @@ class ConversionQueue {
     bool run() {
         for (;;) {
             const bool fresh = convertFreshClaims();
+            if (readsTopOutput_)
+                return false;
             checkPlaces();
             if (writeAgainWithoutFailures() || fresh)
                 continue;
@@ -479,6 +489,27 @@ class ConversionQueue {
         waitingBySource_[waiting_.back().claim.source] = std::prev(waiting_.end());
     }
 
+    // Whether the claim's source is the top output, under any name.
+    bool isTopOutput(const LedgerClaim& claim) const {
+        struct stat status;
+        return topOutputFile_ && stat(claim.source.c_str(), &status) == 0 &&
+               status.st_dev == topOutputFile_->device && status.st_ino == topOutputFile_->inode;
+    }
+
+    // The top output would replace a file the conversion reads: like an
+    // output that is the input itself, it is refused, and so is every file
+    // of the conversion.
+    void refuseTopOutput(const LedgerClaim& claim) {
+        krPFdumpError("the output '%s' is a file this conversion reads (an inline of '%s'): it is "
+                      "not overwritten, and no file is written.",
+                      top_.destination.c_str(), claim.holder.c_str());
+        readsTopOutput_ = true;
+        clean_ = false;
+        topOutput_.drop();
+        waitingBySource_.clear();
+        waiting_.clear();
+    }
+
     // The claims no run converted yet, one child run each; true when there
     // were any.
     bool convertFreshClaims() {
@@ -488,6 +519,10 @@ class ConversionQueue {
             for (const LedgerClaim& claim : fresh) {
                 if (claim.holder.empty())
                     continue;
+                if (isTopOutput(claim)) {
+                    refuseTopOutput(claim);
+                    return true;
+                }
                 any = true;
                 holders_.emplace(claim.source, claim.holder);
                 ChildRun converted = convertClaim(claim, chainOf(claim), false);
@@ -567,16 +602,28 @@ class ConversionQueue {
         file->hidden = std::move(converted.made);
     }
 
-    // The top output, written by a child run of its own in its place; it
-    // fails (reports) an inline that was not converted.
+    // The top output, written by a child run of its own into a new hidden
+    // file; it fails (reports) an inline that was not converted. Without it
+    // the file that was there stays: the first one names files not made.
     void writeTopAgain(const LedgerClaim& top) {
-        struct stat before {};
-        lstat(top.destination.c_str(), &before);
-        const KrCommand command =
-            childCommand(top, asPathWord(top.source), asPathWord(top.destination), topChain_);
-        runChild(top, command, true);
-        if (!wasReplaced(top.destination, before))
+        struct stat given {};
+        HiddenFile hidden = HiddenFile::beside(top.destination, &given);
+        topOutput_.drop();
+        if (hidden.empty()) {
             reportNotWrittenAgain(top);
+            return;
+        }
+        int endingSignal = 0;
+        const KrCommand command =
+            childCommand(top, asPathWord(top.source), asPathWord(hidden.name()), topChain_);
+        runChild(top, command, true, &endingSignal);
+        if (wasReplaced(hidden.name(), given)) {
+            topOutput_ = std::move(hidden);
+            return;
+        }
+        if (endingSignal != 0)
+            clearAfterEndedChild(top, hidden.name(), endingSignal);
+        reportNotWrittenAgain(top);
     }
 
     void reportNotWrittenAgain(const LedgerClaim& claim) {
@@ -586,9 +633,12 @@ class ConversionQueue {
                       claim.destination.c_str());
     }
 
-    // Puts each waiting conversion in its place. True when every one took
-    // it; one that did not is a failure whose holders are written again.
+    // Puts each waiting conversion in its place, and then the top output
+    // once every one took it. True when every one did; one that did not is a
+    // failure whose holders are written again. An interruption comes before
+    // or after, never between two of them.
     bool placeWaitingFiles() {
+        const InterruptionHeldBack whole;
         bool all = true;
         for (WaitingFile& file : waiting_) {
             if (file.hidden.empty())
@@ -615,10 +665,34 @@ class ConversionQueue {
                 fail(file.claim.source);
             all = false;
         }
+        if (all)
+            placeTopOutput();
         return all;
     }
 
+    // Replaced as the writer replaces an output: the user named the file.
+    void placeTopOutput() {
+        if (topOutput_.empty())
+            return;
+        if (rename(topOutput_.name().c_str(), top_.destination.c_str()) == 0) {
+            topOutput_.placed();
+            return;
+        }
+        krPFdumpError("cannot write '%s': %s.", top_.destination.c_str(), std::strerror(errno));
+        topOutput_.drop();
+        clean_ = false;
+    }
+
+    struct FileIdentity {
+        dev_t device;
+        ino_t inode;
+    };
+
     std::vector<std::string> topChain_;
+    LedgerClaim top_;
+    HiddenFile topOutput_;                      // empty once placed, or when it may not be
+    std::optional<FileIdentity> topOutputFile_; // the file there now, if any
+    bool readsTopOutput_ = false;
     // Each converted source and the file that named it first: the chain of
     // inlines a child run is handed, walked up to the top run's file.
     TextMap<std::string> holders_;
@@ -694,7 +768,8 @@ KrCommand krPF1to2dumpMkCommand(const VpUrlList& entry, bool unpacked) {
 KrCommand krPF1to2dumpMkCompress(const VpUrlList& entry) {
     KrCommand command;
     command.program = "gzip";
-    command.words = {"gzip", "-c", asPathWord(entry.destination)};
+    // The file packed is a hidden one: its name is no name to restore.
+    command.words = {"gzip", "-n", "-c", asPathWord(entry.destination)};
     command.stdoutFile = entry.destination + ".gz";
     command.shown = joined(command.words) + " > " + command.stdoutFile;
     return command;
@@ -776,7 +851,7 @@ int krPF1to2dumpForInline() {
         // A child run only writes its own file; the top run converts what
         // the whole conversion names.
         if (isTopRun() && isRunLedgerOpen()) {
-            if (!ConversionQueue(chain).run())
+            if (!ConversionQueue(chain, HiddenFile(takeHeldOutput())).run())
                 result = -1;
             // Folders made for files that could not be converted stay empty.
             removeFoldersMadeByRun();

@@ -22,9 +22,11 @@ void forgetOnInterruption(const char* path);
 void setRunningChild(pid_t child);
 
 // Holds back every interrupting signal while it lives; one that came
-// meanwhile is handled when it goes. A program started under it is given to
-// setRunningChild before any interruption can miss it: one in between would
-// leave the program running on its own, writing where the run cleared up.
+// meanwhile is handled when it goes, so the steps taken meanwhile (putting
+// the files of a conversion in their places) are all done or none. A program
+// started under it is given to setRunningChild before any interruption can
+// miss it: one in between would leave the program running on its own,
+// writing where the run cleared up.
 class InterruptionHeldBack {
   public:
     InterruptionHeldBack();

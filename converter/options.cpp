@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -94,6 +96,24 @@ bool optionLetters(const char* argument, bool& rSeen) {
         }
     }
     return true;
+}
+
+// -r writes its inline files beside the output, and the output is written
+// again when an inline fails: only a regular file (or a new name) can be
+// written so. What the output is instead, or nothing.
+std::optional<std::string> whatOutputIsInstead(const std::string& output) {
+    struct stat status;
+    if (lstat(output.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (S_ISLNK(status.st_mode))
+        return "a symbolic link";
+    if (S_ISDIR(status.st_mode))
+        return "a folder";
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return "a device";
+    if (S_ISFIFO(status.st_mode))
+        return "a pipe";
+    return "not a regular file";
 }
 
 int fileArgument(const char* argument, KrCommandLineFiles& files, int& fileCount) {
@@ -295,6 +315,14 @@ KrOptionResult readArguments(int argc, char** argv, KrCommandLineFiles& files,
         optionError("Error: If -r option is specified, it must be specified output file.\n\n");
         return KR_OPTIONS_REFUSED;
     }
+    if (rSeen)
+        if (const std::optional<std::string> instead = whatOutputIsInstead(files.output)) {
+            const std::string reason = "Error: -r writes the inline files beside the output, "
+                                       "which must be a regular file or a new name: '" +
+                                       files.output + "' is " + *instead + ".\n\n";
+            optionError("%s", reason.c_str());
+            return KR_OPTIONS_REFUSED;
+        }
     return KR_OPTIONS_CONVERT;
 }
 

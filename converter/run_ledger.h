@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-// Whether this run was started by the top run of a conversion (it was handed
-// a ledger); the one answer to "is this the top run".
+// Whether this run is the top run of a conversion: no run started it, so it
+// was handed no ledger (a child run of -r is handed one); the one answer to
+// "is this the top run".
 bool isTopRun();
 
 // Opens the ledger: a new one in the top run, the one handed down in a child

@@ -74,6 +74,9 @@ struct Output {
     FILE* stream = nullptr;
     // The name the output goes to, for the report when writing it fails.
     std::string name;
+    // The name the reports give a file written under another name, which
+    // takes that file's place later; empty: the file's own.
+    std::string shownName;
     // The first write, flush or close error on the output (an errno), 0 while
     // every byte went out; reported once, when the output is closed.
     int error = 0;
@@ -319,7 +322,7 @@ int krPF1to2dumpFileInit() {
 int krPF1to2dumpFopen(const char* path, const char* mode) {
     Output& out = output();
     const bool named = path != nullptr && path[0] != '\0';
-    out.name = named ? path : "standard output";
+    out.name = !named ? "standard output" : out.shownName.empty() ? path : out.shownName;
     out.error = 0;
     out.pending.clear();
     if (!named || mode[0] != 'w') {
@@ -331,7 +334,7 @@ int krPF1to2dumpFopen(const char* path, const char* mode) {
     std::string whyNot;
     setStream(out, openOutputFile(path, whyNot));
     if (out.stream == nullptr) {
-        krPFdumpError("cannot open '%s': %s.", path, whyNot.c_str());
+        krPFdumpError("cannot open '%s': %s.", out.name.c_str(), whyNot.c_str());
         return -1;
     }
     return 0;
@@ -343,6 +346,11 @@ void krPF1to2dumpAbandonOutput() {
     if (out.stream != nullptr && out.stream != stdout)
         abandonOutputFile(out.stream);
     setStream(out, nullptr);
+    dropHeldOutput();
+}
+
+void showOutputAs(std::string name) {
+    output().shownName = std::move(name);
 }
 
 bool krPF1to2dumpOutputFailed() {

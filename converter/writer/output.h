@@ -20,8 +20,11 @@ int krPF1to2dumpFileInit();
 // then it keeps what it held (output_file.h).
 int krPF1to2dumpFopen(const char* path, const char* mode);
 // Ends the output without putting anything in the named file's place: for a
-// conversion that failed half way.
+// conversion that failed half way (an output held aside goes too).
 void krPF1to2dumpAbandonOutput();
+// Reports name the output as name: a file written under a hidden name is
+// known to the user by the name of the place it takes later.
+void showOutputAs(std::string name);
 // A null or empty path selects standard input ("r...") or output ("w...").
 int krPFdumpFopen(const char* path, const char* mode, FILE** stream);
 // Flushes and closes the output (standard output is only flushed); a

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,15 @@
 
 namespace {
 
-// The output being written; one at a time.
+// The output being written; one at a time. A name known to the
+// interruption lives on the heap, where it stays however it is handed on.
 struct PendingOutput {
     std::string target;
-    std::string temporary; // empty: the stream writes the target itself
+    std::unique_ptr<std::string> temporary; // none: the stream writes the target itself
+    bool holdOnCommit = false;
+    // Written whole, waiting in its hidden file.
+    std::string heldTarget;
+    std::unique_ptr<std::string> held;
 };
 
 PendingOutput& pendingOutput() {
@@ -56,19 +62,6 @@ Placement placementOf(const char* target, std::string& whyNot) {
     return Placement::InPlace;
 }
 
-// ".NAME.XXXXXX" beside the target, NAME cut so that the whole stays a
-// valid file name.
-std::string temporaryPattern(std::string_view target) {
-    constexpr std::size_t kMostNameBytes = 200;
-    const std::size_t slash = target.rfind('/');
-    const std::string_view folder =
-        slash == std::string_view::npos ? std::string_view{} : target.substr(0, slash + 1);
-    const std::string_view name =
-        (slash == std::string_view::npos ? target : target.substr(slash + 1))
-            .substr(0, kMostNameBytes);
-    return std::string(folder) + "." + std::string(name) + ".XXXXXX";
-}
-
 // The folder the target's file is made in, as the target names it.
 std::string folderOf(std::string_view target) {
     const std::size_t slash = target.rfind('/');
@@ -89,12 +82,24 @@ std::string whyNoTemporary(std::string_view target, int error) {
 
 void forgetPending() {
     PendingOutput& pending = pendingOutput();
-    if (!pending.temporary.empty())
-        forgetOnInterruption(pending.temporary.c_str());
-    pending = PendingOutput{};
+    if (pending.temporary)
+        forgetOnInterruption(pending.temporary->c_str());
+    pending.temporary.reset();
+    pending.target.clear();
 }
 
 } // namespace
+
+std::string hiddenFilePattern(std::string_view target) {
+    constexpr std::size_t kMostNameBytes = 200;
+    const std::size_t slash = target.rfind('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view{} : target.substr(0, slash + 1);
+    const std::string_view name =
+        (slash == std::string_view::npos ? target : target.substr(slash + 1))
+            .substr(0, kMostNameBytes);
+    return std::string(folder) + "." + std::string(name) + ".XXXXXX";
+}
 
 mode_t modeFor(const char* target) {
     struct stat status;
@@ -119,8 +124,8 @@ std::FILE* openOutputFile(const char* target, std::string& whyNot) {
     case Placement::Replace:
         break;
     }
-    pending.temporary = temporaryPattern(target);
-    const int descriptor = createRemovedOnInterruption(pending.temporary);
+    pending.temporary = std::make_unique<std::string>(hiddenFilePattern(target));
+    const int descriptor = createRemovedOnInterruption(*pending.temporary);
     if (descriptor < 0) {
         whyNot = whyNoTemporary(target, errno);
         forgetPending();
@@ -132,7 +137,7 @@ std::FILE* openOutputFile(const char* target, std::string& whyNot) {
     if (stream == nullptr) {
         whyNot = std::strerror(errno);
         close(descriptor);
-        unlink(pending.temporary.c_str());
+        unlink(pending.temporary->c_str());
         forgetPending();
         return nullptr;
     }
@@ -145,11 +150,18 @@ int commitOutputFile(std::FILE* stream) {
     int error = 0;
     if (std::fclose(stream) != 0)
         error = errno != 0 ? errno : EIO;
-    if (!pending.temporary.empty()) {
-        if (error == 0 && rename(pending.temporary.c_str(), pending.target.c_str()) != 0)
+    if (pending.temporary && error == 0 && pending.holdOnCommit) {
+        dropHeldOutput();
+        pending.heldTarget = std::move(pending.target);
+        pending.held = std::move(pending.temporary);
+        pending.target.clear();
+        return 0;
+    }
+    if (pending.temporary) {
+        if (error == 0 && rename(pending.temporary->c_str(), pending.target.c_str()) != 0)
             error = errno;
         if (error != 0)
-            unlink(pending.temporary.c_str());
+            unlink(pending.temporary->c_str());
     }
     forgetPending();
     return error;
@@ -158,7 +170,40 @@ int commitOutputFile(std::FILE* stream) {
 void abandonOutputFile(std::FILE* stream) {
     PendingOutput& pending = pendingOutput();
     std::fclose(stream);
-    if (!pending.temporary.empty())
-        unlink(pending.temporary.c_str());
+    if (pending.temporary)
+        unlink(pending.temporary->c_str());
     forgetPending();
+}
+
+void holdCommittedOutput(bool held) {
+    pendingOutput().holdOnCommit = held;
+}
+
+std::unique_ptr<std::string> takeHeldOutput() {
+    PendingOutput& pending = pendingOutput();
+    pending.heldTarget.clear();
+    return std::move(pending.held);
+}
+
+int placeHeldOutput() {
+    PendingOutput& pending = pendingOutput();
+    if (!pending.held)
+        return 0;
+    const int error = rename(pending.held->c_str(), pending.heldTarget.c_str()) == 0 ? 0 : errno;
+    if (error != 0)
+        unlink(pending.held->c_str());
+    forgetOnInterruption(pending.held->c_str());
+    pending.held.reset();
+    pending.heldTarget.clear();
+    return error;
+}
+
+void dropHeldOutput() {
+    PendingOutput& pending = pendingOutput();
+    if (!pending.held)
+        return;
+    unlink(pending.held->c_str());
+    forgetOnInterruption(pending.held->c_str());
+    pending.held.reset();
+    pending.heldTarget.clear();
 }

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -641,7 +644,7 @@ TEST_F(InlineConversionTest, VerboseShowsEachCommandOnceWithoutTheHandedDownFold
     EXPECT_TRUE(waits[0].ends_with("/c.wrl ... wait")) << waits[0];
     EXPECT_TRUE(waits[1].starts_with("quillet " + folder + "/._tmp_")) << waits[1];
     EXPECT_TRUE(waits[1].ends_with("/c.wrl " + folder + "/c20.wrl -rzv ... wait")) << waits[1];
-    EXPECT_EQ(waits[2], "gzip -c " + folder + "/c20.wrl > " + folder + "/c20.wrl.gz ... wait");
+    EXPECT_EQ(waits[2], "gzip -n -c " + folder + "/c20.wrl > " + folder + "/c20.wrl.gz ... wait");
 }
 
 // main.wrl inlines mid.wrl, which inlines leaf.wrl: the converted world
@@ -925,15 +928,14 @@ TEST_F(InlineConversionTest, PackingNeverWritesThePlainConversionUnderAVisibleNa
 
 // A world whose conversion takes a while: long enough to act while it runs.
 // nodes go into it after the mesh.
-void writeSlowWorld(const fs::path& file, const std::string& nodes = "") {
+void writeSlowWorld(const fs::path& file, const std::string& nodes = "", int points = 600000) {
     fs::create_directories(file.parent_path());
     std::ofstream big(file);
     big << "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
-    constexpr int kPoints = 600000;
-    for (int i = 0; i < kPoints; ++i)
+    for (int i = 0; i < points; ++i)
         big << i << " 0 " << i % 7 << ",\n";
     big << "] } IndexedFaceSet { coordIndex [\n";
-    for (int i = 0; i + 2 < kPoints; i += 3)
+    for (int i = 0; i + 2 < points; i += 3)
         big << i << ", " << i + 1 << ", " << i + 2 << ", -1,\n";
     big << "] }\n" << nodes << "}\n";
 }
@@ -1032,9 +1034,8 @@ TEST_F(InlineConversionTest, InterruptedPackingLeavesNoFileOfItsOwn) {
     int endedBy = 0;
     e2e::finishProgram(started, &endedBy);
     EXPECT_EQ(endedBy, SIGTERM);
-    // Only the top output, which was whole before the inline's turn.
-    EXPECT_EQ(namesOf(changes(before, contents())),
-              std::vector<std::string>{"x/y/work/dst/top.wrl"});
+    // Nothing: the top output waits for its inlines.
+    EXPECT_EQ(namesOf(changes(before, contents())), std::vector<std::string>{});
 }
 
 // A child run ended by SIGKILL, which it cannot see, leaves no file of its
@@ -1148,10 +1149,7 @@ TEST_F(InlineConversionTest, SignalAtAnyMomentLeavesNoRunAndNoFileBehind) {
             kill(process, SIGKILL);
         for (int wait = 0; wait < 1000 && !processesNaming(folder()).empty(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        auto changed = changes(before, contents());
-        // Only the top output, which was whole before the inlines' turn.
-        changed.erase("x/y/work/out.wrl");
-        EXPECT_EQ(namesOf(changed), std::vector<std::string>{});
+        EXPECT_EQ(namesOf(changes(before, contents())), std::vector<std::string>{});
         for (const auto& entry : fs::directory_iterator(work_))
             if (!before.contains(fs::relative(entry.path(), root_.path()).string()))
                 fs::remove_all(entry.path());
@@ -1340,6 +1338,220 @@ TEST_F(InlineConversionTest, InlineThatWasNotConvertedKeepsItsOwnUrlEverywhere) 
         fs::remove(work_ / "out.wrl");
         fs::remove(work_ / "sub/holder20.wrl");
     }
+}
+
+// The top output of -r takes its place last, together with the inline
+// files, once every inline was converted or failed: a run interrupted at any
+// moment leaves every file as it was (the earlier output byte for byte, no
+// file of its own), or, once all is in place, the whole new conversion.
+TEST_F(InlineConversionTest, InterruptedRunLeavesTheEarlierOutputAsItWas) {
+    // x.wrl fails, so that the top output is written a second time. Each
+    // file is large enough to act while it is converted, and small enough to
+    // be compared often.
+    constexpr int kPoints = 50000;
+    writeSlowWorld(work_ / "top.wrl",
+                   "WWWInline { name \"x.wrl\" }\nWWWInline { name \"b.wrl\" }\n", kPoints);
+    writeSlowWorld(work_ / "b.wrl", "", kPoints);
+    write("x.wrl", kHandMade);
+    const std::string earlier = "#VRML V2.0 utf8\n# the user's earlier conversion\n";
+    write("out.wrl", earlier);
+    const auto before = contents();
+    const RunResult whole = quillet({"top.wrl", "out.wrl", "-r"});
+    ASSERT_EQ(whole.status, 1) << whole.err;
+    const auto after = contents();
+    ASSERT_EQ(namesOf(changes(before, after)),
+              (std::vector<std::string>{"x/y/work/b20.wrl", "x/y/work/out.wrl"}));
+    const struct {
+        const char* when;
+        const char* appears; // the signal follows the first file named so
+        int delayMs;
+        int signal;
+    } points[] = {
+        {"while the top output is written", ".out.wrl.", 0, SIGTERM},
+        {"while the inline is converted", "..b20.wrl.", 0, SIGINT},
+        {"while the top output is written again", "..out.wrl.", 0, SIGTERM},
+        {"at once", "", 0, SIGINT},
+        {"after 10 ms", "", 10, SIGTERM},
+        {"after 30 ms", "", 30, SIGTERM},
+        {"after 80 ms", "", 80, SIGINT},
+        {"after 200 ms", "", 200, SIGTERM},
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(point.when);
+        fs::remove(work_ / "b20.wrl");
+        write("out.wrl", earlier);
+        const e2e::StartedProgram started =
+            e2e::startProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", "-r"});
+        const bool marked = *point.appears != '\0';
+        if (marked) {
+            EXPECT_TRUE(appearsWhileRunning(started, work_, point.appears))
+                << "the conversion ended before it could be interrupted";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(point.delayMs));
+        kill(started.pid, point.signal);
+        int endedBy = 0;
+        const RunResult run = e2e::finishProgram(started, &endedBy);
+        const auto now = contents();
+        const std::vector<std::string> changed = namesOf(changes(before, now));
+        if (marked) {
+            EXPECT_EQ(endedBy, point.signal) << run.err;
+            EXPECT_EQ(changed, std::vector<std::string>{});
+        } else if (!changed.empty()) {
+            // Done before the signal came: the whole conversion, as above.
+            EXPECT_EQ(namesOf(changes(after, now)), std::vector<std::string>{}) << run.err;
+        } else {
+            EXPECT_EQ(endedBy, point.signal) << run.err;
+        }
+    }
+}
+
+// The top output is never a file the conversion reads, however the output
+// names it: nothing is written, and one message names the output and the
+// file that inlines it.
+TEST_F(InlineConversionTest, TopOutputThatTheConversionReadsIsRefused) {
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"b.wrl\" }\n"
+                     "  WWWInline { name \"d.wrl\" }\n}\n");
+    write("b.wrl", inlineWorld("c.wrl"));
+    write("c.wrl", kCubeWorld);
+    write("d.wrl", kSphereWorld);
+    fs::create_hard_link(work_ / "c.wrl", work_ / "also_c.wrl");
+    const std::string w = folder();
+    const struct {
+        const char* output;
+        const char* options;
+        const char* inlinedBy;
+    } cases[] = {
+        {"c.wrl", "-r", "b.wrl"},
+        {"c.wrl", "-rz", "b.wrl"},
+        {"also_c.wrl", "-r", "b.wrl"},
+        {"d.wrl", "-r", "top.wrl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + c.options);
+        const auto before = contents();
+        const RunResult run = quillet({"top.wrl", c.output, c.options});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Error: the output '" + w + "/" + c.output +
+                               "' is a file this conversion reads (an inline of '" + w + "/" +
+                               c.inlinedBy +
+                               "'): it is not overwritten, and no file is written.\n");
+        EXPECT_EQ(contents(), before);
+    }
+}
+
+// -r writes its inline files beside the output, and writes the output again
+// when an inline fails: an output that is no regular file (nor a new name)
+// is refused before anything is read or written, as a wrong command line.
+// Without -r such an output is written as before.
+TEST_F(InlineConversionTest, OutputOfRThatIsNoRegularFileIsRefused) {
+    write("top.wrl", "#VRML V1.0 ascii\nSeparator {\n  WWWInline { name \"x.wrl\" }\n"
+                     "  WWWInline { name \"b.wrl\" }\n}\n");
+    write("b.wrl", kCubeWorld);
+    write("x.wrl", kHandMade);
+    // Outside the tree, whose files are read to compare them.
+    const TempFolder special("quillet_special_");
+    const fs::path& elsewhere = special.path();
+    fs::create_symlink("/proc/self/fd/1", elsewhere / "stdout.wrl");
+    ASSERT_EQ(mkfifo((elsewhere / "pipe.wrl").c_str(), 0600), 0);
+    fs::create_directory(elsewhere / "folder.wrl");
+    // A run that opened the pipe anyway does not wait for a reader.
+    const int reader = open((elsewhere / "pipe.wrl").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::string usage = quillet({}).err;
+    ASSERT_TRUE(usage.starts_with("Usage: quillet infile")) << usage;
+    const auto specialFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(elsewhere))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> specialBefore = specialFiles();
+    const auto before = contents();
+    const struct {
+        std::string output;
+        const char* what;
+    } cases[] = {
+        {(elsewhere / "stdout.wrl").string(), "a symbolic link"},
+        {"/dev/stdout", "a symbolic link"},
+        {(elsewhere / "pipe.wrl").string(), "a pipe"},
+        {"/dev/null", "a device"},
+        {(elsewhere / "folder.wrl").string(), "a folder"},
+    };
+    for (const auto& c : cases)
+        for (const char* options : {"-r", "-rz"}) {
+            SCOPED_TRACE(c.output + " " + options);
+            const RunResult run = quillet({"top.wrl", c.output, options});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "Error: -r writes the inline files beside the output, which must "
+                               "be a regular file or a new name: '" +
+                                   c.output + "' is " + c.what + ".\n\n" + usage);
+            EXPECT_EQ(contents(), before);
+            EXPECT_EQ(specialFiles(), specialBefore);
+        }
+    close(reader);
+    const RunResult intoNull = quillet({"top.wrl", "/dev/null"});
+    EXPECT_EQ(intoNull.status, 0);
+    EXPECT_EQ(intoNull.err, "");
+    const RunResult intoStandardOutput = quillet({"top.wrl"});
+    EXPECT_EQ(intoStandardOutput.status, 0);
+    EXPECT_EQ(intoStandardOutput.err, "");
+    EXPECT_NE(intoStandardOutput.out.find("url \"x.wrl\"\n"), std::string::npos)
+        << intoStandardOutput.out;
+    EXPECT_EQ(contents(), before);
+}
+
+// The original name a gzip header holds, if any.
+std::optional<std::string> gzipStoredName(const std::string& packed) {
+    constexpr unsigned char kExtra = 0x04;
+    constexpr unsigned char kName = 0x08;
+    if (packed.size() < 10 || packed.compare(0, 2, "\x1f\x8b") != 0)
+        return "(no gzip header)";
+    const auto flags = static_cast<unsigned char>(packed[3]);
+    if ((flags & kName) == 0)
+        return std::nullopt;
+    std::size_t at = 10;
+    if ((flags & kExtra) != 0 && packed.size() >= 12)
+        at += 2 + (static_cast<unsigned char>(packed[10]) |
+                   static_cast<std::size_t>(static_cast<unsigned char>(packed[11])) << 8);
+    const std::size_t end = packed.find('\0', at);
+    return end == std::string::npos ? "(cut off)" : packed.substr(at, end - at);
+}
+
+// What a user sees names the files the user knows, never the hidden file a
+// conversion waits in: a write that fails names the converted file, and a
+// packed file stores no hidden name for gunzip -N to restore.
+TEST_F(InlineConversionTest, WhatTheUserSeesNamesTheFinalFile) {
+    std::string many = "#VRML V1.0 ascii\nSeparator {\n";
+    for (int i = 0; i < 400; ++i)
+        many += "  Cube { }\n";
+    write("b.wrl", many + "}\n");
+    write("top.wrl", inlineWorld("b.wrl"));
+    const auto before = contents();
+    const struct {
+        const char* options;
+        const char* named;
+    } cases[] = {{"-r", "b20.wrl"}, {"-rz", "b20.wrl.gz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        e2e::RunSetting setting;
+        setting.fileSizeLimit = 4096;
+        const RunResult run =
+            e2e::runProgram(e2e::kQuillet, work_, {"top.wrl", "out.wrl", c.options}, setting);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "Error: cannot write '" + folder() + "/" + c.named + "': File too large.\n");
+        EXPECT_EQ(namesOf(changes(before, contents())),
+                  std::vector<std::string>{"x/y/work/out.wrl"});
+        EXPECT_NE(readAll(work_ / "out.wrl").find("url \"b.wrl\"\n"), std::string::npos);
+        fs::remove(work_ / "out.wrl");
+    }
+    const RunResult packed = quillet({"top.wrl", "out.wrl", "-rz"});
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    const std::optional<std::string> name = gzipStoredName(readAll(work_ / "b20.wrl.gz"));
+    EXPECT_TRUE(!name || *name == "b20.wrl") << name.value_or("");
+    EXPECT_NE(gunzipped("b20.wrl.gz").find("Box"), std::string::npos);
 }
 
 } // namespace
