@@ -209,7 +209,10 @@ void ConnectionTable::releaseConnection(int con) {
         authentication_.remove(con);
     if (serverSettings.UIsock == target.socket)
         serverSettings.UIsock = 0;
-    closesocket(target.socket);
+    if (std::exchange(target.refused, false))
+        refused_.hold(target.socket, serverTimerTime());
+    else
+        closesocket(target.socket);
     target.socket = INVALID_SOCKET;
     target.ref = 0;
     target.hellobuf.length = 0;
@@ -270,19 +273,26 @@ int ConnectionTable::sendOpeningReply(int con, const std::uint8_t* bytes, int n)
     return sendBytes(s, bytes, n) == n ? n : -1;
 }
 
+// A reject is the last thing a connection is sent: it is closed next.
 void ConnectionTable::reject(int con, int reason) {
+    Connection& target = records_[std::size_t(con)];
     Packet reply;
     writeReject(reply, std::uint8_t(reason));
-    sendOpeningReply(con, reply.bytes.data(), reply.length);
-    printOpening("Reject-> con %d reason %d ip %s\n", con, reason,
-                 records_[std::size_t(con)].ipaddr.c_str());
+    if (target.socket == INVALID_SOCKET) {
+        printLogged("[W] write to invalid socket\n");
+    } else {
+        sendLastWords(target.socket, reply.bytes.data(), reply.length);
+        target.refused = true;
+    }
+    printOpening("Reject-> con %d reason %d ip %s\n", con, reason, target.ipaddr.c_str());
 }
 
-void ConnectionTable::rejectParked(const ParkedPeer& parked, int reason) {
+void ConnectionTable::rejectParked(ParkedPeer& parked, int reason) {
     Packet reply;
     writeReject(reply, std::uint8_t(reason));
-    sendBytes(parked.peer.socket, reply.bytes.data(), reply.length);
+    sendLastWords(parked.peer.socket, reply.bytes.data(), reply.length);
     printOpening("Reject-> con %d reason %d ip %s\n", -1, reason, parked.peer.address.c_str());
+    refused_.hold(std::exchange(parked.peer.socket, INVALID_SOCKET), serverTimerTime());
 }
 
 void ConnectionTable::printOpening(const char* format, ...) {
@@ -673,6 +683,7 @@ void ConnectionTable::settleOpenings() {
         return;
     settling_ = true;
     const auto now = serverTimerTime();
+    refused_.look(now);
     for (int con = 0; con < MaxConnections; ++con) {
         Connection& target = records_[std::size_t(con)];
         if (target.socket != INVALID_SOCKET &&
@@ -723,21 +734,26 @@ void ConnectionTable::carryOut(const OpeningStep& step, std::span<const OpeningV
 void ConnectionTable::closeOpening(const OpeningStep& step, std::span<const OpeningView> openings) {
     const OpeningView& opening = openings[step.index];
     const int con = opening.stage == OpeningStage::Parked ? -1 : opening.id;
+    if (opening.accepted && records_[std::size_t(con)].ref > 0) {
+        // An application that keeps its connection for the objects it
+        // registered so far is told nothing: a reject goes out only before a
+        // close, and in its stream it would read as a packet.
+        records_[std::size_t(con)].waitingRegister.clear();
+        printOpening("[W] try to connect busy server\n");
+        return;
+    }
     const OpeningClose said =
         describeClose(step, openings, con, serverSettings.OpeningTimeOut,
                       {"[W] cannot get new connection ID\n", "[W] can't get new UAid\n"});
     const int reason = said.rejectReason;
     printOpeningLine(said.kind, said.logLine);
     if (opening.stage == OpeningStage::Parked) {
-        ParkedPeer& parked = parked_.peers()[std::size_t(opening.id)];
-        rejectParked(parked, reason);
-        closesocket(parked.peer.socket);
-        parked.peer.socket = INVALID_SOCKET;
+        rejectParked(parked_.peers()[std::size_t(opening.id)], reason);
         return;
     }
     reject(con, reason);
     if (opening.accepted) {
-        // Its objects registered so far stay; without any it goes.
+        // Without objects it goes.
         records_[std::size_t(con)].waitingRegister.clear();
         printOpening("[W] try to connect busy server\n");
         close(con);

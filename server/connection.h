@@ -10,6 +10,7 @@
 #include "linked_list.h"
 #include "opening_guard.h"
 #include "platform/winsock.h"
+#include "refused_peers.h"
 #include "ring.h"
 
 #include <array>
@@ -70,6 +71,9 @@ struct Connection {
     // Its socket is to be registered again with eventMask: it was given its
     // record, or its user slot, outside its own socket's event.
     bool registerAgain = false;
+    // It has been sent its reject: once closed, its socket is held until the
+    // peer has read it (refused_peers.h).
+    bool refused = false;
 };
 
 class ConnectionTable {
@@ -148,7 +152,7 @@ class ConnectionTable {
     // A line about openings, counted under kind in the budget of such lines.
     void printOpeningLine(const char* kind, std::string text);
     void reject(int con, int reason);
-    void rejectParked(const ParkedPeer& parked, int reason);
+    void rejectParked(ParkedPeer& parked, int reason);
     int sendOpeningReply(int con, const std::uint8_t* bytes, int n);
     void readIntoRing(int con, bool application);
     void afterDispatch(int con, int result, bool application, bool redispatch);
@@ -169,6 +173,7 @@ class ConnectionTable {
     AcceptBackOff acceptBackOff_;
     OpeningGuard openingGuard_;
     ParkedPeers parked_;
+    RefusedPeers refused_;
     std::uint64_t arrivals_ = 0;
     bool settling_ = false;
 };

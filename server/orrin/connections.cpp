@@ -33,9 +33,12 @@ bool validUaid(int uaid) {
 
 void freeSlot(int con) {
     ConnectionSlot& slot = server().connections[std::size_t(con)];
-    if (slot.socket != INVALID_SOCKET)
+    if (slot.socket != INVALID_SOCKET && slot.refused && server().connectionTable)
+        server().connectionTable->refused.hold(slot.socket, serverTimerTime());
+    else if (slot.socket != INVALID_SOCKET)
         closesocket(slot.socket);
     slot.socket = INVALID_SOCKET;
+    slot.refused = false;
     slot.objtype = ObjNew;
     slot.openingLength = 0;
     slot.waitsForSlot = false;
@@ -70,14 +73,17 @@ void printOpening(const char* format, ...) {
     printOpeningLine(format, std::move(text));
 }
 
+// A reject is the last thing a connection is sent: it is closed next.
 void sendReject(SOCKET s, int reason) {
     Packet reply;
     writeReject(reply, std::uint8_t(reason));
-    sendBytes(s, reply.bytes.data(), reply.length);
+    sendLastWords(s, reply.bytes.data(), reply.length);
 }
 
 void reject(int con, int reason) {
-    sendReject(server().connections[std::size_t(con)].socket, reason);
+    ConnectionSlot& slot = server().connections[std::size_t(con)];
+    sendReject(slot.socket, reason);
+    slot.refused = true;
     printOpening("CI:reject -> fd %d reason %d\n", con, reason);
 }
 
@@ -270,23 +276,31 @@ void grantConnection(ParkedPeer& parked) {
 void closeForGuard(const OpeningStep& step, std::span<const OpeningView> openings) {
     const OpeningView& opening = openings[step.index];
     const int con = opening.stage == OpeningStage::Parked ? -1 : opening.id;
+    if (opening.accepted && server().connectionTable->ref[std::size_t(con)] > 0) {
+        // An application that keeps its connection for the objects it
+        // registered so far is told nothing: a reject goes out only before a
+        // close, and in its stream it would read as a packet.
+        server().connections[std::size_t(con)].waitingRegister.clear();
+        printOpening("can't get new UAid\n");
+        return;
+    }
     const OpeningClose said =
         describeClose(step, openings, con, settings.openingTimeout,
                       {"[W] cannot get new connection ID\n", "can't get new UAid\n"});
     const int reason = said.rejectReason;
     printOpeningLine(said.kind, said.logLine);
     if (opening.stage == OpeningStage::Parked) {
-        ParkedPeer& parked = server().connectionTable->parked.peers()[std::size_t(opening.id)];
+        ConnectionTable& table = *server().connectionTable;
+        ParkedPeer& parked = table.parked.peers()[std::size_t(opening.id)];
         sendReject(parked.peer.socket, reason);
         printOpening("CI:reject -> fd %d reason %d\n", -1, reason);
-        closesocket(parked.peer.socket);
-        parked.peer.socket = INVALID_SOCKET;
+        table.refused.hold(std::exchange(parked.peer.socket, INVALID_SOCKET), serverTimerTime());
         return;
     }
     ServingConnection serving(con);
     reject(con, reason);
     if (opening.accepted) {
-        // Its objects registered so far stay; without any it goes.
+        // Without objects it goes.
         server().connections[std::size_t(con)].waitingRegister.clear();
         printOpening("can't get new UAid\n");
         return closeOpening(con);
@@ -324,6 +338,7 @@ void settleOpeningsNow() {
     if (!table || table->settling)
         return;
     table->settling = true;
+    table->refused.look(serverTimerTime());
     table->openingGuard.setRules({std::chrono::seconds(settings.openingTimeout),
                                   settings.maxOpeningsPerAddress, Connections});
     table->parked.look();

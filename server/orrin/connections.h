@@ -7,6 +7,7 @@
 #include "accept_peer.h"
 #include "opening_guard.h"
 #include "platform/winsock.h"
+#include "refused_peers.h"
 #include "ring.h"
 
 #include <array>
@@ -62,6 +63,9 @@ struct ConnectionSlot {
     // Its socket is to be registered again with eventMask: it was given its
     // slot, or its user slot, outside its own socket's event.
     bool registerAgain = false;
+    // It has been sent its reject: once closed, its socket is held until the
+    // peer has read it (refused_peers.h).
+    bool refused = false;
 };
 
 // The UAid-to-connection map and the user agents per connection.
@@ -70,6 +74,7 @@ struct ConnectionTable {
     std::array<int, Connections> ref{};
     OpeningGuard openingGuard;
     ParkedPeers parked; // accepted while every slot was taken
+    RefusedPeers refused;
     std::uint64_t arrivals = 0;
     bool settling = false;
     ConnectionTable() { map.fill(-1); }

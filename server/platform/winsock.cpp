@@ -159,6 +159,10 @@ int ioctlsocket(SOCKET s, unsigned long command, u_long* argument) {
     return 0;
 }
 
+int shutdown(SOCKET s, int how) {
+    return checked(::shutdown(s, how));
+}
+
 int closesocket(SOCKET s) {
     loop::forgetSocket(s);
     return checked(::close(s));

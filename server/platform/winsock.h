@@ -86,6 +86,10 @@ int setsockopt(SOCKET s, int level, int name, const void* value, socklen_t lengt
 int getpeername(SOCKET s, sockaddr* address, socklen_t* length);
 int getsockname(SOCKET s, sockaddr* address, socklen_t* length);
 int ioctlsocket(SOCKET s, unsigned long command, u_long* argument);
+// Ends one direction of a connection: SD_SEND sends the end of the stream
+// after what was sent.
+constexpr int SD_SEND = 1;
+int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 
 // WinSock's own set: a count and an array of sockets.

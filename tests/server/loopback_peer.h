@@ -114,6 +114,16 @@ class LoopbackPeer {
         }
     }
 
+    // True when the server ends the stream in order within the time: the
+    // next read gives its end, not a reset and not a byte.
+    bool endsInOrder(int milliseconds = 5000) const {
+        pollfd probe{fd_, POLLIN, 0};
+        if (::poll(&probe, 1, milliseconds) <= 0)
+            return false;
+        std::uint8_t byte;
+        return ::recv(fd_, &byte, 1, 0) == 0;
+    }
+
     void closeNow() {
         if (fd_ >= 0)
             ::close(fd_);

@@ -279,6 +279,39 @@ template <typename Build> class OpeningsUnderAttack : public Build::Fixture {
         return ::testing::AssertionSuccess();
     }
 
+    // An application's Register, on the connection its hella reply named.
+    static std::string registration(const std::vector<std::uint8_t>& hellaReply,
+                                    std::int32_t reference) {
+        RegisterBody body;
+        body.con = getI32(&hellaReply[6]);
+        body.reference = reference;
+        body.visualAura = 100;
+        body.audioAura = 100;
+        body.name = "robot";
+        body.className = "robot.class";
+        Packet packet;
+        writeRegister(packet, 0, 0, body);
+        return packetText(packet);
+    }
+
+    // Reads packets until one that `wanted` accepts; every packet before it
+    // must be a whole packet of a type the protocol has, so that a stray
+    // reply in the stream shows as what it is.
+    template <typename Wanted>
+    static ::testing::AssertionResult readsUntil(const LoopbackPeer& peer, Wanted wanted) {
+        for (int packets = 0; packets < 100; ++packets) {
+            const std::vector<std::uint8_t> packet = receivePacket(peer);
+            if (packet.empty())
+                return ::testing::AssertionFailure() << "nothing more came";
+            if (packet[0] > PacketSys2 || packetLength(packet) != int(packet.size()))
+                return ::testing::AssertionFailure()
+                       << "not a packet: '" << bytesText(packet) << "'";
+            if (wanted(packet))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the packet never came";
+    }
+
     // `count` users who are in, from addresses of their own.
     std::vector<std::unique_ptr<LoopbackPeer>> usersIn(int count) {
         std::vector<std::unique_ptr<LoopbackPeer>> users;
@@ -424,14 +457,7 @@ TYPED_TEST(OpeningsUnderAttack, AQuietApplicationIsServed) {
 TYPED_TEST(OpeningsUnderAttack, AnApplicationRegistersPastAReactiveAttacker) {
     auto users = this->usersIn(11);
     const auto registration = [](const std::vector<std::uint8_t>& reply) {
-        RegisterBody body;
-        body.con = getI32(&reply[6]);
-        body.reference = 9;
-        body.name = "robot";
-        body.className = "robot.class";
-        Packet packet;
-        writeRegister(packet, 0, 0, body);
-        return packetText(packet);
+        return TestFixture::registration(reply, 9);
     };
     {
         Attack attack(this->port_, hosts(10, 6), 1, this->hello(), Attack::Reopen::NextAddress);
@@ -466,6 +492,86 @@ TYPED_TEST(OpeningsUnderAttack, AnApplicationRegistersPastAReactiveAttacker) {
     }
     EXPECT_EQ(received, rejectReply(0));
     EXPECT_TRUE(refused.closedByServer());
+}
+
+// An application with an object in the world asks for another while every
+// other slot is a user's: it is refused without a word and keeps its
+// connection, so everything it reads afterwards is a packet (the news of a
+// user coming near its object, and the answer to its next Register once a
+// user has left).
+TYPED_TEST(OpeningsUnderAttack, AnApplicationThatStaysIsNeverSentAReject) {
+    LoopbackPeer application(this->port_, 0, host(5).c_str());
+    application.send(std::string("hella\0", 6));
+    const std::vector<std::uint8_t> reply = application.receive(HellaReplySize);
+    ASSERT_EQ(reply.size(), std::size_t(HellaReplySize));
+    application.send(this->registration(reply, 9));
+    const auto answered = [](std::int32_t reference) {
+        return [reference](const std::vector<std::uint8_t>& packet) {
+            return packet[0] == PacketMethod && getI32(&packet[9]) == MethodReAk &&
+                   readReAk(packet).reference == reference;
+        };
+    };
+    ASSERT_TRUE(this->readsUntil(application, answered(9)));
+    // Its object is user 0; the users take the slots after it.
+    auto users = this->usersIn(11);
+    ASSERT_TRUE(answersRoundTrip(*users[0], 1));
+    ASSERT_EQ(TypeParam::freeUserSlots(), 0);
+
+    application.send(this->registration(reply, 10));
+    ASSERT_TRUE(this->serverHasAnsweredEverything());
+    const std::string refusal =
+        TestFixture::IsOrrin ? "can't get new UAid\n" : "[W] try to connect busy server\n";
+    EXPECT_TRUE(eventually([&] { return this->written().find(refusal) != std::string::npos; }))
+        << this->written();
+    EXPECT_EQ(this->written().find(TestFixture::IsOrrin ? "CI:reject" : "Reject->"),
+              std::string::npos)
+        << this->written();
+
+    Packet move;
+    writeTrns(move, 0, 1, firstObjectId(1), krcpAllClientsInAuraExceptMe, {1, 1.8f, 1});
+    users[0]->send(packetText(move));
+    EXPECT_TRUE(this->readsUntil(application, [](const std::vector<std::uint8_t>& packet) {
+        return packet[0] == PacketMethod && getI32(&packet[9]) == MethodAddO &&
+               readAddO(packet).firstId == firstObjectId(1);
+    }));
+
+    users.back()->closeNow();
+    ASSERT_TRUE(eventually([] { return TypeParam::freeUserSlots() == 1; }));
+    application.send(this->registration(reply, 11));
+    EXPECT_TRUE(this->readsUntil(application, answered(11)));
+    EXPECT_FALSE(application.closedByServer(0));
+}
+
+// A newcomer refused while it waits for a connection, its hello unread
+// (brennock: quiet applications hold every record; orrin: every user is in),
+// reads its reject and then the end of the stream, every time: never a reset,
+// which can overtake the reject or make the peer's system drop it. So does a
+// peer refused once its opening has been read.
+TYPED_TEST(OpeningsUnderAttack, ARefusedPeerReadsItsRejectEveryTime) {
+    {
+        LoopbackPeer stranger(this->port_, 0, host(7).c_str());
+        stranger.send("howdy!");
+        EXPECT_EQ(bytesText(stranger.receive(OpeningReplySize)), rejectReply(RejectRefused));
+        EXPECT_TRUE(stranger.endsInOrder());
+    }
+    std::vector<std::unique_ptr<LoopbackPeer>> holders;
+    if constexpr (TestFixture::IsOrrin) {
+        holders = this->usersIn(orrin::Connections);
+    } else {
+        for (int i = 0; i < MaxConnections; ++i) {
+            holders.push_back(std::make_unique<LoopbackPeer>(this->port_, 0, host(30 + i).c_str()));
+            holders.back()->send(std::string("hella\0", 6));
+            ASSERT_EQ(holders.back()->receive(HellaReplySize).size(), std::size_t(HellaReplySize));
+        }
+    }
+    ASSERT_TRUE(this->serverHasAnsweredEverything());
+    for (int round = 0; round < 30; ++round) {
+        LoopbackPeer newcomer(this->port_, 0, host(8).c_str());
+        newcomer.send(this->hello());
+        EXPECT_EQ(bytesText(newcomer.receive(OpeningReplySize)), rejectReply(RejectNoUserAgent))
+            << "round " << round;
+        EXPECT_TRUE(newcomer.endsInOrder()) << "round " << round;
+    }
 }
 
 struct Flood {
