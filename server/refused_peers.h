@@ -28,8 +28,8 @@ class RefusedPeers {
     // are held at once (beyond that the one held longest is let go first).
     static constexpr std::chrono::seconds Time{2};
     static constexpr std::size_t Most = 22;
-    // What is taken from one peer at each look, at most; a peer that sends
-    // more is let go with the rest unread.
+    // What is taken from one peer at each look, at most, so that one peer
+    // cannot keep the loop reading; the rest waits for the next look.
     static constexpr int BytesPerLook = 16 * 1024;
 
     RefusedPeers() = default;
