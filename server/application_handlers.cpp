@@ -40,8 +40,9 @@ int handleRegister(int con, PacketBytes packet) {
     }
     const int uaid = server().userAgentManager->reserve();
     if (uaid < 0) {
-        // It waits for a slot as a newcomer would, and is refused with a
-        // reject when none can come free.
+        // It waits for a slot as a newcomer would; when none can come free
+        // it is refused with a reject, unless it keeps its connection for
+        // the objects it has (then it is sent nothing).
         server().connectionTable->registerWaits(con, packet);
         return 0;
     }
